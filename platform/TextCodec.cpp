@@ -1,0 +1,198 @@
+#include "platform/TextCodec.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace VELDRUN::Platform {
+namespace {
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+void AppendUtf16(std::u16string& out, char32_t cp) {
+  if (cp < 0x10000) {
+    out.push_back(static_cast<char16_t>(cp));
+  } else {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  }
+}
+
+bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsCp932Trail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+
+// iconv descriptors are not thread-safe; one pair guarded by a mutex is plenty
+// for name conversion.
+struct Cp932Converters {
+  std::mutex lock;
+  iconv_t toUtf16 = reinterpret_cast<iconv_t>(-1);
+  iconv_t fromUtf16 = reinterpret_cast<iconv_t>(-1);
+  Cp932Converters() {
+    toUtf16 = iconv_open("UTF-16LE", "CP932");
+    fromUtf16 = iconv_open("CP932", "UTF-16LE");
+  }
+  ~Cp932Converters() {
+    if (toUtf16 != reinterpret_cast<iconv_t>(-1)) iconv_close(toUtf16);
+    if (fromUtf16 != reinterpret_cast<iconv_t>(-1)) iconv_close(fromUtf16);
+  }
+};
+
+Cp932Converters& Converters() {
+  static Cp932Converters converters;
+  return converters;
+}
+
+// Converts one character's bytes; returns false when iconv rejects them.
+bool IconvOne(iconv_t cd, const char* in, size_t inLen, char* out, size_t outCap, size_t* outLen) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char* inPtr = const_cast<char*>(in);
+  size_t inLeft = inLen;
+  char* outPtr = out;
+  size_t outLeft = outCap;
+  if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) return false;
+  *outLen = outCap - outLeft;
+  return true;
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(const char* bytes, size_t count) {
+  std::u16string out;
+  out.reserve(count);
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes);
+  size_t i = 0;
+  while (i < count) {
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    int extra = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; minimum = 0x80; }
+    else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; minimum = 0x800; }
+    else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; minimum = 0x10000; }
+    else { out.push_back(kUtf8Replacement); ++i; continue; }
+    size_t j = 1;
+    for (; j <= static_cast<size_t>(extra); ++j) {
+      if (i + j >= count || (s[i + j] & 0xC0) != 0x80) break;
+      cp = (cp << 6) | (s[i + j] & 0x3F);
+    }
+    if (j <= static_cast<size_t>(extra) || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.push_back(kUtf8Replacement);
+      i += (j > 1 ? j : 1);
+      continue;
+    }
+    AppendUtf16(out, cp);
+    i += extra + 1;
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(const char16_t* text, size_t count) {
+  std::string out;
+  out.reserve(count * 3);
+  for (size_t i = 0; i < count; ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = kUtf8Replacement;
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+std::u16string Cp932ToUtf16(const char* bytes, size_t count) {
+  std::u16string out;
+  out.reserve(count);
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes);
+  auto& conv = Converters();
+  std::lock_guard<std::mutex> guard(conv.lock);
+  size_t i = 0;
+  while (i < count) {
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    if (c >= 0xA1 && c <= 0xDF) {  // half-width katakana
+      out.push_back(static_cast<char16_t>(0xFF61 + (c - 0xA1)));
+      ++i;
+      continue;
+    }
+    if (IsCp932Lead(c) && i + 1 < count && IsCp932Trail(s[i + 1]) &&
+        conv.toUtf16 != reinterpret_cast<iconv_t>(-1)) {
+      char buf[8];
+      size_t len = 0;
+      if (IconvOne(conv.toUtf16, reinterpret_cast<const char*>(s + i), 2, buf, sizeof buf, &len) && len >= 2) {
+        for (size_t k = 0; k + 1 < len; k += 2) {
+          out.push_back(static_cast<char16_t>(static_cast<unsigned char>(buf[k]) |
+                                              (static_cast<unsigned char>(buf[k + 1]) << 8)));
+        }
+      } else {
+        out.push_back(kCp932Replacement);  // a well-formed pair with no mapping
+      }
+      i += 2;
+      continue;
+    }
+    out.push_back(kCp932Replacement);
+    ++i;
+  }
+  return out;
+}
+
+std::string Utf16ToCp932(const char16_t* text, size_t count) {
+  std::string out;
+  out.reserve(count * 2);
+  auto& conv = Converters();
+  std::lock_guard<std::mutex> guard(conv.lock);
+  for (size_t i = 0; i < count; ++i) {
+    char16_t c = text[i];
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      // A pair (or a lone half) has no CP932 form.
+      if (c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
+      out.push_back(kCp932DefaultChar);
+      continue;
+    }
+    char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    char buf[8];
+    size_t len = 0;
+    if (conv.fromUtf16 != reinterpret_cast<iconv_t>(-1) && IconvOne(conv.fromUtf16, in, 2, buf, sizeof buf, &len) && len > 0) {
+      out.append(buf, len);
+    } else {
+      out.push_back(kCp932DefaultChar);
+    }
+  }
+  return out;
+}
+
+}  // namespace VELDRUN::Platform

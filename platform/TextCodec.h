@@ -1,0 +1,23 @@
+#pragma once
+// Text conversions between UTF-16, UTF-8 and code page 932 (Shift-JIS).
+// Bad input never empties the whole text: an invalid or unmappable
+// character becomes a replacement character, as the Windows converter does.
+#include <cstddef>
+#include <string>
+
+namespace VELDRUN::Platform {
+
+// Replacement characters used for invalid input.
+constexpr char16_t kUtf8Replacement = u'\uFFFD';   // invalid UTF-8 / lone surrogate
+constexpr char16_t kCp932Replacement = u'\u30FB';  // invalid or undefined CP932 byte
+constexpr char kCp932DefaultChar = '?';            // UTF-16 character with no CP932 form
+
+std::u16string Utf8ToUtf16(const char* bytes, size_t count);
+std::string Utf16ToUtf8(const char16_t* text, size_t count);
+std::u16string Cp932ToUtf16(const char* bytes, size_t count);
+std::string Utf16ToCp932(const char16_t* text, size_t count);
+
+inline std::u16string Utf8ToUtf16(const std::string& s) { return Utf8ToUtf16(s.data(), s.size()); }
+inline std::string Utf16ToUtf8(const std::u16string& s) { return Utf16ToUtf8(s.data(), s.size()); }
+
+}  // namespace VELDRUN::Platform
