@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "fbx/base/FbxMemory.h"
+
+namespace {
+
+int gAllocCalls = 0;
+void* CountingAlloc(size_t size)
+{
+    ++gAllocCalls;
+    return malloc(size);
+}
+
+// Restores the default table whatever a test did to it.
+struct HandlerGuard
+{
+    FbxMemoryHandlers saved = FbxMemHandlers;
+    ~HandlerGuard() { FbxMemHandlers = saved; }
+};
+
+} // namespace
+
+TEST(FbxMemory, DefaultsAreTheCRuntime)
+{
+    EXPECT_EQ(FbxMemGetAllocHandler(), FbxMemGetDefaultAllocHandler());
+    EXPECT_EQ(FbxMemGetAllocZeroedHandler(), FbxMemGetDefaultAllocZeroedHandler());
+    EXPECT_EQ(FbxMemGetResizeHandler(), FbxMemGetDefaultResizeHandler());
+    EXPECT_EQ(FbxMemGetFreeHandler(), FbxMemGetDefaultFreeHandler());
+}
+
+TEST(FbxMemory, NullAndResizeEdges)
+{
+    FbxMemFree(nullptr);
+    void* block = FbxMemResize(nullptr, 16);
+    ASSERT_NE(block, nullptr);
+    memset(block, 1, 16);
+    block = FbxMemResize(block, 64);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(static_cast<unsigned char*>(block)[15], 1);
+    FbxMemFree(block);
+
+    int* zeroed = static_cast<int*>(FbxMemAllocZeroed(8, sizeof(int)));
+    ASSERT_NE(zeroed, nullptr);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(zeroed[i], 0);
+    FbxFreeAndNull(zeroed);
+    EXPECT_EQ(zeroed, nullptr);
+    FbxFreeAndNull(zeroed);
+}
+
+TEST(FbxMemory, InstalledAndNullHandlers)
+{
+    HandlerGuard guard;
+    gAllocCalls = 0;
+    FbxMemSetAllocHandler(&CountingAlloc);
+    EXPECT_EQ(FbxMemGetAllocHandler(), &CountingAlloc);
+    void* a = FbxMemAlloc(10);
+    char* d = FbxStrDup("xyz");
+    EXPECT_EQ(gAllocCalls, 2); // the duplicate goes through the handler too
+    FbxMemFree(a);
+    FbxMemFree(d);
+
+    FbxMemSetAllocHandler(nullptr);
+    FbxMemSetAllocZeroedHandler(nullptr);
+    FbxMemSetResizeHandler(nullptr);
+    FbxMemSetFreeHandler(nullptr);
+    void* b = FbxMemAlloc(10);
+    EXPECT_NE(b, nullptr);
+    b = FbxMemResize(b, 20);
+    EXPECT_NE(b, nullptr);
+    FbxMemFree(b);
+    void* z = FbxMemAllocZeroed(2, 2);
+    EXPECT_NE(z, nullptr);
+    FbxMemFree(z);
+    char* s = FbxStrDup("q");
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s, "q");
+    FbxMemFree(s);
+}
+
+TEST(FbxMemory, StringDuplicates)
+{
+    EXPECT_EQ(FbxStrDup(nullptr), nullptr);
+    char* empty = FbxStrDup("");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty[0], 0);
+    FbxMemFree(empty);
+    char* text = FbxStrDup("hello");
+    EXPECT_STREQ(text, "hello");
+    FbxMemFree(text);
+
+    EXPECT_EQ(FbxStrDupWide(nullptr), nullptr);
+    char16_t* wide = FbxStrDupWide(u"h\u00e9");
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide[0], u'h');
+    EXPECT_EQ(wide[1], u'\u00e9');
+    EXPECT_EQ(wide[2], 0);
+    FbxMemFree(wide);
+}
