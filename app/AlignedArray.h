@@ -80,14 +80,20 @@ class AlignedArray {
         T copy(value);
         return PushBack(std::move(copy));
       }
-      if (!Reserve(NextCapacity())) return nullptr;
+      if (!Grow()) return nullptr;
     }
     T* slot = new (data + count) T(value);
     ++count;
     return slot;
   }
   T* PushBack(T&& value) {
-    if (count == capacity && !Reserve(NextCapacity())) return nullptr;
+    if (count == capacity) {
+      if (data && &value >= data && &value < data + count) {
+        T moved(std::move(value));  // the slot moves with the storage
+        return PushBack(std::move(moved));
+      }
+      if (!Grow()) return nullptr;
+    }
     T* slot = new (data + count) T(std::move(value));
     ++count;
     return slot;
@@ -177,10 +183,16 @@ class AlignedArray {
   T& back() { return data[count - 1]; }
 
  private:
+  bool Grow() {
+    uint32_t next = NextCapacity();
+    return next != 0 && Reserve(next) != nullptr;
+  }
+  // Smallest power of two above count; 0 (a reserve that fails) when that
+  // does not fit in 32 bits.
   uint32_t NextCapacity() const {
-    uint32_t cap = 1;
-    while (cap <= count && cap != 0) cap <<= 1;
-    return cap;
+    uint64_t cap = 1;
+    while (cap <= count) cap <<= 1;
+    return cap > 0xFFFFFFFFull ? 0 : static_cast<uint32_t>(cap);
   }
   void ConstructRange(uint32_t from, uint32_t to) {
     if constexpr (std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>) {

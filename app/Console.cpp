@@ -1,6 +1,7 @@
 #include "app/Console.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/Console.h"
@@ -42,7 +43,9 @@ bool FormatWide(const char16_t* format, va_list args, std::u16string& out) {
     if (!conv) return false;
     int width = starWidth ? va_arg(args, int) : 0;
     int prec = starPrec ? va_arg(args, int) : 0;
-    char buf[512];
+    // Numbers go through snprintf one at a time, sized to the console buffer
+    // (a longer piece makes the whole line too long anyway).
+    char buf[kConsoleBufferUnits + 1];
     int n = -1;
     auto fmt = [&](auto value) {
       std::string f = spec + lengthMod + static_cast<char>(conv);
@@ -52,10 +55,21 @@ bool FormatWide(const char16_t* format, va_list args, std::u16string& out) {
       else n = std::snprintf(buf, sizeof buf, f.c_str(), value);
     };
     switch (conv) {
-      case u's': {
-        const char16_t* s = va_arg(args, const char16_t*);
-        if (!s) s = u"(null)";
-        std::u16string_view sv(s);
+      case u's':
+      case u'S': {
+        // %s and %ls are UTF-16; %hs and %S take an 8-bit (UTF-8) string.
+        std::u16string narrow;
+        std::u16string_view sv;
+        if (lengthMod == "h" || conv == u'S') {
+          const char* s8 = va_arg(args, const char*);
+          if (!s8) s8 = "(null)";
+          narrow = Platform::Utf8ToUtf16(s8, std::strlen(s8));
+          sv = narrow;
+        } else {
+          const char16_t* s = va_arg(args, const char16_t*);
+          if (!s) s = u"(null)";
+          sv = s;
+        }
         // Width and precision count UTF-16 units.
         std::string digits = spec.substr(1);
         bool left = digits.find('-') != std::string::npos;
@@ -109,6 +123,20 @@ bool FormatWide(const char16_t* format, va_list args, std::u16string& out) {
   return true;
 }
 
+// Lines are UTF-8; bytes that are not (a stray code page 932 name) are
+// replaced rather than sent to the terminal as they are.
+void WriteUtf8Line(const char* text, size_t size) {
+  std::string_view line(text, size);
+  bool ascii = true;
+  for (unsigned char c : line) ascii = ascii && c < 0x80;
+  if (ascii) {
+    Platform::ConsoleWriteLine(line);
+    return;
+  }
+  std::u16string wide = Platform::Utf8ToUtf16(text, size);
+  Platform::ConsoleWriteLine(Platform::Utf16ToUtf8(wide));
+}
+
 }  // namespace
 
 void ConsolePrint(const char* format, ...) {
@@ -118,11 +146,12 @@ void ConsolePrint(const char* format, ...) {
   va_start(args, format);
   int n = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  if (n < 0 || n >= kConsoleBufferUnits - 1 + 1) {
-    Platform::ConsoleWriteLine(format);
+  // A text that does not fit in the buffer prints its format instead.
+  if (n < 0 || n >= kConsoleBufferUnits) {
+    WriteUtf8Line(format, std::strlen(format));
     return;
   }
-  Platform::ConsoleWriteLine(std::string_view(buffer, static_cast<size_t>(n)));
+  WriteUtf8Line(buffer, static_cast<size_t>(n));
 }
 
 void ConsolePrintWV(const char16_t* format, va_list args) {

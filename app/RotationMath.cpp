@@ -46,6 +46,9 @@ void EulerToMatrix3(Matrix3& m, float X, float Y, float Z) {
 
 float WrapAngle(float a) {
   if (!std::isfinite(a)) return a;  // an infinite angle would never wrap
+  // Far out, one float step of 2*pi no longer changes the value; reduce
+  // first so that a wild angle from a file cannot stall the loop.
+  if (std::fabs(a) > 1024.0f) a = static_cast<float>(std::remainder(static_cast<double>(a), 6.283185307179586));
   if (a > 3.1415927f) {
     while (a > 3.1415927f) a = a - 6.2831855f;
   } else {
@@ -148,16 +151,21 @@ Vec4 QuaternionSlerp(const Vec4& a, const Vec4& b, float t) {
 Vec4 QuaternionFraction(const Vec4& q, float t) {
   float n = std::sqrt(Dot4(q, q));
   if (n <= kZeroThreshold) return {0, 0, 0, 1};
-  float c = q.w / n;
+  // Interpolate from the identity towards the unit form of q with a
+  // non-negative w: the same rotation, reached the shorter way. Using the
+  // negative form with its own angle would give a result far from unit
+  // length.
+  float inv = 1.0f / n;
+  Vec4 p{q.x * inv, q.y * inv, q.z * inv, q.w * inv};
+  if (p.w < 0.0f) p = {-p.x, -p.y, -p.z, -p.w};
+  float c = p.w;
   if (c > 1.0f) c = 1.0f;
-  if (c < -1.0f) c = -1.0f;
   float theta = static_cast<float>(std::acos(static_cast<double>(c)));
   if (theta == 0.0f) return {0, 0, 0, 1};
   float g = 1.0f / SinF(theta);
   float h = SinF(theta * (1.0f - t));
   float l = SinF(theta * t);
-  if (q.w >= 0.0f) return {g * (l * q.x), g * (l * q.y), g * (l * q.z), g * (h + l * q.w)};
-  return {g * (-l * q.x), g * (-l * q.y), g * (-l * q.z), g * (h - l * q.w)};
+  return {g * (l * p.x), g * (l * p.y), g * (l * p.z), g * (h + l * p.w)};
 }
 
 float FloatAbs(float x) { return x < 0.0f ? -x : x; }

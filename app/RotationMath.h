@@ -42,6 +42,8 @@ float QuaternionAngle(const Vec4& a, const Vec4& b);
 // Spherical interpolation: t = 0 gives b, t = 1 gives a. Takes the shorter
 // way and stays unit length.
 Vec4 QuaternionSlerp(const Vec4& a, const Vec4& b, float t);
+// The rotation of q scaled by t, interpolated from the identity (q taken as
+// its unit form with w >= 0).
 Vec4 QuaternionFraction(const Vec4& q, float t);
 
 float FloatAbs(float x);

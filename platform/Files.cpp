@@ -1,9 +1,11 @@
 #include "platform/Files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/TextCodec.h"
@@ -19,8 +21,23 @@ std::string NativePath(const std::u16string& path) {
 }
 
 std::FILE* OpenFile(const std::u16string& path, const char* mode) {
-  if (path.empty()) return nullptr;
-  return std::fopen(NativePath(path).c_str(), mode);
+  if (path.empty() || !mode) return nullptr;
+  std::string native = NativePath(path);
+  if (std::strpbrk(mode, "wa+")) return std::fopen(native.c_str(), mode);
+  // Reading: only regular files. Opening a FIFO would wait for a writer and
+  // a device could be endless, so both are refused without blocking.
+  int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (!file) ::close(fd);
+  return file;
 }
 
 bool IsRegularFile(const std::u16string& path) {

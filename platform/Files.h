@@ -9,7 +9,8 @@ namespace VELDRUN::Platform {
 // The UTF-8 path handed to the operating system for a UTF-16 path.
 std::string NativePath(const std::u16string& path);
 
-// fopen by UTF-16 path; null on failure.
+// fopen by UTF-16 path; null on failure. A read-only open accepts regular
+// files only (never blocks on a FIFO or reads a device).
 std::FILE* OpenFile(const std::u16string& path, const char* mode);
 
 // True for an existing regular file (never a FIFO, device or folder).

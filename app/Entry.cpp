@@ -1,0 +1,166 @@
+#include "app/Entry.h"
+
+#include <atomic>
+
+#include "app/Console.h"
+#include "app/Kakasi.h"
+#include "app/Paths.h"
+#include "platform/Console.h"
+
+namespace VELDRUN {
+namespace {
+
+std::atomic<bool> g_outputWriteFailed{false};
+
+// Everything the entry owns for one run. Each step below adds the state it
+// needs here (configuration, physics world, model, motions, FBX manager).
+struct ConversionRun {
+  CommandLine command;
+  bool kakasiLoaded = false;
+};
+
+bool HasExtension(const WideString& argument, const char16_t* lowerExtension) {
+  return ToLowerAscii(PathExtension(argument)).EqualsLiteral(lowerExtension);
+}
+
+// Banner and usage, for a run without arguments.
+int PrintUsage() {
+  ConsolePrint("veldrun build: %s %s", __DATE__, __TIME__);
+  ConsolePrint("veldrun <input.pmx> <input.vmd> <input.vmd> ...");
+  return kExitBadInput;
+}
+
+// Optional romaniser for the bone names; the run goes on without it.
+void InitializeKakasi(ConversionRun& run) { run.kakasiLoaded = LoadKakasi(); }
+
+// The pause that -wait asks for before every exit.
+void WaitPrompt(const ConversionRun& run) {
+  if (!run.command.waitFlag) return;
+  ConsolePrint("Press any key.");
+  Platform::ConsoleWaitKey();
+}
+
+// Releases what the run holds, in reverse order of creation.
+void ReleaseAll(ConversionRun& run) {
+  if (run.kakasiLoaded) {
+    UnloadKakasi();
+    run.kakasiLoaded = false;
+  }
+}
+
+// Ends a run that could not go on: the prompt, then everything released.
+int Abort(ConversionRun& run) {
+  WaitPrompt(run);
+  ReleaseAll(run);
+  return kExitBadInput;
+}
+
+// Default, -conf and per-model configuration files, merged into one record.
+void LoadConfigurationChain(ConversionRun& run) { (void)run; }
+
+// Defaults for every unset key, then the flags that switch others off.
+void ApplyConfigurationDefaults(ConversionRun& run) { (void)run; }
+
+// The configuration's file name and output path from the command line.
+void SetModelAndOutputPaths(ConversionRun& run) { (void)run; }
+
+// "*** XMLConfig" and the whole effective configuration.
+void PrintConfiguration(ConversionRun& run) { (void)run; }
+
+// Physics world, then the model with its bodies and joints.
+bool LoadModel(ConversionRun& run) {
+  // No model reader is linked in yet: every model counts as unreadable.
+  ConsolePrintW(u"Can't open pmd/pmx file. %s", run.command.modelPath.c_str());
+  return false;
+}
+
+// Every motion in command-line order; the first failure ends the run.
+bool LoadMotions(ConversionRun& run) {
+  (void)run;
+  return true;
+}
+
+// vertexScale from the model height, tolerances from importScale.
+void ApplyVertexScale(ConversionRun& run) { (void)run; }
+
+// Physics rebuilt with the final settings, then the bones' export names.
+void PrepareModelForExport(ConversionRun& run) { (void)run; }
+
+// The short summary of the settings that matter most.
+void PrintSummary(ConversionRun& run) { (void)run; }
+
+// The FBX manager that owns every FBX object of the export.
+bool CreateManager(ConversionRun& run) {
+  (void)run;
+  return true;
+}
+
+// FBX file, then one .anim.bytes per motion, the model XML, .model.bytes and
+// .extra.bytes. Their results never change the flow.
+void ExportAll(ConversionRun& run) { (void)run; }
+
+// Normal end of a run.
+int CleanUp(ConversionRun& run) {
+  ReleaseAll(run);
+  WaitPrompt(run);
+  // The global job queue is stopped here once it exists.
+  return OutputWriteFailed() ? kExitOutputFailed : kExitSuccess;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const AlignedArray<WideString>& args) {
+  CommandLine command;
+  for (uint32_t i = 0; i < args.count; ++i) {
+    const WideString& argument = args[i];
+    if (i == 0) {
+      command.exeArgument = argument;
+      continue;
+    }
+    if (argument.EqualsLiteral(u"-wait")) {
+      command.waitFlag = true;
+    } else if (argument.EqualsLiteral(u"-conf")) {
+      if (i + 1 < args.count) command.addConfigPath = args[++i];
+    } else if (argument.EqualsLiteral(u"-o")) {
+      if (i + 1 < args.count) command.outputArgument = args[++i];
+    } else if (HasExtension(argument, u".pmd") || HasExtension(argument, u".pmx")) {
+      if (command.modelPath.empty()) command.modelPath = argument;
+    } else if (HasExtension(argument, u".vmd")) {
+      command.motionPaths.PushBack(argument);
+    }
+  }
+  return command;
+}
+
+void ReportOutputWriteFailure() { g_outputWriteFailed.store(true); }
+bool OutputWriteFailed() { return g_outputWriteFailed.load(); }
+
+int RunConversion(const AlignedArray<WideString>& args) {
+  g_outputWriteFailed.store(false);
+  if (args.count < 2) return PrintUsage();
+
+  ConversionRun run;
+  InitializeKakasi(run);
+  run.command = ParseCommandLine(args);
+
+  LoadConfigurationChain(run);
+  ApplyConfigurationDefaults(run);
+  SetModelAndOutputPaths(run);
+  PrintConfiguration(run);
+
+  if (!LoadModel(run)) return Abort(run);
+  if (!LoadMotions(run)) return Abort(run);
+
+  ApplyVertexScale(run);
+  PrepareModelForExport(run);
+  PrintSummary(run);
+
+  if (!CreateManager(run)) {
+    ConsolePrint("Unable to create the FBX manager");
+    return Abort(run);
+  }
+  ExportAll(run);
+  return CleanUp(run);
+}
+
+}  // namespace VELDRUN
