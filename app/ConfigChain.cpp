@@ -80,7 +80,7 @@ double ComputeVertexScale(const GlobalSettingsBlock& settings, float modelHeight
   return scale;
 }
 
-void ApplyVertexScale(XMLConfig& config, float modelHeight) {
+void ApplyVertexScaleForHeight(XMLConfig& config, float modelHeight) {
   GlobalSettingsBlock& g = config.globalSettings;
   g.vertexScale = ComputeVertexScale(g, modelHeight);
   if (g.importScale > 0.0) {

@@ -29,7 +29,7 @@ double ComputeVertexScale(const GlobalSettingsBlock& settings, float modelHeight
 
 // Writes the vertex scale into config and, when importScale is above 0,
 // divides both translation tolerances by it.
-void ApplyVertexScale(XMLConfig& config, float modelHeight);
+void ApplyVertexScaleForHeight(XMLConfig& config, float modelHeight);
 
 // "*** XMLConfig" followed by the whole record.
 void PrintEffectiveConfig(const XMLConfig& config);

@@ -186,7 +186,7 @@ void PrintField(const char* format, const char* name, int32_t value) {
 }
 void PrintField(const char*, const char* name, const WideString& value) {
   // Only the global block holds strings.
-  WideString wideName = Utf8ToWide(name, -1);
+  WideString wideName = Utf8ToWide(name, static_cast<int64_t>(std::char_traits<char>::length(name)));
   ConsolePrintW(u"    %-32s%s", wideName.c_str(), value.c_str());
 }
 
