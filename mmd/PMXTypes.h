@@ -75,7 +75,7 @@ enum : int32_t { kDeformBDEF1 = 0, kDeformBDEF2 = 1, kDeformBDEF4 = 2, kDeformSD
 
 // Per-vertex skinning record.
 struct VertexDeform {
-  int32_t boneIndex[4] = {-1, -1, -1, -1};  // bone file indices, -1 = none
+  int32_t boneIndex[4] = {};  // bone file indices, -1 = none; a record starts all zero
   uint8_t percent[4] = {};                  // whole percentages of the weights
   float weight[4] = {};
   int32_t deformType = 0;  // kDeformBDEF1 ...

@@ -1,0 +1,23 @@
+#include "mmd/PMXJoint.h"
+
+#include <memory>
+
+#include "mmd/PMXRigidBody.h"
+
+namespace VELDRUN {
+
+PMXJoint::~PMXJoint() { DestroyConstraint(); }
+
+void PMXJoint::Reset() {
+  DestroyConstraint();
+  PMXModel* owner = model;
+  std::destroy_at(this);
+  std::construct_at(this, owner);
+}
+
+// Bullet constraint set-up; filled in with the physics bake.
+bool PMXJoint::CreateConstraint() { return true; }
+
+void PMXJoint::DestroyConstraint() {}
+
+}  // namespace VELDRUN
