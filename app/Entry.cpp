@@ -2,9 +2,11 @@
 
 #include <atomic>
 
+#include "app/ConfigChain.h"
 #include "app/Console.h"
 #include "app/Kakasi.h"
 #include "app/Paths.h"
+#include "app/XMLConfig.h"
 #include "platform/Console.h"
 
 namespace VELDRUN {
@@ -17,6 +19,7 @@ std::atomic<bool> g_outputWriteFailed{false};
 struct ConversionRun {
   CommandLine command;
   bool kakasiLoaded = false;
+  XMLConfig config;
 };
 
 bool HasExtension(const WideString& argument, const char16_t* lowerExtension) {
@@ -56,16 +59,20 @@ int Abort(ConversionRun& run) {
 }
 
 // Default, -conf and per-model configuration files, merged into one record.
-void LoadConfigurationChain(ConversionRun& run) { (void)run; }
+void LoadConfigurationChain(ConversionRun& run) {
+  LoadConfigChain(run.command.exeArgument, run.command.modelPath, run.command.addConfigPath, run.config);
+}
 
 // Defaults for every unset key, then the flags that switch others off.
-void ApplyConfigurationDefaults(ConversionRun& run) { (void)run; }
+void ApplyConfigurationDefaults(ConversionRun& run) { ApplyDefaultsAndForcedFlags(run.config); }
 
 // The configuration's file name and output path from the command line.
-void SetModelAndOutputPaths(ConversionRun& run) { (void)run; }
+void SetModelAndOutputPaths(ConversionRun& run) {
+  SetFileAndOutputNames(run.config, run.command.modelPath, run.command.outputArgument);
+}
 
 // "*** XMLConfig" and the whole effective configuration.
-void PrintConfiguration(ConversionRun& run) { (void)run; }
+void PrintConfiguration(ConversionRun& run) { PrintEffectiveConfig(run.config); }
 
 // Physics world, then the model with its bodies and joints.
 bool LoadModel(ConversionRun& run) {
@@ -87,7 +94,7 @@ void ApplyVertexScale(ConversionRun& run) { (void)run; }
 void PrepareModelForExport(ConversionRun& run) { (void)run; }
 
 // The short summary of the settings that matter most.
-void PrintSummary(ConversionRun& run) { (void)run; }
+void PrintSummary(ConversionRun& run) { PrintConfigSummary(run.config); }
 
 // The FBX manager that owns every FBX object of the export.
 bool CreateManager(ConversionRun& run) {
