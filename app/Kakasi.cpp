@@ -41,7 +41,10 @@ bool DictionariesPresent() {
 bool LoadKakasi() {
   ConsolePrint("KakasiInitialize");
   // Without its dictionaries the library is unusable; report it as not loaded.
-  Platform::LibraryHandle library = DictionariesPresent() ? Platform::LoadSharedLibrary(kKakasiSoname) : nullptr;
+  // It stays mapped after it is freed: its results and tables live in its
+  // own globals, and unmapping them would only turn them into leaks.
+  Platform::LibraryHandle library =
+      DictionariesPresent() ? Platform::LoadSharedLibrary(kKakasiSoname, /*resident=*/true) : nullptr;
   if (!library) {
     ConsolePrint("LoadLibraryW(kakasi.dll) Failed.");
     return false;

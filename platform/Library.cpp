@@ -6,11 +6,11 @@
 
 namespace VELDRUN::Platform {
 
-LibraryHandle LoadSharedLibrary(const char* name) {
+LibraryHandle LoadSharedLibrary(const char* name, bool resident) {
   if (!name || !*name) return nullptr;
   // A relative path with a slash would be resolved against the current folder.
   if (name[0] != '/' && std::strchr(name, '/')) return nullptr;
-  return ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  return ::dlopen(name, RTLD_NOW | RTLD_LOCAL | (resident ? RTLD_NODELETE : 0));
 }
 
 void* LibrarySymbol(LibraryHandle library, const char* name) {

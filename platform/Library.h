@@ -6,8 +6,9 @@ namespace VELDRUN::Platform {
 using LibraryHandle = void*;
 
 // Null when the name is neither a bare soname nor an absolute path, or when
-// the loader fails.
-LibraryHandle LoadSharedLibrary(const char* sonameOrAbsolutePath);
+// the loader fails. A resident library stays mapped after FreeSharedLibrary
+// (for libraries that keep heap buffers in their own globals).
+LibraryHandle LoadSharedLibrary(const char* sonameOrAbsolutePath, bool resident = false);
 void* LibrarySymbol(LibraryHandle library, const char* name);
 void FreeSharedLibrary(LibraryHandle library);
 

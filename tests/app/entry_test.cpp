@@ -1,6 +1,7 @@
 // The program run as a process: argument vector -> console lines and exit code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ struct RunCase {
   const char* name;
   std::vector<std::string> args;
   StdinMode stdinMode;
-  // Lines after "KakasiInitialize" and the library line.
+  // The last lines of the run.
   std::vector<std::string> expected;
   int exitCode;
 };
@@ -60,8 +61,14 @@ TEST_P(EntryRun, LinesAndExitCode) {
   EXPECT_EQ(lines[0], "KakasiInitialize");
   EXPECT_TRUE(lines[1] == "LoadLibraryW(kakasi.dll) Succeeded." || lines[1] == "LoadLibraryW(kakasi.dll) Failed.")
       << lines[1];
-  std::vector<std::string> rest(lines.begin() + 2, lines.end());
-  EXPECT_EQ(rest, c.expected) << Join(lines);
+  // The configuration chain prints its own lines in between; the run's end
+  // is what the arguments decide.
+  ASSERT_GE(lines.size(), 2 + c.expected.size()) << Join(lines);
+  std::vector<std::string> tail(lines.end() - static_cast<std::ptrdiff_t>(c.expected.size()), lines.end());
+  EXPECT_EQ(tail, c.expected) << Join(lines);
+  int prompts = 0;
+  for (const std::string& l : lines) prompts += l == "Press any key.";
+  EXPECT_EQ(prompts, c.args.end() != std::find(c.args.begin(), c.args.end(), "-wait") ? 1 : 0);
 }
 
 const char kFail[] = "Can't open pmd/pmx file. ";
@@ -91,9 +98,12 @@ TEST(EntryProcess, MissingKakasiDictionaryLeavesTheRunGoing) {
   ProcessResult r = RunVeldrun({"m.pmx", "-wait"}, options);
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.exitCode, 1);
-  std::vector<std::string> expected = {"KakasiInitialize", "LoadLibraryW(kakasi.dll) Failed.",
-                                       std::string(kFail) + "m.pmx", "Press any key."};
-  EXPECT_EQ(r.Lines(), expected) << r.out;
+  std::vector<std::string> lines = r.Lines();
+  ASSERT_GE(lines.size(), 4u) << r.out;
+  EXPECT_EQ(lines[0], "KakasiInitialize");
+  EXPECT_EQ(lines[1], "LoadLibraryW(kakasi.dll) Failed.");
+  EXPECT_EQ(lines[lines.size() - 2], std::string(kFail) + "m.pmx");
+  EXPECT_EQ(lines.back(), "Press any key.");
 }
 
 // The command line as read in-process.
