@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/AtomicFile.h"
+#include "platform/Files.h"
+#include "platform/Library.h"
+#include "platform/TextCodec.h"
+
+using namespace VELDRUN::Platform;
+
+namespace {
+
+class TempFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/veldrun-platform-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    (void)std::system(cmd.c_str());
+  }
+  static std::string Read(const std::string& path) {
+    std::string s;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "<missing>";
+    int c;
+    while ((c = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(c));
+    std::fclose(f);
+    return s;
+  }
+  static void Put(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  size_t Entries() const {
+    std::string cmd = "ls -A '" + dir_ + "' | wc -l";
+    FILE* p = popen(cmd.c_str(), "r");
+    size_t n = 0;
+    if (p) {
+      if (std::fscanf(p, "%zu", &n) != 1) n = 0;
+      pclose(p);
+    }
+    return n;
+  }
+  std::string dir_;
+};
+
+TEST_F(TempFolder, AtomicFileReplacesOnlyWhenCommitted) {
+  std::string target = dir_ + "/scene.fbx";
+  Put(target, "old");
+  {
+    AtomicFile file;
+    ASSERT_TRUE(file.Open(Utf8ToUtf16(target)));
+    EXPECT_TRUE(file.Write("new", 3));
+    EXPECT_EQ(Read(target), "old");  // untouched while writing
+  }  // discarded without Commit
+  EXPECT_EQ(Read(target), "old");
+  EXPECT_EQ(Entries(), 1u);  // no temporary left behind
+  AtomicFile file;
+  ASSERT_TRUE(file.Open(Utf8ToUtf16(target)));
+  file.Write("new", 3);
+  EXPECT_TRUE(file.Commit());
+  EXPECT_EQ(Read(target), "new");
+  EXPECT_EQ(Entries(), 1u);
+  // A Japanese name given with a Windows separator.
+  std::u16string wide = Utf8ToUtf16(dir_) + u"\\右腕.anim.bytes";
+  EXPECT_TRUE(WriteFileAtomically(wide, "abc", 3));
+  EXPECT_EQ(Read(dir_ + "/右腕.anim.bytes"), "abc");
+  EXPECT_FALSE(WriteFileAtomically(Utf8ToUtf16(dir_ + "/missing/x.fbx"), "abc", 3));
+  EXPECT_FALSE(WriteFileAtomically(u"", "abc", 3));
+}
+
+TEST_F(TempFolder, OpenFileReadsRegularFilesOnly) {
+  std::string path = dir_ + "/a.xml";
+  Put(path, "x");
+  FILE* f = OpenFile(Utf8ToUtf16(path), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fgetc(f), 'x');
+  std::fclose(f);
+  EXPECT_EQ(OpenFile(Utf8ToUtf16(dir_), "rb"), nullptr);
+  EXPECT_EQ(OpenFile(u"/dev/zero", "rb"), nullptr);
+  std::string fifo = dir_ + "/fifo.xml";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(OpenFile(Utf8ToUtf16(fifo), "rb"), nullptr);  // must not wait for a writer
+  EXPECT_FALSE(IsRegularFile(Utf8ToUtf16(fifo)));
+  EXPECT_TRUE(IsRegularFile(Utf8ToUtf16(path)));
+  EXPECT_EQ(OpenFile(u"", "rb"), nullptr);
+  FILE* w = OpenFile(Utf8ToUtf16(dir_ + "/w.txt"), "wb");
+  ASSERT_NE(w, nullptr);
+  std::fclose(w);
+}
+
+TEST(Files, NativePathAndProcess) {
+  EXPECT_EQ(NativePath(u"tex\\sub\\右.png"), "tex/sub/右.png");
+  EXPECT_EQ(NativePath(u"/abs/a.pmx"), "/abs/a.pmx");
+  std::u16string exe = ExecutablePath();
+  ASSERT_FALSE(exe.empty());
+  EXPECT_EQ(exe[0], u'/');
+  EXPECT_TRUE(IsRegularFile(exe));
+  EXPECT_FALSE(TempDirectory().empty());
+}
+
+TEST(Library, LoadsBySonameOrAbsolutePathOnly) {
+  EXPECT_EQ(LoadSharedLibrary(nullptr), nullptr);
+  EXPECT_EQ(LoadSharedLibrary(""), nullptr);
+  EXPECT_EQ(LoadSharedLibrary("./libz.so.1"), nullptr);     // relative: never
+  EXPECT_EQ(LoadSharedLibrary("lib/libz.so.1"), nullptr);
+  EXPECT_EQ(LoadSharedLibrary("libveldrun-none.so.9"), nullptr);
+  LibraryHandle z = LoadSharedLibrary("libz.so.1");
+  ASSERT_NE(z, nullptr);
+  EXPECT_NE(LibrarySymbol(z, "zlibVersion"), nullptr);
+  EXPECT_EQ(LibrarySymbol(z, "no_such_symbol_here"), nullptr);
+  EXPECT_EQ(LibrarySymbol(nullptr, "zlibVersion"), nullptr);
+  FreeSharedLibrary(z);
+  FreeSharedLibrary(nullptr);
+}
+
+TEST(TextCodec, RoundTrips) {
+  EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(std::string("右腕 IK ～"))), "右腕 IK ～");
+  std::string sjis = Utf16ToCp932(u"右腕～", 3);
+  EXPECT_EQ(sjis, "\x89\x45\x98\x72\x81\x60");
+  EXPECT_EQ(Cp932ToUtf16(sjis.data(), sjis.size()), u"右腕～");
+}
+
+}  // namespace
