@@ -46,12 +46,14 @@ int32_t ChainEnd(RoleKind kind) {
   }
 }
 
-// Side and finger belong to every role kind, so they go with any cleared role.
+// Side and finger are shared by the role kinds: they go with the last role
+// that uses them. (A wrist whose hand chain fails, in a model without finger
+// bones, must stay a left or right arm wrist.)
 void ClearRole(PMXBone& bone, RoleKind kind) {
   RoleType(bone, kind) = 0;
   RoleMode(bone, kind) = 0;
-  bone.boneSide = kSideNone;
-  bone.fingerType = kFingerNone;
+  if (!bone.handBoneType) bone.fingerType = kFingerNone;
+  if (!bone.armBoneType && !bone.legBoneType && !bone.handBoneType && !bone.headBoneType) bone.boneSide = kSideNone;
 }
 
 Name NameOf(const PMXBone& bone) { return bone.nameJp.view(); }

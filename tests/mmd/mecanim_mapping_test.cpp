@@ -1,0 +1,616 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/TextConvert.h"
+#include "app/XMLConfig.h"
+#include "mmd/MecanimMapping.h"
+#include "mmd/PMXImporter.h"
+#include "mmd/PMXModel.h"
+
+using namespace VELDRUN;
+
+namespace {
+
+struct BoneSpec {
+  const char16_t* name;
+  int parent;  // file index, -1 = the extra root
+};
+
+// A model with the given bones in file order, linked the way the readers
+// link them: bones without a valid parent hang below the extra root. The
+// evaluation order is the file order unless another is given.
+std::unique_ptr<PMXModel> BuildModel(const std::vector<BoneSpec>& specs, const std::vector<int>& evaluation = {}) {
+  auto model = std::make_unique<PMXModel>();
+  model->SetRootBone(std::make_shared<PMXBone>(model.get()));
+  for (size_t i = 0; i < specs.size(); ++i) {
+    auto bone = std::make_shared<PMXBone>(model.get());
+    bone->index = static_cast<int32_t>(i);
+    bone->SetName(WideString(specs[i].name));
+    model->bones.PushBack(bone);
+  }
+  for (size_t i = 0; i < specs.size(); ++i) {
+    PMXBone& bone = *model->bones[static_cast<uint32_t>(i)];
+    int parent = specs[i].parent;
+    if (parent >= 0 && parent < static_cast<int>(specs.size())) {
+      bone.originalParentBoneID = parent;
+      bone.parentBone = model->bones[static_cast<uint32_t>(parent)];
+    } else {
+      bone.parentBone = model->rootBone;
+      bone.parentedToRoot = 1;
+    }
+  }
+  for (size_t i = 0; i < specs.size(); ++i) {
+    int fileIndex = evaluation.empty() ? static_cast<int>(i) : evaluation[i];
+    auto& bone = model->bones[static_cast<uint32_t>(fileIndex)];
+    bone->originalSortedBoneID = static_cast<int32_t>(i);
+    model->sortedBones.PushBack(bone);
+  }
+  return model;
+}
+
+PMXBone& Bone(PMXModel& model, const char16_t* name) {
+  for (auto& bone : model.bones) {
+    if (bone->nameJp == name) return *bone;
+  }
+  ADD_FAILURE() << "no bone " << WideToUtf8(WideString(name)).str();
+  return *model.bones[0];
+}
+
+std::string MapAndCapture(PMXModel& model, bool thumb0) {
+  testing::internal::CaptureStdout();
+  MapMecanimHumanoid(model, thumb0);
+  return testing::internal::GetCapturedStdout();
+}
+
+bool HasLine(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }
+
+// One side of an arm with its hand, below the given parent; side is u"左"
+// or u"右". Appends to specs and returns nothing: indices follow the order.
+void AddArm(std::vector<BoneSpec>& specs, int parent, bool left) {
+  auto idx = [&] { return static_cast<int>(specs.size()); };
+  int shoulder = idx();
+  specs.push_back({left ? u"左肩" : u"右肩", parent});
+  specs.push_back({left ? u"左腕" : u"右腕", shoulder});
+  int arm = idx() - 1;
+  specs.push_back({left ? u"左腕捩" : u"右腕捩", arm});  // twist bone beside the elbow
+  specs.push_back({left ? u"左ひじ" : u"右ひじ", arm});
+  int wrist = idx();
+  specs.push_back({left ? u"左手首" : u"右手首", wrist - 1});
+  int t0 = idx();
+  specs.push_back({left ? u"左親指０" : u"右親指０", wrist});
+  specs.push_back({left ? u"左親指１" : u"右親指１", t0});
+  specs.push_back({left ? u"左親指２" : u"右親指２", t0 + 1});
+  static const char16_t* const kLeft[4][3] = {{u"左人指１", u"左人指２", u"左人指３"},
+                                              {u"左中指１", u"左中指２", u"左中指３"},
+                                              {u"左薬指１", u"左薬指２", u"左薬指３"},
+                                              {u"左小指１", u"左小指２", u"左小指３"}};
+  static const char16_t* const kRight[4][3] = {{u"右人指１", u"右人指２", u"右人指３"},
+                                               {u"右中指１", u"右中指２", u"右中指３"},
+                                               {u"右薬指１", u"右薬指２", u"右薬指３"},
+                                               {u"右小指１", u"右小指２", u"右小指３"}};
+  for (auto& finger : left ? kLeft : kRight) {
+    int first = idx();
+    specs.push_back({finger[0], wrist});
+    specs.push_back({finger[1], first});
+    specs.push_back({finger[2], first + 1});
+  }
+}
+
+// The bone set of a standard MMD model, with the usual extra bones that must
+// stay out of the humanoid (IK bones, twist bones, tips, finger bases).
+std::vector<BoneSpec> StandardSkeleton() {
+  std::vector<BoneSpec> s = {
+      {u"全ての親", -1},  // 0
+      {u"センター", 0},   // 1
+      {u"下半身", 1},     // 2
+      {u"上半身", 1},     // 3
+      {u"上半身2", 3},    // 4
+      {u"首", 4},         // 5
+      {u"頭", 5},         // 6
+      {u"左目", 6},       // 7
+      {u"右目", 6},       // 8
+      {u"両目", 6},       // 9
+      {u"あご", 6},       // 10
+      {u"左足", 2},       // 11
+      {u"左ひざ", 11},    // 12
+      {u"左足首", 12},    // 13
+      {u"左つま先", 13},  // 14
+      {u"右足", 2},       // 15
+      {u"右ひざ", 15},    // 16
+      {u"右足首", 16},    // 17
+      {u"右つま先", 17},  // 18
+      {u"左足ＩＫ", 0},   // 19
+      {u"左つま先ＩＫ", 19},
+      {u"右足ＩＫ", 0},
+      {u"右つま先ＩＫ", 21},
+      {u"左足先EX", 14},
+  };
+  AddArm(s, 4, true);
+  AddArm(s, 4, false);
+  return s;
+}
+
+struct Expected {
+  const char16_t* name;
+  int body, arm, leg, hand, head, side, finger, human;
+};
+
+TEST(MecanimMapping, StandardSkeletonGetsEveryHumanoidRole) {
+  auto model = BuildModel(StandardSkeleton());
+  std::string out = MapAndCapture(*model, true);
+
+  const Expected rows[] = {
+      // name            body arm leg hand head side finger human
+      {u"全ての親", 0, 0, 0, 0, 0, 0, 0, 0},
+      {u"センター", 0, 0, 0, 0, 0, 0, 0, 0},
+      {u"下半身", 1, 0, 1, 0, 0, 0, 0, 1},
+      {u"上半身", 2, 0, 0, 0, 0, 0, 0, 8},  // arm Torso moves to the lower 上半身2
+      {u"上半身2", 3, 1, 0, 0, 0, 0, 0, 9},
+      {u"首", 4, 0, 0, 0, 1, 0, 0, 10},
+      {u"頭", 0, 0, 0, 0, 2, 0, 0, 11},
+      {u"左目", 0, 0, 0, 0, 3, 1, 0, 22},
+      {u"右目", 0, 0, 0, 0, 3, 2, 0, 23},
+      {u"両目", 0, 0, 0, 0, 0, 0, 0, 0},
+      {u"あご", 0, 0, 0, 0, 0, 0, 0, 24},
+      {u"左足", 0, 0, 2, 0, 0, 1, 0, 2},
+      {u"左ひざ", 0, 0, 3, 0, 0, 1, 0, 4},
+      {u"左足首", 0, 0, 4, 0, 0, 1, 0, 6},
+      {u"左つま先", 0, 0, 5, 0, 0, 1, 0, 20},
+      {u"右足", 0, 0, 2, 0, 0, 2, 0, 3},
+      {u"右ひざ", 0, 0, 3, 0, 0, 2, 0, 5},
+      {u"右足首", 0, 0, 4, 0, 0, 2, 0, 7},
+      {u"右つま先", 0, 0, 5, 0, 0, 2, 0, 21},
+      {u"左足ＩＫ", 0, 0, 0, 0, 0, 0, 0, 0},
+      {u"左つま先ＩＫ", 0, 0, 0, 0, 0, 0, 0, 0},
+      {u"右足ＩＫ", 0, 0, 0, 0, 0, 0, 0, 0},
+      {u"左足先EX", 0, 0, 0, 0, 0, 0, 0, 0},
+      {u"左肩", 0, 2, 0, 0, 0, 1, 0, 12},
+      {u"左腕", 0, 3, 0, 0, 0, 1, 0, 14},
+      {u"左腕捩", 0, 0, 0, 0, 0, 0, 0, 0},  // prefix Arm without an elbow below
+      {u"左ひじ", 0, 4, 0, 0, 0, 1, 0, 16},
+      {u"左手首", 0, 5, 0, 1, 0, 1, 0, 18},
+      {u"左親指０", 0, 0, 0, 0, 0, 0, 0, 0},  // thumb-0 flag on
+      {u"左親指１", 0, 0, 0, 3, 0, 1, 1, 26},
+      {u"左親指２", 0, 0, 0, 4, 0, 1, 1, 27},
+      {u"左人指１", 0, 0, 0, 2, 0, 1, 2, 28},
+      {u"左人指３", 0, 0, 0, 4, 0, 1, 2, 30},
+      {u"左中指２", 0, 0, 0, 3, 0, 1, 3, 32},
+      {u"左薬指１", 0, 0, 0, 2, 0, 1, 4, 34},
+      {u"左小指３", 0, 0, 0, 4, 0, 1, 5, 39},
+      {u"右肩", 0, 2, 0, 0, 0, 2, 0, 13},
+      {u"右腕", 0, 3, 0, 0, 0, 2, 0, 15},
+      {u"右ひじ", 0, 4, 0, 0, 0, 2, 0, 17},
+      {u"右手首", 0, 5, 0, 1, 0, 2, 0, 19},
+      {u"右親指１", 0, 0, 0, 3, 0, 2, 1, 41},
+      {u"右親指２", 0, 0, 0, 4, 0, 2, 1, 42},
+      {u"右人指１", 0, 0, 0, 2, 0, 2, 2, 43},
+      {u"右中指３", 0, 0, 0, 4, 0, 2, 3, 48},
+      {u"右薬指２", 0, 0, 0, 3, 0, 2, 4, 50},
+      {u"右小指１", 0, 0, 0, 2, 0, 2, 5, 52},
+      {u"右小指３", 0, 0, 0, 4, 0, 2, 5, 54},
+  };
+  for (const Expected& e : rows) {
+    const PMXBone& b = Bone(*model, e.name);
+    SCOPED_TRACE(WideToUtf8(WideString(e.name)).str());
+    EXPECT_EQ(b.bodyBoneType, e.body);
+    EXPECT_EQ(b.armBoneType, e.arm);
+    EXPECT_EQ(b.legBoneType, e.leg);
+    EXPECT_EQ(b.handBoneType, e.hand);
+    EXPECT_EQ(b.headBoneType, e.head);
+    EXPECT_EQ(b.boneSide, e.side);
+    EXPECT_EQ(b.fingerType, e.finger);
+    EXPECT_EQ(b.humanType, e.human);
+  }
+
+  // Every humanoid bone except the thumb proximals (added by export naming)
+  // is found exactly once.
+  std::vector<int> found(55, 0);
+  for (auto& bone : model->bones) ++found[static_cast<size_t>(bone->humanType)];
+  for (int h = 1; h <= 54; ++h) {
+    int expected = (h == kHumanLeftThumbProximal || h == kHumanRightThumbProximal) ? 0 : 1;
+    EXPECT_EQ(found[static_cast<size_t>(h)], expected) << HumanBoneName(h);
+  }
+
+  // The console shows what was recognised and what passed validation.
+  EXPECT_TRUE(HasLine(out, "BodyBone(HipMaster) 2:下半身"));
+  EXPECT_TRUE(HasLine(out, "LegBone(HipMaster) 2:下半身"));
+  EXPECT_TRUE(HasLine(out, "BodyBone(Torso2) 4:上半身2"));
+  EXPECT_TRUE(HasLine(out, "HeadBone(Neck) 5:首"));
+  EXPECT_TRUE(HasLine(out, "ArmBone(Shoulder) 24:左肩"));
+  EXPECT_TRUE(HasLine(out, "HandBone(Wrist) 28:左手首"));
+  EXPECT_TRUE(HasLine(out, "!HandBone(Finger) 29:左親指０"));
+  EXPECT_TRUE(HasLine(out, "HandBone(Finger) 30:左親指１"));
+  EXPECT_TRUE(HasLine(out, "ArmBone(Arm) 26:左腕捩"));
+  EXPECT_TRUE(HasLine(out, "Level1 Passed 2 - 左肩"));
+  EXPECT_TRUE(HasLine(out, "Level1 Passed 3 - 左親指１"));
+  EXPECT_FALSE(HasLine(out, "Level1 Passed 3 - 左腕捩"));
+  // Recognition lines come before any validation line.
+  EXPECT_LT(out.rfind("HandBone(Finger)"), out.find("Level1 Passed"));
+}
+
+TEST(MecanimMapping, EvaluationOrderDoesNotChangeTheResult) {
+  auto specs = StandardSkeleton();
+  std::vector<int> reversed;
+  for (int i = static_cast<int>(specs.size()) - 1; i >= 0; --i) reversed.push_back(i);
+  auto forward = BuildModel(specs);
+  auto backward = BuildModel(specs, reversed);
+  MapAndCapture(*forward, true);
+  MapAndCapture(*backward, true);
+  for (uint32_t i = 0; i < forward->bones.count; ++i) {
+    SCOPED_TRACE(WideToUtf8(forward->bones[i]->nameJp).str());
+    EXPECT_EQ(forward->bones[i]->humanType, backward->bones[i]->humanType);
+  }
+}
+
+// Name recognition of one bone on its own (level 0 only).
+struct NameRow {
+  const char16_t* name;
+  bool thumb0;
+  int arm, armMode, leg, legMode, hand, head, side, finger;
+};
+
+class MecanimNames : public testing::TestWithParam<NameRow> {};
+
+TEST_P(MecanimNames, Level0) {
+  const NameRow& r = GetParam();
+  PMXBone bone;
+  bone.index = 7;
+  bone.SetName(WideString(r.name));
+  testing::internal::CaptureStdout();
+  MapMecanimBones(0, bone, r.thumb0);
+  MapMecanimBones(1, bone, r.thumb0);  // level 1 does nothing
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(bone.armBoneType, r.arm);
+  EXPECT_EQ(bone.armBoneMatchMode, r.armMode);
+  EXPECT_EQ(bone.legBoneType, r.leg);
+  EXPECT_EQ(bone.legBoneMatchMode, r.legMode);
+  EXPECT_EQ(bone.handBoneType, r.hand);
+  EXPECT_EQ(bone.headBoneType, r.head);
+  EXPECT_EQ(bone.boneSide, r.side);
+  EXPECT_EQ(bone.fingerType, r.finger);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MecanimNames,
+    testing::Values(
+        // name          thumb0 arm mode leg mode hand head side finger
+        NameRow{u"右足首", true, 0, 0, 4, 0, 0, 0, 2, 0},     // Foot, never Hip
+        NameRow{u"右足首捩", true, 0, 0, 4, 1, 0, 0, 2, 0},   // Foot by prefix
+        NameRow{u"右足D", true, 0, 0, 2, 1, 0, 0, 2, 0},      // Hip by prefix
+        NameRow{u"右足ＩＫ", true, 0, 0, 0, 0, 0, 0, 0, 0},    // IK markers never match by prefix
+        NameRow{u"右足IK親", true, 0, 0, 0, 0, 0, 0, 0, 0},
+        NameRow{u"左つま先ＩＫ", true, 0, 0, 0, 0, 0, 0, 0, 0},
+        NameRow{u"右足先EX", true, 0, 0, 0, 0, 0, 0, 0, 0},    // tips never match by prefix
+        NameRow{u"右つま先", true, 0, 0, 5, 0, 0, 0, 2, 0},    // ... but exactly they do
+        NameRow{u"左爪先", true, 0, 0, 5, 0, 0, 0, 1, 0},
+        NameRow{u"左膝", true, 0, 0, 3, 0, 0, 0, 1, 0},
+        NameRow{u"右腕捩", true, 3, 1, 0, 0, 0, 0, 2, 0},
+        NameRow{u"左うで", true, 3, 0, 0, 0, 0, 0, 1, 0},
+        NameRow{u"左肘", true, 4, 0, 0, 0, 0, 0, 1, 0},
+        NameRow{u"右肩P", true, 2, 1, 0, 0, 0, 0, 2, 0},
+        NameRow{u"上半身", true, 1, 0, 0, 0, 0, 0, 0, 0},
+        NameRow{u"上半身２", true, 1, 0, 0, 0, 0, 0, 0, 0},
+        NameRow{u"上半身3", true, 0, 0, 0, 0, 0, 0, 0, 0},    // torso names are exact only
+        NameRow{u"下半身", true, 0, 0, 1, 0, 0, 0, 0, 0},
+        NameRow{u"左手首", true, 5, 0, 0, 0, 1, 0, 1, 0},      // arm and hand wrist at once
+        NameRow{u"左手首R", true, 5, 1, 0, 0, 1, 0, 1, 0},
+        NameRow{u"左小指0", true, 0, 0, 0, 0, 0, 0, 0, 0},     // finger bases stay out
+        NameRow{u"左親指0", true, 0, 0, 0, 0, 0, 0, 0, 0},
+        NameRow{u"左親指0", false, 0, 0, 0, 0, 2, 0, 1, 1},
+        NameRow{u"右親指０", false, 0, 0, 0, 0, 2, 0, 2, 1},
+        NameRow{u"左親指1", true, 0, 0, 0, 0, 3, 0, 1, 1},
+        NameRow{u"右親指２", true, 0, 0, 0, 0, 4, 0, 2, 1},
+        NameRow{u"右親指3", true, 0, 0, 0, 0, 0, 0, 0, 0},     // no third thumb segment
+        NameRow{u"左人さし指1", true, 0, 0, 0, 0, 2, 0, 1, 2},
+        NameRow{u"右人差し指２", true, 0, 0, 0, 0, 3, 0, 2, 2},
+        NameRow{u"左人差指3", true, 0, 0, 0, 0, 4, 0, 1, 2},
+        NameRow{u"右中指１", true, 0, 0, 0, 0, 2, 0, 2, 3},
+        NameRow{u"左薬指３", true, 0, 0, 0, 0, 4, 0, 1, 4},
+        NameRow{u"右小指2", true, 0, 0, 0, 0, 3, 0, 2, 5},
+        NameRow{u"左小指4", true, 0, 0, 0, 0, 0, 0, 0, 0},
+        NameRow{u"左小指１先", true, 0, 0, 0, 0, 0, 0, 0, 0},  // finger names are exact only
+        NameRow{u"右目", true, 0, 0, 0, 0, 0, 3, 2, 0},
+        NameRow{u"首", true, 0, 0, 0, 0, 0, 1, 0, 0},
+        NameRow{u"頭先", true, 0, 0, 0, 0, 0, 0, 0, 0},
+        NameRow{u"", true, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+TEST(MecanimMapping, BodyRolesAndHumanBoneRules) {
+  struct Row {
+    const char16_t* name;
+    int body;
+  } rows[] = {{u"首", 4}, {u"上半身２", 3}, {u"上半身2", 3}, {u"上半身", 2}, {u"下半身", 1}, {u"下半身2", 0}};
+  for (const Row& r : rows) {
+    PMXBone bone;
+    bone.SetName(WideString(r.name));
+    testing::internal::CaptureStdout();
+    MapMecanimBones(0, bone, true);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(bone.bodyBoneType, r.body) << WideToUtf8(WideString(r.name)).str();
+    EXPECT_EQ(bone.bodyBoneMatchMode, 0);
+  }
+
+  // A sided role without a side takes the right-hand code.
+  PMXBone arm;
+  arm.armBoneType = kArmArm;
+  AssignHumanBone(arm);
+  EXPECT_EQ(arm.humanType, 15);
+  arm.boneSide = kSideLeft;
+  AssignHumanBone(arm);
+  EXPECT_EQ(arm.humanType, 14);
+
+  // Body before leg before arm; the roles that only anchor a chain give nothing.
+  PMXBone both;
+  both.bodyBoneType = kBodyTorso;
+  both.armBoneType = kArmTorso;
+  AssignHumanBone(both);
+  EXPECT_EQ(both.humanType, 8);
+  PMXBone anchors;
+  anchors.armBoneType = kArmTorso;
+  anchors.legBoneType = kLegHipMaster;
+  anchors.handBoneType = kHandWrist;
+  anchors.headBoneType = kHeadNeck;
+  AssignHumanBone(anchors);
+  EXPECT_EQ(anchors.humanType, 0);
+  PMXBone wrist;
+  wrist.armBoneType = kArmWrist;
+  wrist.handBoneType = kHandWrist;
+  wrist.boneSide = kSideLeft;
+  AssignHumanBone(wrist);
+  EXPECT_EQ(wrist.humanType, 18);
+  PMXBone jaw;
+  jaw.SetName(WideString(u"顎"));
+  AssignHumanBone(jaw);
+  EXPECT_EQ(jaw.humanType, 24);
+
+  EXPECT_STREQ(HumanBoneName(1), "Hips");
+  EXPECT_STREQ(HumanBoneName(25), "Left Thumb Proximal");
+  EXPECT_STREQ(HumanBoneName(54), "Right Little Distal");
+  EXPECT_STREQ(HumanBoneName(0), "");
+  EXPECT_STREQ(HumanBoneName(55), "");
+}
+
+TEST(MecanimMapping, ElbowWithoutWristClearsTheWholeArmChain) {
+  auto model = BuildModel({
+      {u"上半身", -1},
+      {u"左肩", 0},
+      {u"左腕", 1},
+      {u"左ひじ", 2},
+      {u"左ひじ先", 3},
+  });
+  std::string out = MapAndCapture(*model, true);
+  for (const char16_t* name : {u"上半身", u"左肩", u"左腕", u"左ひじ"}) {
+    const PMXBone& b = Bone(*model, name);
+    SCOPED_TRACE(WideToUtf8(WideString(name)).str());
+    EXPECT_EQ(b.armBoneType, 0);
+    EXPECT_EQ(b.armBoneMatchMode, 0);
+    EXPECT_EQ(b.boneSide, 0);
+  }
+  EXPECT_EQ(Bone(*model, u"左腕").humanType, 0);
+  EXPECT_EQ(Bone(*model, u"上半身").humanType, 8);  // the body role is never validated
+  EXPECT_TRUE(HasLine(out, "ArmBone(Elbow) 3:左ひじ"));
+  EXPECT_EQ(out.find("Level1 Passed"), std::string::npos);
+}
+
+TEST(MecanimMapping, PrefixMatchBelowAnExactOneIsCleared) {
+  // 右腕捩 sits between 右腕 and the elbow, so it passes validation as an Arm
+  // found by prefix; the exact 右腕 above it wins.
+  auto model = BuildModel({
+      {u"上半身", -1},
+      {u"右肩", 0},
+      {u"右腕", 1},
+      {u"右腕捩", 2},
+      {u"右ひじ", 3},
+      {u"右手首", 4},
+  });
+  std::string out = MapAndCapture(*model, true);
+  EXPECT_TRUE(HasLine(out, "Level1 Passed 3 - 右腕捩"));
+  EXPECT_EQ(Bone(*model, u"右腕").armBoneType, kArmArm);
+  EXPECT_EQ(Bone(*model, u"右腕").humanType, 15);
+  EXPECT_EQ(Bone(*model, u"右腕捩").armBoneType, 0);
+  EXPECT_EQ(Bone(*model, u"右腕捩").humanType, 0);
+  EXPECT_EQ(Bone(*model, u"右ひじ").humanType, 17);
+  EXPECT_EQ(Bone(*model, u"右手首").humanType, 19);
+
+  // Without the exact bone the prefix match keeps the role.
+  auto alone = BuildModel({
+      {u"上半身", -1},
+      {u"右肩", 0},
+      {u"右腕捩", 1},
+      {u"右ひじ", 2},
+      {u"右手首", 3},
+  });
+  MapAndCapture(*alone, true);
+  EXPECT_EQ(Bone(*alone, u"右腕捩").armBoneType, kArmArm);
+  EXPECT_EQ(Bone(*alone, u"右腕捩").armBoneMatchMode, kMatchPrefix);
+  EXPECT_EQ(Bone(*alone, u"右腕捩").humanType, 15);
+}
+
+TEST(MecanimMapping, ExactDuplicatesAlongAChainKeepTheUpperOne) {
+  // Two exact 右ひじ in one chain: the lower one is cleared (same mode).
+  auto model = BuildModel({
+      {u"上半身", -1},
+      {u"右肩", 0},
+      {u"右腕", 1},
+      {u"右ひじ", 2},
+      {u"右ひじ", 3},
+      {u"右手首", 4},
+  });
+  MapAndCapture(*model, true);
+  EXPECT_EQ(model->bones[3]->armBoneType, kArmElbow);
+  EXPECT_EQ(model->bones[4]->armBoneType, 0);
+  EXPECT_EQ(model->bones[4]->humanType, 0);
+}
+
+// Two sibling arm chains below one shoulder, one named exactly and one only
+// by prefix: the prefix chain is removed whichever comes first.
+TEST(MecanimMapping, CompetingChainsKeepTheExactOne) {
+  for (bool prefixFirst : {false, true}) {
+    SCOPED_TRACE(prefixFirst ? "prefix chain first" : "exact chain first");
+    std::vector<BoneSpec> specs = {{u"上半身", -1}, {u"右肩", 0}};
+    auto addChain = [&](const char16_t* arm, const char16_t* elbow, const char16_t* wrist) {
+      int first = static_cast<int>(specs.size());
+      specs.push_back({arm, 1});
+      specs.push_back({elbow, first});
+      specs.push_back({wrist, first + 1});
+    };
+    if (prefixFirst) addChain(u"右腕B", u"右ひじB", u"右手首B");
+    addChain(u"右腕", u"右ひじ", u"右手首");
+    if (!prefixFirst) addChain(u"右腕B", u"右ひじB", u"右手首B");
+    auto model = BuildModel(specs);
+    std::string out = MapAndCapture(*model, true);
+    EXPECT_TRUE(HasLine(out, "RemoveHierarchy 3 - 右腕B"));
+    for (const char16_t* name : {u"右腕B", u"右ひじB", u"右手首B"}) {
+      SCOPED_TRACE(WideToUtf8(WideString(name)).str());
+      EXPECT_EQ(Bone(*model, name).armBoneType, 0);
+      EXPECT_EQ(Bone(*model, name).humanType, 0);
+    }
+    EXPECT_EQ(Bone(*model, u"右腕").humanType, 15);
+    EXPECT_EQ(Bone(*model, u"右ひじ").humanType, 17);
+    EXPECT_EQ(Bone(*model, u"右手首").humanType, 19);
+  }
+}
+
+TEST(MecanimMapping, TwoNeckBonesBothKeepTheBodyRole) {
+  auto model = BuildModel({
+      {u"上半身", -1},
+      {u"首", 0},
+      {u"頭", 1},
+      {u"左目", 2},
+      {u"首", 0},
+  });
+  MapAndCapture(*model, true);
+  EXPECT_EQ(model->bones[1]->bodyBoneType, kBodyNeck);
+  EXPECT_EQ(model->bones[4]->bodyBoneType, kBodyNeck);
+  EXPECT_EQ(model->bones[1]->humanType, 10);
+  EXPECT_EQ(model->bones[4]->humanType, 10);
+  // Only the neck with a head below it is the head chain's neck.
+  EXPECT_EQ(model->bones[1]->headBoneType, kHeadNeck);
+  EXPECT_EQ(model->bones[4]->headBoneType, 0);
+}
+
+TEST(MecanimMapping, ThumbZeroFlag) {
+  // With the flag the thumb starts at 親指1, which may hang right below the
+  // wrist; without it 親指0 is the first segment.
+  auto withBase = [] {
+    return BuildModel({
+        {u"上半身", -1},
+        {u"左肩", 0},
+        {u"左腕", 1},
+        {u"左ひじ", 2},
+        {u"左手首", 3},
+        {u"左親指0", 4},
+        {u"左親指1", 5},
+        {u"左親指2", 6},
+        {u"左人指1", 4},
+        {u"左人指2", 8},
+        {u"左人指3", 9},
+    });
+  };
+  auto on = withBase();
+  std::string out = MapAndCapture(*on, true);
+  EXPECT_TRUE(HasLine(out, "!HandBone(Finger) 5:左親指0"));
+  EXPECT_EQ(on->bones[5]->handBoneType, 0);
+  EXPECT_EQ(on->bones[5]->humanType, 0);
+  EXPECT_EQ(on->bones[6]->handBoneType, kHandFinger2);
+  EXPECT_EQ(on->bones[6]->humanType, 26);
+  EXPECT_EQ(on->bones[7]->humanType, 27);
+
+  auto off = withBase();
+  MapAndCapture(*off, false);
+  EXPECT_EQ(off->bones[5]->handBoneType, kHandFinger1);
+  EXPECT_EQ(off->bones[5]->humanType, 25);
+  EXPECT_EQ(off->bones[6]->humanType, 26);
+  EXPECT_EQ(off->bones[7]->humanType, 27);
+
+  auto direct = BuildModel({
+      {u"上半身", -1},
+      {u"右肩", 0},
+      {u"右腕", 1},
+      {u"右ひじ", 2},
+      {u"右手首", 3},
+      {u"右親指１", 4},
+      {u"右親指２", 5},
+      {u"右人指１", 4},
+      {u"右人指２", 7},
+      {u"右人指３", 8},
+  });
+  MapAndCapture(*direct, true);
+  EXPECT_EQ(direct->bones[5]->handBoneType, kHandFinger2);
+  EXPECT_EQ(direct->bones[5]->humanType, 41);
+  EXPECT_EQ(direct->bones[6]->humanType, 42);
+
+  // Other fingers get no such allowance: a second segment right below the
+  // wrist is cleared, and so is the segment below it.
+  auto finger = BuildModel({
+      {u"上半身", -1},
+      {u"右肩", 0},
+      {u"右腕", 1},
+      {u"右ひじ", 2},
+      {u"右手首", 3},
+      {u"右中指２", 4},
+      {u"右中指３", 5},
+  });
+  MapAndCapture(*finger, true);
+  EXPECT_EQ(finger->bones[5]->handBoneType, 0);
+  EXPECT_EQ(finger->bones[6]->handBoneType, 0);
+  EXPECT_EQ(finger->bones[6]->boneSide, 0);
+}
+
+TEST(MecanimMapping, HandWithoutFingersKeepsTheWristSide) {
+  // The hand chain fails on the wrist, its arm chain does not: the wrist is
+  // still the left hand.
+  auto model = BuildModel({
+      {u"上半身", -1},
+      {u"左肩", 0},
+      {u"左腕", 1},
+      {u"左ひじ", 2},
+      {u"左手首", 3},
+  });
+  MapAndCapture(*model, true);
+  const PMXBone& wrist = *model->bones[4];
+  EXPECT_EQ(wrist.handBoneType, 0);
+  EXPECT_EQ(wrist.armBoneType, kArmWrist);
+  EXPECT_EQ(wrist.boneSide, kSideLeft);
+  EXPECT_EQ(wrist.humanType, 18);
+}
+
+TEST(MecanimMapping, ParentLoopsKeepEveryWalkFinite) {
+  // The reader re-parents looping chains to the root; the walks must stay
+  // finite even on links it did not repair (a two-bone loop and a bone that
+  // is its own parent).
+  auto model = BuildModel({
+      {u"上半身", -1},
+      {u"右肩", 0},
+      {u"右腕", 1},
+      {u"右ひじ", 2},
+      {u"右手首", 3},
+      {u"左肩", 6},
+      {u"左腕", 5},
+      {u"左ひじ", 7},
+      {u"頭", 8},
+  });
+  std::string out = MapAndCapture(*model, true);
+  EXPECT_EQ(Bone(*model, u"右腕").humanType, 15);
+  EXPECT_EQ(Bone(*model, u"左肩").armBoneType, 0);
+  EXPECT_EQ(Bone(*model, u"左腕").armBoneType, 0);
+  EXPECT_EQ(Bone(*model, u"左ひじ").armBoneType, 0);
+  EXPECT_EQ(Bone(*model, u"頭").headBoneType, 0);
+}
+
+TEST(MecanimMapping, StepsOnABoneOutsideAModel) {
+  PMXBone bone;
+  bone.SetName(WideString(u"左ひじ"));
+  testing::internal::CaptureStdout();
+  for (int level = 0; level <= 4; ++level) MapMecanimBones(level, bone, true);
+  AssignHumanBone(bone);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(bone.armBoneType, 0);  // no chain around it
+  EXPECT_EQ(bone.humanType, 0);
+}
+
+}  // namespace
