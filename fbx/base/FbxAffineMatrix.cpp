@@ -30,8 +30,6 @@ const int* OrderAxes(int order)
 bool FbxRotationOrderIsOdd(int order) { return (OrderFlags(order) & 2) != 0; }
 bool FbxRotationOrderRepeats(int order) { return (OrderFlags(order) & 1) != 0; }
 
-FbxAffineMatrix::FbxAffineMatrix() { SetIdentity(); }
-
 FbxAffineMatrix::FbxAffineMatrix(const FbxVector4& t, const FbxVector4& r, const FbxVector4& s)
 {
     SetIdentity();

@@ -14,7 +14,11 @@ bool FbxRotationOrderRepeats(int order);
 class FbxAffineMatrix
 {
 public:
-    FbxAffineMatrix();
+    constexpr FbxAffineMatrix()
+        : mData{FbxVector4(1.0, 0.0, 0.0, 0.0), FbxVector4(0.0, 1.0, 0.0, 0.0), FbxVector4(0.0, 0.0, 1.0, 0.0),
+                FbxVector4(0.0, 0.0, 0.0, 1.0)}
+    {
+    }
     FbxAffineMatrix(const FbxAffineMatrix&) = default;
     FbxAffineMatrix(const FbxVector4& t, const FbxVector4& r, const FbxVector4& s);
     FbxAffineMatrix(const FbxVector4& t, const FbxQuaternion& q, const FbxVector4& s);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-const FbxSystemUnit FbxUnitTable[9] = {
+constinit const FbxSystemUnit FbxUnitTable[9] = {
     FbxSystemUnit(0.1, 1.0),   FbxSystemUnit(1.0, 1.0),   FbxSystemUnit(10.0, 1.0),
     FbxSystemUnit(100.0, 1.0), FbxSystemUnit(100000.0, 1.0), FbxSystemUnit(2.54, 1.0),
     FbxSystemUnit(30.48, 1.0), FbxSystemUnit(91.44, 1.0), FbxSystemUnit(160934.4, 1.0),

@@ -6,9 +6,9 @@
 class FbxSystemUnit
 {
 public:
-    FbxSystemUnit(double scaleFactor, double multiplier = 1.0) : mScaleFactor(scaleFactor), mMultiplier(multiplier) {}
-    FbxSystemUnit(const FbxSystemUnit&) = default;
-    ~FbxSystemUnit() {}
+    constexpr FbxSystemUnit(double scaleFactor, double multiplier = 1.0) : mScaleFactor(scaleFactor), mMultiplier(multiplier) {}
+    constexpr FbxSystemUnit(const FbxSystemUnit&) = default;
+    ~FbxSystemUnit() = default;
     FbxSystemUnit& operator=(const FbxSystemUnit&) = default;
 
     double GetScaleFactor() const { return mScaleFactor; }

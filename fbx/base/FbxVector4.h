@@ -9,9 +9,9 @@ class FbxQuaternion;
 class FbxVector4
 {
 public:
-    FbxVector4() : mData{0.0, 0.0, 0.0, 0.0} {}
-    FbxVector4(double x, double y, double z, double w = 1.0) : mData{x, y, z, w} {}
-    FbxVector4(const FbxVector4&) = default;
+    constexpr FbxVector4() : mData{0.0, 0.0, 0.0, 0.0} {}
+    constexpr FbxVector4(double x, double y, double z, double w = 1.0) : mData{x, y, z, w} {}
+    constexpr FbxVector4(const FbxVector4&) = default;
     FbxVector4(const FbxVector4D& v) : mData{v[0], v[1], v[2], v[3]} {}
     FbxVector4(const FbxVector3D& v) : mData{v[0], v[1], v[2], 1.0} {}
     ~FbxVector4() = default;

@@ -1,0 +1,76 @@
+#include "fbx/base/FbxGlobals.h"
+#include "fbx/base/FbxPathUtils.h"
+#include "fbx/base/FbxPeripheral.h"
+#include "fbx/base/FbxStatics.h"
+#include "fbx/base/FbxSystemUnit.h"
+
+#include "FbxTestTempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+TEST(FbxStaticsTest, ConstantsAndUnitTable)
+{
+    EXPECT_EQ(FbxVector4One.Compare(FbxVector4(1, 1, 1, 1), 0.0), 0);
+    EXPECT_EQ(FbxVector4One[3], 1.0);
+    EXPECT_EQ(FbxVector4Origin[3], 1.0);
+    EXPECT_EQ(FbxVector4Origin[0], 0.0);
+    EXPECT_TRUE(FbxVector4Zero.IsZero(4));
+    EXPECT_EQ(FbxIdentityMatrix.Compare(FbxAffineMatrix(), 0.0), 0);
+    EXPECT_TRUE(FbxIdentityMatrix.IsIdentity(0.0));
+
+    const double scales[9] = {0.1, 1, 10, 100, 100000, 2.54, 30.48, 91.44, 160934.4};
+    const char* names[9] = {"mm", "cm", "dm", "m", "km", "in", "ft", "yd", "mi"};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(FbxUnitTable[i].GetScaleFactor(), scales[i]);
+        EXPECT_EQ(FbxUnitTable[i].GetMultiplier(), 1.0);
+        EXPECT_STREQ(FbxUnitTable[i].GetScaleFactorAsString(), names[i]);
+    }
+    EXPECT_LT(FbxUnitTable[7].GetScaleFactor(), FbxUnitTable[8].GetScaleFactor());  // yard before mile
+}
+
+TEST(FbxStaticsTest, EmptyBeforeAnyManager)
+{
+    EXPECT_EQ(FbxDataTypeList.GetCount(), 0);
+    EXPECT_EQ(FbxDataTypeNameMap.GetCount(), 0);
+    EXPECT_EQ(FbxDataTypeNameMap.Find("Bool"), nullptr);
+    EXPECT_FALSE(FbxBoolDT.Valid());
+    EXPECT_FALSE(FbxUndefinedDT.Valid());
+    EXPECT_EQ(FbxSymbolTable::Get(), nullptr);
+    EXPECT_EQ(FbxTempFilePeripheralInstance, nullptr);
+}
+
+namespace {
+
+// What the first manager sets up and the last one tears down, then a normal
+// exit that runs the static teardowns over whatever is left filled.
+[[noreturn]] void RunGlobalsLifecycleAndExit(const char* tempFolder)
+{
+    FbxSetSystemTempPath(tempFolder);
+    if (!FbxSymbolTable::Create()) std::exit(3);
+    FbxCreateDefaultPeripherals();
+    FbxSymbol a("Lcl Translation"), b("Lcl Translation");
+    if (a != b) std::exit(4);
+    FbxDataTypeList.Add(FbxDataType());
+    FbxDataTypeNameMap.Add("SomeType", reinterpret_cast<void*>(static_cast<uintptr_t>(0)));
+    FbxNamePairRegistry::GetId("first", "second");
+    FbxNamePairRegistry::GetId("third", "fourth");
+    FbxSymbolTable::Destroy();
+    FbxDestroyDefaultPeripherals();
+    // The data-type list, the name map and the pair registry stay filled on
+    // purpose: their exit teardown frees them.
+    std::exit(0);
+}
+
+}  // namespace
+
+TEST(FbxStaticsDeathTest, ProcessExitsWithCleanTeardown)
+{
+    FbxTestTempDir tmp;
+    ASSERT_TRUE(tmp.Valid());
+    std::string folder = tmp.Path() + "/";
+    // Under the leak checker a leaked block turns the exit code non-zero.
+    EXPECT_EXIT(RunGlobalsLifecycleAndExit(folder.c_str()), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(FbxFolderIsEmpty(tmp.Path().c_str()));  // no temporary file left behind
+}
