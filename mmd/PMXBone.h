@@ -40,6 +40,28 @@ class PMXBone {
   // Sets the name and the five name flags derived from it.
   void SetName(const WideString& name);
 
+  // --- pose operations (defined in mmd/PMXBonePose.cpp) ---
+  void InitPose();
+  void ResetPoseState();
+  // The bone whose result this one reads first: PMD types 5 and 9 their
+  // target or child bone, PMX the inherit bone; null for none.
+  PMXBone* DependencyBone() const;
+  bool NeedsUpdate();
+  void MarkDependency();
+  void MarkAfterPhysics();
+  void UpdateIfNeeded();
+  void UpdateTransform();
+  void UpdateGlobalFromLocal();
+  void ApplyIKRotation(const Vec4& q);
+  void SetLocalRotation(const Vec4& q);
+  void SetGlobalFromBody(const PoseTransform& m);
+  void BlendPhysicsResult(bool touched);
+  void KeepPhysicsResult();
+  void UpdateSkinningMatrix();
+  void BeginWarmUpBlend();
+  void ApplyWarmUpBlend(float t);
+  // --- end of pose operations ---
+
   // --- file data ---
   PMXModel* model = nullptr;
   int32_t index = -1;

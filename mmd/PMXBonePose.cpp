@@ -183,7 +183,11 @@ void PMXBone::UpdateTransform() {
 }
 
 void PMXBone::UpdateGlobalFromLocal() {
-  dirty = 0;
+  // Left dirty so that the next pass confirms the bone and recomputes its
+  // children: after IK nothing else would carry the solved pose to the bones
+  // below the chain (a toe under the leg chain's target, a skirt under a
+  // thigh).
+  dirty = 1;
   updated = 1;
   PoseTransform local = RotationOnly(localRotation);
   local.origin = Vec3Add(parentOffset, localTranslation);

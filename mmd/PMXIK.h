@@ -28,6 +28,13 @@ class PMXIK {
   // Link i's bone; empty when i is not below the link count.
   SharedHandle<PMXBone> GetLinkBone(int32_t i) const;
 
+  // --- IK solvers (defined in mmd/IKSolver.cpp) ---
+  // Solve one chain in place; nothing happens when the destination, the
+  // target or the links are missing. The disabled switch is the caller's.
+  static void SolvePMD(PMXIK& ik);
+  static void SolvePMX(PMXIK& ik);
+  // --- end of IK solvers ---
+
   PMXModel* model = nullptr;
   SharedHandle<PMXBone> bone;    // destBoneID
   SharedHandle<PMXBone> target;  // targetBoneID
