@@ -39,6 +39,11 @@ class PMXMorph {
   void Reset();
   bool ReadPMX(int32_t morphIndex, FileBuffer& reader);
 
+  // --- bone morph (defined in mmd/BoneMorph.cpp) ---
+  // Writes a bone morph's offsets at its current weight into its bones.
+  static void ApplyBoneMorph(PMXMorph& morph);
+  // --- end of bone morph ---
+
   PMXModel* model = nullptr;
   WideString nameJp;
   WideString nameEn;
