@@ -1,0 +1,238 @@
+#include "mmd/MotionRecorder.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "app/JobQueue.h"
+#include "mmd/PMXModel.h"
+
+namespace VELDRUN {
+namespace {
+
+constexpr float kVerticalSlope = 1.7014118e38f;  // 2^127
+constexpr float kDegreesPerRadian = 57.29578f;
+
+bool HugeBits(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return ((bits >> 24) & 0x7Fu) == 0x7Fu;
+}
+
+bool Small(float v) { return v >= -kZeroThreshold && v <= kZeroThreshold; }
+
+float Component(const Vec4& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+float& Component(Vec4& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+Matrix3 RotationPart(const RecordedMatrix& r) {
+  Matrix3 m;
+  for (int row = 0; row < 3; ++row) {
+    m.row[row].x = r.m[4 * row + 0];
+    m.row[row].y = r.m[4 * row + 1];
+    m.row[row].z = r.m[4 * row + 2];
+    m.row[row].w = 0.0f;
+  }
+  return m;
+}
+
+// True when the scan would keep no frame between the first and the last:
+// every value equal and finite, so every line is flat through them and no
+// deviation exceeds a non-negative tolerance.
+bool ConstantChannel(const AlignedArray<Vec4>& values, int axis, float t1, float t2) {
+  if (0.0f > t1 || 0.0f > t2) return false;
+  float first = Component(values[0], axis);
+  if (!std::isfinite(first)) return false;
+  for (uint32_t i = 1; i < values.count; ++i)
+    if (!(Component(values[i], axis) == first)) return false;
+  return true;
+}
+
+void MarkKeys(const AlignedArray<Vec4>& values, int axis, float t1, float t2, AlignedArray<uint8_t>& keep) {
+  int32_t n = static_cast<int32_t>(values.count);
+  keep.Release();
+  if (!keep.ResizeFill(values.count, 0)) return;
+  if (ConstantChannel(values, axis, t1, t2)) {
+    keep[0] = 1;
+    keep[n - 1] = 1;
+    return;
+  }
+  int32_t last = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (i == 0) {
+      keep[0] = 1;
+    } else {
+      int32_t k = MotionRecorder::FindNextKey(values, axis, last, i, t1, t2);
+      if (k != -1) {
+        keep[k] = 1;
+        last = k;
+      }
+    }
+    if (i == n - 1) keep[i] = 1;
+  }
+}
+
+}  // namespace
+
+void MakeLine(float x1, float y1, float x0, float y0, float& slope, float& intercept) {
+  float dx = x1 - x0;
+  float dy = y1 - y0;
+  if (Small(dx)) {
+    if (Small(dy)) {
+      slope = 0.0f;
+      intercept = 0.0f;
+    } else {
+      slope = kVerticalSlope;
+      intercept = x0;
+    }
+    return;
+  }
+  if (Small(dy)) {
+    slope = 0.0f;
+    intercept = y0;
+    return;
+  }
+  slope = dy / dx;
+  intercept = y0 - slope * x0;
+}
+
+Vec4 UnwrapEuler(const Matrix3& m, const Vec4& previous) {
+  Vec4 decomposed = MatrixToEulerXYZ(m);
+  Vec4 result = decomposed;
+  for (int axis = 0; axis < 3; ++axis) {
+    float c = Component(decomposed, axis);
+    float q = Component(previous, axis);
+    float w = WrapAngle(q);
+    float d = std::fabs(w - c);
+    float e = c;
+    if ((d < 1.5707964f || static_cast<double>(d) > 4.71238911151886) && c != q) {
+      // Each loop also ends when a step no longer changes the angle, which
+      // only a runaway previous angle could cause.
+      if (c > q + 1.9634955f) {
+        e = c - 6.2831855f;
+        while (e > q + 1.9634955f) {
+          float next = e - 6.2831855f;
+          if (next == e) break;
+          e = next;
+        }
+      } else if (c < q - 1.9634955f) {
+        e = c + 6.2831855f;
+        while (e < q - 1.9634955f) {
+          float next = e + 6.2831855f;
+          if (next == e) break;
+          e = next;
+        }
+      }
+    }
+    Component(result, axis) = std::fabs(c - e) >= 0.00017453292f ? e : c;
+  }
+  result.w = 0.0f;
+  return result;
+}
+
+void MotionRecorder::Bone::SetFrame(uint32_t index, const float* matrix) {
+  if (index >= frames.count) {
+    if (index == 0xFFFFFFFFu || !frames.Resize(index + 1)) return;
+  }
+  std::memcpy(frames[index].m, matrix, sizeof(RecordedMatrix));
+}
+
+void MotionRecorder::Bone::Convert() {
+  uint32_t n = frames.count;
+  if (n == 0) return;
+  if (!translations.Resize(n) || !rotations.Resize(n)) return;
+  float s = vertexScale;
+  for (uint32_t i = 0; i < n; ++i) {
+    const RecordedMatrix& r = frames[i];
+    translations[i] = {r.m[12] * s, r.m[13] * s, r.m[14] * s, 0.0f};
+    Matrix3 m = RotationPart(r);
+    rotations[i] = i == 0 ? MatrixToEulerXYZ(m) : UnwrapEuler(m, rotations[i - 1]);
+  }
+  for (Vec4& r : rotations) {
+    r.x = r.x * kDegreesPerRadian;
+    r.y = r.y * kDegreesPerRadian;
+    r.z = r.z * kDegreesPerRadian;
+    r.w = 0.0f;
+  }
+  for (int a = 0; a < 3; ++a)
+    MarkKeys(translations, a, translationTolerance1, translationTolerance2, keepTranslation[a]);
+  for (int a = 0; a < 3; ++a) MarkKeys(rotations, a, rotationTolerance1, rotationTolerance2, keepRotation[a]);
+}
+
+int32_t MotionRecorder::FindNextKey(const AlignedArray<Vec4>& values, int axis, int32_t last, int32_t candidate,
+                                    float tolerance1, float tolerance2) {
+  if (candidate == last || candidate == last + 1) return -1;
+  float slope, intercept;
+  MakeLine(static_cast<float>(candidate), Component(values[candidate], axis), static_cast<float>(last),
+           Component(values[last], axis), slope, intercept);
+  bool vertical = HugeBits(slope);
+  bool previousOver = false;
+  for (int32_t j = last + 1; j < candidate; ++j) {
+    float predicted = vertical ? kVerticalSlope : slope * static_cast<float>(j) + intercept;
+    float g = std::fabs(predicted - Component(values[j], axis));
+    if (g > tolerance2) return candidate - 1;
+    if (g > tolerance1) {
+      if (previousOver) return candidate - 1;
+      previousOver = true;
+    } else {
+      previousOver = false;
+    }
+  }
+  return -1;
+}
+
+MotionRecorder::~MotionRecorder() {
+  active.Release();
+  bones.Release();
+  rootRecord.reset();
+  model.reset();
+}
+
+void MotionRecorder::Setup(const XMLConfig& config, const SharedHandle<PMXModel>& newModel, int32_t frames) {
+  model.reset();
+  model = newModel;
+  frameCount = frames;
+  const GlobalSettingsBlock& g = config.globalSettings;
+  float parameters[5] = {static_cast<float>(g.vertexScale), static_cast<float>(g.animKeyTranslationEpsilon1),
+                         static_cast<float>(g.animKeyTranslationEpsilon2),
+                         static_cast<float>(g.animKeyRotationEpsilon1), static_cast<float>(g.animKeyRotationEpsilon2)};
+  if (!model || !model->rootBone) return;
+  uint32_t room = frames >= 0 ? static_cast<uint32_t>(frames) + 1 : 0;
+  auto makeRecord = [&]() {
+    SharedHandle<Bone> record = std::make_shared<Bone>();
+    record->vertexScale = parameters[0];
+    record->translationTolerance1 = parameters[1];
+    record->translationTolerance2 = parameters[2];
+    record->rotationTolerance1 = parameters[3];
+    record->rotationTolerance2 = parameters[4];
+    record->frames.Reserve(room);
+    return record;
+  };
+  rootRecord = makeRecord();
+  bones.Release();
+  bones.Reserve(model->bones.count);
+  for (uint32_t i = 0; i < model->bones.count; ++i) bones.PushBack(makeRecord());
+}
+
+SharedHandle<MotionRecorder::Bone> MotionRecorder::GetBone(int32_t index) const {
+  if (index < 0 || static_cast<uint32_t>(index) >= bones.count) return nullptr;
+  return bones[index];
+}
+
+void MotionRecorder::ReduceKeys() { ReduceKeys(LibKW::GlobalThreadQueue()); }
+
+void MotionRecorder::ReduceKeys(LibKW::CachedPararellThreadQueue& queue) {
+  active.Release();
+  for (const SharedHandle<Bone>& b : bones)
+    if (b && b->frames.count != 0) active.PushBack(b);
+  queue.Run([this](uint32_t first, uint32_t count) { ReduceRange(first, count); }, active.count + 1);
+  queue.WaitAll();
+}
+
+void MotionRecorder::ReduceRange(uint32_t first, uint32_t count) {
+  for (uint32_t i = first; i < first + count; ++i) {
+    Bone* record = i < active.count ? active[i].get() : rootRecord.get();
+    // A recorder whose set-up stopped early has no root record.
+    if (record) record->Convert();
+  }
+}
+
+}  // namespace VELDRUN

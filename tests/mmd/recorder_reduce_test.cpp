@@ -1,0 +1,291 @@
+// Recording bone transforms and reducing them to keys.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "app/JobQueue.h"
+#include "mmd/MotionRecorder.h"
+#include "mmd/PMXModel.h"
+
+using namespace VELDRUN;
+
+namespace {
+
+RecordedMatrix Matrix(float tx, float ty, float tz, float rx = 0, float ry = 0, float rz = 0) {
+  Matrix3 r;
+  EulerToMatrix3(r, rx, ry, rz);
+  RecordedMatrix m{};
+  for (int row = 0; row < 3; ++row)
+    for (int c = 0; c < 3; ++c) m.m[4 * row + c] = r.at(row, c);
+  m.m[12] = tx, m.m[13] = ty, m.m[14] = tz;
+  return m;
+}
+
+MotionRecorder::Bone Record(const std::vector<float>& xs, float t1, float t2, float scale = 1.0f) {
+  MotionRecorder::Bone b;
+  b.vertexScale = scale;
+  b.translationTolerance1 = t1;
+  b.translationTolerance2 = t2;
+  b.rotationTolerance1 = 0.02f;
+  b.rotationTolerance2 = 0.03f;
+  for (size_t i = 0; i < xs.size(); ++i) b.SetFrame(static_cast<uint32_t>(i), Matrix(xs[i], 0, 0).m);
+  b.Convert();
+  return b;
+}
+
+std::vector<int> Kept(const AlignedArray<uint8_t>& keep) {
+  std::vector<int> frames;
+  for (uint32_t i = 0; i < keep.count; ++i)
+    if (keep[i]) frames.push_back(static_cast<int>(i));
+  return frames;
+}
+
+// The key search transcribed without shortcuts.
+std::vector<uint8_t> ReferenceKeep(const AlignedArray<Vec4>& v, int axis, float t1, float t2) {
+  int n = static_cast<int>(v.count);
+  std::vector<uint8_t> keep(n, 0);
+  int last = 0;
+  for (int i = 0; i < n; ++i) {
+    if (i == 0) {
+      keep[0] = 1;
+    } else {
+      int k = MotionRecorder::FindNextKey(v, axis, last, i, t1, t2);
+      if (k != -1) {
+        keep[k] = 1;
+        last = k;
+      }
+    }
+    if (i == n - 1) keep[i] = 1;
+  }
+  return keep;
+}
+
+SharedHandle<PMXModel> ModelWithBones(uint32_t count) {
+  auto model = std::make_shared<PMXModel>();
+  for (uint32_t i = 0; i < count; ++i) model->bones.PushBack(std::make_shared<PMXBone>(model.get()));
+  model->rootBone = std::make_shared<PMXBone>(model.get());
+  return model;
+}
+
+XMLConfig Tolerances() {
+  XMLConfig config;
+  config.globalSettings.vertexScale = 8.0;
+  config.globalSettings.animKeyTranslationEpsilon1 = 0.002;
+  config.globalSettings.animKeyTranslationEpsilon2 = 0.003;
+  config.globalSettings.animKeyRotationEpsilon1 = 0.02;
+  config.globalSettings.animKeyRotationEpsilon2 = 0.03;
+  return config;
+}
+
+}  // namespace
+
+TEST(KeyReduction, Rows) {
+  struct Case {
+    const char* what;
+    std::vector<float> values;
+    float t1, t2;
+    std::vector<int> kept;
+  };
+  const Case cases[] = {
+      {"straight line", {0, 1, 2, 3}, 0.002f, 0.003f, {0, 3}},
+      {"one frame", {5}, 0.002f, 0.003f, {0}},
+      {"two frames", {5, 7}, 0.002f, 0.003f, {0, 1}},
+      {"constant", {4, 4, 4, 4, 4, 4}, 0.002f, 0.003f, {0, 5}},
+      {"single spike", {0, 0, 0, 5, 0, 0}, 0.5f, 1.0f, {0, 2, 3, 4, 5}},
+      {"one frame off by 0.5", {0, 0, 0.5f, 0, 0}, 0.1f, 1.0f, {0, 4}},
+      {"two frames off by 0.5", {0, 0, 0.5f, 0.5f, 0, 0}, 0.1f, 1.0f, {0, 2, 4, 5}},
+      {"deviation equal to the tolerance", {0, 0.5f, 0, 0}, 0.5f, 0.5f, {0, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MotionRecorder::Bone b = Record(c.values, c.t1, c.t2);
+    EXPECT_EQ(Kept(b.keepTranslation[0]), c.kept);
+    // Channels that never move keep their ends only.
+    std::vector<int> ends{0};
+    if (c.values.size() > 1) ends.push_back(static_cast<int>(c.values.size()) - 1);
+    EXPECT_EQ(Kept(b.keepTranslation[1]), ends);
+    EXPECT_EQ(Kept(b.keepRotation[2]), ends);
+  }
+}
+
+TEST(KeyReduction, MakeLine) {
+  struct Case {
+    float x1, y1, x0, y0, slope, intercept;
+  };
+  const Case cases[] = {
+      {1e-8f, 1e-8f, 0, 0, 0, 0},
+      {1e-8f, 3, 0, 0, 1.7014118e38f, 0},
+      {4, 2, 2, 2, 0, 2},
+      {4, 8, 2, 4, 2, 0},
+      {3, 1, 1, 2, -0.5f, 2.5f},
+  };
+  for (const Case& c : cases) {
+    float slope, intercept;
+    MakeLine(c.x1, c.y1, c.x0, c.y0, slope, intercept);
+    EXPECT_EQ(slope, c.slope);
+    EXPECT_EQ(intercept, c.intercept);
+  }
+}
+
+TEST(KeyReduction, TranslationsAreScaled) {
+  MotionRecorder::Bone b = Record({0, 0.001f, 0}, 0.005f, 0.006f, 8.0f);
+  EXPECT_FLOAT_EQ(b.translations[1].x, 0.008f);
+  EXPECT_EQ(b.translations[1].w, 0.0f);
+  EXPECT_EQ(Kept(b.keepTranslation[0]), (std::vector<int>{0, 1, 2}));  // 0.008 is off the line
+  MotionRecorder::Bone unscaled = Record({0, 0.001f, 0}, 0.005f, 0.006f, 1.0f);
+  EXPECT_EQ(Kept(unscaled.keepTranslation[0]), (std::vector<int>{0, 2}));
+}
+
+TEST(KeyReduction, UnwrapAcrossPi) {
+  Matrix3 m;
+  EulerToMatrix3(m, -3.1f, 0, 0);
+  Vec4 e = UnwrapEuler(m, {3.0f, 0, 0, 0});
+  EXPECT_NEAR(e.x, -3.1f + 6.2831855f, 1e-5);
+  // A jump between pi/2 and about 3 pi/2 is kept as it is.
+  EulerToMatrix3(m, 2.0f, 0, 0);
+  EXPECT_NEAR(UnwrapEuler(m, {0, 0, 0, 0}).x, 2.0f, 1e-5);
+  // Several turns ahead: moved by whole turns to within 5 pi/8.
+  EulerToMatrix3(m, 0.1f, 0, 0);
+  EXPECT_NEAR(UnwrapEuler(m, {4 * 3.14159265f, 0, 0, 0}).x, 0.1f + 2 * 6.2831855f, 1e-4);
+
+  // A steady turn about X through the seam stays continuous in degrees.
+  MotionRecorder::Bone b;
+  b.vertexScale = 1;
+  b.rotationTolerance1 = 0.02f;
+  b.rotationTolerance2 = 0.03f;
+  for (int i = 0; i < 40; ++i) b.SetFrame(i, Matrix(0, 0, 0, 2.5f + 0.05f * i).m);
+  b.Convert();
+  for (int i = 1; i < 40; ++i) ASSERT_NEAR(b.rotations[i].x - b.rotations[i - 1].x, 0.05f * 57.29578f, 0.01f) << i;
+  EXPECT_GT(b.rotations[39].x, 180.0f);
+  EXPECT_EQ(b.rotations[39].w, 0.0f);
+  // The turn is uniform, so the line from the first frame holds throughout.
+  EXPECT_EQ(Kept(b.keepRotation[0]).size(), 2u);
+}
+
+// The shortcut for unchanging channels keeps exactly what the full search
+// keeps, on random channels of every kind.
+TEST(KeyReduction, MatchesFullSearchOnRandomChannels) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  const float inf = std::numeric_limits<float>::infinity();
+  for (int trial = 0; trial < 300; ++trial) {
+    int n = 1 + static_cast<int>(rng() % 80);
+    AlignedArray<Vec4> values;
+    values.Resize(n);
+    int kind = trial % 6;
+    float base = unit(rng) * 10;
+    for (int i = 0; i < n; ++i) {
+      float v;
+      switch (kind) {
+        case 0: v = base; break;                                        // constant
+        case 1: v = (i == n / 2) ? base + 1e-6f : base; break;          // almost constant
+        case 2: v = base + 0.01f * i; break;                            // straight line
+        case 3: v = std::sin(0.2f * i) * base; break;                   // smooth
+        case 4: v = inf; break;                                         // constant but infinite
+        default: v = (i % 7 == 3) ? -0.0f : 0.0f; break;                // signed zeros
+      }
+      values[i] = {v, v, v, 0};
+    }
+    float tolerances[][2] = {{0.002f, 0.003f}, {0, 0}, {-1, 0.5f}, {0.5f, 0.5f}};
+    for (auto& t : tolerances) {
+      MotionRecorder::Bone b;
+      b.vertexScale = 1;
+      b.translationTolerance1 = t[0];
+      b.translationTolerance2 = t[1];
+      for (int i = 0; i < n; ++i) b.SetFrame(i, Matrix(values[i].x, 0, 0).m);
+      b.Convert();
+      std::vector<uint8_t> expected = ReferenceKeep(b.translations, 0, t[0], t[1]);
+      std::vector<uint8_t> got(b.keepTranslation[0].begin(), b.keepTranslation[0].end());
+      ASSERT_EQ(got, expected) << "kind " << kind << " n " << n << " tolerance " << t[0];
+    }
+  }
+}
+
+TEST(MotionRecorder, SetupRecordsAndGrowth) {
+  MotionRecorder recorder;
+  XMLConfig config = Tolerances();
+  recorder.Setup(config, nullptr, 10);
+  EXPECT_EQ(recorder.bones.count, 0u);
+  EXPECT_FALSE(recorder.rootRecord);
+
+  auto noRoot = ModelWithBones(3);
+  noRoot->rootBone.reset();
+  recorder.Setup(config, noRoot, 10);
+  EXPECT_EQ(recorder.bones.count, 0u);
+
+  auto model = ModelWithBones(3);
+  recorder.Setup(config, model, 10);
+  ASSERT_EQ(recorder.bones.count, 3u);
+  ASSERT_TRUE(recorder.rootRecord);
+  auto b = recorder.GetBone(1);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->frames.capacity, 11u);
+  EXPECT_EQ(b->vertexScale, 8.0f);
+  EXPECT_EQ(b->translationTolerance2, 0.003f);
+  EXPECT_EQ(b->rotationTolerance1, 0.02f);
+  EXPECT_FALSE(recorder.GetBone(3));
+  EXPECT_FALSE(recorder.GetBone(-1));
+
+  // Recording past the announced count grows exactly.
+  for (uint32_t i = 0; i < 13; ++i) b->SetFrame(i, Matrix(float(i), 0, 0).m);
+  EXPECT_EQ(b->frames.count, 13u);
+  EXPECT_EQ(b->frames.capacity, 13u);
+  EXPECT_EQ(b->frames[12].m[12], 12.0f);
+}
+
+// The reduction on any number of threads gives the same records as one
+// thread; records without frames stay empty.
+TEST(MotionRecorder, ParallelEqualsSerial) {
+  auto model = ModelWithBones(40);
+  XMLConfig config = Tolerances();
+  std::mt19937 rng(11);
+  MotionRecorder serial, parallel;
+  serial.Setup(config, model, 120);
+  parallel.Setup(config, model, 120);
+  for (uint32_t bone = 0; bone < 40; ++bone) {
+    if (bone % 9 == 4) continue;  // never recorded
+    float phase = float(rng() % 100) / 10, speed = float(rng() % 100) / 500;
+    for (uint32_t f = 0; f < 120; ++f) {
+      RecordedMatrix m = Matrix(std::sin(phase + speed * f), bone % 2 ? 1.0f : 0.1f * f, 0, speed * f * 3,
+                                std::cos(phase + f * 0.05f), bone % 3 ? 0.0f : -phase);
+      serial.GetBone(bone)->SetFrame(f, m.m);
+      parallel.GetBone(bone)->SetFrame(f, m.m);
+    }
+  }
+  for (uint32_t f = 0; f < 120; ++f) {
+    serial.rootRecord->SetFrame(f, Matrix(0, 0.01f * f, 0).m);
+    parallel.rootRecord->SetFrame(f, Matrix(0, 0.01f * f, 0).m);
+  }
+  LibKW::CachedPararellThreadQueue one(1);
+  LibKW::CachedPararellThreadQueue many(8);
+  serial.ReduceKeys(one);
+  parallel.ReduceKeys(many);
+  EXPECT_EQ(serial.active.count, 36u);
+  auto same = [](const auto& a, const auto& b) {
+    return a.count == b.count && (a.count == 0 || std::memcmp(a.data, b.data, a.count * sizeof(a.data[0])) == 0);
+  };
+  std::vector<MotionRecorder::Bone*> records{serial.rootRecord.get()};
+  for (uint32_t i = 0; i < 40; ++i) {
+    MotionRecorder::Bone* s = serial.bones[i].get();
+    MotionRecorder::Bone* p = parallel.bones[i].get();
+    EXPECT_EQ(s->translations.count, i % 9 == 4 ? 0u : 120u);
+    EXPECT_TRUE(same(s->translations, p->translations)) << i;
+    EXPECT_TRUE(same(s->rotations, p->rotations)) << i;
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_TRUE(same(s->keepTranslation[a], p->keepTranslation[a])) << i;
+      EXPECT_TRUE(same(s->keepRotation[a], p->keepRotation[a])) << i;
+    }
+  }
+  EXPECT_TRUE(same(serial.rootRecord->translations, parallel.rootRecord->translations));
+  EXPECT_EQ(Kept(serial.rootRecord->keepTranslation[1]), (std::vector<int>{0, 119}));
+
+  // The global queue, twice: the second pass converts again from the frames.
+  parallel.ReduceKeys();
+  parallel.ReduceKeys();
+  EXPECT_TRUE(same(serial.bones[0]->keepRotation[0], parallel.bones[0]->keepRotation[0]));
+}
