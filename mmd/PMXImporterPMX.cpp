@@ -281,11 +281,7 @@ void PostProcessBones(PMXModel& model, const XMLConfig& config) {
     bone.weightedVertexCount = weighted[static_cast<uint32_t>(bone.index)];
   }
 
-  const bool thumb0 = config.globalSettings.handBone4MecanimModThumb0 != 0;
-  for (int32_t level = 0; level <= 4; ++level) {
-    for (auto& bone : model.sortedBones) MapMecanimBones(level, *bone, thumb0);
-  }
-  for (auto& bone : model.sortedBones) AssignHumanBone(*bone);
+  MapMecanimHumanoid(model, config.globalSettings.handBone4MecanimModThumb0 != 0);
 
   model.InitializeBonePoses();
 }
