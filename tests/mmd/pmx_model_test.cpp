@@ -1,0 +1,320 @@
+// Reading primitives, model loading by path, the texture list and the model
+// queries.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/TextConvert.h"
+#include "mmd/ModelReader.h"
+#include "mmd/PMXImporter.h"
+#include "mmd/PMXModel.h"
+#include "tests/fixtures/PmxWriter.h"
+
+using namespace VELDRUN;
+using namespace VELDRUN::Testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+FileBuffer BufferOf(const std::vector<uint8_t>& bytes) {
+  FileBuffer buffer;
+  if (!bytes.empty()) {
+    buffer.Resize(static_cast<uint32_t>(bytes.size()));
+    std::memcpy(buffer.bytes.data, bytes.data(), bytes.size());
+  }
+  return buffer;
+}
+
+WideString Wide(const std::string& utf8) { return Utf8ToWide(utf8.data(), static_cast<int64_t>(utf8.size())); }
+
+std::string Utf8(const WideString& w) {
+  NarrowString s = WideToUtf8(w);
+  return std::string(s.c_str(), s.length);
+}
+
+std::vector<uint8_t> FloatBytes(uint32_t bits) {
+  return {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
+          static_cast<uint8_t>(bits >> 24)};
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/veldrun_pmx_XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~TempFolder() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::string full = path_ + "/" + name;
+    fs::create_directories(fs::path(full).parent_path());
+    WriteBytesFile(full, bytes);
+    return full;
+  }
+
+ private:
+  std::string path_;
+};
+
+struct LoadOutcome {
+  bool ok = false;
+  std::string output;
+};
+
+LoadOutcome LoadPath(PMXModel& model, const std::string& path) {
+  testing::internal::CaptureStdout();
+  LoadOutcome r;
+  r.ok = PMXImporter::Load(model, XMLConfig(), Wide(path), false, nullptr);
+  r.output = testing::internal::GetCapturedStdout();
+  return r;
+}
+
+}  // namespace
+
+TEST(ModelReader, PrimitivesAndTheirZeroResults) {
+  std::vector<uint8_t> bytes = {0, 0, 0, 0,  // empty text
+                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // indices 1, 2 and 4 bytes of -1
+                                200};
+  std::vector<uint8_t> big = FloatBytes(0x7F000000u);  // exponent 254
+  bytes.insert(bytes.end(), big.begin(), big.end());
+  bytes.insert(bytes.end(), big.begin(), big.end());
+  FileBuffer r = BufferOf(bytes);
+  EXPECT_TRUE(ReadText(r, 0).empty());
+  EXPECT_EQ(r.readPosition, 4);
+  EXPECT_EQ(ReadIndex(r, 1), -1);
+  EXPECT_EQ(ReadIndex(r, 2), -1);
+  EXPECT_EQ(ReadIndex(r, 4), -1);
+  EXPECT_EQ(ReadIndex(r, 3), 0);  // unsupported size: nothing read, no failure
+  EXPECT_FALSE(r.failed);
+  EXPECT_EQ(ReadIndex(r, 1), 200);
+  int32_t at = r.readPosition;
+  EXPECT_GT(ReadFloat(r), 1.7e38f);  // as stored
+  r.readPosition = at;
+  Vec2 v = ReadVec2(r);  // scrubbed
+  EXPECT_EQ(v.x, 0.0f);
+  EXPECT_EQ(v.y, 0.0f);
+  EXPECT_FALSE(r.failed);
+  // The first short read fails the reader for good.
+  EXPECT_EQ(ReadUInt8(r), 0);
+  EXPECT_TRUE(r.failed);
+  r.readPosition = 0;
+  uint32_t u = 7;
+  EXPECT_FALSE(ReadUInt32(r, u));
+  Vec4 q = ReadQuaternion(r);
+  EXPECT_EQ(q.w, 1.0f);
+  EXPECT_EQ(r.readPosition, 0);
+
+  FileBuffer s = BufferOf({1, 2, 3});
+  EXPECT_EQ(ReadBytes(s, 0), nullptr);  // zero bytes fail too
+  EXPECT_TRUE(s.failed);
+
+  // Scrubbing covers every vector primitive; infinities and NaNs included.
+  std::vector<uint8_t> vec;
+  for (uint32_t bits : {0x7F800000u, 0xFFC00000u, 0x3F800000u, 0x7F7FFFFFu}) {
+    auto b = FloatBytes(bits);
+    vec.insert(vec.end(), b.begin(), b.end());
+  }
+  FileBuffer t = BufferOf(vec);
+  Vec4 w = ReadVec4(t);
+  EXPECT_EQ(w.x, 0.0f);
+  EXPECT_EQ(w.y, 0.0f);
+  EXPECT_EQ(w.z, 1.0f);
+  EXPECT_EQ(w.w, 0.0f);
+}
+
+TEST(ModelReader, TextEncodingsAndShortTexts) {
+  std::vector<uint8_t> bytes = {5, 0, 0, 0, 'A', 0, 'B', 0, 'C',  // odd length: last byte skipped
+                                3, 0, 0, 0, 0xE3, 0x81, 0x82,    // UTF-8 "あ"
+                                9, 0, 0, 0, 'x'};                // longer than what is left
+  FileBuffer r = BufferOf(bytes);
+  EXPECT_EQ(Utf8(ReadText(r, 0)), "AB");
+  EXPECT_EQ(Utf8(ReadText(r, 1)), "あ");
+  EXPECT_TRUE(ReadText(r, 1).empty());
+  EXPECT_TRUE(r.failed);
+
+  FileBuffer e = BufferOf({1, 0, 0, 0, 'A'});
+  EXPECT_TRUE(ReadText(e, 7).empty());
+  EXPECT_TRUE(e.failed);
+}
+
+TEST(ModelReader, CountsAreCheckedAgainstTheBytesLeft) {
+  FileBuffer r = BufferOf(std::vector<uint8_t>(100, 0));
+  EXPECT_TRUE(CountFits(r, 10, 10));
+  EXPECT_FALSE(r.failed);
+  EXPECT_FALSE(CountFits(r, 11, 10));
+  EXPECT_TRUE(r.failed);
+  FileBuffer n = BufferOf(std::vector<uint8_t>(100, 0));
+  EXPECT_FALSE(CountFits(n, -1, 1));
+  FileBuffer h = BufferOf(std::vector<uint8_t>(100, 0));
+  EXPECT_FALSE(CountFits(h, 0xFFFFFFFFll, 0xFFFFFFFFull));
+}
+
+TEST(PmxLoad, ExtensionsAndUnreadableFiles) {
+  TempFolder dir;
+  std::vector<uint8_t> bytes = WritePmx(SmallPmxModel());
+  PMXModel model;
+  EXPECT_TRUE(LoadPath(model, dir.File("upper.PMX", bytes)).ok);
+  EXPECT_EQ(model.fileType, kFileTypePMX);
+
+  LoadOutcome longer = LoadPath(model, dir.File("model.pmxx", bytes));
+  EXPECT_FALSE(longer.ok);
+  EXPECT_NE(longer.output.find("Unknown extension. " + dir.path() + "/model.pmxx"), std::string::npos);
+  EXPECT_EQ(model.fileType, 0);
+  LoadOutcome none = LoadPath(model, dir.File("model", bytes));
+  EXPECT_FALSE(none.ok);
+  EXPECT_NE(none.output.find("Unknown extension."), std::string::npos);
+  LoadOutcome dotted = LoadPath(model, dir.File("folder.pmx/model", bytes));
+  EXPECT_FALSE(dotted.ok);
+
+  // Missing, empty, a folder, a FIFO: false without a message and without waiting.
+  LoadOutcome missing = LoadPath(model, dir.path() + "/missing.pmx");
+  EXPECT_FALSE(missing.ok);
+  EXPECT_TRUE(missing.output.empty());
+  EXPECT_FALSE(LoadPath(model, dir.File("empty.pmx", {})).ok);
+  fs::create_directories(dir.path() + "/folder2.pmx");
+  EXPECT_FALSE(LoadPath(model, dir.path() + "/folder2.pmx").ok);
+  std::string fifo = dir.path() + "/pipe.pmx";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(LoadPath(model, fifo).ok);
+
+  // A PMD file goes to the PMD reader.
+  EXPECT_FALSE(LoadPath(model, dir.File("old.pmd", {'P', 'm', 'd'})).ok);
+}
+
+TEST(TextureList, EntriesByExactPath) {
+  PMXTextureLoader loader;
+  WideString folder(u"/nowhere");
+  auto a = loader.GetOrCreate(folder, WideString(u"tex.png"));
+  auto b = loader.GetOrCreate(folder, WideString(u"TEX.png"));
+  auto c = loader.GetOrCreate(folder, WideString(u"tex.png"));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a, c);
+  EXPECT_EQ(loader.Count(), 2u);
+  EXPECT_EQ(std::string(a->format.c_str()), "png");
+  EXPECT_EQ(loader.Get(1), b);
+  EXPECT_FALSE(loader.Get(-1));
+  EXPECT_FALSE(loader.Get(2));
+  EXPECT_EQ(loader.IndexOf(b.get()), 1);
+
+  auto jpeg = loader.GetOrCreate(folder, WideString(u"c.jpeg"));
+  EXPECT_TRUE(jpeg->format.empty());
+  EXPECT_EQ(jpeg->isSphere, 0);
+  auto upper = loader.GetOrCreate(folder, WideString(u"D.BMP"));
+  EXPECT_EQ(std::string(upper->format.c_str()), "bmp");
+  auto missingSphere = loader.GetOrCreate(folder, WideString(u"b.sph"));
+  EXPECT_TRUE(missingSphere->format.empty());
+  EXPECT_EQ(missingSphere->isSphere, 1);
+  EXPECT_EQ(missingSphere->isAdditiveSphere, 0);
+}
+
+TEST(TextureList, SphereMapsAreSniffed) {
+  TempFolder dir;
+  std::vector<uint8_t> bmp = {0x42, 0x4D};
+  bmp.resize(18, 0);
+  std::vector<uint8_t> png = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+  png.resize(18, 0);
+  std::vector<uint8_t> jpg = {0xFF, 0xD8};
+  jpg.resize(18, 0);
+  std::vector<uint8_t> tga(18, 0);
+  tga[2] = 2;
+  tga[16] = 32;
+  tga[17] = 0x28;  // origin bits 2: top-left
+  std::vector<uint8_t> badTga = tga;
+  badTga[17] = 0x10;  // origin bits 1
+  std::vector<uint8_t> grey(18, 0);
+  grey[2] = 11;
+  grey[16] = 8;
+  dir.File("a.spa", bmp);
+  dir.File("p.sph", png);
+  dir.File("j.sph", jpg);
+  dir.File("t.sph", tga);
+  dir.File("u.sph", badTga);
+  dir.File("g.sph", grey);
+  dir.File("short.sph", {0x42, 0x4D, 0});
+  dir.File("sub/w.sph", png);
+  dir.File("Mixed.SPH", jpg);
+  ASSERT_EQ(mkfifo((dir.path() + "/fifo.sph").c_str(), 0600), 0);
+  fs::create_directories(dir.path() + "/folder.sph");
+
+  PMXTextureLoader loader;
+  WideString folder = Wide(dir.path());
+  auto format = [&](const char16_t* name) { return std::string(loader.GetOrCreate(folder, WideString(name))->format.c_str()); };
+  EXPECT_EQ(format(u"a.spa"), "bmp");
+  EXPECT_EQ(loader.Get(0)->isAdditiveSphere, 1);
+  EXPECT_EQ(format(u"p.sph"), "png");
+  EXPECT_EQ(format(u"j.sph"), "jpg");
+  EXPECT_EQ(format(u"t.sph"), "tga");
+  EXPECT_EQ(format(u"u.sph"), "");
+  EXPECT_EQ(format(u"g.sph"), "tga");
+  EXPECT_EQ(format(u"short.sph"), "");
+  EXPECT_EQ(format(u"sub\\w.sph"), "png");   // Windows separator
+  EXPECT_EQ(format(u"mixed.sph"), "jpg");    // name in another case
+  EXPECT_EQ(format(u"SUB\\w.sph"), "");      // only the file name ignores case
+  EXPECT_EQ(format(u"fifo.sph"), "");        // never opened
+  EXPECT_EQ(format(u"folder.sph"), "");
+}
+
+TEST(TextureList, DefaultToonsAfterTheFileTextures) {
+  PMXModel model;
+  model.textureLoader = std::make_shared<PMXTextureLoader>();
+  model.textureLoader->GetOrCreate(model.folder, WideString(u"toon01.bmp"));
+  model.AddDefaultToons();
+  ASSERT_EQ(model.toonTextures.count, 11u);
+  EXPECT_EQ(model.textureLoader->Count(), 11u);
+  EXPECT_EQ(Utf8(model.toonTextures[0]->path), "toon0.bmp");
+  EXPECT_EQ(model.toonTextures[1], model.textureLoader->Get(0));
+  EXPECT_EQ(Utf8(model.toonTextures[10]->path), "toon10.bmp");
+}
+
+TEST(ModelQueries, NamePassesAndLookups) {
+  PmxModel desc = SmallPmxModel();
+  desc.bones[0].name = "Arm";
+  desc.bones[1].name = "Arm2";
+  desc.bones[2].name = "XrmY";
+  PMXModel model;
+  FileBuffer buffer = BufferOf(WritePmx(desc));
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(PMXImporter::LoadBuffer(model, XMLConfig(), WideString(u"q.pmx"), buffer, false, nullptr));
+  testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(model.FindBoneByName(WideString(u"Arm2")), model.bones[1]);
+  EXPECT_EQ(model.FindBoneByName(WideString(u"Ar")), model.bones[0]);
+  EXPECT_EQ(model.FindBoneByName(WideString(u"rm")), model.bones[0]);
+  EXPECT_EQ(model.FindBoneByNames(WideString(u"nothing"), WideString(u"rmY")), model.bones[2]);
+  EXPECT_EQ(model.FindBoneByNames(WideString(u"Ar"), WideString(u"Arm2")), model.bones[1]);  // exact wins
+  EXPECT_EQ(model.FindBone(WideString(u"Arm2")), model.bones[1]);
+  EXPECT_FALSE(model.FindBone(WideString(u"Ar")));
+
+  EXPECT_EQ(model.FindBoneForMotion(WideString(u"左足Ｉ"), true), model.bones[5]);
+  EXPECT_FALSE(model.FindBoneForMotion(WideString(u"左足Ｉ"), false));
+  EXPECT_EQ(model.FindMorphForMotion(WideString(u"まば"), true), model.morphs[0]);
+  EXPECT_FALSE(model.FindMorphForMotion(WideString(u"まば"), false));
+
+  EXPECT_EQ(model.FindBoneByIndex(3), model.bones[3]);
+  EXPECT_FALSE(model.FindBoneByIndex(-1));
+  EXPECT_FALSE(model.FindBoneByIndex(7));
+  EXPECT_FALSE(model.FindBoneByNode(nullptr));
+  model.bones[4]->fbxNode = reinterpret_cast<FbxNode*>(model.bones[4].get());
+  EXPECT_EQ(model.FindBoneByNode(reinterpret_cast<FbxNode*>(model.bones[4].get())), model.bones[4]);
+
+  model.bones[3]->handBoneType = 2;
+  model.bones[2]->savedHandBoneType = 2;
+  EXPECT_EQ(model.FindHandBone(2, WideString(u"左")), model.bones[3]);
+  EXPECT_EQ(model.FindHandBone(2, WideString(u"Xrm")), model.bones[2]);
+  EXPECT_FALSE(model.FindHandBone(3, WideString(u"左")));
+
+  AlignedArray<SharedHandle<PMXBone>> children;
+  model.GetChildBones(model.bones[0].get(), children);
+  EXPECT_EQ(children.count, 3u);  // 下半身, 左足ＩＫ, 上半身
+  model.GetChildBones(model.bones[4].get(), children);
+  EXPECT_EQ(children.count, 0u);
+
+  EXPECT_EQ(model.GetMorph(5), model.morphs[5]);
+  EXPECT_FALSE(model.GetMorph(-1));
+  EXPECT_FALSE(model.GetMorph(6));
+}
