@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/Kakasi.h"
+#include "app/TextConvert.h"
+#include "app/XMLConfig.h"
+#include "mmd/ExportNames.h"
+#include "mmd/MecanimMapping.h"
+#include "mmd/PMXImporter.h"
+#include "mmd/PMXModel.h"
+
+using namespace VELDRUN;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+XMLConfig DefaultConfig() {
+  XMLConfig config;
+  config.globalSettings.ApplyDefaults();
+  config.bulletPhysics.ApplyDefaults();
+  return config;
+}
+
+// Loads a model with the default configuration; the console output of the
+// load (the mapping lines among it) goes to *out.
+bool LoadModel(const fs::path& path, PMXModel& model, std::string* out) {
+  testing::internal::CaptureStdout();
+  bool ok = PMXImporter::Load(model, DefaultConfig(), Utf8ToWide(path.string().c_str(), path.string().size()), false,
+                              nullptr);
+  *out = testing::internal::GetCapturedStdout();
+  return ok;
+}
+
+std::set<int> HumanTypes(const PMXModel& model) {
+  std::set<int> found;
+  for (const auto& bone : model.bones) {
+    if (bone->humanType) found.insert(bone->humanType);
+  }
+  return found;
+}
+
+// Hips, spine, chest, neck, head, both upper arms, both upper legs, both hands.
+const int kMainHumanBones[] = {1, 8, 9, 10, 11, 14, 15, 2, 3, 18, 19};
+
+TEST(MecanimFiles, SampleModelMapsEveryBodyPart) {
+  fs::path sample = fs::path(VELDRUN_SOURCE_DIR) / "samples" / "mannequin.pmx";
+  if (!fs::exists(sample)) GTEST_SKIP() << "no sample model";
+  PMXModel model;
+  std::string out;
+  ASSERT_TRUE(LoadModel(sample, model, &out));
+
+  // The mapping lines of the reader's log, recognition before validation.
+  for (const char* line : {"BodyBone(HipMaster)", "BodyBone(Torso)", "BodyBone(Neck)", "LegBone(HipMaster)",
+                           "ArmBone(Torso)", "ArmBone(Shoulder)", "ArmBone(Wrist)", "LegBone(Toes)",
+                           "HandBone(Wrist)", "!HandBone(Finger)", "HandBone(Finger)", "HeadBone(Neck)",
+                           "HeadBone(Head)", "Level1 Passed 5 - "}) {
+    EXPECT_NE(out.find(line), std::string::npos) << line;
+  }
+
+  // Every Unity bone the mannequin has bones for. The head chain ends at the
+  // eyes and the chest needs 上半身2, so without those bones neither role can
+  // pass; the thumb proximals are added by export naming.
+  auto has = [&](const char16_t* name) { return static_cast<bool>(model.FindBone(WideString(name))); };
+  const bool eyes = has(u"左目") && has(u"右目");
+  const bool chest = has(u"上半身2") || has(u"上半身２");
+  const bool jaw = has(u"アゴ") || has(u"あご") || has(u"顎");
+  std::set<int> found = HumanTypes(model);
+  for (int h = 1; h <= 54; ++h) {
+    bool absent = (h == 9 && !chest) || ((h == 11 || h == 22 || h == 23) && !eyes) || (h == 24 && !jaw) ||
+                  h == kHumanLeftThumbProximal || h == kHumanRightThumbProximal;
+    EXPECT_EQ(found.count(h), absent ? 0u : 1u) << HumanBoneName(h);
+  }
+
+  UnloadKakasi();
+  PrepareExportNames(model, DefaultConfig());
+  ASSERT_TRUE(model.leftThumbBone);
+  ASSERT_TRUE(model.rightThumbBone);
+  EXPECT_EQ(model.leftThumbBone->humanType, kHumanLeftThumbProximal);
+  EXPECT_EQ(model.rightThumbBone->humanType, kHumanRightThumbProximal);
+  // Export positions are a permutation of 0 .. count - 1.
+  std::vector<int> positions{model.rootBone->sortedBoneID, model.leftThumbBone->sortedBoneID,
+                             model.rightThumbBone->sortedBoneID};
+  for (const auto& bone : model.bones) positions.push_back(bone->sortedBoneID);
+  std::sort(positions.begin(), positions.end());
+  ASSERT_EQ(static_cast<int>(positions.size()), GetExportBoneCount(model));
+  for (size_t i = 0; i < positions.size(); ++i) EXPECT_EQ(positions[i], static_cast<int>(i));
+}
+
+TEST(MecanimFiles, RealModelsHaveTheMainHumanoidBones) {
+  const fs::path dir = "/work/shared/realdata";
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "no real models here";
+  int models = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::string ext = entry.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext != ".pmx" && ext != ".pmd") continue;
+    ++models;
+    SCOPED_TRACE(entry.path().string());
+    PMXModel model;
+    std::string out;
+    if (!LoadModel(entry.path(), model, &out)) {
+      ADD_FAILURE() << "model did not load";
+      continue;
+    }
+    std::cout << "== " << entry.path().string() << "\n";
+    for (const auto& bone : model.bones) {
+      if (!bone->humanType) continue;
+      std::cout << "  " << bone->index << ":" << WideToUtf8(bone->nameJp).str() << " -> " << HumanBoneName(bone->humanType)
+                << "\n";
+    }
+    std::set<int> found = HumanTypes(model);
+    for (int h : kMainHumanBones) EXPECT_EQ(found.count(h), 1u) << "missing " << HumanBoneName(h);
+  }
+  if (models == 0) GTEST_SKIP() << "no PMX or PMD files";
+}
+
+}  // namespace
