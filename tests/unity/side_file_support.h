@@ -1,0 +1,102 @@
+#pragma once
+// Shared set-up of the side-file tests: a scratch folder, models loaded
+// in-process from PMX fixtures and named for export, and the parsed files.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/ConfigChain.h"
+#include "app/TextConvert.h"
+#include "app/XMLConfig.h"
+#include "mmd/ExportNames.h"
+#include "mmd/PMXImporter.h"
+#include "mmd/PMXModel.h"
+#include "tests/fixtures/ChunkReader.h"
+#include "tests/fixtures/PmxWriter.h"
+
+namespace VELDRUN::Testing {
+
+inline WideString Wide(const std::string& utf8) { return Utf8ToWide(utf8.data(), static_cast<int64_t>(utf8.size())); }
+
+// A fresh folder under the temporary directory, removed with the object.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "veldrun-unity-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data())) path_ = buffer.data();
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Standard output silenced around a loader that reports every element.
+class QuietOutput {
+ public:
+  QuietOutput() {
+    std::fflush(stdout);
+    saved_ = dup(1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+  }
+  ~QuietOutput() {
+    std::fflush(stdout);
+    dup2(saved_, 1);
+    close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+// The configuration after defaults, with the output path given.
+inline XMLConfig DefaultConfig(const std::string& outputPath) {
+  XMLConfig config;
+  ApplyDefaultsAndForcedFlags(config);
+  config.outputPath = Wide(outputPath);
+  return config;
+}
+
+// Reads a PMX fixture into the model and names its bones for export, as
+// the driver does before the side files are written.
+inline bool LoadNamedModel(PMXModel& model, const PmxModel& description, const XMLConfig& config) {
+  const std::vector<uint8_t> bytes = WritePmx(description);
+  FileBuffer buffer;
+  buffer.Resize(static_cast<uint32_t>(bytes.size()));
+  std::memcpy(buffer.bytes.data, bytes.data(), bytes.size());
+  QuietOutput quiet;
+  if (!PMXImporter::LoadBuffer(model, config, WideString(u"/nonexistent/model.pmx"), buffer, false, nullptr)) {
+    return false;
+  }
+  PrepareExportNames(model, config);
+  return true;
+}
+
+// Parses a written side file; fails the test when it does not parse.
+inline ChunkFile ParseFile(const std::string& path) {
+  ChunkFile file;
+  std::string error;
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  EXPECT_FALSE(bytes.empty()) << path;
+  EXPECT_TRUE(ParseChunkFile(bytes, file, &error)) << path << ": " << error;
+  return file;
+}
+
+inline std::string Utf8(const WideString& w) { return std::string(WideToUtf8(w).view()); }
+
+}  // namespace VELDRUN::Testing

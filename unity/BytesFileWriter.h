@@ -1,0 +1,121 @@
+#pragma once
+// The chunked container shared by .anim.bytes, .model.bytes and
+// .extra.bytes: a magic, a block of counts, a chunk table, then every int,
+// every float and every byte of the file in consecutive areas and a table of
+// de-duplicated UTF-8 strings. The importer on the Unity side reads the file
+// by these counts alone, so the layout must be exact.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/AlignedArray.h"
+#include "app/RotationMath.h"
+#include "app/WideString.h"
+
+namespace VELDRUN {
+
+// Four ASCII characters in file order as a little-endian int32.
+int32_t FourCharCode(const char* tag);
+
+class BytesFileWriter {
+ public:
+  BytesFileWriter() = default;
+  BytesFileWriter(const BytesFileWriter&) = delete;
+  BytesFileWriter& operator=(const BytesFileWriter&) = delete;
+
+  // Empties the whole state (magic 0).
+  void Clear();
+  // Releases every array and the string table.
+  void Free();
+
+  void SetMagic(const char* text) { magic = FourCharCode(text); }
+  void PushHeaderInt(int32_t value) { Push(headerInts, value); }
+  void PushHeaderFloat(float value) { Push(headerFloats, value); }
+  // Stores the sizes of the record pools as they are before the first chunk.
+  void StorePreRecordSizes();
+
+  // Opens a chunk; records go to the last chunk opened.
+  void BeginChunk(const char* tag);
+  // Opens a record: three placeholder ints for its variable counts.
+  void BeginRecord();
+  // Fills the variable counts; the chunk's first record sets its fixed sizes.
+  void EndRecord();
+
+  void PushInt(int32_t value) { Push(recordInts, value); }
+  void PushFloat(float value) { Push(recordFloats, value); }
+  void PushByte(uint8_t value) { Push(recordBytes, value); }
+  void PushVec3(float x, float y, float z);
+  void PushVec3(const Vec4& v) { PushVec3(v.x, v.y, v.z); }
+  void PushVec4(const Vec4& v);
+  void PushVarInt(int32_t value) { Push(varInts, value); }
+  void PushVarFloat(float value) { Push(varFloats, value); }
+  void PushVarByte(uint8_t value) { Push(varBytes, value); }
+  void PushVarVec3(float x, float y, float z);
+  void PushVarVec3(const Vec4& v) { PushVarVec3(v.x, v.y, v.z); }
+  void PushVarVec4(const Vec4& v);
+
+  // Index of a UTF-8 text in the string table; the same bytes always give
+  // the same index, new texts the next one.
+  int32_t AddString(const NarrowString& text);
+
+  // The whole file as bytes; false (and nothing) when a pool could not grow
+  // and the content is therefore incomplete.
+  bool Serialize(std::vector<uint8_t>& out) const;
+  // Writes the file to path under a temporary name, renamed when complete.
+  // False, after "[Error] Can't write <path>", when it could not be written.
+  bool WriteFile(const WideString& path) const;
+
+  int32_t magic = 0;
+
+  // Chunk table, one entry per chunk in each array.
+  AlignedArray<int32_t> chunkTag;
+  AlignedArray<int32_t> chunkReserved;
+  AlignedArray<int32_t> chunkRecordCount;
+  AlignedArray<int32_t> chunkIntsPerRecord;
+  AlignedArray<int32_t> chunkFloatsPerRecord;
+  AlignedArray<int32_t> chunkBytesPerRecord;
+  AlignedArray<int32_t> chunkVarIntStart;
+  AlignedArray<int32_t> chunkVarFloatStart;
+  AlignedArray<int32_t> chunkVarByteStart;
+
+  AlignedArray<int32_t> headerInts;
+  AlignedArray<float> headerFloats;
+  AlignedArray<uint8_t> headerBytes;
+  AlignedArray<int32_t> recordInts;
+  AlignedArray<float> recordFloats;
+  AlignedArray<uint8_t> recordBytes;
+  AlignedArray<int32_t> varInts;
+  AlignedArray<float> varFloats;
+  AlignedArray<uint8_t> varBytes;
+  AlignedArray<int32_t> stringLengths;
+  AlignedArray<uint8_t> stringBytes;
+  AlignedArray<NarrowString> strings;
+
+  int32_t preRecordInts = 0;
+  int32_t preRecordFloats = 0;
+  int32_t preRecordBytes = 0;
+
+ private:
+  template <typename T>
+  void Push(AlignedArray<T>& pool, const T& value) {
+    if (!pool.PushBack(value)) failed_ = true;
+  }
+
+  // Open record: pool sizes at BeginRecord and the placeholders' positions.
+  uint32_t openInts_ = 0;
+  uint32_t openFloats_ = 0;
+  uint32_t openBytes_ = 0;
+  uint32_t placeholder_ = 0;
+  bool recordOpen_ = false;
+  // A pool that could not grow lost a value; such a file is never written.
+  bool failed_ = false;
+  // Fast lookup beside the string list; the indices are the same.
+  std::unordered_map<std::string, int32_t> stringIndex_;
+};
+
+// Writes bytes to path under a temporary name and renames them over it when
+// complete; prints "[Error] Can't write <path>" and returns false otherwise.
+bool WriteOutputFile(const WideString& path, const void* data, size_t size);
+
+}  // namespace VELDRUN
