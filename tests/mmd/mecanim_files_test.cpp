@@ -14,6 +14,7 @@
 #include "mmd/MecanimMapping.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PMXModel.h"
+#include "tests/fixtures/PmxWriter.h"
 
 using namespace VELDRUN;
 
@@ -91,6 +92,41 @@ TEST(MecanimFiles, SampleModelMapsEveryBodyPart) {
   std::sort(positions.begin(), positions.end());
   ASSERT_EQ(static_cast<int>(positions.size()), GetExportBoneCount(model));
   for (size_t i = 0; i < positions.size(); ++i) EXPECT_EQ(positions[i], static_cast<int>(i));
+}
+
+TEST(MecanimFiles, LoopedParentChainsAreMappedOnceTheReaderBreaksThem) {
+  // 上半身 names 左手首 as its parent and 下半身 names 右つま先, closing loops
+  // through an arm and a leg.
+  Testing::PmxModel desc = Testing::MannequinPmxModel();
+  auto index = [&](const char* name) {
+    for (size_t i = 0; i < desc.bones.size(); ++i) {
+      if (desc.bones[i].name == name) return static_cast<int32_t>(i);
+    }
+    ADD_FAILURE() << name;
+    return int32_t{0};
+  };
+  desc.bones[static_cast<size_t>(index("上半身"))].parent = index("左手首");
+  desc.bones[static_cast<size_t>(index("下半身"))].parent = index("右つま先");
+  std::vector<uint8_t> bytes = Testing::WritePmx(desc);
+  FileBuffer buffer;
+  buffer.Resize(static_cast<uint32_t>(bytes.size()));
+  std::copy(bytes.begin(), bytes.end(), buffer.bytes.data);
+  PMXModel model;
+  testing::internal::CaptureStdout();
+  bool ok = PMXImporter::LoadBuffer(model, DefaultConfig(), WideString(u"loop.pmx"), buffer, false, nullptr);
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(ok) << out;
+  auto human = [&](const char16_t* name) { return model.FindBone(WideString(name))->humanType; };
+  EXPECT_TRUE(model.FindBone(WideString(u"上半身"))->parentedToRoot);
+  EXPECT_EQ(human(u"上半身"), 8);
+  EXPECT_EQ(human(u"左肩"), 12);
+  EXPECT_EQ(human(u"左腕"), 14);
+  EXPECT_EQ(human(u"左ひじ"), 16);
+  EXPECT_EQ(human(u"左手首"), 18);
+  EXPECT_EQ(human(u"左人指１"), 28);
+  EXPECT_EQ(human(u"下半身"), 1);
+  EXPECT_EQ(human(u"右足"), 3);
+  EXPECT_EQ(human(u"右つま先"), 21);
 }
 
 TEST(MecanimFiles, RealModelsHaveTheMainHumanoidBones) {
