@@ -4,9 +4,11 @@
 
 #include "app/ConfigChain.h"
 #include "app/Console.h"
+#include "app/JobQueue.h"
 #include "app/Kakasi.h"
 #include "app/Paths.h"
 #include "app/XMLConfig.h"
+#include "mmd/VMDMotion.h"
 #include "platform/Console.h"
 
 namespace VELDRUN {
@@ -20,6 +22,7 @@ struct ConversionRun {
   CommandLine command;
   bool kakasiLoaded = false;
   XMLConfig config;
+  AlignedArray<SharedHandle<VMDMotion>> motions;  // loaded motions, command-line order
 };
 
 bool HasExtension(const WideString& argument, const char16_t* lowerExtension) {
@@ -45,6 +48,7 @@ void WaitPrompt(const ConversionRun& run) {
 
 // Releases what the run holds, in reverse order of creation.
 void ReleaseAll(ConversionRun& run) {
+  run.motions.Release();
   if (run.kakasiLoaded) {
     UnloadKakasi();
     run.kakasiLoaded = false;
@@ -83,7 +87,15 @@ bool LoadModel(ConversionRun& run) {
 
 // Every motion in command-line order; the first failure ends the run.
 bool LoadMotions(ConversionRun& run) {
-  (void)run;
+  for (const WideString& path : run.command.motionPaths) {
+    SharedHandle<VMDMotion> motion = std::make_shared<VMDMotion>();
+    if (!motion->Load(path)) {
+      ConsolePrintW(u"Don't open vmd file. %s", path.c_str());
+      return false;
+    }
+    run.motions.PushBack(motion);
+    ConsolePrintW(u"Open VMD %s", path.c_str());
+  }
   return true;
 }
 
@@ -110,7 +122,7 @@ void ExportAll(ConversionRun& run) { (void)run; }
 int CleanUp(ConversionRun& run) {
   ReleaseAll(run);
   WaitPrompt(run);
-  // The global job queue is stopped here once it exists.
+  LibKW::GlobalThreadQueue().Stop();
   return OutputWriteFailed() ? kExitOutputFailed : kExitSuccess;
 }
 
