@@ -30,7 +30,7 @@ FbxFile::~FbxFile() { FbxFile::Close(); }
 
 bool FbxFile::OpenStream(FbxStream* stream, void* streamData, const char*)
 {
-    if (!stream) return false;
+    if (!stream || mIsOpen) return false;
     mStream = stream;
     mIsStream = true;
     mIsOpen = stream->Open(streamData);
@@ -39,7 +39,8 @@ bool FbxFile::OpenStream(FbxStream* stream, void* streamData, const char*)
 
 bool FbxFile::Open(const char* fileName, int mode, bool binary)
 {
-    if (!fileName) return false;
+    // An open object is never reopened: its handle would be lost.
+    if (!fileName || mIsOpen) return false;
     struct stat st;
     if (mode == eReadOnly && !FbxFileStat(&st, fileName)) return false;
     if (FbxFolderExists(fileName)) return false;

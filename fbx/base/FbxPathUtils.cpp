@@ -256,9 +256,11 @@ FbxString FbxPathJoin(const char* folder, const char* name, bool clean)
 FbxString FbxPathClean(const char* path)
 {
     if (!path) return FbxString();
-    const char* colon = std::strchr(path, ':');
+    // A path that starts at the file-system root keeps it, whatever colons
+    // its file names hold; otherwise a colon marks a drive part.
     bool unc = StartsWithDoubleSep(path);
-    bool rootSlash = !colon && !unc && path[0] == '/';
+    bool rootSlash = !unc && path[0] == '/';
+    const char* colon = (unc || rootSlash) ? nullptr : std::strchr(path, ':');
     FbxString drive;
     const char* rest = path;
     if (colon) {

@@ -107,6 +107,7 @@ TEST(FbxFileTest, OpenModes)
     EXPECT_EQ(f.GetMode(), 3);
     EXPECT_STREQ(f.GetFileName(), missing.c_str());
     EXPECT_FALSE(f.IsStream());
+    EXPECT_FALSE(f.Open((tmp / "other").c_str(), FbxFile::eCreateWriteOnly));  // already open
     EXPECT_EQ(f.Write("hello", 5), 5u);
     EXPECT_TRUE(f.Print("%d-%s", 42, "x"));
     EXPECT_EQ(f.GetError(), 0);

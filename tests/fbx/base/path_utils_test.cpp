@@ -111,6 +111,7 @@ TEST(FbxPathTest, CleanAndJoinInOperatingSystemForm)
         {"/", "/"},
         {"/..", ""},
         {"./x\\y", "x/y"},
+        {"/home/u/a:b/../c.fbx", "/home/u/c.fbx"},  // a colon in a name is not a drive here
         {"", ""},
     };
     for (const Row& r : rows) EXPECT_STREQ(FbxPathClean(r.in).Buffer(), r.out) << r.in;
