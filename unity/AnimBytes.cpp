@@ -1,0 +1,40 @@
+#include "unity/AnimBytes.h"
+
+#include "app/Paths.h"
+#include "app/TextConvert.h"
+#include "unity/BytesFileWriter.h"
+
+namespace VELDRUN {
+
+WideString AnimBytesPath(const VMDMotion& motion) {
+  return PathRemoveExtension(motion.path) + WideString(u".anim.bytes");
+}
+
+bool WriteAnimBytes(const VMDMotion& motion) {
+  BytesFileWriter writer;
+  writer.Clear();
+  writer.SetMagic("ANM1");
+  writer.PushHeaderInt(0);
+  writer.PushHeaderInt(1);
+  writer.PushHeaderInt(static_cast<int32_t>(motion.lastFrame));
+  writer.StorePreRecordSizes();
+
+  if (motion.morphTracks.count) {
+    writer.BeginChunk("MRPH");
+    for (const MorphTrack& track : motion.morphTracks) {
+      writer.BeginRecord();
+      writer.PushInt(0);  // flags
+      writer.PushInt(writer.AddString(WideToUtf8(track.Name())));
+      writer.PushInt(static_cast<int32_t>(track.keys.count));
+      for (const MorphKey& key : track.keys) writer.PushVarInt(static_cast<int32_t>(key.frame));
+      for (const MorphKey& key : track.keys) writer.PushVarFloat(key.weight);
+      writer.EndRecord();
+    }
+  }
+
+  const bool written = writer.WriteFile(AnimBytesPath(motion));
+  writer.Free();
+  return written;
+}
+
+}  // namespace VELDRUN
