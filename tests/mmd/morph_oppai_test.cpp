@@ -65,7 +65,9 @@ TEST(MorphOppai, ProfileTable) {
     Vec4 out;
     bool moved = OppaiDisplacement(o.r.Bone(0), o.r.Bone(1), V(0, 13, 2), row.profile, 0.5f, 0.6f, 1.0f, out);
     ASSERT_EQ(moved, row.moves) << row.profile;
-    if (moved) EXPECT_NEAR(out.z - 2.0f, 0.5f * row.g * 0.5f, 1e-5f) << row.profile;
+    if (moved) {
+      EXPECT_NEAR(out.z - 2.0f, 0.5f * row.g * 0.5f, 1e-5f) << row.profile;
+    }
   }
 }
 
