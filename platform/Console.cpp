@@ -5,12 +5,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 namespace VELDRUN::Platform {
 
 void ConsoleWriteLine(std::string_view utf8) {
-  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-  std::fputc('\n', stdout);
+  // One write per line, so a line from another thread never lands inside it.
+  std::string line;
+  line.reserve(utf8.size() + 1);
+  line.append(utf8);
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
 }
 
