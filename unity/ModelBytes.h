@@ -1,0 +1,47 @@
+#pragma once
+// The .model.bytes side file beside the FBX output: materials, bones (the
+// converter's extra bones included), IK chains, morphs, display frames,
+// rigid bodies and joints in the model file's own coordinates, for the
+// importer on the Unity side.
+#include <cstdint>
+#include <vector>
+
+#include "app/WideString.h"
+#include "app/XMLConfig.h"
+#include "mmd/PMXModel.h"
+#include "unity/BytesFileWriter.h"
+
+namespace VELDRUN {
+
+// An extra bone of the export with the flags word that marks it and the PMD
+// bone type it is written with.
+struct ExtraBoneEntry {
+  const PMXBone* bone = nullptr;
+  uint32_t flags = 0;
+  int32_t pmdBoneType = 0;
+};
+
+// The extra bones that exist, in bone-number order: the root (only when it
+// is not a bone of the file), Char, LeftThumb0M, RightThumb0M.
+std::vector<ExtraBoneEntry> CollectExtraBones(const PMXModel& model);
+
+// The configuration's output path without its extension, then suffix.
+WideString SideFilePath(const XMLConfig& config, const char16_t* suffix);
+
+// Header ints (file type, 0, 0, vertex count, index count), header floats
+// (file version, vertexScale, importScale) and the pre-record sizes, shared
+// by .model.bytes and .extra.bytes.
+void WriteModelHeader(BytesFileWriter& writer, const PMXModel& model, const XMLConfig& config);
+
+// A stored vertex offset scaled by s with X negated: (-(s x), s y, s z, 0).
+Vec4 ScaleFlipPosition(const Vec4& v, float s);
+
+// One "BONE" record of an extra bone.
+void WriteExtraBoneRecord(BytesFileWriter& writer, const PMXModel& model, const PMXBone& bone, uint32_t flags,
+                          int32_t pmdBoneType);
+
+// Writes <output>.model.bytes; false, after "[Error] Can't write <path>",
+// when it could not be written.
+bool WriteModelBytes(const PMXModel& model, const XMLConfig& config);
+
+}  // namespace VELDRUN
