@@ -1,0 +1,14 @@
+#pragma once
+// The .extra.bytes side file beside the FBX output: per vertex the MMD
+// skinning record and edge scale, with position, normal and UV in the model
+// file's coordinates so that the importer can match the vertices.
+#include "app/XMLConfig.h"
+#include "mmd/PMXModel.h"
+
+namespace VELDRUN {
+
+// Writes <output>.extra.bytes; false, after "[Error] Can't write <path>",
+// when it could not be written.
+bool WriteExtraBytes(const PMXModel& model, const XMLConfig& config);
+
+}  // namespace VELDRUN
