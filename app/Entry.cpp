@@ -8,6 +8,8 @@
 #include "app/Kakasi.h"
 #include "app/Paths.h"
 #include "app/XMLConfig.h"
+#include "mmd/PMXImporter.h"
+#include "mmd/PMXModel.h"
 #include "mmd/VMDMotion.h"
 #include "platform/Console.h"
 
@@ -22,6 +24,8 @@ struct ConversionRun {
   CommandLine command;
   bool kakasiLoaded = false;
   XMLConfig config;
+  SharedHandle<PhysicsWorld> physicsWorld;       // created before the model, released last
+  SharedHandle<PMXModel> model;
   AlignedArray<SharedHandle<VMDMotion>> motions;  // loaded motions, command-line order
 };
 
@@ -49,6 +53,9 @@ void WaitPrompt(const ConversionRun& run) {
 // Releases what the run holds, in reverse order of creation.
 void ReleaseAll(ConversionRun& run) {
   run.motions.Release();
+  if (run.model) run.model->Clear();
+  run.model.reset();
+  run.physicsWorld.reset();
   if (run.kakasiLoaded) {
     UnloadKakasi();
     run.kakasiLoaded = false;
@@ -80,9 +87,15 @@ void PrintConfiguration(ConversionRun& run) { PrintEffectiveConfig(run.config); 
 
 // Physics world, then the model with its bodies and joints.
 bool LoadModel(ConversionRun& run) {
-  // No model reader is linked in yet: every model counts as unreadable.
-  ConsolePrintW(u"Can't open pmd/pmx file. %s", run.command.modelPath.c_str());
-  return false;
+  // The physics world is created here once the physics bake exists; until
+  // then the model loads without one.
+  run.model = std::make_shared<PMXModel>();
+  bool physicsEnabled = run.config.bulletPhysics.enabled != 0;
+  if (!PMXImporter::Load(*run.model, run.config, run.command.modelPath, physicsEnabled, run.physicsWorld)) {
+    ConsolePrintW(u"Can't open pmd/pmx file. %s", run.command.modelPath.c_str());
+    return false;
+  }
+  return true;
 }
 
 // Every motion in command-line order; the first failure ends the run.

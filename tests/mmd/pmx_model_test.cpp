@@ -14,6 +14,7 @@
 #include "mmd/PMXImporter.h"
 #include "mmd/PMXModel.h"
 #include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/RunProcess.h"
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;
@@ -317,4 +318,25 @@ TEST(ModelQueries, NamePassesAndLookups) {
   EXPECT_EQ(model.GetMorph(5), model.morphs[5]);
   EXPECT_FALSE(model.GetMorph(-1));
   EXPECT_FALSE(model.GetMorph(6));
+}
+
+TEST(PmxLoad, ConverterLoadsTheSampleAndRefusesBrokenModels) {
+  TempFolder dir;
+  const std::string sample = std::string(VELDRUN_SOURCE_DIR) + "/samples/mannequin.pmx";
+  ProcessOptions options;
+  options.workingDirectory = dir.path();
+  ProcessResult good = RunVeldrun({sample, "-o", dir.path() + "/out.fbx"}, options);
+  ASSERT_TRUE(good.started);
+  for (const char* line : {"[Vertices]", "[VertexIndices]", "[Textures]", "[Materials]", "[Bones]", "[Morphs]",
+                           "[DisplayFrames]", "[RigidBodies]", "[Joints]", "numJoint 3"}) {
+    EXPECT_NE(good.out.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(good.out.find("Can't open pmd/pmx file."), std::string::npos);
+
+  std::vector<uint8_t> bytes = WritePmx(MannequinPmxModel());
+  bytes.resize(bytes.size() * 2 / 3);
+  std::string broken = dir.File("broken.pmx", bytes);
+  ProcessResult bad = RunVeldrun({broken}, options);
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.out.find("Can't open pmd/pmx file. " + broken), std::string::npos) << bad.out;
 }
