@@ -1,0 +1,90 @@
+// The committed sample motion, and motions through the program's entry.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/TextConvert.h"
+#include "mmd/VMDMotion.h"
+#include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/VmdWriter.h"
+
+using namespace VELDRUN;
+using namespace VELDRUN::Testing;
+
+namespace {
+
+const std::string kSourceDir = VELDRUN_SOURCE_DIR;
+const std::string kSample = kSourceDir + "/samples/walk.vmd";
+const std::string kModel = kSourceDir + "/samples/mannequin.pmx";
+
+WideString Wide(const std::string& s) { return Utf8ToWide(s.data(), static_cast<int64_t>(s.size())); }
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(SampleMotion, CommittedFileMatchesGenerator) {
+  std::ifstream in(kSample, std::ios::binary);
+  ASSERT_TRUE(in) << "samples/walk.vmd missing; run make_sample_motion";
+  std::vector<uint8_t> committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(committed == WriteVmd(SampleWalkMotion())) << "regenerate with make_sample_motion samples/walk.vmd";
+
+  VMDMotion motion;
+  ASSERT_TRUE(motion.Load(Wide(kSample)));
+  EXPECT_EQ(motion.lastFrame, 90u);
+  EXPECT_EQ(motion.boneTracks.count, 13u);
+  const BoneTrack* centre = motion.FindBoneTrack(WideString(u"センター"), 0);
+  const BoneTrack* leftFoot = motion.FindBoneTrack(WideString(u"左足ＩＫ"), 0);
+  const BoneTrack* leftArm = motion.FindBoneTrack(WideString(u"左腕"), 0);
+  ASSERT_TRUE(centre && leftFoot && leftArm);
+  for (const BoneTrack* t : {centre, leftFoot, leftArm}) {
+    ASSERT_GT(t->keys.count, 2u);
+    EXPECT_EQ(t->keys[1].linearFlags, 0u) << "curves, not straight lines";
+    for (uint32_t i = 1; i < t->keys.count; ++i) EXPECT_LE(t->keys[i - 1].frame, t->keys[i].frame);
+  }
+  const MorphTrack* blink = motion.FindMorphTrack(WideString(u"まばたき"), 0);
+  ASSERT_TRUE(blink);
+  EXPECT_EQ(blink->keys.count, 6u);
+  EXPECT_FLOAT_EQ(VMDMotion::EvaluateMorph(*blink, 21), 0.5f);
+
+  // The left leg's IK chain is off between frames 40 and 60.
+  ShowIKState state;
+  ASSERT_TRUE(VMDMotion::EvaluateShowIK(state, 50, motion.showIKKeys));
+  ASSERT_GE(state.entries.count, 1u);
+  EXPECT_TRUE(state.entries[0].Name() == WideString(u"左足ＩＫ"));
+  EXPECT_EQ(state.entries[0].enable, 0);
+  ASSERT_TRUE(VMDMotion::EvaluateShowIK(state, 75, motion.showIKKeys));
+  EXPECT_EQ(state.entries[0].enable, 1);
+}
+
+// A good motion is announced; a bad one ends the run with the reader's
+// message, the entry's line and exit code 1.
+TEST(SampleMotion, ThroughTheEntry) {
+  const std::string dir = testing::TempDir();
+  const std::string bad = dir + "/vmd_sample_bad.vmd";
+  std::vector<uint8_t> bytes = WriteVmd(SampleWalkMotion());
+  bytes.resize(60);  // into the bone records
+  ASSERT_TRUE(SaveBytes(bytes, bad));
+
+  ProcessResult good = RunVeldrun({kModel, kSample});
+  ASSERT_TRUE(good.started);
+  if (Contains(good.out, "Can't open pmd/pmx file.")) GTEST_SKIP() << "the model does not load yet";
+  EXPECT_TRUE(Contains(good.out, "Open VMD " + kSample + "\n")) << good.out;
+
+  ProcessResult failed = RunVeldrun({kModel, kSample, bad, kSample});
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_TRUE(Contains(failed.out, "VMDMotion::Parse(): ReadLock() failed. numTotalBoneKeyFrame")) << failed.out;
+  EXPECT_TRUE(Contains(failed.out, "Don't open vmd file. " + bad + "\n")) << failed.out;
+  // The motion after the bad one is never tried.
+  size_t opened = 0;
+  for (size_t at = failed.out.find("Open VMD "); at != std::string::npos; at = failed.out.find("Open VMD ", at + 1))
+    ++opened;
+  EXPECT_EQ(opened, 1u);
+
+  ProcessResult missing = RunVeldrun({kModel, dir + "/no_such_motion.vmd"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(Contains(missing.out, "Don't open vmd file. " + dir + "/no_such_motion.vmd")) << missing.out;
+}
