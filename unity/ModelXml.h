@@ -1,0 +1,42 @@
+#pragma once
+// The model XML beside the FBX output: the model data of .model.bytes plus
+// the decoded flags, the Mecanim roles and the texture list, as elements
+// for tools and for the importer on the Unity side.
+#include <cstdint>
+
+#include "app/WideString.h"
+#include "app/XMLConfig.h"
+#include "app/XmlWriter.h"
+#include "mmd/PMXModel.h"
+
+namespace VELDRUN {
+
+// The whole document as UTF-8 text (signature, declaration, CR LF lines).
+NarrowString BuildModelXml(const PMXModel& model, const XMLConfig& config);
+
+// Writes <output without extension>.xml; false, after
+// "[Error] Can't write <path>", when it could not be written.
+bool WriteModelXml(const PMXModel& model, const XMLConfig& config);
+
+// One Bone element of an extra bone (root, Char, thumb-base bones).
+void WriteBoneElement(XmlWriter& writer, const PMXModel& model, const PMXBone& bone, uint32_t additionalFlags,
+                      int32_t pmdBoneType);
+
+// Fixed texts of the enumerations; a code outside the table gives "".
+NarrowString FileTypeName(int32_t code);
+NarrowString SphereModeName(int32_t code);
+NarrowString MorphTypeName(int32_t code);
+NarrowString MorphCategoryName(int32_t code);
+NarrowString DisplayItemTypeName(int32_t code);
+NarrowString ShapeTypeName(int32_t code);
+NarrowString JointTypeName(int32_t code);
+NarrowString BoneTypeName(int32_t code);
+NarrowString BodyBoneTypeName(int32_t code);
+NarrowString ArmBoneTypeName(int32_t code);
+NarrowString LegBoneTypeName(int32_t code);
+NarrowString HandBoneTypeName(int32_t code);
+NarrowString HeadBoneTypeName(int32_t code);
+// Unity's HumanBodyBones name for a human-bone code (1-54), "" otherwise.
+NarrowString HumanTypeName(int32_t code);
+
+}  // namespace VELDRUN
