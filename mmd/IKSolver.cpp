@@ -13,6 +13,9 @@ constexpr float kHalfDegree = 0.008726646f;
 constexpr float kPiMinusHalfDegree = 3.1328660948202014f;
 constexpr float kEulerCap = 3.0717795f;  // 176 degrees
 constexpr float kDegToRad = 0.017453292f;
+// A damaged file can ask for two billion rounds; real models use at most a
+// few hundred.
+constexpr int32_t kMaxIterations = 1024;
 
 // Hip angles have no configuration key; they always take these values.
 constexpr double kHipUpperX = 176.0, kHipLowerX = 86.0, kHipInnerY = 45.0, kHipOuterY = 90.0, kHipInnerZ = 30.0,
@@ -158,7 +161,8 @@ void Solve(PMXIK& ik, bool pmx) {
   Vec4 saved = target->localRotation;
 
   Frame frame{ik, target, kneeLock, kneeFactor, 0};
-  for (int it = 0; it < ik.iteration; ++it) {
+  int32_t iterations = ik.iteration < kMaxIterations ? ik.iteration : kMaxIterations;
+  for (int it = 0; it < iterations; ++it) {
     frame.iteration = it;
     bool changed = false;
     for (uint32_t i = 0; i < n; ++i) {

@@ -87,6 +87,19 @@ TEST(IkSolver, MissingPartsDoNothing) {
   EXPECT_TRUE(Near3(c.End().globalMatrix.origin, V(0, 0, 0)));
 }
 
+TEST(IkSolver, HugeIterationCountsAndUnreachableGoalsFinish) {
+  // Out of reach and behind a one-way knee: the chain keeps moving a little
+  // every round, so only the round limit ends it.
+  TwoLink c = TwoLink(V(0.3f, 5.0f, 4.0f), 2147483647, 1e-3f, kFileTypePMX, u"upper", u"左ひざ", u"end");
+  PMXIKLink& knee = c.ik->ikLinkList[0];
+  knee.hasAngularLimit = 1;
+  knee.lowerLimit = V(0.5f * kDeg, 0, 0);
+  knee.upperLimit = V(180 * kDeg, 0, 0);
+  PMXIK::SolvePMX(*c.ik);
+  const Vec4& end = c.End().globalMatrix.origin;
+  EXPECT_TRUE(std::isfinite(end.x) && std::isfinite(end.y) && std::isfinite(end.z));
+}
+
 TEST(IkSolver, KeepTargetRestoresTheTargetRotation) {
   TwoLink c(V(0.6f, 0.5f, 0.3f), 30, 1.0f);
   c.r.model->globalSettings.keepIKTargetBoneFlag = 1;
