@@ -12,6 +12,10 @@
 #include "mmd/PMXModel.h"
 #include "mmd/VMDMotion.h"
 #include "platform/Console.h"
+#include "unity/AnimBytes.h"
+#include "unity/ExtraBytes.h"
+#include "unity/ModelBytes.h"
+#include "unity/ModelXml.h"
 
 namespace VELDRUN {
 namespace {
@@ -127,9 +131,28 @@ bool CreateManager(ConversionRun& run) {
   return true;
 }
 
-// FBX file, then one .anim.bytes per motion, the model XML, .model.bytes and
-// .extra.bytes. Their results never change the flow.
-void ExportAll(ConversionRun& run) { (void)run; }
+// One .anim.bytes per motion, the model XML, .model.bytes and .extra.bytes.
+// A file that could not be written never stops the others; it only turns
+// the exit code into kExitOutputFailed.
+void WriteSideFiles(ConversionRun& run) {
+  bool written = true;
+  for (const SharedHandle<VMDMotion>& motion : run.motions) {
+    ConsolePrint("Export anim.bytes.");
+    written = WriteAnimBytes(*motion) && written;
+  }
+  if (run.model) {
+    ConsolePrint("Export model.xml.");
+    written = WriteModelXml(*run.model, run.config) && written;
+    ConsolePrint("Export model.bytes.");
+    written = WriteModelBytes(*run.model, run.config) && written;
+    written = WriteExtraBytes(*run.model, run.config) && written;
+  }
+  ConsolePrint("End of export.");
+  if (!written) ReportOutputWriteFailure();
+}
+
+// FBX file, then the side files. Their results never change the flow.
+void ExportAll(ConversionRun& run) { WriteSideFiles(run); }
 
 // Normal end of a run.
 int CleanUp(ConversionRun& run) {

@@ -1,0 +1,172 @@
+// Side files that cannot be written: each writer reports the path and
+// returns false, leaves no temporary file and never damages a good file that
+// was already there; a whole run tries every file and ends with exit code 2.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mmd/VMDMotion.h"
+#include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/VmdWriter.h"
+#include "tests/unity/side_file_support.h"
+#include "unity/AnimBytes.h"
+#include "unity/ExtraBytes.h"
+#include "unity/ModelBytes.h"
+#include "unity/ModelXml.h"
+
+using namespace VELDRUN;
+using namespace VELDRUN::Testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Writer {
+  const char* suffix;  // what the writer puts after the output's base name
+  std::function<bool(const PMXModel&, const XMLConfig&, const VMDMotion&)> write;
+};
+
+std::vector<Writer> Writers() {
+  return {
+      {".xml", [](const PMXModel& m, const XMLConfig& c, const VMDMotion&) { return WriteModelXml(m, c); }},
+      {".model.bytes", [](const PMXModel& m, const XMLConfig& c, const VMDMotion&) { return WriteModelBytes(m, c); }},
+      {".extra.bytes", [](const PMXModel& m, const XMLConfig& c, const VMDMotion&) { return WriteExtraBytes(m, c); }},
+      {".anim.bytes", [](const PMXModel&, const XMLConfig&, const VMDMotion& v) { return WriteAnimBytes(v); }},
+  };
+}
+
+size_t EntriesIn(const std::string& folder) {
+  std::error_code ignored;
+  size_t n = 0;
+  for (fs::directory_iterator it(folder, ignored), end; it != end; it.increment(ignored)) ++n;
+  return n;
+}
+
+class WriteFailureTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    config = DefaultConfig(folder.File("out.fbx"));
+    ASSERT_TRUE(LoadNamedModel(model, SmallPmxModel(), config));
+    MorphTrack* track = motion.AddMorphMotion(WideString(u"あ"), 0);
+    track->keys.PushBack(MorphKey{1.0f, 3});
+  }
+
+  // Points every writer at base + suffix and runs it; the console output.
+  std::string WriteAll(const std::string& base, const Writer& w, bool* result) {
+    config.outputPath = Wide(base + ".fbx");
+    motion.path = Wide(base + ".vmd");
+    testing::internal::CaptureStdout();
+    *result = w.write(model, config, motion);
+    return testing::internal::GetCapturedStdout();
+  }
+
+  ScratchFolder folder;
+  XMLConfig config;
+  PMXModel model;
+  VMDMotion motion;
+};
+
+TEST_F(WriteFailureTest, UnwritableTargetsAreReported) {
+  fs::create_directory(folder.File("dir"));
+  struct Target {
+    const char* what;
+    std::string base;
+  };
+  const Target targets[] = {
+      {"missing folder", folder.File("missing/out")},
+      {"target is a folder", folder.File("dir")},  // dir.xml etc. are made folders below
+      {"system folder", "/proc/veldrun-side-file"},
+  };
+  for (const Writer& w : Writers()) {
+    fs::create_directory(folder.File(std::string("dir") + w.suffix));
+    fs::create_directory(folder.File(std::string("dir") + w.suffix + "/keep"));
+  }
+  const size_t before = EntriesIn(folder.path());
+  for (const Target& t : targets) {
+    for (const Writer& w : Writers()) {
+      bool ok = true;
+      const std::string out = WriteAll(t.base, w, &ok);
+      EXPECT_FALSE(ok) << t.what << " " << w.suffix;
+      EXPECT_EQ(out, "[Error] Can't write " + t.base + w.suffix + "\n") << t.what;
+    }
+  }
+  // The folders in the way are untouched and no temporary file is left.
+  for (const Writer& w : Writers()) EXPECT_TRUE(fs::is_directory(folder.File(std::string("dir") + w.suffix + "/keep")));
+  EXPECT_EQ(EntriesIn(folder.path()), before);
+  EXPECT_FALSE(fs::exists(folder.File("missing")));
+}
+
+// A disk that fills up part way: the write fails, the good file that was
+// there stays as it was, and the temporary file is removed.
+TEST_F(WriteFailureTest, FullDiskKeepsTheOldFile) {
+  const std::string base = folder.File("full");
+  const std::vector<uint8_t> good(64, 0x5A);
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
+  for (const Writer& w : Writers()) {
+    const std::string target = base + w.suffix;
+    ASSERT_TRUE(WriteBytesFile(target, good));
+    struct rlimit small = saved;
+    // Every side file of the fixture is larger; the captured console line
+    // (a file too) is smaller.
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool ok = true;
+    const std::string out = WriteAll(base, w, &ok);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(ok) << w.suffix;
+    EXPECT_EQ(out, "[Error] Can't write " + target + "\n");
+    EXPECT_EQ(ReadFileBytes(target), good) << w.suffix;
+  }
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(EntriesIn(folder.path()), Writers().size());
+
+  // With room again every file is replaced.
+  for (const Writer& w : Writers()) {
+    bool ok = false;
+    WriteAll(base, w, &ok);
+    EXPECT_TRUE(ok) << w.suffix;
+    EXPECT_NE(ReadFileBytes(base + w.suffix), good) << w.suffix;
+  }
+}
+
+// The whole program: every side file is tried, each failure reported, and
+// the exit code tells that output is missing.
+TEST(SideFileRun, FailedSideFilesEndTheRunWithExitCodeTwo) {
+  ScratchFolder folder;
+  VmdDocument doc;
+  doc.morphs.push_back({"あ", "", 10, 1.0f});
+  const std::string motion = folder.File("walk.vmd");
+  ASSERT_TRUE(SaveVmd(doc, motion));
+  const std::string model = VELDRUN_SOURCE_DIR "/samples/mannequin.pmx";
+
+  ProcessResult good = RunVeldrun({model, motion, "-o", folder.File("out.fbx")});
+  ASSERT_TRUE(good.started);
+  EXPECT_EQ(good.exitCode, 0) << good.out;
+  for (const char* name : {"walk.anim.bytes", "out.xml", "out.model.bytes", "out.extra.bytes"}) {
+    EXPECT_TRUE(fs::is_regular_file(folder.File(name))) << name;
+  }
+  const std::vector<std::string> lines = good.Lines();
+  std::vector<std::string> exportLines;
+  for (const std::string& l : lines) {
+    if ((l.rfind("Export ", 0) == 0 && l != "Export FBX.") || l == "End of export.") exportLines.push_back(l);
+  }
+  EXPECT_EQ(exportLines, (std::vector<std::string>{"Export anim.bytes.", "Export model.xml.", "Export model.bytes.",
+                                                   "End of export."}));
+
+  const std::string lost = folder.File("missing/out");
+  ProcessResult bad = RunVeldrun({model, motion, "-o", lost + ".fbx"});
+  EXPECT_EQ(bad.exitCode, 2) << bad.out;
+  for (const char* suffix : {".xml", ".model.bytes", ".extra.bytes"}) {
+    EXPECT_NE(bad.out.find("[Error] Can't write " + lost + suffix + "\n"), std::string::npos) << suffix;
+  }
+  EXPECT_NE(bad.out.find("End of export."), std::string::npos);
+  EXPECT_TRUE(fs::is_regular_file(folder.File("walk.anim.bytes")));
+}
+
+}  // namespace
