@@ -1,6 +1,7 @@
 #include "mmd/MotionTrack.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "mmd/VMDMotion.h"
 
@@ -56,11 +57,22 @@ void BuildBezierTable(float* table, uint8_t x1b, uint8_t y1b, uint8_t x2b, uint8
   table[64] = 1.0f;
 }
 
+const float* BezierTableCache::Find(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
+  uint32_t key = static_cast<uint32_t>(x1) | static_cast<uint32_t>(y1) << 8 | static_cast<uint32_t>(x2) << 16 |
+                 static_cast<uint32_t>(y2) << 24;
+  auto hit = index.find(key);
+  if (hit != index.end()) return tables[hit->second].data();
+  tables.emplace_back();
+  BuildBezierTable(tables.back().data(), x1, y1, x2, y2);
+  index.emplace(key, static_cast<uint32_t>(tables.size() - 1));
+  return tables.back().data();
+}
+
 namespace {
 
 // Sets or clears the channel's linear bit and fills its table.
 void SetChannel(uint32_t& flags, AlignedArray<float>& table, uint32_t bit, uint8_t x1, uint8_t y1, uint8_t x2,
-                uint8_t y2) {
+                uint8_t y2, BezierTableCache* cache) {
   if (x1 == y1 && x2 == y2) {
     flags |= 1u << bit;
     table.Release();
@@ -68,15 +80,18 @@ void SetChannel(uint32_t& flags, AlignedArray<float>& table, uint32_t bit, uint8
   }
   flags &= ~(1u << bit);
   if (!table.Resize(kInterpolationSamples)) return;
-  BuildBezierTable(table.data, x1, y1, x2, y2);
+  if (cache)
+    std::memcpy(table.data, cache->Find(x1, y1, x2, y2), kInterpolationSamples * sizeof(float));
+  else
+    BuildBezierTable(table.data, x1, y1, x2, y2);
 }
 
 }  // namespace
 
-bool SetBoneInterpolationTable(BoneKey& key, const uint8_t* block) {
+bool SetBoneInterpolationTable(BoneKey& key, const uint8_t* block, BezierTableCache* cache) {
   key.sampleCount = kInterpolationSamples;
   for (uint32_t c = 0; c < 4; ++c)
-    SetChannel(key.linearFlags, key.tables[c], c, block[c], block[4 + c], block[8 + c], block[12 + c]);
+    SetChannel(key.linearFlags, key.tables[c], c, block[c], block[4 + c], block[8 + c], block[12 + c], cache);
   return true;
 }
 
@@ -84,7 +99,7 @@ bool VMDMotion::SetCameraInterpolationTable(CameraKey& key, const uint8_t* block
   key.sampleCount = kInterpolationSamples;
   for (uint32_t i = 0; i < 6; ++i) {
     const uint8_t* b = block + 4 * i;  // x1, x2, y1, y2
-    SetChannel(key.linearFlags, key.tables[i], i, b[0], b[2], b[1], b[3]);
+    SetChannel(key.linearFlags, key.tables[i], i, b[0], b[2], b[1], b[3], nullptr);
   }
   return true;
 }

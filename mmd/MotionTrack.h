@@ -2,7 +2,9 @@
 // Key records of a VMD motion, their interpolation tables and the ordering
 // of keys by frame. The evaluation of tracks is part of VMDMotion.
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -103,9 +105,20 @@ struct MotionKeyTrack {
 using BoneTrack = MotionKeyTrack<BoneKey>;
 using MorphTrack = MotionKeyTrack<MorphKey>;
 
+// Tables already built during one read, by their four control bytes: a
+// motion uses few distinct curves, and a table depends on nothing else.
+class BezierTableCache {
+ public:
+  const float* Find(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2);
+
+ private:
+  std::unordered_map<uint32_t, uint32_t> index;
+  std::vector<std::array<float, 65>> tables;
+};
+
 // Fills the linear flags, sample count and tables of a bone key from the
 // 64-byte interpolation block. Always true.
-bool SetBoneInterpolationTable(BoneKey& key, const uint8_t* block);
+bool SetBoneInterpolationTable(BoneKey& key, const uint8_t* block, BezierTableCache* cache = nullptr);
 
 // One sampled bezier curve from (0, 0) to (1, 1) with control bytes read
 // as signed 8-bit values over 127; 65 entries.

@@ -235,6 +235,7 @@ bool VMDMotion::Parse(FileBuffer& buffer) {
       ConsolePrint("VMDMotion::Parse(): AddBoneMotion() failed. %u", failedRecord);
       return failed();
     }
+    BezierTableCache curves;
     for (uint32_t r = 0; r < count; ++r) {
       const uint8_t* rec = records + kBoneRecord * r;
       BoneKey* key = boneTracks[trackOf[r]].keys.PushBack(BoneKey());
@@ -247,7 +248,7 @@ bool VMDMotion::Parse(FileBuffer& buffer) {
                        ScrubbedFloatAt(rec + 39), ScrubbedFloatAt(rec + 43)};
       const uint8_t* block = rec + 47;
       key->physicsOff = (block[2] == 99 && block[3] == 15) ? 1 : 0;
-      if (!SetBoneInterpolationTable(*key, block)) {
+      if (!SetBoneInterpolationTable(*key, block, &curves)) {
         ConsolePrint("VMDMotion::Parse(): SetBoneInterpolationTable() failed. %u", r);
         return failed();
       }

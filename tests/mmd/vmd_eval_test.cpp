@@ -114,6 +114,22 @@ TEST(BezierTable, MatchesDoublePrecisionSolver) {
     EXPECT_EQ(table[64], 1.0f);
     for (float v : table) ASSERT_TRUE(std::isfinite(v));
   }
+  // Tables shared through the read's cache are the tables built directly.
+  BezierTableCache cache;
+  for (int trial = 0; trial < 50; ++trial) {
+    uint8_t block[64] = {};
+    for (int i = 0; i < 16; ++i) block[i] = static_cast<uint8_t>(rng() % 8 * 16);
+    BoneKey direct, cached, again;
+    SetBoneInterpolationTable(direct, block);
+    SetBoneInterpolationTable(cached, block, &cache);
+    SetBoneInterpolationTable(again, block, &cache);
+    ASSERT_EQ(direct.linearFlags, cached.linearFlags);
+    for (int c = 0; c < 4; ++c) {
+      ASSERT_EQ(direct.tables[c].count, cached.tables[c].count);
+      ASSERT_EQ(0, std::memcmp(direct.tables[c].data, cached.tables[c].data, direct.tables[c].count * sizeof(float)));
+      ASSERT_EQ(0, std::memcmp(direct.tables[c].data, again.tables[c].data, direct.tables[c].count * sizeof(float)));
+    }
+  }
   // Folded curves whose Newton iteration cycles still finish.
   const uint8_t folded[][4] = {{0x80, 0x80, 0x7F, 0x7F}, {0x7F, 0x00, 0x80, 0x7F}, {0x80, 0x7F, 0x80, 0x00}};
   for (const auto& f : folded) {
