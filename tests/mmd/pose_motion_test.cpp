@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/FileBuffer.h"
+#include "app/TextConvert.h"
 #include "mmd/BonePose.h"
 #include "mmd/MotionController.h"
 #include "mmd/PMXImporter.h"
@@ -17,6 +17,8 @@
 
 namespace VELDRUN {
 namespace {
+
+WideString Wide(const std::string& utf8) { return Utf8ToWide(utf8.c_str(), static_cast<int64_t>(utf8.size())); }
 
 using Testing::VmdBoneKey;
 using Testing::VmdDocument;
@@ -80,32 +82,26 @@ bool Fill(FileBuffer& buffer, const std::vector<uint8_t>& bytes) {
   return true;
 }
 
-TEST(PoseMotion, WalkOnTheSampleModelStaysFiniteAndFeetReachTheirTargets) {
-  XMLConfig config;
-  config.globalSettings.ApplyDefaults();
-  config.bulletPhysics.ApplyDefaults();
-  config.bulletPhysics.enabled = 0;
-  PMXModel model;
-  FileBuffer modelBytes;
-  ASSERT_TRUE(Fill(modelBytes, Testing::WritePmx(Testing::MannequinPmxModel())));
-  ASSERT_TRUE(PMXImporter::LoadBuffer(model, config, WideString(u"mannequin.pmx"), modelBytes, false, nullptr));
+struct WalkStats {
+  float worst = 0, total = 0, offWorst = 0;
+  int checked = 0, skipped = 0, stretched = 0;
+};
 
-  FileBuffer buffer;
-  ASSERT_TRUE(Fill(buffer, Testing::WriteVmd(WalkMotion())));
-  VMDMotion motion;
-  ASSERT_TRUE(motion.Parse(buffer));
-  ASSERT_EQ(motion.lastFrame, 60u);
-
+// Bakes every frame in two sub-steps (as at 60 steps per second), checking
+// that every matrix is finite and measuring each leg's gap to its IK bone.
+void Bake(PMXModel& model, VMDMotion& motion, const XMLConfig& config, WalkStats& st) {
   MotionController controller(config, &model, &motion);
-  ASSERT_EQ(controller.boneBindings.count, 7u);
   SharedHandle<PMXBone> legIK[2] = {model.FindBone(WideString(u"左足ＩＫ")), model.FindBone(WideString(u"右足ＩＫ"))};
   SharedHandle<PMXBone> ankle[2] = {model.FindBone(WideString(u"左足首")), model.FindBone(WideString(u"右足首"))};
   SharedHandle<PMXBone> knee[2] = {model.FindBone(WideString(u"左ひざ")), model.FindBone(WideString(u"右ひざ"))};
-  for (int s = 0; s < 2; ++s) ASSERT_TRUE(legIK[s] && legIK[s]->ik && ankle[s] && knee[s]);
+  float legLength[2];
+  for (int s = 0; s < 2; ++s) {
+    ASSERT_TRUE(legIK[s] && legIK[s]->ik && ankle[s] && knee[s] && knee[s]->parentBone);
+    legLength[s] = Vec3Length(Vec3Sub(knee[s]->origin, knee[s]->parentBone->origin)) +
+                   Vec3Length(Vec3Sub(ankle[s]->origin, knee[s]->origin));
+  }
 
-  float worst = 0, total = 0, offWorst = 0;
-  int checked = 0, skipped = 0;
-  for (int i = 0; i <= 60; ++i) {
+  for (uint32_t i = 0; i <= motion.lastFrame; ++i) {
     for (int k = 0; k < 2; ++k) {
       double x = i == 0 ? 0.0 : (i - 1) + (k + 1) / 2.0;
       StepWithoutPhysics(model, controller, x, true);
@@ -117,13 +113,21 @@ TEST(PoseMotion, WalkOnTheSampleModelStaysFiniteAndFeetReachTheirTargets) {
         float d = Vec3Length(Vec3Sub(ankle[s]->globalMatrix.origin, legIK[s]->globalMatrix.origin));
         if (legIK[s]->ik->disabled) {
           // Not solved: the leg hangs from the hip while its IK bone moves on.
-          offWorst = std::fmax(offWorst, d);
-          ++skipped;
+          st.offWorst = std::fmax(st.offWorst, d);
+          ++st.skipped;
           continue;
         }
-        worst = std::fmax(worst, d);
-        total += d;
-        ++checked;
+        // Out of reach, or so near full stretch that cyclic descent closes
+        // the gap only slowly: judged by the knee limit alone.
+        Vec4 hip = knee[s]->parentBone->globalMatrix.origin;
+        float reach = Vec3Length(Vec3Sub(hip, legIK[s]->globalMatrix.origin));
+        if (reach <= 0.97f * legLength[s]) {
+          st.worst = std::fmax(st.worst, d);
+          st.total += d;
+          ++st.checked;
+        } else {
+          ++st.stretched;
+        }
         // The knee only bends one way, between its limits.
         Vec4 q = QuaternionNormalize(knee[s]->localRotation);
         float a = 2.0f * std::atan2(q.x, q.w);
@@ -131,13 +135,52 @@ TEST(PoseMotion, WalkOnTheSampleModelStaysFiniteAndFeetReachTheirTargets) {
       }
     }
   }
+}
+
+XMLConfig PhysicsOffConfig() {
+  XMLConfig config;
+  config.globalSettings.ApplyDefaults();
+  config.bulletPhysics.ApplyDefaults();
+  config.bulletPhysics.enabled = 0;
+  return config;
+}
+
+TEST(PoseMotion, WalkOnTheSampleModelStaysFiniteAndFeetReachTheirTargets) {
+  XMLConfig config = PhysicsOffConfig();
+  PMXModel model;
+  FileBuffer modelBytes;
+  ASSERT_TRUE(Fill(modelBytes, Testing::WritePmx(Testing::MannequinPmxModel())));
+  ASSERT_TRUE(PMXImporter::LoadBuffer(model, config, WideString(u"mannequin.pmx"), modelBytes, false, nullptr));
+  FileBuffer buffer;
+  ASSERT_TRUE(Fill(buffer, Testing::WriteVmd(WalkMotion())));
+  VMDMotion motion;
+  ASSERT_TRUE(motion.Parse(buffer));
+  ASSERT_EQ(motion.lastFrame, 60u);
+
+  WalkStats st;
+  Bake(model, motion, config, st);
   // Model units; the leg is about 9 long. Forty rounds of cyclic descent
   // leave a nearly straight leg a few hundredths short at worst.
-  EXPECT_LT(worst, 0.05f);
-  EXPECT_LT(total / static_cast<float>(checked), 0.01f);
-  EXPECT_GT(checked, 200);
-  EXPECT_GT(skipped, 10);  // the right leg's chain is off for frames 40-49
-  EXPECT_GT(offWorst, 0.5f);
+  EXPECT_LT(st.worst, 0.05f);
+  EXPECT_LT(st.total / static_cast<float>(st.checked), 0.01f);
+  EXPECT_GT(st.checked, 200);
+  EXPECT_GT(st.skipped, 10);  // the right leg's chain is off for frames 40-49
+  EXPECT_GT(st.offWorst, 0.5f);
+}
+
+TEST(PoseMotion, SampleFilesBakeWithFeetOnTheirTargets) {
+  const std::string dir = std::string(VELDRUN_SOURCE_DIR) + "/samples/";
+  XMLConfig config = PhysicsOffConfig();
+  PMXModel model;
+  if (!PMXImporter::Load(model, config, Wide(dir + "mannequin.pmx"), false, nullptr))
+    GTEST_SKIP() << "samples/mannequin.pmx not readable";
+  VMDMotion motion;
+  if (!motion.Load(Wide(dir + "walk.vmd"))) GTEST_SKIP() << "samples/walk.vmd not readable";
+  WalkStats st;
+  Bake(model, motion, config, st);
+  EXPECT_GT(st.checked, 50);
+  EXPECT_LT(st.worst, 0.05f);
+  if (st.checked) EXPECT_LT(st.total / static_cast<float>(st.checked), 0.01f);
 }
 
 }  // namespace

@@ -28,6 +28,8 @@
 namespace VELDRUN {
 namespace {
 
+WideString Wide(const std::string& utf8) { return Utf8ToWide(utf8.c_str(), static_cast<int64_t>(utf8.size())); }
+
 namespace fs = std::filesystem;
 
 const char* kFolder = "/work/shared/realdata/pose-reference";
@@ -117,9 +119,9 @@ TEST(PoseReference, MatchesTwoRuntimesOnARealModel) {
   config.globalSettings.enableIKMuscleHipFlag = 0;
   config.globalSettings.enableIKMuscleFootFlag = 0;
   PMXModel model;
-  ASSERT_TRUE(PMXImporter::Load(model, config, Utf8ToWide(modelPath.c_str(), -1), false, nullptr));
+  ASSERT_TRUE(PMXImporter::Load(model, config, Wide(modelPath), false, nullptr));
   VMDMotion motion;
-  ASSERT_TRUE(motion.Load(Utf8ToWide(motionPath.c_str(), -1)));
+  ASSERT_TRUE(motion.Load(Wide(motionPath)));
   MotionController controller(config, &model, &motion);
 
   // Group by (ik, frame, bone); compare only where the runtimes agree.
