@@ -15,9 +15,4 @@ void PMXJoint::Reset() {
   std::construct_at(this, owner);
 }
 
-// Bullet constraint set-up; filled in with the physics bake.
-bool PMXJoint::CreateConstraint() { return true; }
-
-void PMXJoint::DestroyConstraint() {}
-
 }  // namespace VELDRUN

@@ -7,6 +7,10 @@
 
 namespace VELDRUN {
 
+// Rotation rows Ry * Rx * Rz of the Euler angles (radians) of a joint or a
+// rigid body.
+Matrix3 JointBasisFromEuler(const Vec4& euler);
+
 class PMXJoint {
  public:
   explicit PMXJoint(PMXModel* owner = nullptr) : model(owner) {}

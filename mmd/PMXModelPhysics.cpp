@@ -1,11 +1,35 @@
+#include <cstdint>
+
 #include "mmd/PMXModel.h"
+#include "mmd/PhysicsWorld.h"
 
 namespace VELDRUN {
 
-// Adds the created Bullet bodies and constraints to the physics world's
-// dynamics world. Filled in with the physics world.
-void PMXModel::AddRigidBodiesToWorld() {}
+// Group 1 << (group & 31) and the record's mask, both as the 16-bit values
+// the model format stores.
+void PMXModel::AddRigidBodiesToWorld() {
+  if (!physicsWorld || !physicsWorld->dynamicsWorld) return;
+  btDiscreteDynamicsWorld* dynamics = physicsWorld->dynamicsWorld;
+  for (auto& body : rigidBodies) {
+    if (!body || !body->body || body->world) continue;
+    const auto group = static_cast<int16_t>(static_cast<uint16_t>(1u << (body->collisionGroupID & 31)));
+    const auto mask = static_cast<int16_t>(static_cast<uint16_t>(body->collisionMask));
+    dynamics->addRigidBody(body->body, group, mask);
+    body->world = dynamics;
+  }
+}
 
-void PMXModel::AddJointsToWorld() {}
+// Joints whose bodies follow their bones for this motion stay out.
+void PMXModel::AddJointsToWorld() {
+  if (!physicsWorld || !physicsWorld->dynamicsWorld) return;
+  btDiscreteDynamicsWorld* dynamics = physicsWorld->dynamicsWorld;
+  for (auto& joint : joints) {
+    if (!joint || !joint->constraint || joint->world) continue;
+    if (joint->rigidBodyA && joint->rigidBodyA->physicsOff) continue;
+    if (joint->rigidBodyB && joint->rigidBodyB->physicsOff) continue;
+    dynamics->addConstraint(joint->constraint, false);
+    joint->world = dynamics;
+  }
+}
 
 }  // namespace VELDRUN

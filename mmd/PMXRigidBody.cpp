@@ -60,11 +60,4 @@ void PMXRigidBody::ApplyFreezeList(const XMLConfig& config) {
   }
 }
 
-// Bullet set-up of the body; filled in with the physics bake.
-bool PMXRigidBody::ComputeLocalTransform() { return true; }
-
-bool PMXRigidBody::CreateBody() { return true; }
-
-void PMXRigidBody::DestroyBody() {}
-
 }  // namespace VELDRUN

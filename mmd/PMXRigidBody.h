@@ -34,6 +34,26 @@ class PMXRigidBody {
   bool CreateBody();
   void DestroyBody();
 
+  // --- Bullet set-up and per-step exchange with the bone ---
+  // Fills the unset per-body limits from the model's bulletPhysics copy.
+  void ApplyDefaultLimits();
+  void SyncToBone();
+  void AlignBeforeStep();
+  void CaptureBodyTransform();
+  void PullAfterStep(float dt);
+  void FinishStep();
+  void ClampVelocities();
+  // Pulls a bone that drifted from its rest offset back towards it; x is the
+  // body transform, t the bone transform it implies. True when they moved.
+  bool LimitBoneDistance(PoseTransform& x, PoseTransform& t, float limitLength, float lossRate);
+  // Limits how far the bone's X and Z axes turn in one step of dt seconds.
+  bool LimitAngularVelocity(PoseTransform& x, PoseTransform& t, float dt);
+  // Additional collider: the collider view of this body, and one pair of
+  // bodies Bullet holds a contact manifold for.
+  void PrepareCollider();
+  static void ResolveAdditionalCollision(PMXRigidBody& a, PMXRigidBody& b);
+  // --- end of Bullet set-up ---
+
   PMXModel* model = nullptr;
   int32_t index = -1;
   WideString nameJp;

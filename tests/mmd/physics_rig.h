@@ -1,0 +1,165 @@
+#pragma once
+// A model loaded into its own physics world, and a small driver of the
+// physics sub-step in the bake's order (bones, bodies, one Bullet step,
+// read-back with limits and the additional collider).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/TextConvert.h"
+#include "app/XMLConfig.h"
+#include "mmd/PMXImporter.h"
+#include "mmd/PMXModel.h"
+#include "mmd/PhysicsWorld.h"
+#include "mmd/RigidBodyCollider.h"
+#include "tests/fixtures/PmxWriter.h"
+
+namespace VELDRUN::Testing {
+
+inline XMLConfig DefaultPhysicsConfig() {
+  XMLConfig config;
+  config.globalSettings.ApplyDefaults();
+  config.bulletPhysics.ApplyDefaults();
+  return config;
+}
+
+struct PhysicsRig {
+  XMLConfig config = DefaultPhysicsConfig();
+  SharedHandle<PhysicsWorld> world;
+  SharedHandle<PMXModel> model;
+  std::string output;  // console lines of the load
+
+  PhysicsRig() = default;
+  PhysicsRig(const PhysicsRig&) = delete;
+  PhysicsRig& operator=(const PhysicsRig&) = delete;
+  // The model goes before the world its bodies are in.
+  ~PhysicsRig() { Release(); }
+
+  void Release() {
+    if (model) model->Clear();
+    model.reset();
+    world.reset();
+  }
+
+  bool LoadBytes(const std::vector<uint8_t>& bytes, bool withWorld = true) {
+    Release();
+    if (withWorld) {
+      world = std::make_shared<PhysicsWorld>();
+      world->Create(config);
+    }
+    model = std::make_shared<PMXModel>();
+    FileBuffer buffer;
+    if (!bytes.empty()) {
+      buffer.Resize(static_cast<uint32_t>(bytes.size()));
+      std::memcpy(buffer.bytes.data, bytes.data(), bytes.size());
+    }
+    testing::internal::CaptureStdout();
+    bool ok = PMXImporter::LoadBuffer(*model, config, WideString(u"/nonexistent/physics.pmx"), buffer, true, world);
+    output = testing::internal::GetCapturedStdout();
+    if (ok) BuildSimulated();
+    return ok;
+  }
+  bool Load(const PmxModel& desc, bool withWorld = true) { return LoadBytes(WritePmx(desc), withWorld); }
+
+  bool LoadFile(const std::string& path) {
+    Release();
+    world = std::make_shared<PhysicsWorld>();
+    world->Create(config);
+    model = std::make_shared<PMXModel>();
+    testing::internal::CaptureStdout();
+    bool ok = PMXImporter::Load(*model, config, Utf8ToWide(path.data(), static_cast<int64_t>(path.size())), true,
+                                world);
+    output = testing::internal::GetCapturedStdout();
+    if (ok) BuildSimulated();
+    return ok;
+  }
+
+  // Simulated bodies: simulated mode, not frozen, with a bone; a parent's
+  // body before its children's (file order is enough for the rigs here).
+  void BuildSimulated() {
+    model->simulatedBodies.Release();
+    for (auto& body : model->rigidBodies)
+      if (body->rigidBodyType != 0 && !body->freezed && body->bone) model->simulatedBodies.PushBack(body);
+  }
+
+  btDiscreteDynamicsWorld* Dynamics() const { return world ? world->dynamicsWorld : nullptr; }
+
+  void UpdateBonesAtRest() {
+    for (auto& b : model->sortedBones) b->ResetPoseState();
+    for (auto& b : model->sortedBones) b->UpdateIfNeeded();
+    for (auto& b : model->sortedBones) b->dependencyChanged = b->dependencyVisited = b->updated = 0;
+  }
+
+  // Deletes and recreates every Bullet object of the model.
+  void Rebuild() {
+    for (auto& joint : model->joints) joint->DestroyConstraint();
+    for (auto& body : model->rigidBodies) body->DestroyBody();
+    for (auto& b : model->sortedBones) b->InitPose();
+    UpdateBonesAtRest();
+    for (auto& body : model->rigidBodies) body->CreateBody();
+    model->AddRigidBodiesToWorld();
+    testing::internal::CaptureStdout();
+    for (auto& joint : model->joints) joint->CreateConstraint();
+    output = testing::internal::GetCapturedStdout();
+    model->AddJointsToWorld();
+  }
+
+  // One physics sub-step with the bones at rest pose (no motion).
+  void Step() {
+    PMXModel& m = *model;
+    UpdateBonesAtRest();
+    for (auto& body : m.rigidBodies) body->SyncToBone();
+    for (auto& body : m.simulatedBodies) body->AlignBeforeStep();
+    const float dt = world->fixedTimeStep;
+    world->dynamicsWorld->stepSimulation(dt, 1, dt);
+    for (auto& body : m.rigidBodies) body->CaptureBodyTransform();
+    for (auto& body : m.simulatedBodies) body->PullAfterStep(dt);
+    if (m.bulletPhysics.rigidBodyIsAdditionalCollider != 0) RunAdditionalCollider(m);
+    for (auto& body : m.simulatedBodies) body->FinishStep();
+    for (auto& body : m.simulatedBodies) {
+      if (body->physicsOff) {
+        body->bone->KeepPhysicsResult();
+      } else {
+        body->bone->BlendPhysicsResult(body->touchedByCollider != 0);
+        body->touchedByCollider = 0;
+      }
+    }
+  }
+};
+
+inline bool FiniteTransform(const PoseTransform& t) {
+  const float* f = &t.rotation.row[0].x;
+  for (int i = 0; i < 16; ++i)
+    if (!std::isfinite(f[i])) return false;
+  return true;
+}
+
+inline PmxBone RigBone(const std::string& name, float x, float y, float z, int32_t parent) {
+  PmxBone b;
+  b.name = name;
+  b.position[0] = x;
+  b.position[1] = y;
+  b.position[2] = z;
+  b.parent = parent;
+  return b;
+}
+
+inline PmxRigidBody RigBody(const std::string& name, int32_t bone, uint8_t shape, float sx, float sy, float sz,
+                            const float pos[3], uint8_t mode) {
+  PmxRigidBody r;
+  r.name = name;
+  r.bone = bone;
+  r.shape = shape;
+  r.size[0] = sx;
+  r.size[1] = sy;
+  r.size[2] = sz;
+  for (int i = 0; i < 3; ++i) r.position[i] = pos[i];
+  r.mode = mode;
+  return r;
+}
+
+}  // namespace VELDRUN::Testing

@@ -1,0 +1,158 @@
+// The physics world: frame rate, gravity, solver settings and floor from the
+// configuration, frame steps, and tear-down.
+#include <gtest/gtest.h>
+
+#include "physics_rig.h"
+
+using namespace VELDRUN;
+using namespace VELDRUN::Testing;
+
+namespace {
+
+struct WorldCase {
+  int32_t framePerSecond;
+  double gravityScale;
+  int32_t iterations;
+  int32_t splitImpulse;
+  int32_t floor;
+  int32_t expectRate;
+  float expectGravityY;
+  int expectIterations;
+  int expectSplit;
+};
+
+const WorldCase kWorldCases[] = {
+    {60, 10.0, 0, 1, 1, 60, -98.0f, 10, 1},
+    {0, 10.0, 0, 1, 1, 60, -98.0f, 10, 1},     // unset rate: 60
+    {-5, 1.0, 0, 0, 0, 60, -9.8f, 10, 0},      // negative rate: 60
+    {120, 10.0, 0, 1, 0, 120, -98.0f, 5, 1},   // 600 / 120
+    {45, 0.5, 0, 7, 1, 45, -4.9f, 13, 1},      // 600 / 45, any nonzero split is on
+    {60, 10.0, 30, 1, 1, 60, -98.0f, 30, 1},   // configured iterations win
+    {200, 0.0, 0, 1, 1, 200, 0.0f, 3, 1},      // no gravity
+};
+
+int g_ticks = 0;
+float g_lastTick = 0;
+void CountTick(btDynamicsWorld*, btScalar step) {
+  ++g_ticks;
+  g_lastTick = step;
+}
+
+}  // namespace
+
+TEST(PhysicsWorld, CreateFromConfiguration) {
+  for (const WorldCase& c : kWorldCases) {
+    SCOPED_TRACE(c.framePerSecond);
+    XMLConfig config = DefaultPhysicsConfig();
+    config.bulletPhysics.framePerSecond = c.framePerSecond;
+    config.bulletPhysics.gravityScale = c.gravityScale;
+    config.bulletPhysics.worldSolverInfoNumIterations = c.iterations;
+    config.bulletPhysics.worldSolverInfoSplitImpulse = c.splitImpulse;
+    config.bulletPhysics.worldAddFloorPlane = c.floor;
+    PhysicsWorld world;
+    world.Create(config);
+    ASSERT_NE(world.dynamicsWorld, nullptr);
+    EXPECT_NE(world.collisionConfiguration, nullptr);
+    EXPECT_NE(world.dispatcher, nullptr);
+    EXPECT_NE(world.broadphase, nullptr);
+    EXPECT_NE(world.solver, nullptr);
+    EXPECT_EQ(world.framePerSecond, c.expectRate);
+    EXPECT_FLOAT_EQ(world.fixedTimeStep, 1.0f / static_cast<float>(c.expectRate));
+    btVector3 g = world.dynamicsWorld->getGravity();
+    EXPECT_EQ(g.x(), 0.0f);
+    EXPECT_FLOAT_EQ(g.y(), c.expectGravityY);
+    EXPECT_EQ(g.z(), 0.0f);
+    EXPECT_EQ(world.dynamicsWorld->getSolverInfo().m_numIterations, c.expectIterations);
+    EXPECT_EQ(world.dynamicsWorld->getSolverInfo().m_splitImpulse, c.expectSplit);
+    if (c.floor) {
+      ASSERT_NE(world.floorBody, nullptr);
+      EXPECT_NE(world.floorShape, nullptr);
+      EXPECT_NE(world.floorMotionState, nullptr);
+      EXPECT_EQ(world.dynamicsWorld->getNumCollisionObjects(), 1);
+      EXPECT_TRUE(world.floorBody->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT);
+      EXPECT_EQ(world.floorBody->getActivationState(), DISABLE_DEACTIVATION);
+      EXPECT_EQ(world.floorBody->getInvMass(), 0.0f);
+      EXPECT_EQ(world.floorBody->getBroadphaseHandle()->m_collisionFilterGroup, -1);
+      EXPECT_EQ(world.floorBody->getBroadphaseHandle()->m_collisionFilterMask, -1);
+      EXPECT_EQ(world.floorBody->getUserPointer(), nullptr);
+      // The surface is the plane y = 0.
+      const btTransform& t = world.floorBody->getWorldTransform();
+      EXPECT_EQ(t.getOrigin().y(), -1.0f);
+      EXPECT_EQ(world.floorShape->getPlaneNormal().y(), 1.0f);
+      EXPECT_EQ(world.floorShape->getPlaneConstant(), 1.0f);
+    } else {
+      EXPECT_EQ(world.floorBody, nullptr);
+      EXPECT_EQ(world.floorShape, nullptr);
+      EXPECT_EQ(world.floorMotionState, nullptr);
+      EXPECT_EQ(world.dynamicsWorld->getNumCollisionObjects(), 0);
+    }
+  }
+}
+
+TEST(PhysicsWorld, StepFrameTakesWholeFixedSteps) {
+  struct Case {
+    int32_t rate;
+    int ticks;
+  } cases[] = {{60, 2}, {120, 4}, {45, 1}, {30, 1}, {31, 1}, {20, 0}, {1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    XMLConfig config = DefaultPhysicsConfig();
+    config.bulletPhysics.framePerSecond = c.rate;
+    PhysicsWorld world;
+    world.Create(config);
+    world.dynamicsWorld->setInternalTickCallback(&CountTick);
+    g_ticks = 0;
+    g_lastTick = 0;
+    world.StepFrame();
+    EXPECT_EQ(g_ticks, c.ticks);
+    if (c.ticks) EXPECT_FLOAT_EQ(g_lastTick, 1.0f / static_cast<float>(c.rate));
+    // A second frame takes as many steps again (no time left over).
+    g_ticks = 0;
+    world.StepFrame();
+    EXPECT_EQ(g_ticks, c.ticks);
+  }
+}
+
+TEST(PhysicsWorld, DestroyEmptiesAndCreateReplaces) {
+  XMLConfig config = DefaultPhysicsConfig();
+  PhysicsWorld world;
+  world.StepFrame();  // empty: nothing happens
+  world.Destroy();    // and nothing to delete
+  world.Create(config);
+  btDiscreteDynamicsWorld* first = world.dynamicsWorld;
+  ASSERT_NE(first, nullptr);
+  config.bulletPhysics.worldAddFloorPlane = 0;
+  config.bulletPhysics.framePerSecond = 120;
+  world.Create(config);  // the previous content goes first
+  EXPECT_EQ(world.floorBody, nullptr);
+  EXPECT_EQ(world.framePerSecond, 120);
+  world.Destroy();
+  EXPECT_EQ(world.collisionConfiguration, nullptr);
+  EXPECT_EQ(world.dispatcher, nullptr);
+  EXPECT_EQ(world.broadphase, nullptr);
+  EXPECT_EQ(world.solver, nullptr);
+  EXPECT_EQ(world.dynamicsWorld, nullptr);
+  EXPECT_EQ(world.floorBody, nullptr);
+  EXPECT_EQ(world.framePerSecond, 0);
+  EXPECT_EQ(world.fixedTimeStep, 0.0f);
+  world.StepFrame();
+  world.Destroy();
+}
+
+// Transforms go to Bullet and back unchanged.
+TEST(PhysicsWorld, TransformConversionRoundTrips) {
+  PoseTransform t;
+  EulerToMatrix3(t.rotation, 0.3f, -0.7f, 1.1f);
+  t.origin = MakeVec4(1.5f, -2.25f, 3.0f);
+  PoseTransform back = FromBtTransform(ToBtTransform(t));
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(back.rotation.at(r, c), t.rotation.at(r, c));
+  EXPECT_EQ(back.origin.x, 1.5f);
+  EXPECT_EQ(back.origin.y, -2.25f);
+  EXPECT_EQ(back.origin.z, 3.0f);
+  EXPECT_EQ(back.origin.w, 0.0f);
+  // Bullet applies the rows the same way: R p + T.
+  btVector3 p = ToBtTransform(t) * btVector3(1, 2, 3);
+  Vec4 q = MakeVec4(t.rotation.row[0].x + 2 * t.rotation.row[0].y + 3 * t.rotation.row[0].z + t.origin.x, 0, 0);
+  EXPECT_NEAR(p.x(), q.x, 1e-5f);
+}
