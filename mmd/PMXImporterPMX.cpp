@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/Console.h"
-#include "mmd/MecanimMapping.h"
+#include "mmd/ImporterShared.h"
 #include "mmd/ModelReader.h"
 #include "mmd/PMXImporter.h"
 
@@ -20,13 +20,6 @@ bool UnknownFormat() {
   ConsolePrint("%s", kUnknownFormat);
   return false;
 }
-
-bool ClearAndFail(PMXModel& model) {
-  model.Clear();
-  return false;
-}
-
-bool InRange(int32_t index, uint32_t count) { return index >= 0 && static_cast<uint32_t>(index) < count; }
 
 // weight x 100 + 0.5, truncated, low 8 bits; values no integer can hold give 0.
 uint8_t WeightPercent(float weight) {
@@ -136,27 +129,7 @@ bool ReadIndices(PMXModel& model, FileBuffer& r) {
                   (static_cast<uint32_t>(q[2]) << 16) | (static_cast<uint32_t>(q[3]) << 24);
   }
   for (uint32_t i = 0; i + 2 < count; i += 3) std::swap(out[i], out[i + 1]);
-  bool anyOverflow = false;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (out[i] >= model.numVertex) {
-      ConsolePrint("Warning: PMXImporter: Index(%d) is overflow.", static_cast<int32_t>(i));
-      anyOverflow = true;
-    }
-  }
-  if (anyOverflow) {
-    // Without a vertex no index can be made valid.
-    if (model.numVertex == 0) return ClearAndFail(model);
-    // A triangle with a corner beyond the vertices collapses onto vertex 0,
-    // so that the materials' index counts still line up.
-    for (uint32_t t = 0; t < count; t += 3) {
-      uint32_t end = std::min(count, t + 3);
-      bool bad = false;
-      for (uint32_t i = t; i < end; ++i) bad = bad || out[i] >= model.numVertex;
-      if (bad) {
-        for (uint32_t i = t; i < end; ++i) out[i] = 0;
-      }
-    }
-  }
+  if (!MakeIndicesSafe(model, "Warning: PMXImporter: Index(%d) is overflow.")) return ClearAndFail(model);
   return true;
 }
 
@@ -189,48 +162,8 @@ bool ReadMaterials(PMXModel& model, FileBuffer& r) {
     if (!model.materials[i]->ReadPMX(static_cast<int32_t>(i), r)) return false;
   }
   if (r.failed) return UnknownFormat();
-  // Index ranges stay inside the index list, so that walking a material's
-  // range never leaves it.
-  uint32_t consumed = 0;
-  for (auto& material : model.materials) {
-    uint32_t left = model.numIndex - consumed;
-    if (material->numIndex < 0) material->numIndex = 0;
-    if (static_cast<uint32_t>(material->numIndex) > left) material->numIndex = static_cast<int32_t>(left);
-    consumed += static_cast<uint32_t>(material->numIndex);
-  }
+  ClampMaterialRanges(model);
   return true;
-}
-
-// Re-parents to the root every bone whose parent chain loops, choosing in
-// each loop the bone with the smallest file index; afterwards every walk up
-// the hierarchy ends.
-void BreakParentLoops(PMXModel& model) {
-  const uint32_t n = model.bones.count;
-  std::vector<uint8_t> state(n, 0);  // 0 unvisited, 1 on the current path, 2 done
-  std::vector<uint32_t> pathBones;
-  for (uint32_t start = 0; start < n; ++start) {
-    if (state[start]) continue;
-    pathBones.clear();
-    uint32_t cur = start;
-    while (true) {
-      state[cur] = 1;
-      pathBones.push_back(cur);
-      int32_t parent = model.bones[cur]->originalParentBoneID;
-      if (!InRange(parent, n) || state[static_cast<uint32_t>(parent)] == 2) break;
-      if (state[static_cast<uint32_t>(parent)] == 1) {
-        auto first = std::find(pathBones.begin(), pathBones.end(), static_cast<uint32_t>(parent));
-        uint32_t victim = *std::min_element(first, pathBones.end());
-        PMXBone& bone = *model.bones[victim];
-        ConsolePrintW(u"Warning: Bone(%s) has a looping parent chain; parented to the root.", bone.nameJp.c_str());
-        bone.originalParentBoneID = -1;
-        bone.parentBone = model.rootBone;
-        bone.parentedToRoot = model.rootBone ? 1 : 0;
-        break;
-      }
-      cur = static_cast<uint32_t>(parent);
-    }
-    for (uint32_t b : pathBones) state[b] = 2;
-  }
 }
 
 bool SortsBefore(const PMXBone& a, const PMXBone& b) {
@@ -242,13 +175,7 @@ bool SortsBefore(const PMXBone& a, const PMXBone& b) {
 }
 
 void PostProcessBones(PMXModel& model, const XMLConfig& config) {
-  // Vertex weights naming a bone the model lacks are dropped from skinning.
-  const uint32_t n = model.bones.count;
-  for (auto& d : model.deforms) {
-    for (int k = 0; k < 4; ++k) {
-      if (d.boneIndex[k] >= 0 && !InRange(d.boneIndex[k], n)) d.boneIndex[k] = -1;
-    }
-  }
+  DropMissingDeformBones(model);
   BreakParentLoops(model);
 
   // The keys are unique (file index last), so an ordinary sort gives the
@@ -261,29 +188,7 @@ void PostProcessBones(PMXModel& model, const XMLConfig& config) {
     if (bone->ik) model.ikList.PushBack(bone->ik);
   }
 
-  std::vector<int32_t> weighted(n, 0);
-  for (const auto& d : model.deforms) {
-    for (int k = 0; k < 4; ++k) {
-      if (InRange(d.boneIndex[k], n) && d.weight[k] > 0.0f) ++weighted[static_cast<uint32_t>(d.boneIndex[k])];
-    }
-  }
-  for (uint32_t i = 0; i < model.sortedBones.count; ++i) {
-    PMXBone& bone = *model.sortedBones[i];
-    bone.originalSortedBoneID = static_cast<int32_t>(i);
-    Vec4 offset = bone.origin;
-    if (bone.parentBone) {
-      offset = MakeVec4(bone.origin.x - bone.parentBone->origin.x, bone.origin.y - bone.parentBone->origin.y,
-                        bone.origin.z - bone.parentBone->origin.z);
-    }
-    offset.w = 0.0f;
-    bone.parentOffset = offset;
-    bone.parentOffsetLength = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
-    bone.weightedVertexCount = weighted[static_cast<uint32_t>(bone.index)];
-  }
-
-  MapMecanimHumanoid(model, config.globalSettings.handBone4MecanimModThumb0 != 0);
-
-  model.InitializeBonePoses();
+  FinishBones(model, config);
 }
 
 bool ReadBones(PMXModel& model, const XMLConfig& config, FileBuffer& r) {
