@@ -8,6 +8,7 @@
 #include "app/Kakasi.h"
 #include "app/Paths.h"
 #include "app/XMLConfig.h"
+#include "mmd/ExportNames.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PMXModel.h"
 #include "mmd/VMDMotion.h"
@@ -120,7 +121,7 @@ bool LoadMotions(ConversionRun& run) {
 void ApplyVertexScale(ConversionRun& run) { (void)run; }
 
 // Physics rebuilt with the final settings, then the bones' export names.
-void PrepareModelForExport(ConversionRun& run) { (void)run; }
+void PrepareModelForExport(ConversionRun& run) { PrepareExportNames(*run.model, run.config); }
 
 // The short summary of the settings that matter most.
 void PrintSummary(ConversionRun& run) { PrintConfigSummary(run.config); }
