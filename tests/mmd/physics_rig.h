@@ -138,6 +138,15 @@ inline bool FiniteTransform(const PoseTransform& t) {
   return true;
 }
 
+// An empty model with the one triangle the reader wants.
+inline PmxModel RigModel(const std::string& name) {
+  PmxModel m;
+  m.name = name;
+  m.vertices.resize(3);
+  m.indices = {0, 1, 2};
+  return m;
+}
+
 inline PmxBone RigBone(const std::string& name, float x, float y, float z, int32_t parent) {
   PmxBone b;
   b.name = name;
