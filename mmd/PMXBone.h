@@ -37,6 +37,8 @@ class PMXBone {
   void Reset();
   // Reads one PMX bone record; false when the reader failed.
   bool ReadPMX(int32_t boneIndex, FileBuffer& reader);
+  // Reads one 39-byte PMD bone record; flags mapped from the PMD type.
+  static bool ReadPMD(PMXBone& bone, FileBuffer& reader, int32_t boneIndex, uint32_t boneCount);
   // Sets the name and the five name flags derived from it.
   void SetName(const WideString& name);
 

@@ -25,6 +25,8 @@ class PMXIK {
   void Reset();
   // Reads the IK part of a PMX bone record for the given IK bone.
   bool ReadPMX(const SharedHandle<PMXBone>& ownBone, FileBuffer& reader);
+  // Reads a PMD IK record with its links; false when a bone is missing.
+  static bool ReadPMD(FileBuffer& reader, PMXIK& ik);
   // Link i's bone; empty when i is not below the link count.
   SharedHandle<PMXBone> GetLinkBone(int32_t i) const;
 

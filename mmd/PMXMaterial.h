@@ -15,6 +15,8 @@ class PMXMaterial {
 
   void Reset();
   bool ReadPMX(int32_t materialIndex, FileBuffer& reader);
+  // Reads one 70-byte PMD material record; colours, flags and textures.
+  static bool ReadPMD(FileBuffer& reader, PMXMaterial& material, int32_t materialIndex);
 
   PMXModel* model = nullptr;
   WideString nameJp;

@@ -38,6 +38,8 @@ class PMXMorph {
 
   void Reset();
   bool ReadPMX(int32_t morphIndex, FileBuffer& reader);
+  // Reads a PMD morph header and its entries as a vertex morph.
+  static bool ReadPMD(PMXMorph& morph, FileBuffer& reader, int32_t morphIndex);
 
   // --- bone morph (defined in mmd/BoneMorph.cpp) ---
   // Writes a bone morph's offsets at its current weight into its bones.
