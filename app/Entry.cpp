@@ -11,6 +11,7 @@
 #include "mmd/ExportNames.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PMXModel.h"
+#include "mmd/PhysicsWorld.h"
 #include "mmd/VMDMotion.h"
 #include "platform/Console.h"
 #include "unity/AnimBytes.h"
@@ -92,8 +93,8 @@ void PrintConfiguration(ConversionRun& run) { PrintEffectiveConfig(run.config); 
 
 // Physics world, then the model with its bodies and joints.
 bool LoadModel(ConversionRun& run) {
-  // The physics world is created here once the physics bake exists; until
-  // then the model loads without one.
+  run.physicsWorld = std::make_shared<PhysicsWorld>();
+  run.physicsWorld->Create(run.config);
   run.model = std::make_shared<PMXModel>();
   bool physicsEnabled = run.config.bulletPhysics.enabled != 0;
   if (!PMXImporter::Load(*run.model, run.config, run.command.modelPath, physicsEnabled, run.physicsWorld)) {

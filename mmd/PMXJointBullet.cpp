@@ -3,6 +3,7 @@
 #include "mmd/BonePose.h"
 #include "mmd/PMXModel.h"
 #include "mmd/PhysicsWorld.h"
+#include "mmd/RigidBodySync.h"
 
 namespace VELDRUN {
 

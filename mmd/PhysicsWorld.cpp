@@ -3,8 +3,11 @@
 #include "app/XMLConfig.h"
 #include "mmd/BonePose.h"
 #include "mmd/PMXBone.h"
+#include "mmd/RigidBodySync.h"
 
 namespace VELDRUN {
+
+PhysicsWorld::~PhysicsWorld() { Destroy(); }
 
 void PhysicsWorld::Create(const XMLConfig& config) {
   Destroy();

@@ -1,12 +1,21 @@
 #pragma once
 // The Bullet dynamics world of the model with its fixed frame rate and
-// optional floor, the motion states of the model's rigid bodies, and the
-// conversions between Bullet transforms and pose transforms.
-#include <btBulletDynamicsCommon.h>
-
+// optional floor. Bullet's declarations come along where its headers are on
+// the include path (the model library); the driver holds the world without.
 #include <cstdint>
 
 #include "mmd/PMXTypes.h"
+
+#if __has_include(<btBulletDynamicsCommon.h>)
+#include <btBulletDynamicsCommon.h>
+#endif
+
+class btDefaultCollisionConfiguration;
+class btCollisionDispatcher;
+struct btDbvtBroadphase;
+class btSequentialImpulseConstraintSolver;
+class btStaticPlaneShape;
+struct btDefaultMotionState;
 
 namespace VELDRUN {
 
@@ -17,7 +26,7 @@ class XMLConfig;
 class PhysicsWorld {
  public:
   PhysicsWorld() = default;
-  ~PhysicsWorld() { Destroy(); }
+  ~PhysicsWorld();
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
@@ -41,33 +50,5 @@ class PhysicsWorld {
   int32_t framePerSecond = 0;
   float fixedTimeStep = 0;
 };
-
-// Motion state of a simulated body: Bullet writes the simulated pose into it.
-class PMXSimpleMotionState : public btMotionState {
- public:
-  explicit PMXSimpleMotionState(const btTransform& start) : transform(start) {}
-  ~PMXSimpleMotionState() override = default;
-  void getWorldTransform(btTransform& out) const override { out = transform; }
-  void setWorldTransform(const btTransform& in) override { transform = in; }
-
-  btTransform transform;
-};
-
-// Motion state of a body that follows its bone: Bullet reads the bone's
-// global transform, the body's local transform applied first.
-class PMXKinematicMotionState : public btMotionState {
- public:
-  PMXKinematicMotionState(const SharedHandle<PMXBone>& linked, const PoseTransform& local)
-      : bone(linked), offset(local) {}
-  ~PMXKinematicMotionState() override = default;
-  void getWorldTransform(btTransform& out) const override;
-  void setWorldTransform(const btTransform&) override {}
-
-  SharedHandle<PMXBone> bone;
-  PoseTransform offset;
-};
-
-btTransform ToBtTransform(const PoseTransform& t);
-PoseTransform FromBtTransform(const btTransform& t);
 
 }  // namespace VELDRUN

@@ -16,6 +16,7 @@
 #include "mmd/PMXModel.h"
 #include "mmd/PhysicsWorld.h"
 #include "mmd/RigidBodyCollider.h"
+#include "mmd/RigidBodySync.h"
 #include "tests/fixtures/PmxWriter.h"
 
 namespace VELDRUN::Testing {
