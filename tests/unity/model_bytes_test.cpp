@@ -1,8 +1,8 @@
 // The model side file on PMX fixtures: header, the seven chunks, every
 // record kind with its fields in the model file's own coordinates, the
-// extra bones, vertex-morph scaling, and the PMD base-morph rule.
-// PMD rows are checked once the PMD reader is in (the base-morph rule is
-// covered on a model built in memory).
+// extra bones, vertex-morph scaling, and the PMD rows and base-morph rule.
+// The PMD cases use models built in memory until the PMD reader is in; then
+// they belong on PMD fixtures as well.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -294,6 +294,41 @@ TEST(ModelBytes, ScaleFlipPositionNegatesScaledX) {
   EXPECT_FLOAT_EQ(v.y, 0.16f);
   EXPECT_FLOAT_EQ(v.z, -0.24f);
   EXPECT_EQ(v.w, 0.0f);
+}
+
+// PMD bone rows on a model built in memory: type, tail and target, the
+// follow rate; extra bones with their PMD types.
+TEST(ModelBytes, PmdBoneRows) {
+  ScratchFolder folder;
+  XMLConfig config = DefaultConfig(folder.File("pmd.fbx"));
+  PMXModel model;
+  model.fileType = kFileTypePMD;
+  auto bone = std::make_shared<PMXBone>(&model);
+  bone->index = 0;
+  bone->boneType = 9;
+  bone->childBoneID = -1;
+  bone->targetBoneID = 2;
+  bone->followCoef = 0.25f;
+  bone->origin = MakeVec4(1, 2, -3);
+  model.bones.PushBack(bone);
+  model.rootBone = std::make_shared<PMXBone>(&model);
+  model.rightThumbBone = std::make_shared<PMXBone>(&model);
+  ASSERT_TRUE(WriteModelBytes(model, config));
+
+  ChunkFile f = ParseFile(folder.File("pmd.model.bytes"));
+  const Chunk& c = *f.Find("BONE");
+  EXPECT_EQ(c.intsPerRecord, 15);
+  EXPECT_EQ(c.floatsPerRecord, 4);
+  ASSERT_EQ(c.records.size(), 3u);
+  EXPECT_EQ(std::vector<int32_t>(c.records[0].ints.begin() + 12, c.records[0].ints.end()),
+            (std::vector<int32_t>{9, -1, 2}));
+  ExpectFloats(c.records[0].floats, 0, {1, 2, 3, 0.25f}, "origin and follow rate");
+  EXPECT_EQ(static_cast<uint32_t>(c.records[1].Flags()), 0x80000000u);
+  EXPECT_EQ(std::vector<int32_t>(c.records[1].ints.begin() + 12, c.records[1].ints.end()),
+            (std::vector<int32_t>{1, -1, -1}));
+  EXPECT_EQ(static_cast<uint32_t>(c.records[2].Flags()), 0x88000000u);
+  EXPECT_EQ(std::vector<int32_t>(c.records[2].ints.begin() + 12, c.records[2].ints.end()),
+            (std::vector<int32_t>{0, -1, -1}));
 }
 
 // A PMD-shaped model built in memory: the base morph is left out when it
