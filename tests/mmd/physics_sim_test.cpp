@@ -1,0 +1,184 @@
+// Whole simulations: a ball on the floor, a hanging chain, the sample model
+// and real models over many steps, determinism and repeated rebuilds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "mmd/BonePose.h"
+#include "physics_rig.h"
+
+using namespace VELDRUN;
+using namespace VELDRUN::Testing;
+
+namespace {
+
+PmxModel BallModel() {
+  PmxModel m = RigModel("ball");
+  m.bones = {RigBone("ball", 0, 5, 0, -1)};
+  const float at[3] = {0, 5, 0};
+  m.bodies = {RigBody("ball", 0, 0, 1, 0, 0, at, 1)};
+  return m;
+}
+
+// An anchor following its bone and a chain of five capsules along +x below
+// it, each joined at its bone to the one before, hair-style.
+PmxModel ChainModel() {
+  PmxModel m = RigModel("chain");
+  m.bones.push_back(RigBone("anchor", 0, 20.5f, 0, -1));
+  const float a[3] = {0, 20.5f, 0};
+  m.bodies.push_back(RigBody("anchor", 0, 0, 0.3f, 0, 0, a, 0));
+  m.bodies.back().mask = 0xFFFD;
+  for (int k = 1; k <= 5; ++k) {
+    m.bones.push_back(RigBone("link" + std::to_string(k), float(k - 1), 20, 0, k - 1));
+    const float at[3] = {float(k) - 0.5f, 20, 0};
+    PmxRigidBody b = RigBody("link" + std::to_string(k), k, 2, 0.2f, 0.6f, 0, at, 1);
+    b.rotation[2] = 1.5707964f;  // capsule axis along x
+    b.group = 1;
+    b.mask = 0xFFFC;
+    m.bodies.push_back(b);
+    PmxJoint j;
+    j.name = "link" + std::to_string(k);
+    j.bodyA = k - 1;
+    j.bodyB = k;
+    j.position[0] = float(k - 1);
+    j.position[1] = 20;
+    for (int i = 0; i < 3; ++i) {
+      j.rotationLower[i] = -3.0f;
+      j.rotationUpper[i] = 3.0f;
+    }
+    m.joints.push_back(j);
+  }
+  return m;
+}
+
+bool AllFinite(const PMXModel& m) {
+  for (auto& body : m.rigidBodies) {
+    if (!body->body) continue;
+    if (!FiniteTransform(FromBtTransform(body->body->getWorldTransform()))) return false;
+  }
+  for (auto& bone : m.bones)
+    if (!FiniteTransform(bone->globalMatrix)) return false;
+  return true;
+}
+
+std::string SamplePath() { return std::string(VELDRUN_SOURCE_DIR) + "/samples/mannequin.pmx"; }
+
+}  // namespace
+
+TEST(PhysicsSim, BallComesToRestOnTheFloor) {
+  for (int floor : {1, 0}) {
+    SCOPED_TRACE(floor);
+    PhysicsRig rig;
+    rig.config.bulletPhysics.worldAddFloorPlane = floor;
+    ASSERT_TRUE(rig.Load(BallModel()));
+    btRigidBody* ball = rig.model->rigidBodies[0]->body;
+    for (int i = 0; i < 300; ++i) rig.world->StepFrame();
+    const float y = ball->getWorldTransform().getOrigin().y();
+    if (floor) {
+      EXPECT_NEAR(y, 1.0f, 0.05f);
+      EXPECT_LT(ball->getLinearVelocity().length(), 0.1f);
+    } else {
+      EXPECT_LT(y, -100.0f);
+    }
+  }
+}
+
+TEST(PhysicsSim, ChainHangsBelowItsAnchor) {
+  PhysicsRig rig;
+  ASSERT_TRUE(rig.Load(ChainModel())) << rig.output;
+  EXPECT_EQ(rig.Dynamics()->getNumConstraints(), 5);
+  PMXModel& m = *rig.model;
+  for (int i = 0; i < 300; ++i) rig.Step();
+  ASSERT_TRUE(AllFinite(m));
+  const Vec4 top = m.bones[1]->globalMatrix.origin;
+  EXPECT_NEAR(top.y, 20.0f, 0.2f);  // held at the anchor
+  float lastY = top.y;
+  for (int k = 2; k <= 5; ++k) {
+    const Vec4 o = m.bones[uint32_t(k)]->globalMatrix.origin;
+    EXPECT_LT(o.y, lastY - 0.5f) << k;  // each link lower than the one before
+    EXPECT_LT(std::fabs(o.x), 1.5f) << k;
+    lastY = o.y;
+  }
+  EXPECT_LT(lastY, 20.0f - 3.0f);
+  // The bodies carry their bones: link 5's body centre half a link below it.
+  btVector3 end = m.rigidBodies[5]->body->getWorldTransform().getOrigin();
+  EXPECT_LT(end.y(), lastY);
+  EXPECT_GT(end.y(), lastY - 1.0f);
+}
+
+TEST(PhysicsSim, IdenticalRunsGiveIdenticalTransforms) {
+  auto run = [](std::vector<float>& out) {
+    PhysicsRig rig;
+    ASSERT_TRUE(rig.Load(ChainModel()));
+    for (int i = 0; i < 200; ++i) rig.Step();
+    for (auto& bone : rig.model->bones) {
+      const float* f = &bone->globalMatrix.rotation.row[0].x;
+      out.insert(out.end(), f, f + 16);
+    }
+    for (auto& body : rig.model->rigidBodies) {
+      PoseTransform t = FromBtTransform(body->body->getWorldTransform());
+      const float* f = &t.rotation.row[0].x;
+      out.insert(out.end(), f, f + 16);
+    }
+  };
+  std::vector<float> first, second;
+  run(first);
+  run(second);
+  ASSERT_EQ(first.size(), second.size());
+  EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
+}
+
+TEST(PhysicsSim, SampleModelStepsWithoutNaN) {
+  PhysicsRig rig;
+  ASSERT_TRUE(rig.LoadFile(SamplePath())) << rig.output;
+  PMXModel& m = *rig.model;
+  EXPECT_EQ(rig.output.find("Warning"), std::string::npos) << rig.output;
+  for (auto& body : m.rigidBodies) EXPECT_NE(body->body, nullptr);
+  EXPECT_EQ(rig.Dynamics()->getNumConstraints(), static_cast<int>(m.joints.count));
+  for (int i = 0; i < 1000; ++i) rig.Step();
+  EXPECT_TRUE(AllFinite(m));
+  // The hair hangs from the head instead of sticking out.
+  for (auto& body : m.simulatedBodies) {
+    EXPECT_LE(body->bone->globalMatrix.origin.y, body->bone->origin.y + 0.2f);
+  }
+}
+
+TEST(PhysicsSim, RealModelsStepWithoutNaN) {
+  const std::filesystem::path root("/work/shared/realdata");
+  if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no real data";
+  int checked = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::string ext = entry.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext != ".pmx" && ext != ".pmd") continue;
+    SCOPED_TRACE(entry.path().string());
+    PhysicsRig rig;
+    if (!rig.LoadFile(entry.path().string())) continue;  // unreadable models are the reader's matter
+    EXPECT_EQ(rig.output.find("PMXJoint: Warning"), std::string::npos);
+    for (int i = 0; i < 1000; ++i) rig.Step();
+    EXPECT_TRUE(AllFinite(*rig.model));
+    ++checked;
+  }
+  if (!checked) GTEST_SKIP() << "no readable model";
+}
+
+// Rebuilding the Bullet objects once per motion leaks nothing (the leak
+// check of the sanitizer build) and keeps one set of objects in the world.
+TEST(PhysicsSim, RepeatedRebuildsKeepOneSetOfObjects) {
+  PhysicsRig rig;
+  ASSERT_TRUE(rig.LoadFile(SamplePath()));
+  const int objects = rig.Dynamics()->getNumCollisionObjects();
+  const int constraints = rig.Dynamics()->getNumConstraints();
+  for (int cycle = 0; cycle < 50; ++cycle) {
+    rig.Rebuild();
+    for (int i = 0; i < 5; ++i) rig.Step();
+    ASSERT_EQ(rig.Dynamics()->getNumCollisionObjects(), objects);
+    ASSERT_EQ(rig.Dynamics()->getNumConstraints(), constraints);
+  }
+  EXPECT_TRUE(AllFinite(*rig.model));
+  // Tear-down in the driver's order: model first, then the world.
+  rig.Release();
+}
