@@ -338,60 +338,6 @@ bool ReadToons(PMXModel& model, FileBuffer& r) {
   return true;
 }
 
-// The PMD rigid-body and joint records of the extension tail.
-bool ReadPMDRigidBody(PMXRigidBody& body, FileBuffer& r, int32_t bodyIndex, const XMLConfig& config) {
-  body.Reset();
-  body.index = bodyIndex;
-  body.nameJp = ReadField(r, 20);
-  uint16_t bone = ReadUInt16(r);
-  body.boneID = bone == 0xFFFF ? -1 : bone;
-  body.collisionGroupID = ReadUInt8(r);
-  body.collisionMask = ReadUInt16(r);
-  body.shapeType = ReadUInt8(r);
-  body.size = ReadVec3(r);
-  body.scaledSize = body.size;
-  body.position = ConvertVectorZ(ReadVec3(r));
-  body.rotation = NegateXY(ReadVec3(r));
-  body.mass = ReadFloat(r);
-  body.linearDamping = ReadFloat(r);
-  body.angularDamping = ReadFloat(r);
-  body.restitution = ReadFloat(r);
-  body.friction = ReadFloat(r);
-  body.rigidBodyType = ReadUInt8(r);
-  if (r.failed) return false;
-  // The position is already relative to the bone.
-  body.LinkBone(config);
-  body.ComputeLocalTransform();
-  return body.CreateBody();
-}
-
-bool ReadPMDJoint(PMXJoint& joint, int32_t jointIndex, FileBuffer& r) {
-  joint.Reset();
-  joint.index = jointIndex;
-  PMXModel* model = joint.model;
-  joint.nameJp = ReadField(r, 20);
-  uint32_t a = 0, b = 0;
-  ReadUInt32(r, a);
-  ReadUInt32(r, b);
-  joint.targetRigidBodyIDA = static_cast<int32_t>(a);
-  joint.targetRigidBodyIDB = static_cast<int32_t>(b);
-  const uint32_t bodyCount = model ? model->rigidBodies.count : 0;
-  if (a < bodyCount) joint.rigidBodyA = model->rigidBodies[a];
-  if (b < bodyCount) joint.rigidBodyB = model->rigidBodies[b];
-  joint.position = ConvertVectorZ(ReadVec3(r));
-  joint.rotation = NegateXY(ReadVec3(r));
-  joint.limitPosFrom = ReadVec3(r);
-  joint.limitPosTo = ReadVec3(r);
-  joint.limitRotFrom = ReadVec3(r);
-  joint.limitRotTo = ReadVec3(r);
-  ConvertTranslationLimitRange(joint.limitPosFrom, joint.limitPosTo);
-  ConvertRotationLimitRange(joint.limitRotFrom, joint.limitRotTo);
-  joint.springPosition = ReadVec3(r);
-  joint.springRotation = ReadVec3(r);
-  if (r.failed) return false;
-  return joint.CreateConstraint();
-}
-
 bool ReadRigidBodies(PMXModel& model, const XMLConfig& config, FileBuffer& r, bool& allOK) {
   ConsolePrint("PMXImporter: RigidBody.");
   uint32_t count = 0;
@@ -400,7 +346,7 @@ bool ReadRigidBodies(PMXModel& model, const XMLConfig& config, FileBuffer& r, bo
   if (!CountFits(r, count, kRigidBodyBytes) || !model.rigidBodies.Reserve(count)) return ClearAndFail(model);
   for (uint32_t i = 0; i < count; ++i) model.rigidBodies.PushBack(std::make_shared<PMXRigidBody>(&model));
   for (uint32_t i = 0; i < count; ++i) {
-    if (!ReadPMDRigidBody(*model.rigidBodies[i], r, static_cast<int32_t>(i), config)) allOK = false;
+    if (!PMXRigidBody::ReadPMD(*model.rigidBodies[i], r, static_cast<int32_t>(i), config)) allOK = false;
   }
   if (r.failed) return ClearAndFail(model);
   model.AddRigidBodiesToWorld();
@@ -416,7 +362,7 @@ bool ReadJoints(PMXModel& model, FileBuffer& r) {
   for (uint32_t i = 0; i < count; ++i) model.joints.PushBack(std::make_shared<PMXJoint>(&model));
   for (uint32_t i = 0; i < count; ++i) {
     PMXJoint& joint = *model.joints[i];
-    if (!ReadPMDJoint(joint, static_cast<int32_t>(i), r) && !r.failed) {
+    if (!PMXJoint::ReadPMD(joint, static_cast<int32_t>(i), r) && !r.failed) {
       ConsolePrint("PMXImporter: Don't setup constraint %d.", joint.index);
     }
   }
@@ -635,6 +581,59 @@ bool PMXMorph::ReadPMD(PMXMorph& morph, FileBuffer& r, int32_t morphIndex) {
     morph.offsetList[i] = ConvertVectorZ(ReadVec3(r));
   }
   return !r.failed;
+}
+
+bool PMXRigidBody::ReadPMD(PMXRigidBody& body, FileBuffer& r, int32_t bodyIndex, const XMLConfig& config) {
+  body.Reset();
+  body.index = bodyIndex;
+  body.nameJp = ReadField(r, 20);
+  uint16_t bone = ReadUInt16(r);
+  body.boneID = bone == 0xFFFF ? -1 : bone;
+  body.collisionGroupID = ReadUInt8(r);
+  body.collisionMask = ReadUInt16(r);
+  body.shapeType = ReadUInt8(r);
+  body.size = ReadVec3(r);
+  body.scaledSize = body.size;
+  body.position = ConvertVectorZ(ReadVec3(r));
+  body.rotation = NegateXY(ReadVec3(r));
+  body.mass = ReadFloat(r);
+  body.linearDamping = ReadFloat(r);
+  body.angularDamping = ReadFloat(r);
+  body.restitution = ReadFloat(r);
+  body.friction = ReadFloat(r);
+  body.rigidBodyType = ReadUInt8(r);
+  if (r.failed) return false;
+  // The position is already relative to the bone.
+  body.LinkBone(config);
+  body.ComputeLocalTransform();
+  return body.CreateBody();
+}
+
+bool PMXJoint::ReadPMD(PMXJoint& joint, int32_t jointIndex, FileBuffer& r) {
+  joint.Reset();
+  joint.index = jointIndex;
+  PMXModel* model = joint.model;
+  joint.nameJp = ReadField(r, 20);
+  uint32_t a = 0, b = 0;
+  ReadUInt32(r, a);
+  ReadUInt32(r, b);
+  joint.targetRigidBodyIDA = static_cast<int32_t>(a);
+  joint.targetRigidBodyIDB = static_cast<int32_t>(b);
+  const uint32_t bodyCount = model ? model->rigidBodies.count : 0;
+  if (a < bodyCount) joint.rigidBodyA = model->rigidBodies[a];
+  if (b < bodyCount) joint.rigidBodyB = model->rigidBodies[b];
+  joint.position = ConvertVectorZ(ReadVec3(r));
+  joint.rotation = NegateXY(ReadVec3(r));
+  joint.limitPosFrom = ReadVec3(r);
+  joint.limitPosTo = ReadVec3(r);
+  joint.limitRotFrom = ReadVec3(r);
+  joint.limitRotTo = ReadVec3(r);
+  ConvertTranslationLimitRange(joint.limitPosFrom, joint.limitPosTo);
+  ConvertRotationLimitRange(joint.limitRotFrom, joint.limitRotTo);
+  joint.springPosition = ReadVec3(r);
+  joint.springRotation = ReadVec3(r);
+  if (r.failed) return false;
+  return joint.CreateConstraint();
 }
 
 }  // namespace VELDRUN

@@ -22,6 +22,8 @@ class PMXJoint {
   // constructed value.
   void Reset();
   static bool ReadPMX(FileBuffer& reader, PMXJoint& joint, int32_t jointIndex);
+  // Reads one 124-byte PMD joint record and creates the constraint.
+  static bool ReadPMD(PMXJoint& joint, int32_t jointIndex, FileBuffer& reader);
 
   bool CreateConstraint();
   void DestroyConstraint();

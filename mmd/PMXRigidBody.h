@@ -25,6 +25,9 @@ class PMXRigidBody {
   void Reset();
   // Reads one PMX body record, links its bone and creates the Bullet body.
   static bool ReadPMX(FileBuffer& reader, PMXRigidBody& body, int32_t bodyIndex, const XMLConfig& config);
+  // Reads one 83-byte PMD body record (position already relative to the
+  // bone), links its bone and creates the Bullet body.
+  static bool ReadPMD(PMXRigidBody& body, FileBuffer& reader, int32_t bodyIndex, const XMLConfig& config);
 
   // Links the bone (bone index -1: the model's first bone) and applies the
   // freeze list of the configuration.

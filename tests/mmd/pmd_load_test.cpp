@@ -1,0 +1,260 @@
+// Loading PMD files by path: the side file of material names, real models
+// when present, and a whole conversion of a PMD model next to its PMX form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/TextConvert.h"
+#include "mmd/PMXImporter.h"
+#include "mmd/PMXModel.h"
+#include "platform/TextCodec.h"
+#include "tests/fixtures/PmdWriter.h"
+#include "tests/fixtures/RunProcess.h"
+
+using namespace VELDRUN;
+using namespace VELDRUN::Testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/veldrun_pmd_XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~TempFolder() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::string full = path_ + "/" + name;
+    WriteBytesFile(full, bytes);
+    return full;
+  }
+
+ private:
+  std::string path_;
+};
+
+WideString Wide(const std::string& utf8) { return Utf8ToWide(utf8.data(), static_cast<int64_t>(utf8.size())); }
+
+std::string Utf8(const WideString& w) {
+  NarrowString s = WideToUtf8(w);
+  return std::string(s.c_str(), s.length);
+}
+
+std::vector<uint8_t> Cp932(const std::string& utf8) {
+  std::u16string wide = Platform::Utf8ToUtf16(utf8);
+  std::string bytes = Platform::Utf16ToCp932(wide.data(), wide.size());
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+bool LoadPath(PMXModel& model, const std::string& path, std::string* output = nullptr) {
+  testing::internal::CaptureStdout();
+  bool ok = PMXImporter::Load(model, XMLConfig(), Wide(path), false, nullptr);
+  std::string out = testing::internal::GetCapturedStdout();
+  if (output) *output = out;
+  return ok;
+}
+
+std::vector<std::string> MaterialNames(const PMXModel& model) {
+  std::vector<std::string> names;
+  for (const auto& m : model.materials) names.push_back(Utf8(m->nameJp));
+  return names;
+}
+
+}  // namespace
+
+TEST(PmdSideFile, LinesNameTheMaterials) {
+  struct Row {
+    const char* name;
+    std::string text;  // UTF-8, written as code page 932
+    std::vector<std::string> names;
+  };
+  const std::vector<Row> rows = {
+      {"CR LF", "顔\r\n目\r\n髪\r\n", {"顔", "目", "髪"}},
+      {"CR", "顔\r目\r髪", {"顔", "目", "髪"}},
+      {"LF", "顔\n目\n髪\n", {"顔", "目", "髪"}},
+      {"more lines than materials", "a\nb\nc\nd\ne\n", {"a", "b", "c"}},
+      {"fewer lines", "a\r\n", {"a", "", ""}},
+      {"empty line", "a\n\nc", {"a", "", "c"}},
+      {"CR CR is two line ends", "a\r\rc", {"a", "", "c"}},
+      {"LF CR is two line ends", "a\n\rc", {"a", "", "c"}},
+      {"empty file", "", {"", "", ""}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempFolder dir;
+    std::string model = dir.File("model.pmd", WritePmd(SmallPmdModel()));
+    dir.File("model.txt", Cp932(row.text));
+    PMXModel loaded;
+    ASSERT_TRUE(LoadPath(loaded, model));
+    EXPECT_EQ(MaterialNames(loaded), row.names);
+  }
+}
+
+TEST(PmdSideFile, PathAndFailures) {
+  TempFolder dir;
+  // The extension is replaced whatever its case; an invalid byte becomes the
+  // replacement character.
+  std::string upper = dir.File("Upper.PMD", WritePmd(SmallPmdModel()));
+  dir.File("Upper.txt", {'a', 0x81, '\n', 'b', '\n'});
+  PMXModel model;
+  ASSERT_TRUE(LoadPath(model, upper));
+  EXPECT_EQ(MaterialNames(model), (std::vector<std::string>{"a・", "b", ""}));
+
+  // No side file, or a folder in its place: names stay empty.
+  std::string plain = dir.File("plain.pmd", WritePmd(SmallPmdModel()));
+  ASSERT_TRUE(LoadPath(model, plain));
+  EXPECT_EQ(MaterialNames(model), (std::vector<std::string>{"", "", ""}));
+  std::string folder = dir.File("folder.pmd", WritePmd(SmallPmdModel()));
+  fs::create_directory(dir.path() + "/folder.txt");
+  ASSERT_TRUE(LoadPath(model, folder));
+  EXPECT_EQ(MaterialNames(model), (std::vector<std::string>{"", "", ""}));
+
+  // A failed read skips the side file.
+  PmdModel broken = SmallPmdModel();
+  broken.iks[0].bone = 0xFFFF;
+  std::string failed = dir.File("failed.pmd", WritePmd(broken));
+  dir.File("failed.txt", {'x', '\n'});
+  EXPECT_FALSE(LoadPath(model, failed));
+  EXPECT_EQ(model.fileType, kFileTypePMD);
+  EXPECT_EQ(MaterialNames(model), (std::vector<std::string>{"", "", ""}));
+}
+
+namespace {
+
+// One flat JSON object per line; the first of the given keys that is present.
+std::string StringField(const std::string& line, const std::vector<std::string>& names) {
+  for (const std::string& n : names) {
+    size_t at = line.find("\"" + n + "\"");
+    if (at == std::string::npos) continue;
+    size_t colon = line.find(':', at + n.size() + 2);
+    size_t q1 = colon == std::string::npos ? colon : line.find('"', colon + 1);
+    size_t q2 = q1 == std::string::npos ? q1 : line.find('"', q1 + 1);
+    if (q2 != std::string::npos) return line.substr(q1 + 1, q2 - q1 - 1);
+  }
+  return {};
+}
+
+bool NumberField(const std::string& line, const std::vector<std::string>& names, long long& value) {
+  for (const std::string& n : names) {
+    size_t at = line.find("\"" + n + "\"");
+    if (at == std::string::npos) continue;
+    size_t colon = line.find(':', at + n.size() + 2);
+    if (colon == std::string::npos) continue;
+    value = std::strtoll(line.c_str() + colon + 1, nullptr, 10);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(PmdRealData, CountsMatchTheReference) {
+  const fs::path root("/work/shared/realdata");
+  const fs::path list = root / "reference-counts.jsonl";
+  if (!fs::is_directory(root) || !fs::exists(list)) GTEST_SKIP() << "no real data";
+  std::ifstream in(list);
+  std::string line;
+  int checked = 0;
+  while (std::getline(in, line)) {
+    std::string file = StringField(line, {"file", "path", "name"});
+    fs::path p = fs::path(file).is_absolute() ? fs::path(file) : root / file;
+    std::string ext = p.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (file.empty() || ext != ".pmd" || !fs::exists(p)) continue;
+    SCOPED_TRACE(p.string());
+    PMXModel model;
+    std::string output;
+    ASSERT_TRUE(LoadPath(model, p.string(), &output)) << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
+    EXPECT_EQ(model.fileType, kFileTypePMD);
+    struct Expect {
+      std::vector<std::string> keys;
+      long long actual;
+    } expects[] = {
+        {{"vertices", "vertexCount", "numVertex", "vertex_count"}, model.numVertex},
+        {{"faces", "faceCount", "triangles", "face_count"}, model.numIndex / 3},
+        {{"indices", "indexCount", "numIndex", "index_count"}, model.numIndex},
+        {{"materials", "materialCount", "material_count"}, model.materials.count},
+        {{"bones", "boneCount", "bone_count"}, model.bones.count},
+        {{"iks", "ikCount", "ik_count"}, model.ikList.count},
+        {{"morphs", "morphCount", "morph_count"}, model.morphs.count},
+        {{"rigidBodies", "rigidBodyCount", "rigid_bodies", "bodies"}, model.rigidBodies.count},
+        {{"joints", "jointCount", "joint_count"}, model.joints.count},
+    };
+    for (const Expect& e : expects) {
+      long long want = 0;
+      if (NumberField(line, e.keys, want)) {
+        EXPECT_EQ(e.actual, want) << e.keys[0];
+      }
+    }
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "no PMD file listed";
+}
+
+// The sample humanoid as PMD and as PMX, each with the sample motion: after
+// the reader's own lines both runs take the same road and write the same
+// files.
+TEST(PmdConvert, RunsTheSameRoadAsPmx) {
+  TempFolder dir;
+  const std::string source = std::string(VELDRUN_SOURCE_DIR) + "/samples/";
+  std::vector<uint8_t> motion;
+  {
+    std::ifstream in(source + "walk.vmd", std::ios::binary);
+    motion.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_FALSE(motion.empty());
+  fs::create_directory(dir.path() + "/pmd");
+  fs::create_directory(dir.path() + "/pmx");
+  const std::string pmd = dir.File("pmd/mannequin.pmd", WritePmd(PmdFromPmx(MannequinPmxModel())));
+  const std::string pmx = dir.File("pmx/mannequin.pmx", WritePmx(MannequinPmxModel()));
+  const std::string pmdMotion = dir.File("pmd/walk.vmd", motion);
+  const std::string pmxMotion = dir.File("pmx/walk.vmd", motion);
+  ProcessOptions options;
+  options.workingDirectory = dir.path();
+  ProcessResult a = RunVeldrun({pmd, pmdMotion, "-o", dir.path() + "/pmd/out.fbx"}, options);
+  ProcessResult b = RunVeldrun({pmx, pmxMotion, "-o", dir.path() + "/pmx/out.fbx"}, options);
+  ASSERT_TRUE(a.started && b.started);
+  EXPECT_EQ(a.exitCode, 0) << a.out;
+  EXPECT_EQ(b.exitCode, 0) << b.out;
+  for (const char* line : {"PMXImporter: ModelName マネキン", "PMXImporter: EnglishName.", "PMXImporter: Joint."}) {
+    EXPECT_NE(a.out.find(line), std::string::npos) << line;
+  }
+
+  // From the post-load preparation on, and every Mecanim line before it;
+  // the motion's own path differs.
+  auto road = [](const ProcessResult& r, const std::string& motionPath) {
+    std::vector<std::string> lines = r.Lines(), kept;
+    bool after = false;
+    for (std::string l : lines) {
+      after = after || l.rfind("Split Mesh Begin", 0) == 0;
+      if (l == "Open VMD " + motionPath) l = "Open VMD";
+      if (after || l.rfind("Level", 0) == 0) kept.push_back(l);
+    }
+    return kept;
+  };
+  std::vector<std::string> pmdRoad = road(a, pmdMotion), pmxRoad = road(b, pmxMotion);
+  EXPECT_NE(std::find(pmdRoad.begin(), pmdRoad.end(), "Open VMD"), pmdRoad.end());
+  EXPECT_GT(pmdRoad.size(), 40u);
+  EXPECT_EQ(pmdRoad, pmxRoad);
+
+  auto written = [](const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+  };
+  std::set<std::string> pmdFiles = written(dir.path() + "/pmd");
+  EXPECT_EQ(pmdFiles.count("walk.anim.bytes"), 1u);
+  EXPECT_EQ(pmdFiles.count("out.xml"), 1u);
+  pmdFiles.erase("mannequin.pmd");
+  std::set<std::string> pmxFiles = written(dir.path() + "/pmx");
+  pmxFiles.erase("mannequin.pmx");
+  EXPECT_EQ(pmdFiles, pmxFiles);
+}
