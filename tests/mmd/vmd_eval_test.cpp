@@ -126,6 +126,7 @@ TEST(BezierTable, MatchesDoublePrecisionSolver) {
     ASSERT_EQ(direct.linearFlags, cached.linearFlags);
     for (int c = 0; c < 4; ++c) {
       ASSERT_EQ(direct.tables[c].count, cached.tables[c].count);
+      if (direct.tables[c].count == 0) continue;
       ASSERT_EQ(0, std::memcmp(direct.tables[c].data, cached.tables[c].data, direct.tables[c].count * sizeof(float)));
       ASSERT_EQ(0, std::memcmp(direct.tables[c].data, again.tables[c].data, direct.tables[c].count * sizeof(float)));
     }
