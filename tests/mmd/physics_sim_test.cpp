@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "mmd/BonePose.h"
 #include "physics_rig.h"
@@ -181,4 +182,27 @@ TEST(PhysicsSim, RepeatedRebuildsKeepOneSetOfObjects) {
   EXPECT_TRUE(AllFinite(*rig.model));
   // Tear-down in the driver's order: model first, then the world.
   rig.Release();
+}
+
+// Sizes and masses the reader takes unscrubbed: nothing crashes or hangs.
+TEST(PhysicsSim, HostileBodyValuesNeitherCrashNorHang) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  PmxModel desc = ChainModel();
+  const float sizes[][3] = {{nan, nan, nan}, {inf, 1, 1}, {-1, -2, -3}, {1e30f, 1e30f, 1e-30f}, {0, 0, 0}};
+  const float masses[] = {nan, -1, inf, 1e30f, 0};
+  for (int k = 1; k <= 5; ++k) {
+    PmxRigidBody& b = desc.bodies[size_t(k)];
+    b.shape = uint8_t(k % 3);
+    for (int i = 0; i < 3; ++i) b.size[i] = sizes[k - 1][i];
+    b.mass = masses[k - 1];
+    b.linearDamping = k == 2 ? nan : 0.5f;
+    b.mask = 0xFFFF;  // everything touches everything, the collider included
+  }
+  desc.bodies[0].size[0] = 5;
+  PhysicsRig rig;
+  ASSERT_TRUE(rig.Load(desc));
+  for (int i = 0; i < 120; ++i) rig.Step();
+  rig.Rebuild();
+  for (int i = 0; i < 10; ++i) rig.Step();
 }
