@@ -40,7 +40,8 @@ void PMXRigidBody::ApplyDefaultLimits() {
   if (useForceAngularVelocityLimit < 0) useForceAngularVelocityLimit = s.rigidBodyIsUseForceAngularVelocityLimit;
   if (useForceAngularAccelerationLimit < 0)
     useForceAngularAccelerationLimit = s.rigidBodyIsUseForceAngularAccelerationLimit;
-  if (forceAngularVelocityLimit < 0) forceAngularVelocityLimit = static_cast<float>(s.rigidBodyForceAngularVelocityLimit);
+  if (forceAngularVelocityLimit < 0)
+    forceAngularVelocityLimit = static_cast<float>(s.rigidBodyForceAngularVelocityLimit);
   if (linearVelocityLimit < 0) linearVelocityLimit = static_cast<float>(s.rigidBodyLinearVelocityLimit);
   if (angularVelocityLimit < 0) angularVelocityLimit = static_cast<float>(s.rigidBodyAngularVelocityLimit);
   if (shapeScale < 0) shapeScale = static_cast<float>(s.rigidBodyShapeScale);

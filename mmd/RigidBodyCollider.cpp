@@ -75,7 +75,8 @@ void BuildSamplePoints(ColliderShape& c) {
       r = k * s.x;
       if (!(r > kZeroThreshold)) break;
       const AxisSampleRange ra = AxisSamples(k * (2.0f * s.x + s.y), r, c.minimumCount);
-      for (int32_t j = 0; j < ra.count; ++j) c.localPoints.PushBack(MakeVec4(0, ra.start + static_cast<float>(j) * ra.step, 0));
+      for (int32_t j = 0; j < ra.count; ++j)
+        c.localPoints.PushBack(MakeVec4(0, ra.start + static_cast<float>(j) * ra.step, 0));
       break;
     }
     default:
@@ -188,7 +189,8 @@ bool PushOut(ColliderShape& m, const ColliderShape& f) {
       for (uint32_t i = 0; i < n; ++i) {
         Vec4 push;
         const Vec4 p = Vec3Add(m.worldPoints[i], offset);
-        const bool hit = f.shapeType == 1 ? BoxPush(p, m.sampleRadius, f.size, push) : CapsulePush(p, half, radius, push);
+        const bool hit =
+            f.shapeType == 1 ? BoxPush(p, m.sampleRadius, f.size, push) : CapsulePush(p, half, radius, push);
         if (!hit) continue;
         offset = Vec3Sub(offset, push);
         m.transform.origin = Vec3Sub(m.transform.origin, Matrix3Apply(f.transform.rotation, push));

@@ -202,6 +202,15 @@ TEST(PhysicsBody, SettingsAdjustMassDampingAndShape) {
          EXPECT_FLOAT_EQ(b.size.z, 2.0f);
          EXPECT_FLOAT_EQ(b.body->getCcdSweptSphereRadius(), 1.0f);
        }},
+      {"unsetScaleIsOne",
+       [](BulletPhysicsSettings& s, PMXRigidBody& b) {
+         s.rigidBodyShapeScale = -1.0;
+         b.shapeScale = -1.0f;
+       },
+       [](const PMXRigidBody& b) {
+         ExpectOrigin(static_cast<btBoxShape*>(b.shape)->getHalfExtentsWithMargin(), 1, 0.5f, 2);
+         EXPECT_FLOAT_EQ(b.scaledSize.y, 0.5f);
+       }},
       {"perBodyScaleWins",
        [](BulletPhysicsSettings& s, PMXRigidBody& b) {
          s.rigidBodyShapeScale = 2.0;
