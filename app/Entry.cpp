@@ -119,10 +119,15 @@ bool LoadMotions(ConversionRun& run) {
 }
 
 // vertexScale from the model height, tolerances from importScale.
-void ApplyVertexScale(ConversionRun& run) { (void)run; }
+void ApplyVertexScale(ConversionRun& run) {
+  if (run.model) ApplyVertexScaleForHeight(run.config, run.model->boundingBoxSize.y);
+}
 
 // Physics rebuilt with the final settings, then the bones' export names.
-void PrepareModelForExport(ConversionRun& run) { PrepareExportNames(*run.model, run.config); }
+void PrepareModelForExport(ConversionRun& run) {
+  run.model->SetupPhysics();
+  PrepareExportNames(*run.model, run.config);
+}
 
 // The short summary of the settings that matter most.
 void PrintSummary(ConversionRun& run) { PrintConfigSummary(run.config); }

@@ -3,6 +3,7 @@
 // configuration copy and the physics world. Including this header gives
 // every part of the data model.
 #include <cstdint>
+#include <functional>
 
 #include "app/AlignedArray.h"
 #include "app/FileBuffer.h"
@@ -62,6 +63,29 @@ class PMXModel {
   void AddRigidBodiesToWorld();
   void AddJointsToWorld();
   void PrepareAfterLoad(const XMLConfig& config);
+
+  // --- pose driver (defined in mmd/PMXModelPose.cpp) ---
+  void ResetMorphs();
+  void ApplyMorphs();
+  void ResetPose();
+  // Forward kinematics with IK, then the hand-over to the rigid bodies.
+  void UpdateBones();
+  // PMX bones of one phase: 0 before physics, 1 after physics.
+  void UpdateLayers(int32_t phase);
+  void UpdatePass();
+  // Read-back after a physics step of dt seconds, the after-physics phase
+  // and the skinning matrices.
+  void SyncPhysics(float dt);
+  void BuildSimulatedBodies();
+  // True when b is a or one of a's ancestors.
+  static bool IsAncestorOrSelf(const PMXBone* a, const PMXBone* b);
+  // Deletes and recreates every Bullet object and puts the pose at rest.
+  void SetupPhysics();
+  void BeginWarmUp();
+  // Blends from the rest pose into the pose captured by BeginWarmUp over
+  // animAwakeWaitingTime seconds; onStep (optional) runs after each step.
+  void WarmUp(const XMLConfig& config, const std::function<void(int32_t step, float t)>& onStep = {});
+  // --- end of pose driver ---
 
   // --- configuration copies, taken at load ---
   GlobalSettingsBlock globalSettings;

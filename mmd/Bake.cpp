@@ -1,0 +1,183 @@
+#include "mmd/Bake.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "app/Console.h"
+#include "mmd/BonePose.h"
+#include "mmd/MotionController.h"
+#include "mmd/PhysicsWorld.h"
+
+namespace VELDRUN {
+namespace {
+
+constexpr float kFrameStep = 1.0f / 30.0f;
+
+// One Bullet step of the world's fixed length.
+void StepWorldOnce(PMXModel& model) {
+  PhysicsWorld* world = model.physicsWorld.get();
+  if (!world || !world->dynamicsWorld) return;
+  world->dynamicsWorld->stepSimulation(world->fixedTimeStep, 1, world->fixedTimeStep);
+}
+
+void Report(const BakeCallbacks& callbacks, PMXModel& model, BakePhase phase, int32_t step, int32_t frame,
+            double time, float t, float dt) {
+  if (!callbacks.step) return;
+  BakeStep s;
+  s.phase = phase;
+  s.step = step;
+  s.frame = frame;
+  s.time = time;
+  s.t = t;
+  s.dt = dt;
+  callbacks.step(model, s);
+}
+
+void StoreMatrix(float* m, const PoseTransform& t) {
+  for (int row = 0; row < 3; ++row) {
+    m[4 * row + 0] = t.rotation.row[row].x;
+    m[4 * row + 1] = t.rotation.row[row].y;
+    m[4 * row + 2] = t.rotation.row[row].z;
+    m[4 * row + 3] = 0.0f;
+  }
+  m[12] = t.origin.x;
+  m[13] = t.origin.y;
+  m[14] = t.origin.z;
+  m[15] = 0.0f;
+}
+
+}  // namespace
+
+bool BakeProgress::Due(int32_t index) {
+  if (lines_ == 0) {
+    lines_ = 1;
+    return true;
+  }
+  const double threshold = static_cast<double>(span_) / 20.0 * static_cast<double>(lines_);
+  if (static_cast<double>(index) < static_cast<double>(static_cast<int64_t>(threshold))) return false;
+  ++lines_;
+  return true;
+}
+
+BakeRange ComputeBakeRange(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config) {
+  BakeRange range;
+  // The last frame stays below the largest int so that the frame loop ends.
+  const int32_t last = static_cast<int32_t>(
+      std::min<uint32_t>(motion.lastFrame, static_cast<uint32_t>(std::numeric_limits<int32_t>::max() - 1)));
+  range.begin = 0;
+  range.end = last;
+  const GlobalSettingsBlock& g = config.globalSettings;
+  if (g.debugAnimEndFrame != 0 && g.debugAnimEndFrame >= g.debugAnimBeginFrame) {
+    range.begin = std::min(g.debugAnimBeginFrame, last);
+    range.end = std::min(g.debugAnimEndFrame, last);
+  }
+  int32_t rate = model.physicsWorld ? model.physicsWorld->framePerSecond : config.bulletPhysics.framePerSecond;
+  if (rate < 1) rate = 60;
+  range.rate = rate;
+  range.subSteps = rate / 30;
+  if (range.subSteps < 1) {
+    range.subSteps = 1;
+    ConsolePrint("Unsupported FramePerSecond %d", rate);
+  }
+  range.dt = 1.0f / static_cast<float>(rate);
+  return range;
+}
+
+void BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks) {
+  MotionController controller(config, &model, &motion);
+  model.SetupPhysics();
+  model.ResetMorphs();
+
+  const BakeRange range = ComputeBakeRange(model, motion, config);
+  if (callbacks.begin) callbacks.begin(model, range);
+
+  // Warm-up: from the rest pose into the first frame, bodies following.
+  controller.Evaluate(static_cast<double>(range.begin));
+  model.BeginWarmUp();
+  Report(callbacks, model, BakePhase::BeginWarmUp, 0, range.begin, range.begin, 0.0f, kFrameStep);
+  model.WarmUp(config, [&](int32_t i, float t) {
+    Report(callbacks, model, BakePhase::WarmUp, i, range.begin, range.begin, t, kFrameStep);
+  });
+
+  // Settling on the first frame's pose; the motion is not evaluated again.
+  const int32_t awake = config.globalSettings.animAwakeWaitingTime;
+  if (awake > 0) {
+    const int32_t holds = awake * 30 + 1;
+    for (int32_t i = 0; i < holds; ++i) {
+      model.ResetPose();
+      model.ApplyMorphs();
+      model.UpdateBones();
+      if (model.physicsWorld) model.physicsWorld->StepFrame();
+      model.SyncPhysics(kFrameStep);
+      Report(callbacks, model, BakePhase::Hold, i, range.begin, range.begin, 0.0f, kFrameStep);
+    }
+  }
+
+  BakeProgress progress(range.end - range.begin);
+  int32_t lastReported = range.begin - 1;
+  const int32_t s = range.subSteps;
+  for (int32_t i = range.begin; i <= range.end; ++i) {
+    const int32_t j = i - range.begin;
+    if (progress.Due(j) && callbacks.progress) {
+      callbacks.progress(i, range.end);
+      lastReported = i;
+    }
+    for (int32_t k = 0; k < s; ++k) {
+      model.ResetPose();
+      double x = static_cast<double>(i);
+      if (i != range.begin && s >= 2) x = static_cast<double>(i - 1) + static_cast<double>(k + 1) / s;
+      controller.Evaluate(x);
+      model.ApplyMorphs();
+      model.UpdateBones();
+      StepWorldOnce(model);
+      model.SyncPhysics(range.dt);
+      Report(callbacks, model, BakePhase::SubStep, k, i, x, 0.0f, range.dt);
+    }
+    if (callbacks.frame) {
+      BakeFrame frame;
+      frame.frame = i;
+      frame.index = j;
+      frame.range = &range;
+      callbacks.frame(model, frame);
+    }
+  }
+  if (callbacks.progress && lastReported != range.end) callbacks.progress(range.end, range.end);
+}
+
+void RecordBoneFrame(MotionRecorder& recorder, const PMXModel& model, int32_t index) {
+  if (index < 0) return;
+  float m[16];
+  for (uint32_t b = 0; b < model.bones.count; ++b) {
+    const PMXBone& bone = *model.bones[b];
+    SharedHandle<MotionRecorder::Bone> record = recorder.GetBone(static_cast<int32_t>(b));
+    if (!record) continue;
+    const PoseTransform local =
+        bone.parentBone ? PoseMultiply(PoseInverse(bone.parentBone->globalMatrix), bone.globalMatrix)
+                        : bone.globalMatrix;
+    StoreMatrix(m, local);
+    record->SetFrame(static_cast<uint32_t>(index), m);
+  }
+  if (recorder.rootRecord) {
+    StoreMatrix(m, PoseTransform::Identity());
+    recorder.rootRecord->SetFrame(static_cast<uint32_t>(index), m);
+  }
+}
+
+void BakeMotionToRecorder(const SharedHandle<PMXModel>& model, VMDMotion& motion, const XMLConfig& config,
+                          MotionRecorder& recorder, const std::function<void(int32_t, int32_t)>& progress) {
+  if (!model) return;
+  BakeCallbacks callbacks;
+  callbacks.begin = [&](PMXModel&, const BakeRange& range) {
+    recorder.Setup(config, model, range.end - range.begin);
+  };
+  callbacks.frame = [&](PMXModel& m, const BakeFrame& frame) { RecordBoneFrame(recorder, m, frame.index); };
+  callbacks.progress = progress;
+  BakeMotion(*model, motion, config, callbacks);
+  // A recorder without records (a model without root bone) is not reduced.
+  if (recorder.rootRecord) recorder.ReduceKeys();
+}
+
+}  // namespace VELDRUN
