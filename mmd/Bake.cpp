@@ -71,8 +71,10 @@ BakeRange ComputeBakeRange(const PMXModel& model, const VMDMotion& motion, const
   range.end = last;
   const GlobalSettingsBlock& g = config.globalSettings;
   if (g.debugAnimEndFrame != 0 && g.debugAnimEndFrame >= g.debugAnimBeginFrame) {
-    range.begin = std::min(g.debugAnimBeginFrame, last);
-    range.end = std::min(g.debugAnimEndFrame, last);
+    // A negative begin would bake copies of frame 0 (and can overflow the
+    // frame count): the range starts at 0 at the earliest.
+    range.begin = std::max(0, std::min(g.debugAnimBeginFrame, last));
+    range.end = std::max(range.begin, std::min(g.debugAnimEndFrame, last));
   }
   int32_t rate = model.physicsWorld ? model.physicsWorld->framePerSecond : config.bulletPhysics.framePerSecond;
   if (rate < 1) rate = 60;
@@ -103,16 +105,17 @@ void BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, con
   });
 
   // Settling on the first frame's pose; the motion is not evaluated again.
-  const int32_t awake = config.globalSettings.animAwakeWaitingTime;
+  const int64_t awake = config.globalSettings.animAwakeWaitingTime;
   if (awake > 0) {
-    const int32_t holds = awake * 30 + 1;
-    for (int32_t i = 0; i < holds; ++i) {
+    const int64_t holds = awake * 30 + 1;
+    for (int64_t i = 0; i < holds; ++i) {
       model.ResetPose();
       model.ApplyMorphs();
       model.UpdateBones();
       if (model.physicsWorld) model.physicsWorld->StepFrame();
       model.SyncPhysics(kFrameStep);
-      Report(callbacks, model, BakePhase::Hold, i, range.begin, range.begin, 0.0f, kFrameStep);
+      const auto step = static_cast<int32_t>(i);
+      Report(callbacks, model, BakePhase::Hold, step, range.begin, range.begin, 0.0f, kFrameStep);
     }
   }
 

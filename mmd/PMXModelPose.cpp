@@ -135,8 +135,9 @@ void PMXModel::BuildSimulatedBodies() {
     if (IsSimulated(*body) && body->bone) simulatedBodies.PushBack(body);
   const uint32_t n = simulatedBodies.count;
   if (n < 2) return;
-  // Ancestors first and bodies of root-level bones before all others, by
-  // the exchange order the bake has always used.
+  // Bodies of root-level bones first, and a body whose bone is an ancestor
+  // of another body's bone before that body. The exchanges are kept exactly
+  // as they are: the body order steers the simulation's result.
   for (uint32_t p = 0; p + 1 < n; ++p) {
     if (simulatedBodies[p]->bone->originalParentBoneID < 0) continue;
     for (uint32_t j = p + 1; j < n; ++j) {
@@ -177,11 +178,11 @@ void PMXModel::BeginWarmUp() {
 }
 
 void PMXModel::WarmUp(const XMLConfig& config, const std::function<void(int32_t step, float t)>& onStep) {
-  const int32_t frames = config.globalSettings.animAwakeWaitingTime * 30;
-  for (int32_t i = 0; i < frames; ++i) {
+  // 64 bits: a huge configured time must not wrap around.
+  const int64_t frames = static_cast<int64_t>(config.globalSettings.animAwakeWaitingTime) * 30;
+  for (int64_t i = 0; i < frames; ++i) {
     ResetPose();
-    // A single step has nowhere to blend from: it takes the target.
-    const float t = frames > 1 ? static_cast<float>(i) / static_cast<float>(frames - 1) : 1.0f;
+    const float t = static_cast<float>(i) / static_cast<float>(frames - 1);
     for (auto& b : sortedBones) {
       const PMXRigidBody* body = b->rigidBody.get();
       if (physicsEnabled && body && body->rigidBodyType != 0 && !body->physicsOff && !body->freezed) continue;
@@ -190,7 +191,7 @@ void PMXModel::WarmUp(const XMLConfig& config, const std::function<void(int32_t 
     UpdateBones();
     StepWorldFrame(*this);
     SyncPhysics(kFrameStep);
-    if (onStep) onStep(i, t);
+    if (onStep) onStep(static_cast<int32_t>(i), t);
   }
 }
 

@@ -291,6 +291,8 @@ TEST(Bake, DebugFrameRange) {
       {30, 40, 20, 20},  // both past the motion: the last frame only
       {5, 0, 0, 20},     // end 0: the whole motion
       {9, 4, 0, 20},     // end before begin: the whole motion
+      {-7, 3, 0, 3},     // no frames before the motion's first
+      {-7, -3, 0, 0},
   };
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.begin << ".." << c.end);
