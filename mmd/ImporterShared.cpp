@@ -6,6 +6,7 @@
 
 #include "app/Console.h"
 #include "mmd/MecanimMapping.h"
+#include "mmd/ModelReader.h"
 
 namespace VELDRUN {
 
@@ -112,6 +113,37 @@ void FinishBones(PMXModel& model, const XMLConfig& config) {
   MapMecanimHumanoid(model, config.globalSettings.handBone4MecanimModThumb0 != 0);
 
   model.InitializeBonePoses();
+}
+
+namespace {
+
+// Euler angles from the file turned to the exported handedness.
+Vec4 NegateXY(const Vec4& v) { return MakeVec4(NegateKeepZero(v.x), NegateKeepZero(v.y), v.z, 0.0f); }
+
+}  // namespace
+
+void ReadRigidBodyPhysics(FileBuffer& r, PMXRigidBody& body) {
+  body.position = ConvertVectorZ(ReadVec3(r));
+  body.rotation = NegateXY(ReadVec3(r));
+  body.mass = ReadFloat(r);
+  body.linearDamping = ReadFloat(r);
+  body.angularDamping = ReadFloat(r);
+  body.restitution = ReadFloat(r);
+  body.friction = ReadFloat(r);
+  body.rigidBodyType = ReadUInt8(r);
+}
+
+void ReadJointFrameAndLimits(FileBuffer& r, PMXJoint& joint) {
+  joint.position = ConvertVectorZ(ReadVec3(r));
+  joint.rotation = NegateXY(ReadVec3(r));
+  joint.limitPosFrom = ReadVec3(r);
+  joint.limitPosTo = ReadVec3(r);
+  joint.limitRotFrom = ReadVec3(r);
+  joint.limitRotTo = ReadVec3(r);
+  ConvertTranslationLimitRange(joint.limitPosFrom, joint.limitPosTo);
+  ConvertRotationLimitRange(joint.limitRotFrom, joint.limitRotTo);
+  joint.springPosition = ReadVec3(r);
+  joint.springRotation = ReadVec3(r);
 }
 
 }  // namespace VELDRUN

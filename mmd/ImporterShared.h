@@ -1,8 +1,10 @@
 #pragma once
-// Steps both model readers share: making indices from the file safe to use
-// and the bone set-up that follows the bone section.
+// Steps both model readers share: making indices from the file safe to use,
+// the bone set-up that follows the bone section and the rigid-body and joint
+// fields both formats store alike.
 #include <cstdint>
 
+#include "app/FileBuffer.h"
 #include "app/XMLConfig.h"
 #include "mmd/PMXModel.h"
 
@@ -33,5 +35,11 @@ void BreakParentLoops(PMXModel& model);
 // After the evaluation list is filled: evaluation indices, offsets from the
 // parents, weighted-vertex counts, the Mecanim mapping and the first pose.
 void FinishBones(PMXModel& model, const XMLConfig& config);
+
+// A rigid body's fields from its position to its type.
+void ReadRigidBodyPhysics(FileBuffer& r, PMXRigidBody& body);
+
+// A joint's fields from its position to its springs.
+void ReadJointFrameAndLimits(FileBuffer& r, PMXJoint& joint);
 
 }  // namespace VELDRUN

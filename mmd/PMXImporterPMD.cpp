@@ -57,8 +57,6 @@ uint32_t LoadU32(const uint8_t* p) {
 // A 16-bit bone reference: the bone when below the count, else -1.
 int32_t BoneRef(uint16_t value, uint32_t boneCount) { return value < boneCount ? value : -1; }
 
-Vec4 NegateXY(const Vec4& v) { return MakeVec4(NegateKeepZero(v.x), NegateKeepZero(v.y), v.z, 0.0f); }
-
 bool ReadHeader(PMXModel& model, FileBuffer& r) {
   if (RemainingBytes(r) < kHeaderBytes) return ClearAndFail(model);
   const uint8_t* magic = ReadBytes(r, 3);
@@ -594,14 +592,7 @@ bool PMXRigidBody::ReadPMD(PMXRigidBody& body, FileBuffer& r, int32_t bodyIndex,
   body.shapeType = ReadUInt8(r);
   body.size = ReadVec3(r);
   body.scaledSize = body.size;
-  body.position = ConvertVectorZ(ReadVec3(r));
-  body.rotation = NegateXY(ReadVec3(r));
-  body.mass = ReadFloat(r);
-  body.linearDamping = ReadFloat(r);
-  body.angularDamping = ReadFloat(r);
-  body.restitution = ReadFloat(r);
-  body.friction = ReadFloat(r);
-  body.rigidBodyType = ReadUInt8(r);
+  ReadRigidBodyPhysics(r, body);
   if (r.failed) return false;
   // The position is already relative to the bone.
   body.LinkBone(config);
@@ -622,16 +613,7 @@ bool PMXJoint::ReadPMD(PMXJoint& joint, int32_t jointIndex, FileBuffer& r) {
   const uint32_t bodyCount = model ? model->rigidBodies.count : 0;
   if (a < bodyCount) joint.rigidBodyA = model->rigidBodies[a];
   if (b < bodyCount) joint.rigidBodyB = model->rigidBodies[b];
-  joint.position = ConvertVectorZ(ReadVec3(r));
-  joint.rotation = NegateXY(ReadVec3(r));
-  joint.limitPosFrom = ReadVec3(r);
-  joint.limitPosTo = ReadVec3(r);
-  joint.limitRotFrom = ReadVec3(r);
-  joint.limitRotTo = ReadVec3(r);
-  ConvertTranslationLimitRange(joint.limitPosFrom, joint.limitPosTo);
-  ConvertRotationLimitRange(joint.limitRotFrom, joint.limitRotTo);
-  joint.springPosition = ReadVec3(r);
-  joint.springRotation = ReadVec3(r);
+  ReadJointFrameAndLimits(r, joint);
   if (r.failed) return false;
   return joint.CreateConstraint();
 }

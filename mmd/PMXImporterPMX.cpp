@@ -28,8 +28,6 @@ uint8_t WeightPercent(float weight) {
   return static_cast<uint8_t>(static_cast<int64_t>(v) & 0xFF);
 }
 
-Vec4 NegateXY(const Vec4& v) { return MakeVec4(NegateKeepZero(v.x), NegateKeepZero(v.y), v.z, 0.0f); }
-
 bool ReadVertices(PMXModel& model, FileBuffer& r) {
   ConsolePrint("[Vertices]");
   uint32_t count = 0;
@@ -607,14 +605,7 @@ bool PMXRigidBody::ReadPMX(FileBuffer& r, PMXRigidBody& body, int32_t bodyIndex,
   float raw[3];
   ReadRawVec3(r, raw);
   body.size = MakeVec4(raw[0], raw[1], raw[2]);
-  body.position = ConvertVectorZ(ReadVec3(r));
-  body.rotation = NegateXY(ReadVec3(r));
-  body.mass = ReadFloat(r);
-  body.linearDamping = ReadFloat(r);
-  body.angularDamping = ReadFloat(r);
-  body.restitution = ReadFloat(r);
-  body.friction = ReadFloat(r);
-  body.rigidBodyType = ReadUInt8(r);
+  ReadRigidBodyPhysics(r, body);
   if (r.failed) return false;
   body.scaledSize = body.size;
   body.LinkBone(config);
@@ -644,16 +635,7 @@ bool PMXJoint::ReadPMX(FileBuffer& r, PMXJoint& joint, int32_t jointIndex) {
   if (InRange(joint.targetRigidBodyIDB, bodyCount)) {
     joint.rigidBodyB = model->rigidBodies[static_cast<uint32_t>(joint.targetRigidBodyIDB)];
   }
-  joint.position = ConvertVectorZ(ReadVec3(r));
-  joint.rotation = NegateXY(ReadVec3(r));
-  joint.limitPosFrom = ReadVec3(r);
-  joint.limitPosTo = ReadVec3(r);
-  joint.limitRotFrom = ReadVec3(r);
-  joint.limitRotTo = ReadVec3(r);
-  ConvertTranslationLimitRange(joint.limitPosFrom, joint.limitPosTo);
-  ConvertRotationLimitRange(joint.limitRotFrom, joint.limitRotTo);
-  joint.springPosition = ReadVec3(r);
-  joint.springRotation = ReadVec3(r);
+  ReadJointFrameAndLimits(r, joint);
   // A truncated joint fails the read like every other record.
   if (r.failed) return false;
   ConsolePrintW(u"   %d:%s", joint.index, joint.nameJp.c_str());
