@@ -15,6 +15,7 @@
 #include "mmd/PMXModel.h"
 #include "platform/TextCodec.h"
 #include "tests/fixtures/PmdWriter.h"
+#include "tests/fixtures/RealData.h"
 #include "tests/fixtures/RunProcess.h"
 
 using namespace VELDRUN;
@@ -127,48 +128,12 @@ TEST(PmdSideFile, PathAndFailures) {
   EXPECT_EQ(MaterialNames(model), (std::vector<std::string>{"", "", ""}));
 }
 
-namespace {
-
-// One flat JSON object per line; the first of the given keys that is present.
-std::string StringField(const std::string& line, const std::vector<std::string>& names) {
-  for (const std::string& n : names) {
-    size_t at = line.find("\"" + n + "\"");
-    if (at == std::string::npos) continue;
-    size_t colon = line.find(':', at + n.size() + 2);
-    size_t q1 = colon == std::string::npos ? colon : line.find('"', colon + 1);
-    size_t q2 = q1 == std::string::npos ? q1 : line.find('"', q1 + 1);
-    if (q2 != std::string::npos) return line.substr(q1 + 1, q2 - q1 - 1);
-  }
-  return {};
-}
-
-bool NumberField(const std::string& line, const std::vector<std::string>& names, long long& value) {
-  for (const std::string& n : names) {
-    size_t at = line.find("\"" + n + "\"");
-    if (at == std::string::npos) continue;
-    size_t colon = line.find(':', at + n.size() + 2);
-    if (colon == std::string::npos) continue;
-    value = std::strtoll(line.c_str() + colon + 1, nullptr, 10);
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 TEST(PmdRealData, CountsMatchTheReference) {
-  const fs::path root("/work/shared/realdata");
-  const fs::path list = root / "reference-counts.jsonl";
-  if (!fs::is_directory(root) || !fs::exists(list)) GTEST_SKIP() << "no real data";
-  std::ifstream in(list);
-  std::string line;
+  std::vector<ReferenceEntry> entries;
+  if (!ReferenceEntries(".pmd", entries)) GTEST_SKIP() << "no real data";
   int checked = 0;
-  while (std::getline(in, line)) {
-    std::string file = StringField(line, {"file", "path", "name"});
-    fs::path p = fs::path(file).is_absolute() ? fs::path(file) : root / file;
-    std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (file.empty() || ext != ".pmd" || !fs::exists(p)) continue;
+  for (const ReferenceEntry& entry : entries) {
+    const fs::path& p = entry.path;
     SCOPED_TRACE(p.string());
     PMXModel model;
     std::string output;
@@ -190,7 +155,7 @@ TEST(PmdRealData, CountsMatchTheReference) {
     };
     for (const Expect& e : expects) {
       long long want = 0;
-      if (NumberField(line, e.keys, want)) {
+      if (JsonNumberField(entry.line, e.keys, want)) {
         EXPECT_EQ(e.actual, want) << e.keys[0];
       }
     }

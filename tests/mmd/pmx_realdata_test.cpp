@@ -2,61 +2,24 @@
 // the folder is absent.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/TextConvert.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PMXModel.h"
+#include "tests/fixtures/RealData.h"
 
 using namespace VELDRUN;
-
-namespace {
-
-// One flat JSON object per line; the first of the given keys that is present.
-std::string StringField(const std::string& line, const std::vector<std::string>& names) {
-  for (const std::string& n : names) {
-    size_t at = line.find("\"" + n + "\"");
-    if (at == std::string::npos) continue;
-    size_t colon = line.find(':', at + n.size() + 2);
-    if (colon == std::string::npos) continue;
-    size_t q1 = line.find('"', colon + 1);
-    size_t q2 = q1 == std::string::npos ? q1 : line.find('"', q1 + 1);
-    if (q2 != std::string::npos) return line.substr(q1 + 1, q2 - q1 - 1);
-  }
-  return {};
-}
-
-bool NumberField(const std::string& line, const std::vector<std::string>& names, long long& value) {
-  for (const std::string& n : names) {
-    size_t at = line.find("\"" + n + "\"");
-    if (at == std::string::npos) continue;
-    size_t colon = line.find(':', at + n.size() + 2);
-    if (colon == std::string::npos) continue;
-    value = std::strtoll(line.c_str() + colon + 1, nullptr, 10);
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
+using namespace VELDRUN::Testing;
 
 TEST(PmxRealData, CountsMatchTheReference) {
-  const std::filesystem::path root("/work/shared/realdata");
-  const std::filesystem::path list = root / "reference-counts.jsonl";
-  if (!std::filesystem::is_directory(root) || !std::filesystem::exists(list)) GTEST_SKIP() << "no real data";
-  std::ifstream in(list);
-  std::string line;
+  std::vector<ReferenceEntry> entries;
+  if (!ReferenceEntries(".pmx", entries)) GTEST_SKIP() << "no real data";
   int checked = 0;
-  while (std::getline(in, line)) {
-    std::string file = StringField(line, {"file", "path", "name"});
-    std::filesystem::path p = std::filesystem::path(file).is_absolute() ? std::filesystem::path(file) : root / file;
-    std::string ext = p.extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (file.empty() || ext != ".pmx" || !std::filesystem::exists(p)) continue;
+  for (const ReferenceEntry& entry : entries) {
+    const std::filesystem::path& p = entry.path;
     SCOPED_TRACE(p.string());
     PMXModel model;
     std::string ps = p.string();
@@ -80,7 +43,7 @@ TEST(PmxRealData, CountsMatchTheReference) {
     };
     for (const Expect& e : expects) {
       long long want = 0;
-      if (NumberField(line, e.keys, want)) {
+      if (JsonNumberField(entry.line, e.keys, want)) {
         EXPECT_EQ(e.actual, want) << e.keys[0];
       }
     }

@@ -13,6 +13,7 @@
 
 #include "app/TextConvert.h"
 #include "mmd/VMDMotion.h"
+#include "tests/fixtures/RealData.h"
 #include "tests/fixtures/VmdWriter.h"
 
 using namespace VELDRUN;
@@ -455,23 +456,10 @@ TEST(VmdReader, LoadFromFile) {
 
 // Real motions made by others, with their key counts; skipped when absent.
 TEST(VmdReader, RealFilesMatchReferenceCounts) {
-  const std::filesystem::path root("/work/shared/realdata");
-  const std::filesystem::path list = root / "reference-counts.jsonl";
-  if (!std::filesystem::is_directory(root) || !std::filesystem::exists(list)) GTEST_SKIP() << "no real data";
-  std::ifstream in(list);
-  std::string line;
+  std::vector<ReferenceEntry> entries;
+  if (!ReferenceEntries(".vmd", entries)) GTEST_SKIP() << "no real data";
   int checked = 0;
-  // A tolerant reader of one flat JSON object per line.
-  auto stringField = [](const std::string& l, const std::vector<std::string>& names) -> std::string {
-    for (const std::string& n : names) {
-      size_t at = l.find("\"" + n + "\"");
-      if (at == std::string::npos) continue;
-      size_t q1 = l.find('"', l.find(':', at) + 1);
-      size_t q2 = l.find('"', q1 + 1);
-      if (q1 != std::string::npos && q2 != std::string::npos) return l.substr(q1 + 1, q2 - q1 - 1);
-    }
-    return {};
-  };
+  // Count keys are matched by a word in their name ("boneKeys", "bone_count").
   auto numberField = [](const std::string& l, const std::string& word, long long& value) {
     size_t at = 0;
     while ((at = l.find('"', at)) != std::string::npos) {
@@ -487,12 +475,9 @@ TEST(VmdReader, RealFilesMatchReferenceCounts) {
     }
     return false;
   };
-  while (std::getline(in, line)) {
-    if (line.find('{') == std::string::npos) continue;
-    std::string file = stringField(line, {"file", "path", "name"});
-    if (file.empty()) continue;
-    std::filesystem::path p = std::filesystem::path(file).is_absolute() ? std::filesystem::path(file) : root / file;
-    if (!std::filesystem::exists(p)) continue;
+  for (const ReferenceEntry& entry : entries) {
+    const std::string& line = entry.line;
+    const std::filesystem::path& p = entry.path;
     SCOPED_TRACE(p.string());
     VMDMotion motion;
     std::string ps = p.string();
