@@ -236,25 +236,20 @@ private:
             replacement->mParent = old->mParent;
     }
 
-    void RotateLeft(Record* node)
-    {
-        Record* pivot = node->mRight;
-        node->mRight = pivot->mLeft;
-        if (pivot->mLeft)
-            pivot->mLeft->mParent = node;
-        Replace(node, pivot);
-        pivot->mLeft = node;
-        node->mParent = pivot;
-    }
+    // A node's child on one side. The balancing cases come in mirrored
+    // pairs; each is written once for the side it starts from.
+    static Record*& Child(Record* node, bool right) { return right ? node->mRight : node->mLeft; }
 
-    void RotateRight(Record* node)
+    // Lifts node's child on the far side into its place; node becomes that
+    // child's child on the given side (right: a right rotation).
+    void Rotate(Record* node, bool right)
     {
-        Record* pivot = node->mLeft;
-        node->mLeft = pivot->mRight;
-        if (pivot->mRight)
-            pivot->mRight->mParent = node;
+        Record* pivot = Child(node, !right);
+        Child(node, !right) = Child(pivot, right);
+        if (Child(pivot, right))
+            Child(pivot, right)->mParent = node;
         Replace(node, pivot);
-        pivot->mRight = node;
+        Child(pivot, right) = node;
         node->mParent = pivot;
     }
 
@@ -265,48 +260,25 @@ private:
         {
             Record* parent = node->mParent;
             Record* grandparent = parent->mParent; // a red parent is never the root
-            if (parent == grandparent->mLeft)
+            const bool parentRight = parent == grandparent->mRight;
+            Record* uncle = Child(grandparent, !parentRight);
+            if (IsRed(uncle))
             {
-                Record* uncle = grandparent->mRight;
-                if (IsRed(uncle))
-                {
-                    SetColour(parent, Record::eBlack);
-                    SetColour(uncle, Record::eBlack);
-                    SetColour(grandparent, Record::eRed);
-                    node = grandparent;
-                    continue;
-                }
-                if (node == parent->mRight)
-                {
-                    RotateLeft(parent);
-                    node = parent;
-                    parent = node->mParent;
-                }
                 SetColour(parent, Record::eBlack);
+                SetColour(uncle, Record::eBlack);
                 SetColour(grandparent, Record::eRed);
-                RotateRight(grandparent);
+                node = grandparent;
+                continue;
             }
-            else
+            if (node == Child(parent, !parentRight))
             {
-                Record* uncle = grandparent->mLeft;
-                if (IsRed(uncle))
-                {
-                    SetColour(parent, Record::eBlack);
-                    SetColour(uncle, Record::eBlack);
-                    SetColour(grandparent, Record::eRed);
-                    node = grandparent;
-                    continue;
-                }
-                if (node == parent->mLeft)
-                {
-                    RotateRight(parent);
-                    node = parent;
-                    parent = node->mParent;
-                }
-                SetColour(parent, Record::eBlack);
-                SetColour(grandparent, Record::eRed);
-                RotateLeft(grandparent);
+                Rotate(parent, parentRight);
+                node = parent;
+                parent = node->mParent;
             }
+            SetColour(parent, Record::eBlack);
+            SetColour(grandparent, Record::eRed);
+            Rotate(grandparent, !parentRight);
         }
         SetColour(mRoot, Record::eBlack);
     }
@@ -359,64 +331,34 @@ private:
     {
         while (child != mRoot && IsBlack(child))
         {
-            if (child == parent->mLeft)
+            // A null child counts as the left one when the left link is null.
+            const bool childRight = child != parent->mLeft;
+            Record* sibling = Child(parent, !childRight);
+            if (IsRed(sibling))
             {
-                Record* sibling = parent->mRight;
-                if (IsRed(sibling))
-                {
-                    SetColour(sibling, Record::eBlack);
-                    SetColour(parent, Record::eRed);
-                    RotateLeft(parent);
-                    sibling = parent->mRight;
-                }
-                if (IsBlack(sibling->mLeft) && IsBlack(sibling->mRight))
-                {
-                    SetColour(sibling, Record::eRed);
-                    child = parent;
-                    parent = child->mParent;
-                    continue;
-                }
-                if (IsBlack(sibling->mRight))
-                {
-                    SetColour(sibling->mLeft, Record::eBlack);
-                    SetColour(sibling, Record::eRed);
-                    RotateRight(sibling);
-                    sibling = parent->mRight;
-                }
-                SetColour(sibling, parent->mColour & Record::eColourMask);
-                SetColour(parent, Record::eBlack);
-                SetColour(sibling->mRight, Record::eBlack);
-                RotateLeft(parent);
+                SetColour(sibling, Record::eBlack);
+                SetColour(parent, Record::eRed);
+                Rotate(parent, childRight);
+                sibling = Child(parent, !childRight);
             }
-            else
+            if (IsBlack(sibling->mLeft) && IsBlack(sibling->mRight))
             {
-                Record* sibling = parent->mLeft;
-                if (IsRed(sibling))
-                {
-                    SetColour(sibling, Record::eBlack);
-                    SetColour(parent, Record::eRed);
-                    RotateRight(parent);
-                    sibling = parent->mLeft;
-                }
-                if (IsBlack(sibling->mLeft) && IsBlack(sibling->mRight))
-                {
-                    SetColour(sibling, Record::eRed);
-                    child = parent;
-                    parent = child->mParent;
-                    continue;
-                }
-                if (IsBlack(sibling->mLeft))
-                {
-                    SetColour(sibling->mRight, Record::eBlack);
-                    SetColour(sibling, Record::eRed);
-                    RotateLeft(sibling);
-                    sibling = parent->mLeft;
-                }
-                SetColour(sibling, parent->mColour & Record::eColourMask);
-                SetColour(parent, Record::eBlack);
-                SetColour(sibling->mLeft, Record::eBlack);
-                RotateRight(parent);
+                SetColour(sibling, Record::eRed);
+                child = parent;
+                parent = child->mParent;
+                continue;
             }
+            if (IsBlack(Child(sibling, !childRight)))
+            {
+                SetColour(Child(sibling, childRight), Record::eBlack);
+                SetColour(sibling, Record::eRed);
+                Rotate(sibling, !childRight);
+                sibling = Child(parent, !childRight);
+            }
+            SetColour(sibling, parent->mColour & Record::eColourMask);
+            SetColour(parent, Record::eBlack);
+            SetColour(Child(sibling, !childRight), Record::eBlack);
+            Rotate(parent, childRight);
             child = mRoot;
             break;
         }
