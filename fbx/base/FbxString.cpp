@@ -903,6 +903,21 @@ void ToUtf8(const char16_t* text, char*& result, size_t* count, size_t size)
         result[Utf16ToUtf8(text, result)] = 0;
 }
 
+// An 8-bit text through UTF-16 and back; the buffer is at least the
+// source's size when sourceSized is set.
+void Recode8(const char* text, char*& result, size_t* count, bool sourceSized)
+{
+    result = nullptr;
+    if (!text)
+        return;
+    char16_t* wide = nullptr;
+    ToWide(text, wide, nullptr);
+    if (!wide)
+        return;
+    ToUtf8(wide, result, count, sourceSized ? strlen(text) + 1 : 0);
+    FbxMemFree(wide);
+}
+
 } // namespace
 
 void FbxTextUTF8ToWide(const char* text, char16_t*& result, size_t* count)
@@ -933,26 +948,10 @@ void FbxTextAnsiToWide(const char* text, char16_t*& result, size_t* count)
 
 void FbxTextAnsiToUTF8(const char* text, char*& result, size_t* count)
 {
-    result = nullptr;
-    if (!text)
-        return;
-    char16_t* wide = nullptr;
-    ToWide(text, wide, nullptr);
-    if (!wide)
-        return;
-    ToUtf8(wide, result, count, 0);
-    FbxMemFree(wide);
+    Recode8(text, result, count, false);
 }
 
 void FbxTextUTF8ToAnsi(const char* text, char*& result, size_t* count)
 {
-    result = nullptr;
-    if (!text)
-        return;
-    char16_t* wide = nullptr;
-    ToWide(text, wide, nullptr);
-    if (!wide)
-        return;
-    ToUtf8(wide, result, count, strlen(text) + 1);
-    FbxMemFree(wide);
+    Recode8(text, result, count, true);
 }
