@@ -163,18 +163,22 @@ FbxVector4 FbxAffineMatrix::TransformPoint(const FbxVector4& p) const
     return r;
 }
 
-int FbxAffineMatrix::Compare(const FbxAffineMatrix& b, double tolerance) const
+int FbxCompareMatrixElements(const double* a, const double* b, double tolerance)
 {
+    static_assert(sizeof(FbxVector4) == 4 * sizeof(double), "matrix rows are packed");
     if (tolerance == 0.0) {
-        int c = std::memcmp(mData, b.mData, sizeof(mData));
+        int c = std::memcmp(a, b, 16 * sizeof(double));
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    const double* x = Buffer();
-    const double* y = b.Buffer();
     for (int e = 0; e < 16; ++e) {
-        if (std::fabs(x[e] - y[e]) > tolerance) return 1;
+        if (std::fabs(a[e] - b[e]) > tolerance) return 1;
     }
     return 0;
+}
+
+int FbxAffineMatrix::Compare(const FbxAffineMatrix& b, double tolerance) const
+{
+    return FbxCompareMatrixElements(Buffer(), b.Buffer(), tolerance);
 }
 
 bool FbxAffineMatrix::operator==(const FbxAffineMatrix& b) const { return Compare(b, 1e-6) == 0; }

@@ -7,6 +7,10 @@
 bool FbxRotationOrderIsOdd(int order);
 bool FbxRotationOrderRepeats(int order);
 
+// How both matrix classes compare their sixteen elements: bytewise without a
+// tolerance, else 0 when every element is within it and 1 otherwise.
+int FbxCompareMatrixElements(const double* a, const double* b, double tolerance);
+
 // Affine transform: rows 0-2 are the scaled axes, row 3 the translation.
 // A point is x*row0 + y*row1 + z*row2 + row3; A*B applies B first.
 // Every formula is evaluated in the documented grouping, one rounding per

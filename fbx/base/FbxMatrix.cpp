@@ -227,16 +227,7 @@ void FbxMatrix::SetLookAtReversed(const FbxVector4& eye, const FbxVector4& targe
 
 int FbxMatrix::Compare(const FbxMatrix& b, double tolerance) const
 {
-    if (tolerance == 0.0) {
-        int c = std::memcmp(mData, b.mData, sizeof(mData));
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    const double* x = Buffer();
-    const double* y = b.Buffer();
-    for (int e = 0; e < 16; ++e) {
-        if (std::fabs(x[e] - y[e]) > tolerance) return 1;
-    }
-    return 0;
+    return FbxCompareMatrixElements(Buffer(), b.Buffer(), tolerance);
 }
 
 bool FbxMatrix::operator==(const FbxMatrix& b) const { return Compare(b, 1e-6) == 0; }
