@@ -1,8 +1,6 @@
 // Reading PMD files: every section of a compact fixture, the optional tail,
 // material flags and textures, the base morph, damaged and hostile files.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include "app/TextConvert.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PMXModel.h"
+#include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmdWriter.h"
 
 using namespace VELDRUN;
@@ -24,15 +23,6 @@ struct LoadOutcome {
   bool ok = false;
   std::string output;
 };
-
-FileBuffer BufferOf(const std::vector<uint8_t>& bytes) {
-  FileBuffer buffer;
-  if (!bytes.empty()) {
-    buffer.Resize(static_cast<uint32_t>(bytes.size()));
-    std::memcpy(buffer.bytes.data, bytes.data(), bytes.size());
-  }
-  return buffer;
-}
 
 LoadOutcome LoadBytes(PMXModel& model, const std::vector<uint8_t>& bytes) {
   FileBuffer buffer = BufferOf(bytes);
@@ -58,33 +48,6 @@ void ExpectVec(const Vec4& v, float x, float y, float z, float w = 0.0f) {
   EXPECT_FLOAT_EQ(v.z, z);
   EXPECT_FLOAT_EQ(v.w, w);
 }
-
-void PatchU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void PatchU16(std::vector<uint8_t>& bytes, size_t at, uint16_t v) {
-  bytes[at] = static_cast<uint8_t>(v);
-  bytes[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
 
 void ExpectCleared(const PMXModel& model) {
   EXPECT_EQ(model.fileType, 0);

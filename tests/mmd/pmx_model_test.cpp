@@ -13,6 +13,7 @@
 #include "mmd/ModelReader.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PMXModel.h"
+#include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"
 
@@ -21,15 +22,6 @@ using namespace VELDRUN::Testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-FileBuffer BufferOf(const std::vector<uint8_t>& bytes) {
-  FileBuffer buffer;
-  if (!bytes.empty()) {
-    buffer.Resize(static_cast<uint32_t>(bytes.size()));
-    std::memcpy(buffer.bytes.data, bytes.data(), bytes.size());
-  }
-  return buffer;
-}
 
 WideString Wide(const std::string& utf8) { return Utf8ToWide(utf8.data(), static_cast<int64_t>(utf8.size())); }
 

@@ -59,7 +59,7 @@ TEST_F(ModelXmlTest, SampleModelIsWellFormedWithSignatureAndCrLf) {
   config = DefaultConfig(folder.File("mannequin.fbx"));
   config.globalSettings.dummyCharBoneFlag = 1;
   {
-    QuietOutput quiet;
+    QuietStdout quiet;
     ASSERT_TRUE(PMXImporter::Load(model, config, WideString(u"" VELDRUN_SOURCE_DIR "/samples/mannequin.pmx"), false,
                                   nullptr));
   }

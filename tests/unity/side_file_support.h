@@ -2,8 +2,6 @@
 // Shared set-up of the side-file tests: a scratch folder, models loaded
 // in-process from PMX fixtures and named for export, and the parsed files.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include "mmd/PMXImporter.h"
 #include "mmd/PMXModel.h"
 #include "tests/fixtures/ChunkReader.h"
+#include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 
 namespace VELDRUN::Testing {
@@ -44,26 +43,6 @@ class ScratchFolder {
   std::string path_;
 };
 
-// Standard output silenced around a loader that reports every element.
-class QuietOutput {
- public:
-  QuietOutput() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~QuietOutput() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-
- private:
-  int saved_ = -1;
-};
-
 // The configuration after defaults, with the output path given.
 inline XMLConfig DefaultConfig(const std::string& outputPath) {
   XMLConfig config;
@@ -75,11 +54,8 @@ inline XMLConfig DefaultConfig(const std::string& outputPath) {
 // Reads a PMX fixture into the model and names its bones for export, as
 // the driver does before the side files are written.
 inline bool LoadNamedModel(PMXModel& model, const PmxModel& description, const XMLConfig& config) {
-  const std::vector<uint8_t> bytes = WritePmx(description);
-  FileBuffer buffer;
-  buffer.Resize(static_cast<uint32_t>(bytes.size()));
-  std::memcpy(buffer.bytes.data, bytes.data(), bytes.size());
-  QuietOutput quiet;
+  FileBuffer buffer = BufferOf(WritePmx(description));
+  QuietStdout quiet;
   if (!PMXImporter::LoadBuffer(model, config, WideString(u"/nonexistent/model.pmx"), buffer, false, nullptr)) {
     return false;
   }
