@@ -436,7 +436,7 @@ TEST(VmdReader, LoadFromFile) {
   std::string good = dir + "/vmd_reader_good.vmd";
   std::string empty = dir + "/vmd_reader_empty.vmd";
   ASSERT_TRUE(SaveVmd(FullDocument(), good));
-  ASSERT_TRUE(SaveBytes({}, empty));
+  ASSERT_TRUE(WriteBytesFile(empty, {}));
 
   VMDMotion motion;
   EXPECT_TRUE(motion.Load(Utf8ToWide(good.data(), static_cast<int64_t>(good.size()))));

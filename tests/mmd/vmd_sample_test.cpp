@@ -67,7 +67,7 @@ TEST(SampleMotion, ThroughTheEntry) {
   const std::string bad = dir + "/vmd_sample_bad.vmd";
   std::vector<uint8_t> bytes = WriteVmd(SampleWalkMotion());
   bytes.resize(60);  // into the bone records
-  ASSERT_TRUE(SaveBytes(bytes, bad));
+  ASSERT_TRUE(WriteBytesFile(bad, bytes));
 
   ProcessResult good = RunVeldrun({kModel, kSample});
   ASSERT_TRUE(good.started);
