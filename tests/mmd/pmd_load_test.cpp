@@ -17,30 +17,13 @@
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/XmlConfigWriter.h"
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/veldrun_pmd_XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::string full = path_ + "/" + name;
-    WriteBytesFile(full, bytes);
-    return full;
-  }
-
- private:
-  std::string path_;
-};
 
 WideString Wide(const std::string& utf8) { return Utf8ToWide(utf8.data(), static_cast<int64_t>(utf8.size())); }
 
@@ -90,9 +73,9 @@ TEST(PmdSideFile, LinesNameTheMaterials) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    TempFolder dir;
-    std::string model = dir.File("model.pmd", WritePmd(SmallPmdModel()));
-    dir.File("model.txt", Cp932(row.text));
+    TestFolder dir;
+    std::string model = dir.Write("model.pmd", WritePmd(SmallPmdModel()));
+    dir.Write("model.txt", Cp932(row.text));
     PMXModel loaded;
     ASSERT_TRUE(LoadPath(loaded, model));
     EXPECT_EQ(MaterialNames(loaded), row.names);
@@ -100,20 +83,20 @@ TEST(PmdSideFile, LinesNameTheMaterials) {
 }
 
 TEST(PmdSideFile, PathAndFailures) {
-  TempFolder dir;
+  TestFolder dir;
   // The extension is replaced whatever its case; an invalid byte becomes the
   // replacement character.
-  std::string upper = dir.File("Upper.PMD", WritePmd(SmallPmdModel()));
-  dir.File("Upper.txt", {'a', 0x81, '\n', 'b', '\n'});
+  std::string upper = dir.Write("Upper.PMD", WritePmd(SmallPmdModel()));
+  dir.Write("Upper.txt", {'a', 0x81, '\n', 'b', '\n'});
   PMXModel model;
   ASSERT_TRUE(LoadPath(model, upper));
   EXPECT_EQ(MaterialNames(model), (std::vector<std::string>{"a・", "b", ""}));
 
   // No side file, or a folder in its place: names stay empty.
-  std::string plain = dir.File("plain.pmd", WritePmd(SmallPmdModel()));
+  std::string plain = dir.Write("plain.pmd", WritePmd(SmallPmdModel()));
   ASSERT_TRUE(LoadPath(model, plain));
   EXPECT_EQ(MaterialNames(model), (std::vector<std::string>{"", "", ""}));
-  std::string folder = dir.File("folder.pmd", WritePmd(SmallPmdModel()));
+  std::string folder = dir.Write("folder.pmd", WritePmd(SmallPmdModel()));
   fs::create_directory(dir.path() + "/folder.txt");
   ASSERT_TRUE(LoadPath(model, folder));
   EXPECT_EQ(MaterialNames(model), (std::vector<std::string>{"", "", ""}));
@@ -121,8 +104,8 @@ TEST(PmdSideFile, PathAndFailures) {
   // A failed read skips the side file.
   PmdModel broken = SmallPmdModel();
   broken.iks[0].bone = 0xFFFF;
-  std::string failed = dir.File("failed.pmd", WritePmd(broken));
-  dir.File("failed.txt", {'x', '\n'});
+  std::string failed = dir.Write("failed.pmd", WritePmd(broken));
+  dir.Write("failed.txt", {'x', '\n'});
   EXPECT_FALSE(LoadPath(model, failed));
   EXPECT_EQ(model.fileType, kFileTypePMD);
   EXPECT_EQ(MaterialNames(model), (std::vector<std::string>{"", "", ""}));
@@ -168,7 +151,7 @@ TEST(PmdRealData, CountsMatchTheReference) {
 // the reader's own lines both runs take the same road and write the same
 // files.
 TEST(PmdConvert, RunsTheSameRoadAsPmx) {
-  TempFolder dir;
+  TestFolder dir;
   const std::string source = std::string(VELDRUN_SOURCE_DIR) + "/samples/";
   std::vector<uint8_t> motion;
   {
@@ -178,10 +161,10 @@ TEST(PmdConvert, RunsTheSameRoadAsPmx) {
   ASSERT_FALSE(motion.empty());
   fs::create_directory(dir.path() + "/pmd");
   fs::create_directory(dir.path() + "/pmx");
-  const std::string pmd = dir.File("pmd/mannequin.pmd", WritePmd(PmdFromPmx(MannequinPmxModel())));
-  const std::string pmx = dir.File("pmx/mannequin.pmx", WritePmx(MannequinPmxModel()));
-  const std::string pmdMotion = dir.File("pmd/walk.vmd", motion);
-  const std::string pmxMotion = dir.File("pmx/walk.vmd", motion);
+  const std::string pmd = dir.Write("pmd/mannequin.pmd", WritePmd(PmdFromPmx(MannequinPmxModel())));
+  const std::string pmx = dir.Write("pmx/mannequin.pmx", WritePmx(MannequinPmxModel()));
+  const std::string pmdMotion = dir.Write("pmd/walk.vmd", motion);
+  const std::string pmxMotion = dir.Write("pmx/walk.vmd", motion);
   ProcessOptions options;
   options.workingDirectory = dir.path();
   ProcessResult a = RunVeldrun({pmd, pmdMotion, "-o", dir.path() + "/pmd/out.fbx"}, options);

@@ -16,6 +16,7 @@
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/XmlConfigWriter.h"
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;
@@ -34,25 +35,6 @@ std::vector<uint8_t> FloatBytes(uint32_t bits) {
   return {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
           static_cast<uint8_t>(bits >> 24)};
 }
-
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/veldrun_pmx_XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::string full = path_ + "/" + name;
-    fs::create_directories(fs::path(full).parent_path());
-    WriteBytesFile(full, bytes);
-    return full;
-  }
-
- private:
-  std::string path_;
-};
 
 struct LoadOutcome {
   bool ok = false;
@@ -148,27 +130,27 @@ TEST(ModelReader, CountsAreCheckedAgainstTheBytesLeft) {
 }
 
 TEST(PmxLoad, ExtensionsAndUnreadableFiles) {
-  TempFolder dir;
+  TestFolder dir;
   std::vector<uint8_t> bytes = WritePmx(SmallPmxModel());
   PMXModel model;
-  EXPECT_TRUE(LoadPath(model, dir.File("upper.PMX", bytes)).ok);
+  EXPECT_TRUE(LoadPath(model, dir.Write("upper.PMX", bytes)).ok);
   EXPECT_EQ(model.fileType, kFileTypePMX);
 
-  LoadOutcome longer = LoadPath(model, dir.File("model.pmxx", bytes));
+  LoadOutcome longer = LoadPath(model, dir.Write("model.pmxx", bytes));
   EXPECT_FALSE(longer.ok);
   EXPECT_NE(longer.output.find("Unknown extension. " + dir.path() + "/model.pmxx"), std::string::npos);
   EXPECT_EQ(model.fileType, 0);
-  LoadOutcome none = LoadPath(model, dir.File("model", bytes));
+  LoadOutcome none = LoadPath(model, dir.Write("model", bytes));
   EXPECT_FALSE(none.ok);
   EXPECT_NE(none.output.find("Unknown extension."), std::string::npos);
-  LoadOutcome dotted = LoadPath(model, dir.File("folder.pmx/model", bytes));
+  LoadOutcome dotted = LoadPath(model, dir.Write("folder.pmx/model", bytes));
   EXPECT_FALSE(dotted.ok);
 
   // Missing, empty, a folder, a FIFO: false without a message and without waiting.
   LoadOutcome missing = LoadPath(model, dir.path() + "/missing.pmx");
   EXPECT_FALSE(missing.ok);
   EXPECT_TRUE(missing.output.empty());
-  EXPECT_FALSE(LoadPath(model, dir.File("empty.pmx", {})).ok);
+  EXPECT_FALSE(LoadPath(model, dir.Write("empty.pmx", {})).ok);
   fs::create_directories(dir.path() + "/folder2.pmx");
   EXPECT_FALSE(LoadPath(model, dir.path() + "/folder2.pmx").ok);
   std::string fifo = dir.path() + "/pipe.pmx";
@@ -176,7 +158,7 @@ TEST(PmxLoad, ExtensionsAndUnreadableFiles) {
   EXPECT_FALSE(LoadPath(model, fifo).ok);
 
   // A PMD file goes to the PMD reader.
-  EXPECT_FALSE(LoadPath(model, dir.File("old.pmd", {'P', 'm', 'd'})).ok);
+  EXPECT_FALSE(LoadPath(model, dir.Write("old.pmd", {'P', 'm', 'd'})).ok);
 }
 
 TEST(TextureList, EntriesByExactPath) {
@@ -206,7 +188,7 @@ TEST(TextureList, EntriesByExactPath) {
 }
 
 TEST(TextureList, SphereMapsAreSniffed) {
-  TempFolder dir;
+  TestFolder dir;
   std::vector<uint8_t> bmp = {0x42, 0x4D};
   bmp.resize(18, 0);
   std::vector<uint8_t> png = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
@@ -222,15 +204,15 @@ TEST(TextureList, SphereMapsAreSniffed) {
   std::vector<uint8_t> grey(18, 0);
   grey[2] = 11;
   grey[16] = 8;
-  dir.File("a.spa", bmp);
-  dir.File("p.sph", png);
-  dir.File("j.sph", jpg);
-  dir.File("t.sph", tga);
-  dir.File("u.sph", badTga);
-  dir.File("g.sph", grey);
-  dir.File("short.sph", {0x42, 0x4D, 0});
-  dir.File("sub/w.sph", png);
-  dir.File("Mixed.SPH", jpg);
+  dir.Write("a.spa", bmp);
+  dir.Write("p.sph", png);
+  dir.Write("j.sph", jpg);
+  dir.Write("t.sph", tga);
+  dir.Write("u.sph", badTga);
+  dir.Write("g.sph", grey);
+  dir.Write("short.sph", {0x42, 0x4D, 0});
+  dir.Write("sub/w.sph", png);
+  dir.Write("Mixed.SPH", jpg);
   ASSERT_EQ(mkfifo((dir.path() + "/fifo.sph").c_str(), 0600), 0);
   fs::create_directories(dir.path() + "/folder.sph");
 
@@ -313,7 +295,7 @@ TEST(ModelQueries, NamePassesAndLookups) {
 }
 
 TEST(PmxLoad, ConverterLoadsTheSampleAndRefusesBrokenModels) {
-  TempFolder dir;
+  TestFolder dir;
   const std::string sample = std::string(VELDRUN_SOURCE_DIR) + "/samples/mannequin.pmx";
   ProcessOptions options;
   options.workingDirectory = dir.path();
@@ -327,7 +309,7 @@ TEST(PmxLoad, ConverterLoadsTheSampleAndRefusesBrokenModels) {
 
   std::vector<uint8_t> bytes = WritePmx(MannequinPmxModel());
   bytes.resize(bytes.size() * 2 / 3);
-  std::string broken = dir.File("broken.pmx", bytes);
+  std::string broken = dir.Write("broken.pmx", bytes);
   ProcessResult bad = RunVeldrun({broken}, options);
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_NE(bad.out.find("Can't open pmd/pmx file. " + broken), std::string::npos) << bad.out;

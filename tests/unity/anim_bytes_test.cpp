@@ -26,7 +26,7 @@ void AddKeys(VMDMotion& motion, const char16_t* name, uint8_t filled, std::vecto
 }
 
 TEST(AnimBytes, BoneOnlyMotionIsSeventySixBytes) {
-  ScratchFolder folder;
+  TestFolder folder;
   VMDMotion motion;
   motion.path = Wide(folder.File("walk.vmd"));
   motion.lastFrame = 120;
@@ -42,7 +42,7 @@ TEST(AnimBytes, BoneOnlyMotionIsSeventySixBytes) {
 }
 
 TEST(AnimBytes, MorphTracksCarryTheirKeysAndShareNames) {
-  ScratchFolder folder;
+  TestFolder folder;
   VMDMotion motion;
   motion.path = Wide(folder.File("face.vmd"));
   AddKeys(motion, u"まばたき", 0, {{0.0f, 0}, {1.0f, 10}, {0.25f, 30}});
@@ -102,7 +102,7 @@ TEST(AnimBytes, PathReplacesOnlyTheFileNamesExtension) {
 }
 
 TEST(AnimBytes, MotionReadFromAFileGetsItsSideFileBesideIt) {
-  ScratchFolder folder;
+  TestFolder folder;
   VmdDocument doc;
   doc.bones.push_back({"センター", "", 5});
   doc.morphs.push_back({"笑い", "", 20, 1.0f});

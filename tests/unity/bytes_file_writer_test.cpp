@@ -195,7 +195,7 @@ TEST(ChunkReader, RejectsFilesThatDoNotAddUp) {
 }
 
 TEST(BytesFileWriter, WritesTheFileAndReplacesAnOldOne) {
-  ScratchFolder folder;
+  TestFolder folder;
   const std::string path = folder.File("out.bytes");
   ASSERT_TRUE(WriteBytesFile(path, std::vector<uint8_t>(500, 0xAA)));
   BytesFileWriter w;

@@ -21,7 +21,7 @@ void ExpectFloats(const std::vector<float>& actual, std::vector<float> expected,
 }
 
 TEST(ExtraBytes, EveryDeformTypeOnThePmxFixture) {
-  ScratchFolder folder;
+  TestFolder folder;
   XMLConfig config = DefaultConfig(folder.File("out.fbx"));
   PMXModel model;
   ASSERT_TRUE(LoadNamedModel(model, SmallPmxModel(), config));
@@ -75,7 +75,7 @@ TEST(ExtraBytes, EveryDeformTypeOnThePmxFixture) {
 }
 
 TEST(ExtraBytes, ModelWithoutVerticesKeepsItsChunk) {
-  ScratchFolder folder;
+  TestFolder folder;
   XMLConfig config = DefaultConfig(folder.File("empty"));
   PMXModel model;
   model.fileType = kFileTypePMX;

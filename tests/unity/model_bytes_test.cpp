@@ -35,7 +35,7 @@ class ModelBytesTest : public testing::Test {
     return ParseFile(folder.File("out.model.bytes"));
   }
 
-  ScratchFolder folder;
+  TestFolder folder;
   XMLConfig config;
   PMXModel model;
 };
@@ -299,7 +299,7 @@ TEST(ModelBytes, ScaleFlipPositionNegatesScaledX) {
 // PMD bone rows on a model built in memory: type, tail and target, the
 // follow rate; extra bones with their PMD types.
 TEST(ModelBytes, PmdBoneRows) {
-  ScratchFolder folder;
+  TestFolder folder;
   XMLConfig config = DefaultConfig(folder.File("pmd.fbx"));
   PMXModel model;
   model.fileType = kFileTypePMD;
@@ -335,7 +335,7 @@ TEST(ModelBytes, PmdBoneRows) {
 // only repeats the model's positions, and kept with relative offsets when
 // it does not.
 TEST(ModelBytes, PmdBaseMorphIsLeftOutOnlyWhenItMatchesTheModel) {
-  ScratchFolder folder;
+  TestFolder folder;
   XMLConfig config = DefaultConfig(folder.File("pmd.fbx"));
   for (uint8_t matches : {1, 0}) {
     PMXModel model;

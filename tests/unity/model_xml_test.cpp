@@ -47,7 +47,7 @@ class ModelXmlTest : public testing::Test {
     ASSERT_TRUE(LoadNamedModel(model, fixture, config));
   }
 
-  ScratchFolder folder;
+  TestFolder folder;
   XMLConfig config;
   PMXModel model;
 };
@@ -288,7 +288,7 @@ TEST_F(ModelXmlTest, PathReplacesTheOutputExtension) {
 // A PMD-shaped model built in memory (the PMD reader comes later): bone and
 // morph rows of PMD, and shared toons listed after the textures.
 TEST(ModelXml, PmdRowsAndToonTextures) {
-  ScratchFolder folder;
+  TestFolder folder;
   XMLConfig config = DefaultConfig(folder.File("pmd.fbx"));
   PMXModel model;
   model.fileType = kFileTypePMD;

@@ -3,7 +3,6 @@
 // in-process from PMX fixtures and named for export, and the parsed files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -18,30 +17,11 @@
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/XmlConfigWriter.h"
 
 namespace VELDRUN::Testing {
 
 inline WideString Wide(const std::string& utf8) { return Utf8ToWide(utf8.data(), static_cast<int64_t>(utf8.size())); }
-
-// A fresh folder under the temporary directory, removed with the object.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veldrun-unity-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data())) path_ = buffer.data();
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // The configuration after defaults, with the output path given.
 inline XMLConfig DefaultConfig(const std::string& outputPath) {

@@ -64,7 +64,7 @@ class WriteFailureTest : public testing::Test {
     return testing::internal::GetCapturedStdout();
   }
 
-  ScratchFolder folder;
+  TestFolder folder;
   XMLConfig config;
   PMXModel model;
   VMDMotion motion;
@@ -138,7 +138,7 @@ TEST_F(WriteFailureTest, FullDiskKeepsTheOldFile) {
 // The whole program: every side file is tried, each failure reported, and
 // the exit code tells that output is missing.
 TEST(SideFileRun, FailedSideFilesEndTheRunWithExitCodeTwo) {
-  ScratchFolder folder;
+  TestFolder folder;
   VmdDocument doc;
   doc.morphs.push_back({"あ", "", 10, 1.0f});
   const std::string motion = folder.File("walk.vmd");
