@@ -19,6 +19,24 @@ float ScaleByRate(float value, double rate) {
   return value;
 }
 
+namespace {
+
+// A damping below 1 loses the given share of itself; a limit of 0 or more
+// caps it.
+float DampingAfterLossAndLimit(float damping, double lossRate, double limit) {
+  if (lossRate > 0.0 && damping < 1.0f) {
+    const double keep = 1.0 - lossRate;
+    damping = static_cast<float>(damping * (keep > 0.0 ? keep : 0.0));
+  }
+  if (limit >= 0.0) {
+    const float cap = static_cast<float>(limit);
+    if (cap < damping) damping = cap;
+  }
+  return damping;
+}
+
+}  // namespace
+
 Matrix3 JointBasisFromEuler(const Vec4& euler) {
   Matrix3 rx, ry, rz;
   EulerToMatrix3(rx, euler.x, 0.0f, 0.0f);
@@ -112,22 +130,10 @@ bool PMXRigidBody::CreateBody() {
   info.m_friction = ScaleByRate(friction, s.rigidBodyFrictionRate);
   info.m_additionalDamping = s.rigidBodyIsAdditionalDamping != 0;
 
-  if (s.rigidBodyLinearDampingLossRate > 0.0 && info.m_linearDamping < 1.0f) {
-    const double keep = 1.0 - s.rigidBodyLinearDampingLossRate;
-    info.m_linearDamping = static_cast<float>(info.m_linearDamping * (keep > 0.0 ? keep : 0.0));
-  }
-  if (s.rigidBodyLinearDampingLimit >= 0.0) {
-    const float limit = static_cast<float>(s.rigidBodyLinearDampingLimit);
-    if (limit < info.m_linearDamping) info.m_linearDamping = limit;
-  }
-  if (s.rigidBodyAngularDampingLossRate > 0.0 && info.m_angularDamping < 1.0f) {
-    const double keep = 1.0 - s.rigidBodyAngularDampingLossRate;
-    info.m_angularDamping = static_cast<float>(info.m_angularDamping * (keep > 0.0 ? keep : 0.0));
-  }
-  if (s.rigidBodyAngularDampingLimit >= 0.0) {
-    const float limit = static_cast<float>(s.rigidBodyAngularDampingLimit);
-    if (limit < info.m_angularDamping) info.m_angularDamping = limit;
-  }
+  info.m_linearDamping =
+      DampingAfterLossAndLimit(info.m_linearDamping, s.rigidBodyLinearDampingLossRate, s.rigidBodyLinearDampingLimit);
+  info.m_angularDamping = DampingAfterLossAndLimit(info.m_angularDamping, s.rigidBodyAngularDampingLossRate,
+                                                   s.rigidBodyAngularDampingLimit);
 
   body = new btRigidBody(info);
   body->setUserPointer(this);
