@@ -248,7 +248,7 @@ bool ReadRigidBodies(PMXModel& model, const XMLConfig& config, FileBuffer& r) {
   uint32_t count = 0;
   if (!ReadSectionCount(model, r, count)) return ClearAndFail(model);
   ConsolePrint("numRigidBody %d", static_cast<int32_t>(count));
-  if (!CountFits(r, count, 73 + IndexBytes(model.boneIndexSize))) return UnknownFormat();
+  if (!CountFits(r, count, 69 + IndexBytes(model.boneIndexSize))) return UnknownFormat();
   if (count && !model.rigidBodies.Reserve(count)) return UnknownFormat();
   for (uint32_t i = 0; i < count; ++i) model.rigidBodies.PushBack(std::make_shared<PMXRigidBody>(&model));
   for (uint32_t i = 0; i < count; ++i) {

@@ -491,6 +491,18 @@ TEST(PmxReader, EvaluationOrderByPhysicsFlagLayerAndIndex) {
   EXPECT_EQ(order, (std::vector<int32_t>{1, 3, 6, 5, 4, 0, 2}));
 }
 
+// Bodies with empty names are the smallest records the format allows; the
+// count check before them must not refuse them.
+TEST(PmxReader, BodiesWithEmptyNamesAtTheEndLoad) {
+  PmxModel desc = SmallPmxModel();
+  for (auto& b : desc.bodies) b.name.clear(), b.nameEn.clear();
+  desc.joints.clear();
+  PMXModel model;
+  LoadOutcome r = LoadModel(model, desc);
+  ASSERT_TRUE(r.ok) << r.output;
+  EXPECT_EQ(model.rigidBodies.count, 3u);
+}
+
 TEST(PmxReader, BdefFourWeightsOnMissingBonesStayOutOfTheSum) {
   PmxModel desc = SmallPmxModel();
   PmxVertex& v = desc.vertices[2];
