@@ -195,8 +195,8 @@ TEST(IkSolver, KneeLockFactorTable) {
 TEST(IkSolver, SingleAxisPmxLinkTurnsAboutXOnly) {
   const Vec4 goals[] = {V(0.7f, 0.3f, 0), V(0, 0.2f, 0.8f), V(0, 1 - std::cos(1.0f), -std::sin(1.0f)),
                         V(-0.4f, 0.5f, -0.4f)};
-  for (const Vec4& goal : goals) {
-    Rig r;
+  // A hinge limited to 0.5..180 degrees about X, solved towards the goal.
+  auto solveHinge = [](Rig& r, const Vec4& goal) {
     r.Add(u"hinge", V(0, 1, 0));
     r.Add(u"end", V(0, 0, 0), 0);
     r.Add(u"ik", goal);
@@ -206,6 +206,10 @@ TEST(IkSolver, SingleAxisPmxLinkTurnsAboutXOnly) {
     ik.ikLinkList[0].upperLimit = V(180 * kDeg, 0, 0);
     r.Pass();
     PMXIK::SolvePMX(ik);
+  };
+  for (const Vec4& goal : goals) {
+    Rig r;
+    solveHinge(r, goal);
     Vec4 q = QuaternionNormalize(r.Bone(0).localRotation);
     EXPECT_NEAR(q.y, 0, 1e-6f);
     EXPECT_NEAR(q.z, 0, 1e-6f);
@@ -215,15 +219,7 @@ TEST(IkSolver, SingleAxisPmxLinkTurnsAboutXOnly) {
   }
   // The reachable goal on the hinge's circle (1 radian back) is reached.
   Rig r;
-  r.Add(u"hinge", V(0, 1, 0));
-  r.Add(u"end", V(0, 0, 0), 0);
-  r.Add(u"ik", goals[2]);
-  PMXIK& ik = r.AddIK(2, 1, {0}, 30, 1.0f);
-  ik.ikLinkList[0].hasAngularLimit = 1;
-  ik.ikLinkList[0].lowerLimit = V(0.5f * kDeg, 0, 0);
-  ik.ikLinkList[0].upperLimit = V(180 * kDeg, 0, 0);
-  r.Pass();
-  PMXIK::SolvePMX(ik);
+  solveHinge(r, goals[2]);
   EXPECT_LT(Distance(r.Bone(1).globalMatrix.origin, goals[2]), 1e-3f);
 }
 
