@@ -74,7 +74,9 @@ void PMXModel::UpdateLayers(int32_t phase) {
       if (afterPhysics(*b)) b->dependencyChanged = b->dependencyVisited = b->updated = 0;
   }
   for (auto& b : sortedBones) {
-    if (phase != 0 && !(b->flags & kBoneAfterPhysics)) continue;
+    // Phase 0 updates every bone but solves only the chains of its own
+    // bones; after-physics chains wait for phase 1.
+    if (((b->flags & kBoneAfterPhysics) != 0) != (phase != 0)) continue;
     if (!b->ik || b->ik->disabled) continue;
     if (fileType == kFileTypePMX) {
       PMXIK::SolvePMX(*b->ik);

@@ -409,6 +409,31 @@ TEST(Bake, DisabledPMXChainIsNotSolved) {
   }
 }
 
+TEST(Bake, AfterPhysicsChainIsSolvedOnlyAfterPhysics) {
+  PmxModel desc = ScriptModel();
+  PmxBone ik;
+  ik.name = "ik";
+  ik.position[0] = 1;
+  ik.position[1] = 2;
+  ik.parent = 0;
+  ik.flags |= kPmxBoneMovable | kPmxBoneIK | kPmxBoneAfterPhysics;
+  ik.ikTarget = 2;
+  ik.ikLinks = {PmxIKLink{1}};
+  desc.bones.push_back(ik);
+  desc.bodies.clear();
+  PMXModel model;
+  XMLConfig config = Config(60, 0);
+  FileBuffer pmx = BufferOf(WritePmx(desc));
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(PMXImporter::LoadBuffer(model, config, WideString(u"/nonexistent/ik.pmx"), pmx, false, nullptr));
+  testing::internal::GetCapturedStdout();
+  model.ResetPose();
+  model.UpdateBones();
+  EXPECT_EQ(model.bones[1]->ikRotated, 0);
+  model.SyncPhysics(1.0f / 60.0f);
+  EXPECT_EQ(model.bones[1]->ikRotated, 1);
+}
+
 TEST(Bake, RecorderGetsEveryFrameAndReducesKeys) {
   Scene scene(60, 0);
   MotionRecorder recorder;
