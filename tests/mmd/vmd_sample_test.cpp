@@ -10,6 +10,7 @@
 #include "mmd/VMDMotion.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/VmdWriter.h"
+#include "tests/fixtures/XmlConfigWriter.h"
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;
@@ -63,18 +64,24 @@ TEST(SampleMotion, CommittedFileMatchesGenerator) {
 // A good motion is announced; a bad one ends the run with the reader's
 // message, the entry's line and exit code 1.
 TEST(SampleMotion, ThroughTheEntry) {
-  const std::string dir = testing::TempDir();
-  const std::string bad = dir + "/vmd_sample_bad.vmd";
+  // Everything the runs write stays in a scratch folder, never beside the
+  // committed samples.
+  TestFolder folder;
+  const std::string dir = folder.path();
+  const std::string out = folder.File("out.fbx");
+  std::ifstream sampleIn(kSample, std::ios::binary);
+  const std::string motion =
+      folder.Write("walk.vmd", std::vector<uint8_t>(std::istreambuf_iterator<char>(sampleIn), {}));
   std::vector<uint8_t> bytes = WriteVmd(SampleWalkMotion());
   bytes.resize(60);  // into the bone records
-  ASSERT_TRUE(WriteBytesFile(bad, bytes));
+  const std::string bad = folder.Write("vmd_sample_bad.vmd", bytes);
 
-  ProcessResult good = RunVeldrun({kModel, kSample});
+  ProcessResult good = RunVeldrun({kModel, motion, "-o", out});
   ASSERT_TRUE(good.started);
   if (Contains(good.out, "Can't open pmd/pmx file.")) GTEST_SKIP() << "the model does not load yet";
-  EXPECT_TRUE(Contains(good.out, "Open VMD " + kSample + "\n")) << good.out;
+  EXPECT_TRUE(Contains(good.out, "Open VMD " + motion + "\n")) << good.out;
 
-  ProcessResult failed = RunVeldrun({kModel, kSample, bad, kSample});
+  ProcessResult failed = RunVeldrun({kModel, motion, bad, motion, "-o", out});
   EXPECT_EQ(failed.exitCode, 1);
   EXPECT_TRUE(Contains(failed.out, "VMDMotion::Parse(): ReadLock() failed. numTotalBoneKeyFrame")) << failed.out;
   EXPECT_TRUE(Contains(failed.out, "Don't open vmd file. " + bad + "\n")) << failed.out;
@@ -84,7 +91,7 @@ TEST(SampleMotion, ThroughTheEntry) {
     ++opened;
   EXPECT_EQ(opened, 1u);
 
-  ProcessResult missing = RunVeldrun({kModel, dir + "/no_such_motion.vmd"});
+  ProcessResult missing = RunVeldrun({kModel, dir + "/no_such_motion.vmd", "-o", out});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_TRUE(Contains(missing.out, "Don't open vmd file. " + dir + "/no_such_motion.vmd")) << missing.out;
 }
