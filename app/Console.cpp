@@ -25,17 +25,17 @@ bool FormatWide(const char16_t* format, va_list args, std::u16string& out) {
       out.push_back(u'%');
       continue;
     }
-    std::string spec = "%";
-    while (*p && std::u16string_view(u"-+ #0").find(*p) != std::u16string_view::npos) spec.push_back(static_cast<char>(*p++));
+    std::string directive = "%";
+    while (*p && std::u16string_view(u"-+ #0").find(*p) != std::u16string_view::npos) directive.push_back(static_cast<char>(*p++));
     bool starWidth = false;
-    if (*p == u'*') { starWidth = true; spec.push_back('*'); ++p; }
-    while (*p >= u'0' && *p <= u'9') spec.push_back(static_cast<char>(*p++));
+    if (*p == u'*') { starWidth = true; directive.push_back('*'); ++p; }
+    while (*p >= u'0' && *p <= u'9') directive.push_back(static_cast<char>(*p++));
     bool starPrec = false;
     if (*p == u'.') {
-      spec.push_back('.');
+      directive.push_back('.');
       ++p;
-      if (*p == u'*') { starPrec = true; spec.push_back('*'); ++p; }
-      while (*p >= u'0' && *p <= u'9') spec.push_back(static_cast<char>(*p++));
+      if (*p == u'*') { starPrec = true; directive.push_back('*'); ++p; }
+      while (*p >= u'0' && *p <= u'9') directive.push_back(static_cast<char>(*p++));
     }
     std::string lengthMod;
     while (*p == u'l' || *p == u'h' || *p == u'z' || *p == u'j' || *p == u't' || *p == u'L') lengthMod.push_back(static_cast<char>(*p++));
@@ -48,7 +48,7 @@ bool FormatWide(const char16_t* format, va_list args, std::u16string& out) {
     char buf[kConsoleBufferUnits + 1];
     int n = -1;
     auto fmt = [&](auto value) {
-      std::string f = spec + lengthMod + static_cast<char>(conv);
+      std::string f = directive + lengthMod + static_cast<char>(conv);
       if (starWidth && starPrec) n = std::snprintf(buf, sizeof buf, f.c_str(), width, prec, value);
       else if (starWidth) n = std::snprintf(buf, sizeof buf, f.c_str(), width, value);
       else if (starPrec) n = std::snprintf(buf, sizeof buf, f.c_str(), prec, value);
@@ -71,7 +71,7 @@ bool FormatWide(const char16_t* format, va_list args, std::u16string& out) {
           sv = s;
         }
         // Width and precision count UTF-16 units.
-        std::string digits = spec.substr(1);
+        std::string digits = directive.substr(1);
         bool left = digits.find('-') != std::string::npos;
         size_t w = 0, pr = std::u16string_view::npos;
         size_t dot = digits.find('.');
