@@ -15,6 +15,7 @@
 #include "mmd/PMXModel.h"
 #include "platform/TextCodec.h"
 #include "tests/fixtures/PmdWriter.h"
+#include "tests/fixtures/ModelCounts.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -122,26 +123,7 @@ TEST(PmdRealData, CountsMatchTheReference) {
     std::string output;
     ASSERT_TRUE(LoadPath(model, p.string(), &output)) << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
     EXPECT_EQ(model.fileType, kFileTypePMD);
-    struct Expect {
-      std::vector<std::string> keys;
-      long long actual;
-    } expects[] = {
-        {{"vertices", "vertexCount", "numVertex", "vertex_count"}, model.numVertex},
-        {{"faces", "faceCount", "triangles", "face_count"}, model.numIndex / 3},
-        {{"indices", "indexCount", "numIndex", "index_count"}, model.numIndex},
-        {{"materials", "materialCount", "material_count"}, model.materials.count},
-        {{"bones", "boneCount", "bone_count"}, model.bones.count},
-        {{"iks", "ikCount", "ik_count"}, model.ikList.count},
-        {{"morphs", "morphCount", "morph_count"}, model.morphs.count},
-        {{"rigidBodies", "rigidBodyCount", "rigid_bodies", "bodies"}, model.rigidBodies.count},
-        {{"joints", "jointCount", "joint_count"}, model.joints.count},
-    };
-    for (const Expect& e : expects) {
-      long long want = 0;
-      if (JsonNumberField(entry.line, e.keys, want)) {
-        EXPECT_EQ(e.actual, want) << e.keys[0];
-      }
-    }
+    ExpectModelCountsMatch(model, entry.line);
     ++checked;
   }
   if (checked == 0) GTEST_SKIP() << "no PMD file listed";
