@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/JobQueue.h"
+#include "core/JobQueue.h"
 #include "mmd/MotionRecorder.h"
 #include "mmd/PMXModel.h"
 #include "platform/Files.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/Console.h"
+#include "core/Console.h"
 #include "mmd/BonePose.h"
 #include "mmd/MotionController.h"
 #include "mmd/PhysicsWorld.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/XMLConfig.h"
+#include "core/XMLConfig.h"
 #include "mmd/MotionRecorder.h"
 #include "mmd/PMXModel.h"
 #include "mmd/VMDMotion.h"

@@ -4,7 +4,7 @@
 // matrices act on column vectors (p' = R p + T).
 #include <cmath>
 
-#include "app/RotationMath.h"
+#include "core/RotationMath.h"
 #include "mmd/PMXTypes.h"
 
 namespace VELDRUN {

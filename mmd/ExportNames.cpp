@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "app/Kakasi.h"
-#include "app/TextConvert.h"
+#include "core/Kakasi.h"
+#include "core/TextConvert.h"
 #include "mmd/MecanimMapping.h"
 
 namespace VELDRUN {

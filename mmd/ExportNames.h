@@ -4,8 +4,8 @@
 // thumb-base bones.
 #include <cstdint>
 
-#include "app/WideString.h"
-#include "app/XMLConfig.h"
+#include "core/WideString.h"
+#include "core/XMLConfig.h"
 #include "mmd/PMXModel.h"
 
 namespace VELDRUN {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/Console.h"
+#include "core/Console.h"
 #include "mmd/BonePose.h"
 
 namespace VELDRUN {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/Console.h"
+#include "core/Console.h"
 #include "mmd/MecanimMapping.h"
 #include "mmd/ModelReader.h"
 

@@ -4,8 +4,8 @@
 // fields both formats store alike.
 #include <cstdint>
 
-#include "app/FileBuffer.h"
-#include "app/XMLConfig.h"
+#include "core/FileBuffer.h"
+#include "core/XMLConfig.h"
 #include "mmd/PMXModel.h"
 
 namespace VELDRUN {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Console.h"
+#include "core/Console.h"
 
 namespace VELDRUN {
 namespace {

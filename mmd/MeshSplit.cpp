@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/Console.h"
+#include "core/Console.h"
 
 namespace VELDRUN {
 namespace {

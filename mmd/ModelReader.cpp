@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/TextConvert.h"
+#include "core/TextConvert.h"
 
 namespace VELDRUN {
 namespace {

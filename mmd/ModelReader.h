@@ -5,9 +5,9 @@
 // result, so a truncated file is never read past its end.
 #include <cstdint>
 
-#include "app/FileBuffer.h"
-#include "app/RotationMath.h"
-#include "app/WideString.h"
+#include "core/FileBuffer.h"
+#include "core/RotationMath.h"
+#include "core/WideString.h"
 #include "mmd/PMXTypes.h"
 
 namespace VELDRUN {

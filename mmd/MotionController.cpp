@@ -1,6 +1,6 @@
 #include "mmd/MotionController.h"
 
-#include "app/Console.h"
+#include "core/Console.h"
 
 namespace VELDRUN {
 

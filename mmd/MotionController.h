@@ -3,8 +3,8 @@
 // writes the motion's state at a fractional frame into the model.
 #include <cstdint>
 
-#include "app/AlignedArray.h"
-#include "app/XMLConfig.h"
+#include "core/AlignedArray.h"
+#include "core/XMLConfig.h"
 #include "mmd/PMXModel.h"
 #include "mmd/VMDMotion.h"
 

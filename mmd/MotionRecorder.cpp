@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/JobQueue.h"
+#include "core/JobQueue.h"
 #include "mmd/PMXModel.h"
 
 namespace VELDRUN {

@@ -3,9 +3,9 @@
 // frames that need a key, one decision per frame and channel.
 #include <cstdint>
 
-#include "app/AlignedArray.h"
-#include "app/RotationMath.h"
-#include "app/XMLConfig.h"
+#include "core/AlignedArray.h"
+#include "core/RotationMath.h"
+#include "core/XMLConfig.h"
 
 namespace LibKW {
 class CachedPararellThreadQueue;

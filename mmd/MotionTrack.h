@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/AlignedArray.h"
-#include "app/RotationMath.h"
-#include "app/WideString.h"
+#include "core/AlignedArray.h"
+#include "core/RotationMath.h"
+#include "core/WideString.h"
 
 namespace VELDRUN {
 

@@ -3,7 +3,7 @@
 // roles, export names and the link to its rigid body.
 #include <cstdint>
 
-#include "app/FileBuffer.h"
+#include "core/FileBuffer.h"
 #include "mmd/PMXTypes.h"
 
 namespace VELDRUN {

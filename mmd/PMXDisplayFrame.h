@@ -2,7 +2,7 @@
 // A display frame: a named list of bones and morphs for the editor's panel.
 #include <cstdint>
 
-#include "app/FileBuffer.h"
+#include "core/FileBuffer.h"
 #include "mmd/PMXTypes.h"
 
 namespace VELDRUN {

@@ -2,7 +2,7 @@
 // An IK chain: the IK bone, its target and the links from the target upward.
 #include <cstdint>
 
-#include "app/FileBuffer.h"
+#include "core/FileBuffer.h"
 #include "mmd/PMXTypes.h"
 
 namespace VELDRUN {

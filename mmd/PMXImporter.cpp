@@ -1,7 +1,7 @@
 #include "mmd/PMXImporter.h"
 
-#include "app/Console.h"
-#include "app/Paths.h"
+#include "core/Console.h"
+#include "core/Paths.h"
 #include "platform/Files.h"
 
 namespace VELDRUN {

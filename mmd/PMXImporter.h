@@ -2,8 +2,8 @@
 // Model loading: PMXImporter::Load reads a PMX or PMD file into a PMXModel.
 #include <cstdint>
 
-#include "app/FileBuffer.h"
-#include "app/WideString.h"
+#include "core/FileBuffer.h"
+#include "core/WideString.h"
 #include "mmd/PMXModel.h"
 
 namespace VELDRUN {

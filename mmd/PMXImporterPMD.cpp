@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Console.h"
-#include "app/Paths.h"
-#include "app/TextConvert.h"
+#include "core/Console.h"
+#include "core/Paths.h"
+#include "core/TextConvert.h"
 #include "mmd/ImporterShared.h"
 #include "mmd/ModelReader.h"
 #include "mmd/PMXImporter.h"

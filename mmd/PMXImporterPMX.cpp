@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Console.h"
+#include "core/Console.h"
 #include "mmd/ImporterShared.h"
 #include "mmd/ModelReader.h"
 #include "mmd/PMXImporter.h"

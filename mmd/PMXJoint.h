@@ -2,7 +2,7 @@
 // A joint: a six-degree-of-freedom spring constraint between two bodies.
 #include <cstdint>
 
-#include "app/FileBuffer.h"
+#include "core/FileBuffer.h"
 #include "mmd/PMXTypes.h"
 
 namespace VELDRUN {

@@ -1,5 +1,5 @@
 // The joint's six-degree-of-freedom spring constraint between its bodies.
-#include "app/Console.h"
+#include "core/Console.h"
 #include "mmd/BonePose.h"
 #include "mmd/PMXModel.h"
 #include "mmd/PhysicsWorld.h"

@@ -2,7 +2,7 @@
 // A material: colours, draw flags, textures and its range of the index list.
 #include <cstdint>
 
-#include "app/FileBuffer.h"
+#include "core/FileBuffer.h"
 #include "mmd/PMXTypes.h"
 
 namespace VELDRUN {

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/AlignedArray.h"
-#include "app/FileBuffer.h"
-#include "app/WideString.h"
-#include "app/XMLConfig.h"
+#include "core/AlignedArray.h"
+#include "core/FileBuffer.h"
+#include "core/WideString.h"
+#include "core/XMLConfig.h"
 #include "mmd/PMXBone.h"
 #include "mmd/PMXDisplayFrame.h"
 #include "mmd/PMXIK.h"

@@ -3,7 +3,7 @@
 // the generated morph, the simulated bodies and the first pose.
 #include <memory>
 
-#include "app/Console.h"
+#include "core/Console.h"
 #include "mmd/GeneratedMorph.h"
 #include "mmd/MeshSplit.h"
 #include "mmd/PMXModel.h"

@@ -2,7 +2,7 @@
 // A morph with its offsets; the offset arrays in use depend on the type.
 #include <cstdint>
 
-#include "app/FileBuffer.h"
+#include "core/FileBuffer.h"
 #include "mmd/PMXTypes.h"
 
 namespace VELDRUN {

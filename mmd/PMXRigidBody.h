@@ -3,7 +3,7 @@
 // it to its bone.
 #include <cstdint>
 
-#include "app/FileBuffer.h"
+#include "core/FileBuffer.h"
 #include "mmd/ColliderShape.h"
 #include "mmd/PMXTypes.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/Paths.h"
+#include "core/Paths.h"
 #include "platform/Files.h"
 
 namespace VELDRUN {

@@ -2,9 +2,9 @@
 // Plain value records shared by the model classes.
 #include <cstdint>
 
-#include "app/AlignedArray.h"
-#include "app/RotationMath.h"
-#include "app/WideString.h"
+#include "core/AlignedArray.h"
+#include "core/RotationMath.h"
+#include "core/WideString.h"
 
 // The FBX node made for a bone; the model only keeps its address.
 class FbxNode;

@@ -1,6 +1,6 @@
 #include "mmd/PhysicsWorld.h"
 
-#include "app/XMLConfig.h"
+#include "core/XMLConfig.h"
 #include "mmd/BonePose.h"
 #include "mmd/PMXBone.h"
 #include "mmd/RigidBodySync.h"

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/Console.h"
-#include "app/TextConvert.h"
+#include "core/Console.h"
+#include "core/TextConvert.h"
 
 namespace VELDRUN {
 

@@ -4,9 +4,9 @@
 // handedness when read.
 #include <cstdint>
 
-#include "app/AlignedArray.h"
-#include "app/FileBuffer.h"
-#include "app/WideString.h"
+#include "core/AlignedArray.h"
+#include "core/FileBuffer.h"
+#include "core/WideString.h"
 #include "mmd/MotionTrack.h"
 
 namespace VELDRUN {

@@ -1,7 +1,7 @@
 #include "unity/AnimBytes.h"
 
-#include "app/Paths.h"
-#include "app/TextConvert.h"
+#include "core/Paths.h"
+#include "core/TextConvert.h"
 #include "unity/BytesFileWriter.h"
 
 namespace VELDRUN {

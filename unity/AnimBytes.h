@@ -1,7 +1,7 @@
 #pragma once
 // The .anim.bytes side file beside each motion: the motion's morph tracks
 // for the importer on the Unity side (bone animation goes into the FBX).
-#include "app/WideString.h"
+#include "core/WideString.h"
 #include "mmd/VMDMotion.h"
 
 namespace VELDRUN {

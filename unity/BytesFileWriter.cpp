@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "app/Console.h"
+#include "core/Console.h"
 #include "platform/AtomicFile.h"
 
 namespace VELDRUN {

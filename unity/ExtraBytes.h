@@ -2,7 +2,7 @@
 // The .extra.bytes side file beside the FBX output: per vertex the MMD
 // skinning record and edge scale, with position, normal and UV in the model
 // file's coordinates so that the importer can match the vertices.
-#include "app/XMLConfig.h"
+#include "core/XMLConfig.h"
 #include "mmd/PMXModel.h"
 
 namespace VELDRUN {

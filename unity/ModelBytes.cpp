@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/Paths.h"
-#include "app/RotationMath.h"
-#include "app/TextConvert.h"
+#include "core/Paths.h"
+#include "core/RotationMath.h"
+#include "core/TextConvert.h"
 #include "unity/SideFileValues.h"
 
 namespace VELDRUN {

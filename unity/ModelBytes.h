@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/WideString.h"
-#include "app/XMLConfig.h"
+#include "core/WideString.h"
+#include "core/XMLConfig.h"
 #include "mmd/PMXModel.h"
 #include "unity/BytesFileWriter.h"
 

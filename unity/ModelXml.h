@@ -4,9 +4,9 @@
 // for tools and for the importer on the Unity side.
 #include <cstdint>
 
-#include "app/WideString.h"
-#include "app/XMLConfig.h"
-#include "app/XmlWriter.h"
+#include "core/WideString.h"
+#include "core/XMLConfig.h"
+#include "core/XmlWriter.h"
 #include "mmd/PMXModel.h"
 
 namespace VELDRUN {

@@ -4,7 +4,7 @@
 // of the model's handles.
 #include <cstdint>
 
-#include "app/RotationMath.h"
+#include "core/RotationMath.h"
 #include "mmd/PMXModel.h"
 
 namespace VELDRUN {

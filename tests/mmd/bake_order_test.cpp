@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/XMLConfig.h"
+#include "core/XMLConfig.h"
 #include "mmd/Bake.h"
 #include "mmd/BonePose.h"
 #include "mmd/PMXImporter.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ConfigChain.h"
-#include "app/TextConvert.h"
+#include "core/ConfigChain.h"
+#include "core/TextConvert.h"
 #include "mmd/Bake.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PhysicsWorld.h"

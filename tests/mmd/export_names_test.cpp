@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/Kakasi.h"
-#include "app/TextConvert.h"
-#include "app/XMLConfig.h"
+#include "core/Kakasi.h"
+#include "core/TextConvert.h"
+#include "core/XMLConfig.h"
 #include "mmd/ExportNames.h"
 #include "mmd/MecanimMapping.h"
 #include "mmd/PMXModel.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/TextConvert.h"
-#include "app/XMLConfig.h"
+#include "core/TextConvert.h"
+#include "core/XMLConfig.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PMXModel.h"
 #include "mmd/PhysicsWorld.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TextConvert.h"
+#include "core/TextConvert.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PMXModel.h"
 #include "platform/TextCodec.h"

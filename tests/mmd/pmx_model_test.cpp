@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TextConvert.h"
+#include "core/TextConvert.h"
 #include "mmd/ModelReader.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PMXModel.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TextConvert.h"
+#include "core/TextConvert.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PMXModel.h"
 #include "tests/fixtures/LoadSupport.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TextConvert.h"
+#include "core/TextConvert.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PMXModel.h"
 #include "tests/fixtures/ModelCounts.h"

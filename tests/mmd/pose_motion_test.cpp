@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/FileBuffer.h"
-#include "app/TextConvert.h"
+#include "core/FileBuffer.h"
+#include "core/TextConvert.h"
 #include "mmd/BonePose.h"
 #include "mmd/MotionController.h"
 #include "mmd/PMXImporter.h"

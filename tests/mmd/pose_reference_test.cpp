@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TextConvert.h"
+#include "core/TextConvert.h"
 #include "mmd/BonePose.h"
 #include "mmd/PMXImporter.h"
 #include "pose_step.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/XMLConfig.h"
+#include "core/XMLConfig.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PMXModel.h"
 #include "tests/fixtures/PmxWriter.h"

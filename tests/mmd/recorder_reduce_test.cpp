@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "app/JobQueue.h"
+#include "core/JobQueue.h"
 #include "mmd/MotionRecorder.h"
 #include "mmd/PMXModel.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TextConvert.h"
+#include "core/TextConvert.h"
 #include "mmd/VMDMotion.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/VmdWriter.h"

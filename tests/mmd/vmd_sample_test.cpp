@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TextConvert.h"
+#include "core/TextConvert.h"
 #include "mmd/VMDMotion.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/VmdWriter.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/ConfigChain.h"
-#include "app/TextConvert.h"
-#include "app/XMLConfig.h"
+#include "core/ConfigChain.h"
+#include "core/TextConvert.h"
+#include "core/XMLConfig.h"
 #include "mmd/ExportNames.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PMXModel.h"

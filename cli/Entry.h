@@ -1,0 +1,34 @@
+#pragma once
+// The program's entry: one conversion from the command line to the exit code.
+#include "core/AlignedArray.h"
+#include "core/WideString.h"
+
+namespace VELDRUN {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitBadInput = 1;      // no arguments, unreadable model or motion, no FBX manager
+constexpr int kExitOutputFailed = 2;  // an output file could not be written
+
+// The command line as the entry reads it.
+struct CommandLine {
+  WideString exeArgument;     // argument 0 exactly as typed
+  WideString modelPath;       // first .pmd/.pmx argument
+  WideString outputArgument;  // value after -o
+  WideString addConfigPath;   // value after -conf
+  AlignedArray<WideString> motionPaths;  // every .vmd argument, in order
+  bool waitFlag = false;
+};
+
+// Walks every argument; index 0 is the program itself and only becomes
+// exeArgument. Unknown arguments are ignored without a message.
+CommandLine ParseCommandLine(const AlignedArray<WideString>& args);
+
+// Runs one conversion; returns the process exit code.
+int RunConversion(const AlignedArray<WideString>& args);
+
+// The FBX and side-file writers call this when an output file could not be
+// written; the run goes on, and ends with kExitOutputFailed.
+void ReportOutputWriteFailure();
+bool OutputWriteFailed();
+
+}  // namespace VELDRUN

@@ -1,0 +1,15 @@
+// veldrun: converts a MikuMikuDance model and its motions for Unity.
+#include <cstring>
+
+#include "cli/Entry.h"
+#include "core/TextConvert.h"
+
+int main(int argc, char** argv) {
+  using namespace VELDRUN;
+  // Arguments arrive as the bytes the shell passed: read them as UTF-8.
+  AlignedArray<WideString> args;
+  for (int i = 0; i < argc; ++i) {
+    args.PushBack(Utf8ToWide(argv[i], static_cast<int64_t>(std::strlen(argv[i]))));
+  }
+  return RunConversion(args);
+}

@@ -1,0 +1,110 @@
+#include "core/ConfigChain.h"
+
+#include <string>
+
+#include "core/ConfigXmlScanner.h"
+#include "core/Console.h"
+#include "core/FileBuffer.h"
+#include "core/Paths.h"
+#include "platform/Files.h"
+
+namespace VELDRUN {
+namespace {
+
+const char16_t kDefaultConfigName[] = u"veldrun.xml";
+
+}  // namespace
+
+void LoadConfigChain(const WideString& exeArgument, const WideString& modelPath, const WideString& addConfigPath,
+                     XMLConfig& config) {
+  WideString firstPath = PathRemoveExtension(exeArgument) + u".xml";
+  if (!config.Load(firstPath)) {
+    WideString besideExe = PathJoin(GetModuleDirectory(), WideString(kDefaultConfigName));
+    if (besideExe.empty() || !config.Load(besideExe)) {
+      if (!config.Load(WideString(kDefaultConfigName))) {
+        ConsolePrintW(u"[Error] Can't open default config file. %s", kDefaultConfigName);
+      }
+    }
+  }
+
+  if (!addConfigPath.empty()) {
+    XMLConfig added;
+    if (added.Load(addConfigPath)) config.Merge(added);
+    else ConsolePrintW(u"Can't open adding config file. %s", addConfigPath.c_str());
+  }
+
+  WideString modelConfigPath = PathRemoveExtension(modelPath) + u".veldrun.xml";
+  if (modelConfigPath == addConfigPath) return;  // already merged as the "-conf" file
+  {
+    // A folder or FIFO of that name counts as a file that does not open.
+    FileHandle probe;
+    if (!Platform::IsRegularFile(modelConfigPath.str()) || !probe.Open(modelConfigPath, "rb")) return;
+  }
+  XMLConfig modelConfig;
+  if (modelConfig.Load(modelConfigPath)) config.Merge(modelConfig);
+  else ConsolePrintW(u"Can't open model config file. %s", modelConfigPath.c_str());
+}
+
+void ApplyDefaultsAndForcedFlags(XMLConfig& config) {
+  GlobalSettingsBlock& g = config.globalSettings;
+  g.ApplyDefaults();
+  config.bulletPhysics.ApplyDefaults();
+  if (g.enableIKInnerLockFlag == 0) g.enableIKInnerLockKneeFlag = 0;
+  if (g.enableIKMuscleFlag == 0) {
+    g.enableIKMuscleHipFlag = 0;
+    g.enableIKMuscleFootFlag = 0;
+  }
+  if (g.bone4MecanimFlag == 0) {
+    g.bodyBone4Mecanim = 0;
+    g.armBone4Mecanim = 0;
+    g.handBone4Mecanim = 0;
+    g.handBone4MecanimModThumb0 = 0;
+    g.legBone4Mecanim = 0;
+    g.headBone4Mecanim = 0;
+  }
+}
+
+void SetFileAndOutputNames(XMLConfig& config, const WideString& modelPath, const WideString& outputArgument) {
+  config.fileName = modelPath;
+  if (!outputArgument.empty()) config.outputPath = outputArgument;
+  else config.outputPath = PathRemoveExtension(modelPath) + u".fbx";
+}
+
+double ComputeVertexScale(const GlobalSettingsBlock& settings, float modelHeight) {
+  if (settings.vertexScaleByHeight == 0.0) return settings.vertexScale;
+  double height = static_cast<double>(modelHeight);
+  // Also catches a NaN height from a broken model.
+  if (!(height > 2.220446049250313e-16)) height = 1.0;
+  double scale = settings.vertexScaleByHeight / height;
+  if (settings.importScale > 0.0) scale = scale / (settings.importScale * 100.0);
+  return scale;
+}
+
+void ApplyVertexScaleForHeight(XMLConfig& config, float modelHeight) {
+  GlobalSettingsBlock& g = config.globalSettings;
+  g.vertexScale = ComputeVertexScale(g, modelHeight);
+  if (g.importScale > 0.0) {
+    g.animKeyTranslationEpsilon1 /= g.importScale;
+    g.animKeyTranslationEpsilon2 /= g.importScale;
+  }
+}
+
+void PrintEffectiveConfig(const XMLConfig& config) {
+  ConsolePrint("*** XMLConfig");
+  config.Print();
+}
+
+void PrintConfigSummary(const XMLConfig& config) {
+  const GlobalSettingsBlock& g = config.globalSettings;
+  ConsolePrint("-------- XMLConfig --------------");
+  ConsolePrint("VertexScale        %s", FormatConfigDouble(g.vertexScale).c_str());
+  ConsolePrint("FramePerSecond     %d", config.bulletPhysics.framePerSecond);
+  ConsolePrint("GravityScale       %s", FormatConfigDouble(config.bulletPhysics.gravityScale).c_str());
+  ConsolePrint("BodyBone4Mecanim   %d", g.bodyBone4Mecanim);
+  ConsolePrint("LegBone4Mecanim    %d", g.legBone4Mecanim);
+  ConsolePrint("ArmBone4Mecanim    %d", g.armBone4Mecanim);
+  ConsolePrint("HandBone4Mecanim   %d", g.handBone4Mecanim);
+  ConsolePrint("---------------------------------");
+}
+
+}  // namespace VELDRUN

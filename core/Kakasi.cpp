@@ -1,0 +1,91 @@
+#include "core/Kakasi.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/Console.h"
+
+namespace VELDRUN {
+
+KakasiEntryTable g_kakasi;
+
+namespace {
+
+// The library ends the whole process when it cannot open one of its
+// dictionaries, so both are checked before it is used. The look-up follows
+// the library's own: the *PATH variable, then the short one, then the
+// packaged file.
+bool DictionaryReadable(const char* pathVariable, const char* variable, const char* packaged) {
+  const char* path = std::getenv(pathVariable);
+  if (!path) path = std::getenv(variable);
+  if (!path) path = packaged;
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  ::close(fd);
+  return ok;
+}
+
+bool DictionariesPresent() {
+  return DictionaryReadable("KANWADICTPATH", "KANWADICT", "/usr/share/kakasi/kanwadict") &&
+         DictionaryReadable("ITAIJIDICTPATH", "ITAIJIDICT", "/usr/share/kakasi/itaijidict");
+}
+
+}  // namespace
+
+bool LoadKakasi() {
+  ConsolePrint("KakasiInitialize");
+  // Without its dictionaries the library is unusable; report it as not loaded.
+  // It stays mapped after it is freed: its results and tables live in its
+  // own globals, and unmapping them would only turn them into leaks.
+  Platform::LibraryHandle library =
+      DictionariesPresent() ? Platform::LoadSharedLibrary(kKakasiSoname, /*resident=*/true) : nullptr;
+  if (!library) {
+    ConsolePrint("LoadLibraryW(kakasi.dll) Failed.");
+    return false;
+  }
+  ConsolePrint("LoadLibraryW(kakasi.dll) Succeeded.");
+  g_kakasi.library = library;
+  g_kakasi.kakasi_getopt_argv =
+      reinterpret_cast<int (*)(int, char**)>(Platform::LibrarySymbol(library, "kakasi_getopt_argv"));
+  g_kakasi.kakasi_do = reinterpret_cast<char* (*)(char*)>(Platform::LibrarySymbol(library, "kakasi_do"));
+  g_kakasi.kakasi_close_kanwadict =
+      reinterpret_cast<int (*)()>(Platform::LibrarySymbol(library, "kakasi_close_kanwadict"));
+  g_kakasi.kakasi_free = reinterpret_cast<int (*)(char*)>(Platform::LibrarySymbol(library, "kakasi_free"));
+  if (g_kakasi.kakasi_getopt_argv) {
+    // Hiragana, katakana, kanji, full-width letters and half-width katakana
+    // all to ASCII romaji. The library may keep these pointers, so they live
+    // for the whole process.
+    static char options[6][8] = {"kakasi", "-Ha", "-Ka", "-Ja", "-Ea", "-ka"};
+    static char* argv[7] = {options[0], options[1], options[2], options[3], options[4], options[5], nullptr};
+    g_kakasi.kakasi_getopt_argv(6, argv);
+  }
+  return true;
+}
+
+void UnloadKakasi() {
+  Platform::LibraryHandle library = g_kakasi.library;
+  g_kakasi = KakasiEntryTable();
+  Platform::FreeSharedLibrary(library);
+}
+
+bool KakasiLoaded() { return g_kakasi.library != nullptr; }
+
+NarrowString KakasiDo(const NarrowString& cp932) {
+  NarrowString out;
+  if (!g_kakasi.library || !g_kakasi.kakasi_do) return out;
+  // The library takes a writable buffer.
+  std::string text(cp932.c_str(), cp932.size());
+  char* result = g_kakasi.kakasi_do(text.data());
+  if (!result) return out;
+  out.AssignChars(result, -1);
+  if (g_kakasi.kakasi_free) g_kakasi.kakasi_free(result);
+  return out;
+}
+
+}  // namespace VELDRUN

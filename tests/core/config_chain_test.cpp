@@ -1,0 +1,345 @@
+// The entry's configuration steps: chain of files, names, vertex scale and
+// summary.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/ConfigChain.h"
+#include "core/Paths.h"
+#include "core/TextConvert.h"
+#include "core/XMLConfig.h"
+#include "platform/Files.h"
+#include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/XmlConfigWriter.h"
+
+using namespace VELDRUN;
+using Testing::TestFolder;
+using Testing::WriteTestFile;
+using Testing::XmlConfigWriter;
+
+namespace {
+
+WideString W(const std::string& utf8) { return Utf8ToWide(utf8.data(), static_cast<int64_t>(utf8.size())); }
+std::string Utf8(const WideString& w) { return std::string(WideToUtf8(w).view()); }
+
+std::string Scale(double v) { return XmlConfigWriter().Global("vertexScale", std::to_string(v)).Text(); }
+
+// Runs each test inside a fresh temporary folder, which is also the current
+// folder (the last default file is looked up there).
+class ConfigChain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(folder_.path().empty());
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    savedCwd_ = cwd;
+    ASSERT_EQ(::chdir(folder_.path().c_str()), 0);
+    if (Platform::IsRegularFile(PathJoin(GetModuleDirectory(), WideString(u"veldrun.xml")).str())) {
+      GTEST_SKIP() << "a veldrun.xml beside the test program would shadow the current folder's";
+    }
+  }
+  void TearDown() override {
+    if (!savedCwd_.empty()) EXPECT_EQ(::chdir(savedCwd_.c_str()), 0);
+  }
+
+  std::string File(const std::string& name) const { return folder_.File(name); }
+  // exeArgument whose first default file is File("prog.xml").
+  WideString Exe() const { return W(File("prog.exe")); }
+
+  // Runs the chain and returns what it printed.
+  std::string Run(const WideString& exe, const WideString& model, const WideString& conf, XMLConfig& config) {
+    testing::internal::CaptureStdout();
+    LoadConfigChain(exe, model, conf, config);
+    return testing::internal::GetCapturedStdout();
+  }
+
+  TestFolder folder_;
+  std::string savedCwd_;
+};
+
+TEST_F(ConfigChain, DefaultFileFallbackOrder) {
+  struct Case {
+    const char* label;
+    bool hasFirst;
+    std::string first;  // content of prog.xml
+    bool hasCwd;
+    std::string cwd;    // content of ./veldrun.xml
+    double vertexScale;
+    const char* fileName;
+    bool reported;
+  };
+  const std::string two = Scale(2), three = Scale(3);
+  const Case cases[] = {
+      {"first default wins", true, two, true, three, 2.0, "prog.xml", false},
+      {"current folder when the first is missing", false, "", true, three, 3.0, "veldrun.xml", false},
+      {"an empty first file is not loaded", true, "", true, three, 3.0, "veldrun.xml", false},
+      {"a first file without the root stops the fallback", true, "<other>1</other>", true, three, 0.0, "prog.xml",
+       false},
+      {"binary garbage loads with nothing set", true, std::string("\x01\xff<\x00>\x7f<<", 8), true, three, 0.0,
+       "prog.xml", false},
+      {"no default file at all", false, "", false, "", 0.0, "", true},
+  };
+  for (const Case& c : cases) {
+    ::unlink(File("prog.xml").c_str());
+    ::unlink(File("veldrun.xml").c_str());
+    if (c.hasFirst) ASSERT_TRUE(WriteTestFile(File("prog.xml"), c.first));
+    if (c.hasCwd) ASSERT_TRUE(WriteTestFile(File("veldrun.xml"), c.cwd));
+    XMLConfig config;
+    std::string out = Run(Exe(), WideString(), WideString(), config);
+    EXPECT_EQ(config.globalSettings.vertexScale, c.vertexScale) << c.label;
+    std::string fileName = Utf8(config.fileName);
+    EXPECT_EQ(fileName.substr(fileName.find_last_of('/') + 1), c.fileName) << c.label;
+    EXPECT_EQ(out.find("[Error] Can't open default config file. veldrun.xml\n") != std::string::npos, c.reported)
+        << c.label << ": " << out;
+  }
+}
+
+TEST_F(ConfigChain, LaterFilesOverrideAndListsConcatenate) {
+  ASSERT_TRUE(XmlConfigWriter()
+                  .Global("vertexScale", "2")
+                  .Global("renameFlag", "0")
+                  .Global("morphOppaiBoneName1", "胸")
+                  .Rename("A", "default")
+                  .FreezeMotion("M1", 1)
+                  .WriteTo(File("prog.xml")));
+  ASSERT_TRUE(XmlConfigWriter()
+                  .Global("vertexScale", "3")
+                  .Bullet("framePerSecond", "30")
+                  .Bullet("gravityScale", "10000")
+                  .Rename("A", "conf")
+                  .FreezeRigidBody("R1", 0)
+                  .WriteTo(File("extra.xml")));
+  ASSERT_TRUE(XmlConfigWriter()
+                  .Global("vertexScale", "0")
+                  .Global("renameFlag", "-1")
+                  .Global("importScale", "0.5")
+                  .Global("morphOppaiBoneName1", "")
+                  .Bullet("framePerSecond", "0")
+                  .Rename("C", "model")
+                  .FreezeMotion("M2", 0)
+                  .WriteTo(File("m.veldrun.xml")));
+  XMLConfig config;
+  std::string out = Run(Exe(), W(File("m.pmx")), W(File("extra.xml")), config);
+  EXPECT_EQ(out, "");
+  const GlobalSettingsBlock& g = config.globalSettings;
+  EXPECT_EQ(g.vertexScale, 3.0);
+  EXPECT_EQ(g.renameFlag, 0);
+  EXPECT_EQ(g.importScale, 0.5);
+  EXPECT_EQ(Utf8(g.morphOppaiBoneName1), "胸");
+  EXPECT_EQ(config.bulletPhysics.framePerSecond, 30);
+  EXPECT_EQ(config.bulletPhysics.gravityScale, 10.0);  // no file set it: default
+  ASSERT_EQ(config.renameList.count, 3u);
+  EXPECT_EQ(config.renameList[0].to.view(), "default");
+  EXPECT_EQ(config.renameList[1].to.view(), "conf");
+  EXPECT_EQ(config.renameList[2].to.view(), "model");
+  ASSERT_EQ(config.freezeMotionList.count, 2u);
+  EXPECT_EQ(Utf8(config.freezeMotionList[1].boneName), "M2");
+  EXPECT_EQ(config.freezeRigidBodyList.count, 1u);
+  EXPECT_EQ(Utf8(config.fileName), File("prog.xml"));  // merges keep the first file's name
+}
+
+TEST_F(ConfigChain, PerModelFileSpelledLikeConfIsLoadedOnce) {
+  ASSERT_TRUE(XmlConfigWriter().Rename("A", "a").WriteTo(File("m.veldrun.xml")));
+  XMLConfig same;
+  Run(Exe(), W(File("m.pmx")), W(File("m.veldrun.xml")), same);
+  EXPECT_EQ(same.renameList.count, 1u);
+
+  XMLConfig spelledDifferently;
+  Run(Exe(), W(File("m.pmx")), W(folder_.path() + "/./m.veldrun.xml"), spelledDifferently);
+  EXPECT_EQ(spelledDifferently.renameList.count, 2u);
+
+  XMLConfig relative;  // the model given relative to the current folder
+  Run(Exe(), W("m.pmx"), W(File("m.veldrun.xml")), relative);
+  EXPECT_EQ(relative.renameList.count, 2u);
+}
+
+TEST_F(ConfigChain, FailedFilesAreReported) {
+  ASSERT_TRUE(WriteTestFile(File("prog.xml"), Scale(2)));
+  struct Case {
+    const char* label;
+    std::string conf;
+    bool writeModelFile;
+    std::string modelContent;
+    const char* expected;  // printed text, %s: the folder
+  };
+  ASSERT_EQ(::mkfifo(File("fifo.xml").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(File("dir.veldrun.xml").c_str(), 0700), 0);
+  std::string dir = folder_.path();
+  const Case cases[] = {
+      {"missing -conf file", File("none.xml"), false, "", "Can't open adding config file. %s/none.xml\n"},
+      {"empty -conf file", File("empty.xml"), false, "", "Can't open adding config file. %s/empty.xml\n"},
+      {"-conf naming a FIFO does not block", File("fifo.xml"), false, "",
+       "Can't open adding config file. %s/fifo.xml\n"},
+      {"missing per-model file is silent", "", false, "", ""},
+      {"empty per-model file is reported", "", true, "", "Can't open model config file. %s/m.veldrun.xml\n"},
+      {"readable per-model file", "", true, Scale(4), ""},
+  };
+  ASSERT_TRUE(WriteTestFile(File("empty.xml"), ""));
+  for (const Case& c : cases) {
+    ::unlink(File("m.veldrun.xml").c_str());
+    if (c.writeModelFile) ASSERT_TRUE(WriteTestFile(File("m.veldrun.xml"), c.modelContent));
+    XMLConfig config;
+    std::string out = Run(Exe(), W(File("m.pmx")), W(c.conf), config);
+    std::string expected = c.expected;
+    if (size_t at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, dir);
+    EXPECT_EQ(out, expected) << c.label;
+    EXPECT_EQ(config.globalSettings.vertexScale, c.modelContent.empty() ? 2.0 : 4.0) << c.label;
+  }
+  // A folder with the per-model name counts as a file that does not open.
+  XMLConfig config;
+  EXPECT_EQ(Run(Exe(), W(File("dir.pmx")), WideString(), config), "");
+}
+
+TEST_F(ConfigChain, EmptyModelPathProbesTheBareSuffix) {
+  ASSERT_TRUE(WriteTestFile(File(".veldrun.xml"), Scale(5)));
+  XMLConfig config;
+  EXPECT_EQ(Run(Exe(), WideString(), WideString(), config),
+            "[Error] Can't open default config file. veldrun.xml\n");
+  EXPECT_EQ(config.globalSettings.vertexScale, 5.0);
+}
+
+TEST_F(ConfigChain, LoadLeavesTheRecordUntouchedOnFailure) {
+  XMLConfig config;
+  config.fileName = W("kept");
+  EXPECT_FALSE(config.Load(W(File("absent.xml"))));
+  ASSERT_TRUE(WriteTestFile(File("empty.xml"), ""));
+  EXPECT_FALSE(config.Load(W(File("empty.xml"))));
+  EXPECT_FALSE(config.Load(W(folder_.path())));
+  EXPECT_EQ(Utf8(config.fileName), "kept");
+
+  // A large file of tags that never close: read whole, scanned, nothing set.
+  std::string big(2 << 20, 'x');
+  for (size_t i = 0; i < big.size(); i += 97) big[i] = '<';
+  ASSERT_TRUE(WriteTestFile(File("big.xml"), big));
+  EXPECT_TRUE(config.Load(W(File("big.xml"))));
+  EXPECT_EQ(config.globalSettings.vertexScale, 0.0);
+
+  // UTF-8 signature, declaration and comments as a user would write them.
+  ASSERT_TRUE(WriteTestFile(File("bom.xml"), "\xEF\xBB\xBF" + XmlConfigWriter().Global("vertexScale", "6").Text()));
+  XMLConfig bom;
+  EXPECT_TRUE(bom.Load(W(File("bom.xml"))));
+  EXPECT_EQ(bom.globalSettings.vertexScale, 6.0);
+  EXPECT_EQ(Utf8(bom.fileName), File("bom.xml"));
+}
+
+TEST(ConfigNames, FileAndOutputNames) {
+  struct Case {
+    const char* model;
+    const char* output;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"dir/model.pmx", "", "dir/model.fbx"},
+      {"dir/model.pmx", "out.dat", "out.dat"},
+      {"a.b/model", "", "a.b/model.fbx"},
+      {"", "", ".fbx"},
+      {"右腕.PMX", "", "右腕.fbx"},
+  };
+  for (const Case& c : cases) {
+    XMLConfig config;
+    config.fileName = W("from-chain.xml");
+    SetFileAndOutputNames(config, W(c.model), W(c.output));
+    EXPECT_EQ(Utf8(config.fileName), c.model);
+    EXPECT_EQ(Utf8(config.outputPath), c.expected) << c.model << " " << c.output;
+  }
+}
+
+TEST(ConfigVertexScale, FromModelHeight) {
+  struct Case {
+    const char* label;
+    double byHeight;
+    double importScale;
+    float height;
+    double vertexScale;
+    double translation1;  // animKeyTranslationEpsilon1 afterwards
+  };
+  const Case cases[] = {
+      {"by height with the default import scale", 1.7, 0.01, 17.0f, 1.7 / 17.0 / (0.01 * 100.0), 0.002 / 0.01},
+      {"import scale 0.02 halves it", 1.7, 0.02, 17.0f, 1.7 / 17.0 / (0.02 * 100.0), 0.002 / 0.02},
+      {"flat model counts as height 1", 1.7, 0.01, 0.0f, 1.7, 0.2},
+      {"NaN height counts as height 1", 1.7, 0.01, std::numeric_limits<float>::quiet_NaN(), 1.7, 0.2},
+      {"unset by-height keeps vertexScale", 0.0, 0.01, 17.0f, 8.0, 0.2},
+      {"negative import scale is no divisor", 2.0, -1.0, 4.0f, 0.5, 0.002},
+  };
+  for (const Case& c : cases) {
+    XMLConfig config;
+    config.globalSettings.vertexScaleByHeight = c.byHeight;
+    config.globalSettings.importScale = c.importScale;
+    ApplyDefaultsAndForcedFlags(config);
+    GlobalSettingsBlock before = config.globalSettings;
+    EXPECT_EQ(ComputeVertexScale(config.globalSettings, c.height), c.vertexScale) << c.label;
+    ApplyVertexScaleForHeight(config, c.height);
+    EXPECT_EQ(config.globalSettings.vertexScale, c.vertexScale) << c.label;
+    EXPECT_EQ(config.globalSettings.animKeyTranslationEpsilon1, c.translation1) << c.label;
+    EXPECT_EQ(config.globalSettings.animKeyTranslationEpsilon2,
+              c.importScale > 0 ? before.animKeyTranslationEpsilon2 / c.importScale : 0.003)
+        << c.label;
+    EXPECT_EQ(config.globalSettings.animKeyRotationEpsilon1, 0.02) << c.label;
+  }
+  // The example figures: 1.7 over 17 units is 0.1; with importScale 0.02, 0.05.
+  GlobalSettingsBlock g;
+  g.vertexScaleByHeight = 1.7;
+  g.importScale = 0.01;
+  EXPECT_DOUBLE_EQ(ComputeVertexScale(g, 17.0f), 0.1);
+  g.importScale = 0.02;
+  EXPECT_DOUBLE_EQ(ComputeVertexScale(g, 17.0f), 0.05);
+}
+
+TEST(ConfigSummary, PrintsTheSevenLines) {
+  XMLConfig config;
+  config.globalSettings.bone4MecanimFlag = 1;
+  config.globalSettings.legBone4Mecanim = 0;
+  config.bulletPhysics.framePerSecond = 30;
+  ApplyDefaultsAndForcedFlags(config);
+  config.globalSettings.vertexScale = 0.1;
+  testing::internal::CaptureStdout();
+  PrintConfigSummary(config);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "-------- XMLConfig --------------\n"
+            "VertexScale        0.100000\n"
+            "FramePerSecond     30\n"
+            "GravityScale       10.000000\n"
+            "BodyBone4Mecanim   1\n"
+            "LegBone4Mecanim    0\n"
+            "ArmBone4Mecanim    1\n"
+            "HandBone4Mecanim   1\n"
+            "---------------------------------\n");
+}
+
+// The built program prints the effective settings of a "-conf" file.
+TEST(ConfigProcess, ConfFileValuesArePrinted) {
+  std::string exe = Testing::VeldrunExecutable();
+  if (::access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "veldrun is not built: " << exe;
+  TestFolder folder;
+  ASSERT_TRUE(XmlConfigWriter()
+                  .Global("vertexScale", "2.5")
+                  .Global("bone4MecanimFlag", "0")
+                  .Bullet("framePerSecond", "30")
+                  .Rename("左腕", "LeftArm")
+                  .WriteTo(folder.File("my.xml")));
+  Testing::ProcessOptions options;
+  options.workingDirectory = folder.path();
+  options.timeoutSeconds = 30;
+  Testing::ProcessResult r = Testing::RunVeldrun({"x.pmx", "-conf", "my.xml"}, options);
+  ASSERT_TRUE(r.started);
+  ASSERT_FALSE(r.timedOut);
+  std::vector<std::string> lines = r.Lines();
+  auto has = [&lines](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has("[Error] Can't open default config file. veldrun.xml")) << r.out;
+  EXPECT_TRUE(has("*** XMLConfig")) << r.out;
+  EXPECT_TRUE(has("    fileName x.pmx")) << r.out;
+  EXPECT_TRUE(has("    vertexScale                     2.500000")) << r.out;
+  EXPECT_TRUE(has("    legBone4Mecanim                 0")) << r.out;
+  EXPECT_TRUE(has("    framePerSecond                              30")) << r.out;
+  EXPECT_TRUE(has("    Rename 左腕 LeftArm")) << r.out;
+  EXPECT_TRUE(has("</VELDRUNConfig>")) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// Holds the layering of the source folders: a folder may include only the
+// folders listed under it here, never one above it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each folder with the folders it may include (its own folder always).
+const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
+  static const std::map<std::string, std::set<std::string>> table = [] {
+    std::map<std::string, std::set<std::string>> t;
+    t["platform"] = {};
+    t["core"] = {"platform"};
+    t["mmd"] = {"core", "platform"};
+    t["unity"] = {"mmd", "core", "platform"};
+    t["fbx/base"] = {"platform"};
+    t["fbx/object"] = {"fbx/base", "platform"};
+    t["fbx/scene"] = {"fbx/object", "fbx/base", "platform"};
+    t["fbx/anim"] = {"fbx/scene", "fbx/object", "fbx/base", "platform"};
+    t["fbx/io"] = {"fbx/anim", "fbx/scene", "fbx/object", "fbx/base", "platform"};
+    t["export"] = {"fbx/io", "fbx/anim", "fbx/scene", "fbx/object", "fbx/base",
+                   "mmd", "core", "platform"};
+    t["cli"] = {"export", "fbx/io", "fbx/anim", "fbx/scene", "fbx/object", "fbx/base",
+                "unity", "mmd", "core", "platform"};
+    // Tests sit beside the folder they test and may use the shared fixtures.
+    std::vector<std::string> folders;
+    for (const auto& [folder, deps] : t) folders.push_back(folder);
+    for (const auto& folder : folders) {
+      std::set<std::string> deps = t[folder];
+      deps.insert(folder);
+      deps.insert("tests/fixtures");
+      t["tests/" + folder] = deps;
+    }
+    std::set<std::string> below_cli = t["cli"];
+    below_cli.insert("cli");
+    t["tests/fixtures"] = below_cli;
+    t["tests/layers"] = {};
+    return t;
+  }();
+  return table;
+}
+
+// The known folder a repository-relative path lies in (the longest match), or "".
+std::string FolderOf(const std::string& path) {
+  std::string best;
+  for (const auto& [folder, deps] : AllowedIncludes()) {
+    if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+        path[folder.size()] == '/' && folder.size() > best.size()) {
+      best = folder;
+    }
+  }
+  return best;
+}
+
+// "file:line includes <header> (folder X may not include Y)" for every upward include.
+std::vector<std::string> FindUpwardIncludes(const fs::path& root) {
+  static const std::regex include_line(R"(^\s*#\s*include\s*\"([^\"]+)\")");
+  std::vector<std::string> found;
+  std::vector<fs::path> files;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string name = it->path().filename().string();
+    if (it->is_directory() && (name.rfind("build", 0) == 0 || name[0] == '.')) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    const std::string ext = it->path().extension().string();
+    if (it->is_regular_file() && (ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc")) {
+      files.push_back(it->path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
+    const std::string rel = fs::relative(file, root).generic_string();
+    const std::string folder = FolderOf(rel);
+    if (folder.empty()) continue;
+    const auto& allowed = AllowedIncludes().at(folder);
+    std::ifstream in(file);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+      ++number;
+      std::smatch m;
+      if (!std::regex_search(line, m, include_line)) continue;
+      const std::string target = FolderOf(m[1].str());
+      if (target.empty() || target == folder || allowed.count(target)) continue;
+      found.push_back(rel + ":" + std::to_string(number) + " includes " + m[1].str() + " (" +
+                      folder + " may not include " + target + ")");
+    }
+  }
+  return found;
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+}  // namespace
+
+TEST(Layers, NoFolderIncludesOneAboveIt) {
+  const auto found = FindUpwardIncludes(VELDRUN_SOURCE_DIR);
+  std::string report;
+  for (const auto& f : found) report += f + "\n";
+  EXPECT_TRUE(found.empty()) << report;
+}
+
+TEST(Layers, PlantedUpwardIncludeIsReportedWithFileAndLine) {
+  char pattern[] = "/tmp/veldrun-layers-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path root(pattern);
+  WriteFile(root / "platform/Low.h", "#pragma once\n\n#include \"core/High.h\"\n");
+  WriteFile(root / "core/High.h", "#pragma once\n#include \"platform/Low.h\"\n#include \"High2.h\"\n");
+  WriteFile(root / "fbx/object/Obj.cpp", "#include \"fbx/base/Base.h\"\n#include \"fbx/anim/Curve.h\"\n");
+  WriteFile(root / "tests/mmd/x_test.cpp", "#include \"tests/fixtures/W.h\"\n#include \"mmd/M.h\"\n#include \"unity/U.h\"\n");
+  WriteFile(root / "build/core/Gen.h", "#include \"cli/Entry.h\"\n");
+  const auto found = FindUpwardIncludes(root);
+  fs::remove_all(root);
+  const std::vector<std::string> expected = {
+      "fbx/object/Obj.cpp:2 includes fbx/anim/Curve.h (fbx/object may not include fbx/anim)",
+      "platform/Low.h:3 includes core/High.h (platform may not include core)",
+      "tests/mmd/x_test.cpp:3 includes unity/U.h (tests/mmd may not include unity)",
+  };
+  EXPECT_EQ(found, expected);
+}
