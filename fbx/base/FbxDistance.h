@@ -20,7 +20,7 @@ public:
 
     float GetValue() const { return mValue; }
     FbxSystemUnit GetUnit() const { return mUnit; }
-    const char* GetUnitName() const { return mUnit.GetScaleFactorAsString(true); }
+    FbxString GetUnitName() const { return mUnit.GetScaleFactorAsString(true); }
     float GetValueInInches() const;
     float ConvertValue(const FbxSystemUnit& unit) const;
 

@@ -8,10 +8,34 @@ constinit const FbxSystemUnit FbxUnitTable[9] = {
     FbxSystemUnit(30.48, 1.0), FbxSystemUnit(91.44, 1.0), FbxSystemUnit(160934.4, 1.0),
 };
 
+const FbxSystemUnit* const FbxSystemUnit::PredefinedUnits = FbxUnitTable;
+
 namespace {
+// Names by table index (mm, cm, dm, m, km, in, ft, yd, mi).
 const char* const kShortNames[9] = {"mm", "cm", "dm", "m", "km", "in", "ft", "yd", "mi"};
-const char* const kLongNames[9] = {"millimeters", "centimeters", "decimeters", "meters", "kilometers",
-                                   "inches",      "feet",        "yards",      "miles"};
+const char* const kFullNames[9] = {"millimeter", "centimeter", "decimeter", "meter", "kilometer",
+                                   "inch",       "foot",       "yard",      "mile"};
+const char* const kPluralNames[9] = {"Millimeters", "Centimeters", "Decimeters", "Meters", "Kilometers",
+                                     "Inches",      "Feet",        "Yards",      "Miles"};
+// Names are looked up in this order, decimetre last.
+const int kNameOrder[9] = {0, 1, 3, 4, 5, 6, 7, 8, 2};
+
+// A dividend at or below machine epsilon in magnitude becomes +/- epsilon
+// (an exact zero the negative one) so that no conversion divides into 0.
+double GuardDividend(double value)
+{
+    const double eps = 2.220446049250313e-16;
+    if (std::fabs(value) <= eps) return value > 0.0 ? eps : -eps;
+    return value;
+}
+
+int PredefinedIndex(const FbxSystemUnit& unit)
+{
+    for (int i : kNameOrder) {
+        if (unit == FbxUnitTable[i]) return i;
+    }
+    return -1;
+}
 }  // namespace
 
 bool FbxSystemUnit::operator==(const FbxSystemUnit& other) const
@@ -21,16 +45,28 @@ bool FbxSystemUnit::operator==(const FbxSystemUnit& other) const
 
 double FbxSystemUnit::GetConversionFactorTo(const FbxSystemUnit& target) const
 {
-    const double eps = 2.220446049250313e-16;
-    double factor = mScaleFactor;
-    if (std::fabs(factor) < eps) factor = factor < 0.0 ? -eps : eps;
-    return factor / target.mScaleFactor;
+    return GuardDividend(mScaleFactor) / target.mScaleFactor;
 }
 
-const char* FbxSystemUnit::GetScaleFactorAsString(bool abbreviated) const
+double FbxSystemUnit::GetConversionFactorFrom(const FbxSystemUnit& source) const
 {
-    for (int i = 0; i < 9; ++i) {
-        if (*this == FbxUnitTable[i]) return abbreviated ? kShortNames[i] : kLongNames[i];
-    }
-    return "custom unit";
+    return GuardDividend(source.mScaleFactor) / mScaleFactor;
+}
+
+double FbxSystemUnit::ScaleRatio(double divisor, double dividend)
+{
+    return GuardDividend(dividend) / divisor;
+}
+
+FbxString FbxSystemUnit::GetScaleFactorAsString(bool abbreviated) const
+{
+    const int i = PredefinedIndex(*this);
+    if (i < 0) return FbxString("custom unit");
+    return FbxString(abbreviated ? kShortNames[i] : kFullNames[i]);
+}
+
+FbxString FbxSystemUnit::GetScaleFactorAsStringPlural() const
+{
+    const int i = PredefinedIndex(*this);
+    return FbxString(i < 0 ? "Custom unit" : kPluralNames[i]);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
-// A unit of length: its scale factor in centimetres and a multiplier.
-// Only what the value classes and the unit table need lives here; the scene
-// side's conversions of whole scenes belong to the object model.
+#include "fbx/base/FbxString.h"
+
+// A unit of length: how many centimetres one unit is, and an extra
+// multiplier. The whole-scene rescaling steps need scene classes and live
+// with them.
 class FbxSystemUnit
 {
 public:
+    constexpr FbxSystemUnit() : mScaleFactor(1.0), mMultiplier(1.0) {}
     constexpr FbxSystemUnit(double scaleFactor, double multiplier = 1.0) : mScaleFactor(scaleFactor), mMultiplier(multiplier) {}
     constexpr FbxSystemUnit(const FbxSystemUnit&) = default;
     ~FbxSystemUnit() = default;
@@ -18,11 +21,21 @@ public:
     bool operator==(const FbxSystemUnit& other) const;
     bool operator!=(const FbxSystemUnit& other) const { return !(*this == other); }
 
-    // This unit's scale factor over the target's.
+    // This unit's scale factor over the target's: a length in this unit
+    // times the factor is the length in the target unit.
     double GetConversionFactorTo(const FbxSystemUnit& target) const;
-    // The predefined unit's name ("cm", or "centimeters" in full), else
-    // "custom unit".
-    const char* GetScaleFactorAsString(bool abbreviated = true) const;
+    // The source's scale factor over this unit's.
+    double GetConversionFactorFrom(const FbxSystemUnit& source) const;
+    // dividend / divisor, with the dividend kept away from zero.
+    static double ScaleRatio(double divisor, double dividend);
+
+    // "cm" or "centimeter" for a predefined unit, else "custom unit".
+    FbxString GetScaleFactorAsString(bool abbreviated = true) const;
+    // "Centimeters" for a predefined unit, else "Custom unit".
+    FbxString GetScaleFactorAsStringPlural() const;
+
+    // The nine predefined units, in the order of FbxUnitTable.
+    static const FbxSystemUnit* const PredefinedUnits;
 
 private:
     double mScaleFactor;
