@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kRealData = "/work/shared/realdata";
+const char* kRealData = VELDRUN_REALDATA_DIR;
 
 WideString Wide(const std::string& s) { return Utf8ToWide(s.data(), static_cast<int64_t>(s.size())); }
 

@@ -130,7 +130,7 @@ TEST(MecanimFiles, LoopedParentChainsAreMappedOnceTheReaderBreaksThem) {
 }
 
 TEST(MecanimFiles, RealModelsHaveTheMainHumanoidBones) {
-  const fs::path dir = "/work/shared/realdata";
+  const fs::path dir = VELDRUN_REALDATA_DIR;
   if (!fs::is_directory(dir)) GTEST_SKIP() << "no real models here";
   int models = 0;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {

@@ -147,7 +147,7 @@ TEST(PhysicsSim, SampleModelStepsWithoutNaN) {
 }
 
 TEST(PhysicsSim, RealModelsStepWithoutNaN) {
-  const std::filesystem::path root("/work/shared/realdata");
+  const std::filesystem::path root(VELDRUN_REALDATA_DIR);
   if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no real data";
   int checked = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {

@@ -32,7 +32,7 @@ WideString Wide(const std::string& utf8) { return Utf8ToWide(utf8.c_str(), stati
 
 namespace fs = std::filesystem;
 
-const char* kFolder = "/work/shared/realdata/pose-reference";
+const char* kFolder = VELDRUN_REALDATA_DIR "/pose-reference";
 
 struct Row {
   std::string runtime;
