@@ -1,0 +1,337 @@
+#include "fbx/io/FbxFieldIO.h"
+
+#include "fbx/base/FbxFile.h"
+#include "fbx/base/FbxPathUtils.h"
+#include "fbx/io/FbxFieldStream.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+
+namespace {
+
+// The folder a temporary file is made in: the target's own folder.
+FbxString FolderOf(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    if (!slash) return FbxString(".");
+    if (slash == path) return FbxString("/");
+    return FbxString(path, static_cast<int>(slash - path));
+}
+
+// Permissions for a new output file: those of the file it replaces, else
+// what the process would give a file it creates.
+mode_t OutputMode(const char* target)
+{
+    struct stat st;
+    if (stat(target, &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+int StoredVersion(int version)
+{
+    switch (version) {
+    case 5800:
+    case 6100:
+    case 7100:
+    case 7200:
+    case 7300:
+    case 7400:
+        return version;
+    case 7000:
+    case 7099:
+        return 7100;
+    default:
+        return 7400;
+    }
+}
+
+} // namespace
+
+FbxFieldIO::WriterIsInternalProc FbxFieldIO::sWriterIsInternal = nullptr;
+
+void FbxHeaderInfo::Reset()
+{
+    mCameraResolutionPresent = false;
+    mCameraName.Clear();
+    mCameraResolutionMode.Clear();
+    mCameraResolutionW = 0.0;
+    mCameraResolutionH = 0.0;
+    mFileVersion = 0;
+    mTimeStampPresent = false;
+    mTimeStamp = FbxLocalTime();
+    mCreator.Clear();
+    mIOPlugin = false;
+    mPLE = false;
+}
+
+int FbxSplitFileVersion(int version, int& major, int& minor, int& revision)
+{
+    major = version / 1000;
+    minor = (version % 1000) / 100;
+    revision = version % 100;
+    return version - version % 100;
+}
+
+FbxFieldIO::FbxFieldIO(FbxStatus* status) : mStatus(status ? status : &mOwnStatus)
+{
+    std::memset(mBlocks, 0, sizeof mBlocks);
+    FullReset();
+}
+
+FbxFieldIO::~FbxFieldIO()
+{
+    CloseFile();
+}
+
+void FbxFieldIO::SetFbx7Mode(bool on)
+{
+    mFbx7Mode = on;
+    mLineLimit = on ? 256 : 120;
+}
+
+int FbxFieldIO::GetSectionVersion(int index) const
+{
+    if (index < 0 || index >= mSectionVersions.GetCount()) return 0;
+    return mSectionVersions[index];
+}
+
+int FbxFieldIO::GetCurrentSectionVersion() const
+{
+    return GetSectionVersion(mCurrentSection);
+}
+
+int FbxFieldIO::GetLastSectionIndex() const
+{
+    int last = mSectionVersions.GetCount() - 1;
+    return last < 0 ? 0 : last;
+}
+
+void FbxFieldIO::StreamReserved(long long value, void* data)
+{
+    if (mStream) mStream->Reserved(value, data);
+}
+
+FbxString FbxFieldIO::GetCreationTimeText() const
+{
+    char text[96];
+    FbxFormatText(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d:%03d", mCreationTime.mYear, mCreationTime.mMonth,
+                  mCreationTime.mDay, mCreationTime.mHour, mCreationTime.mMinute, mCreationTime.mSecond,
+                  mCreationTime.mMillisecond);
+    return FbxString(text);
+}
+
+const char* FbxFieldIO::GetRelativeFileName(const char* name)
+{
+    FbxString inFolder = mFolder + "/" + FbxString(name);
+    mScratchPath = FbxPathRelativeToFile(mFolder, inFolder);
+    return mScratchPath;
+}
+
+const char* FbxFieldIO::GetFullFileName(const char* name)
+{
+    mScratchPath = FbxPathJoin(mFolder, name);
+    return mScratchPath;
+}
+
+const char* FbxFieldIO::GetRelativePath(const char* name)
+{
+    mScratchPath = FbxPathRelative(mFolder, name);
+    return mScratchPath;
+}
+
+// ---------------------------------------------------------------------------
+// State and lifecycle
+
+bool FbxFieldIO::ResetFieldState()
+{
+    mCurrentSection = -1;
+    mHeaderWritten = 0;
+    mPasswordProtected = false;
+    mOpenValueCount = 0;
+    mBlockLevel = 0;
+    mBlocks[0] = BlockEntry{0, 0, 0, 0};
+    mTextDepth = 0;
+    mWrapIndent = 0;
+    mTextColumn = 0;
+    return true;
+}
+
+void FbxFieldIO::FullReset()
+{
+    mModernVersion = false;
+    mBinary = false;
+    mBigEndian = false;
+    mEncrypted = false;
+    mFileVersion = 7400;
+    mAccessMode = 0;
+    delete mStream;
+    mStream = nullptr;
+    mFolder.Clear();
+    mFullName.Clear();
+    mShortName.Clear();
+    mMessageName.Clear();
+    mTempName.Clear();
+    mMediaFolder.Clear();
+    mSectionOffsets.Clear();
+    mSectionVersions.Clear();
+    mEmbeddedNames.Clear();
+    ResetFieldState();
+    mExtracting = false;
+}
+
+bool FbxFieldIO::CanWrite() const
+{
+    return mStatus->GetCode() == FbxStatusSuccess && mStream && mStream->IsOpen();
+}
+
+void FbxFieldIO::ReportStreamError(const char* what)
+{
+    int cause = mStream ? mStream->GetErrorNumber() : 0;
+    if (cause != 0)
+        mStatus->SetCode(FbxStatusUnknownError, "%s: %s (%s)", what ? what : "Unknown error", std::strerror(cause),
+                         mMessageName.Buffer());
+    else if (what)
+        mStatus->SetCode(FbxStatusUnknownError, "%s", what);
+    else
+        mStatus->SetCode(FbxStatusUnknownError);
+}
+
+bool FbxFieldIO::CheckStreamError(const char* what)
+{
+    if (!mStream || (mStream->GetError() == 0 && mStream->GetErrorNumber() == 0)) return true;
+    if (mStatus->GetCode() == FbxStatusSuccess) ReportStreamError(what);
+    return false;
+}
+
+void FbxFieldIO::CloseStream()
+{
+    if (!mStream) return;
+    bool closed = mStream->IsOpen() ? (CheckStreamError(), mStream->Close()) : true;
+    if (!closed && mStatus->GetCode() == FbxStatusSuccess) ReportStreamError("Unable to close file");
+    delete mStream;
+    mStream = nullptr;
+}
+
+void FbxFieldIO::CommitFile(bool written)
+{
+    if (mTempName.IsEmpty()) return;
+    if (written) {
+        errno = 0;
+        if (FbxFileRename(mTempName, mFullName)) {
+            mTempName.Clear();
+            return;
+        }
+        int cause = errno;
+        mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s: %s", mMessageName.Buffer(),
+                         std::strerror(cause != 0 ? cause : EIO));
+    }
+    FbxFileDelete(mTempName);
+    mTempName.Clear();
+}
+
+bool FbxFieldIO::ProjectClose()
+{
+    if (mHeaderWritten == 1 && mBinary && mCurrentSection >= 0) {
+        WriteNullRecord();
+        WriteFooter();
+    }
+    ResetFieldState();
+    return true;
+}
+
+bool FbxFieldIO::CloseFile(long long value, void* data)
+{
+    bool hadFile = mStream != nullptr;
+    ProjectClose();
+    if (mStream && (value != 0 || data != nullptr)) mStream->Reserved(value, data);
+    CloseStream();
+    bool ok = mStatus->GetCode() == FbxStatusSuccess;
+    CommitFile(ok);
+    ok = ok && mStatus->GetCode() == FbxStatusSuccess;
+    FullReset();
+    return !hadFile || ok;
+}
+
+bool FbxFieldIO::ProjectCreate(const char* name, FbxWriter* writer, int version, bool binary, bool encrypted)
+{
+    CloseFile();
+    mStream = new (std::nothrow) FbxFieldStream();
+    FbxGetLocalTime(mCreationTime);
+    mBinary = binary;
+    mEncrypted = binary && encrypted;
+
+    FbxString given = name ? name : "";
+    FbxString full = given;
+    FbxString extension = FbxPathGetExtension(given);
+    if (extension.CompareIgnoreCase("fbx") != 0 && extension.CompareIgnoreCase("tmp") != 0) full += ".fbx";
+    mFullName = full;
+    mFolder = FbxPathGetFolder(full);
+    mShortName = FbxPathGetFileName(given, true);
+    mMessageName = full;
+    mFileVersion = StoredVersion(version);
+    mWriter = writer;
+    mAccessMode = 1;
+    if (mEncrypted) mCacheSize = 0;
+
+    if (!mStream || given.IsEmpty()) {
+        mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s", mMessageName.Buffer());
+        FullReset();
+        return false;
+    }
+    // The body cipher of encrypted files is not built: refuse rather than
+    // write a file that claims to be encrypted and is not.
+    if (mEncrypted) {
+        mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s: encrypted files are not supported",
+                         mMessageName.Buffer());
+        FullReset();
+        return false;
+    }
+    // Written beside the target under a temporary name; CloseFile renames it
+    // onto the target once complete, so an existing file (and any side folder
+    // of it) is never removed up front.
+    FbxString folder = FolderOf(full);
+    FbxString prefix = FbxString(".") + FbxPathGetFileName(full, true) + ".";
+    errno = 0;
+    mTempName = FbxPathGetTempName(folder, prefix);
+    int cause = errno;
+    if (mTempName.IsEmpty()) {
+        mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s: %s", mMessageName.Buffer(),
+                         std::strerror(cause != 0 ? cause : EIO));
+        FullReset();
+        return false;
+    }
+    chmod(mTempName, OutputMode(full));
+    if (!mStream->Open(mTempName, FbxFile::eCreateReadWrite, binary, mCacheSize)) {
+        cause = mStream->GetErrorNumber();
+        mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s: %s", mMessageName.Buffer(),
+                         std::strerror(cause != 0 ? cause : EIO));
+        FbxFileDelete(mTempName);
+        FullReset();
+        return false;
+    }
+    return true;
+}
+
+bool FbxFieldIO::ProjectCreateOnStream(FbxStream* stream, void* streamData, FbxWriter* writer, int version,
+                                       bool binary, bool encrypted)
+{
+    CloseFile();
+    mStream = new (std::nothrow) FbxFieldStream();
+    FbxGetLocalTime(mCreationTime);
+    mBinary = binary;
+    mEncrypted = binary && encrypted;
+    mFileVersion = StoredVersion(version);
+    mWriter = writer;
+    mAccessMode = 1;
+    if (mEncrypted) mCacheSize = 0;
+    if (!mStream || mEncrypted || !mStream->OpenOnStream(stream, streamData, binary ? "w+b" : "w+t")) {
+        mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s", mMessageName.Buffer());
+        FullReset();
+        return false;
+    }
+    return true;
+}

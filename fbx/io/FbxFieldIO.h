@@ -1,0 +1,337 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fbx/base/FbxArray.h"
+#include "fbx/base/FbxContainers.h"
+#include "fbx/base/FbxStatus.h"
+#include "fbx/base/FbxString.h"
+#include "fbx/base/FbxTime.h"
+
+class FbxFieldStream;
+class FbxStream;
+class FbxWriter;
+
+// Header data a writer hands to the header extension.
+class FbxHeaderInfo
+{
+public:
+    FbxHeaderInfo() { Reset(); }
+    virtual ~FbxHeaderInfo() {}
+    // Flags false, strings empty, numbers 0.
+    virtual void Reset();
+    virtual bool ReadExtraHeaderFields(class FbxFieldIO*) { return true; }
+
+    bool mCameraResolutionPresent;
+    FbxString mCameraName;
+    FbxString mCameraResolutionMode;
+    double mCameraResolutionW;
+    double mCameraResolutionH;
+    int mFileVersion;
+    bool mTimeStampPresent;
+    FbxLocalTime mTimeStamp;
+    FbxString mCreator;
+    bool mIOPlugin;
+    bool mPLE;
+};
+
+// major = version / 1000, minor = (version % 1000) / 100, revision =
+// version % 100; returns the version rounded down to a multiple of 100.
+int FbxSplitFileVersion(int version, int& major, int& minor, int& revision);
+
+// The field layer under the FBX writers. A writer creates one FbxFieldIO
+// with its FbxStatus, creates the file through it, writes the document as
+// a tree of named fields holding typed values, and closes the file.
+//
+// One object writes either syntax; the choice is made at file creation:
+//   text   name: value,value,... { children }   (one field per line)
+//   binary length-prefixed records (header patched once the end is known)
+//
+// Writing a field:
+//   FieldWriteBegin("Name");           // opens the field
+//   FieldWriteI(1); FieldWriteD(2.5);   // values; text separates with ","
+//   FieldWriteBlockBegin();            // optional child block
+//     ... child fields ...
+//   FieldWriteBlockEnd();
+//   FieldWriteEnd();                   // closes the field (text: line feed)
+// The FieldWriteNamedX(name, value) forms do begin, value, end in one call.
+// Arrays (FieldWriteArrayX) are one value of the open field.
+//
+// Errors: every write returns at once, writing nothing, while the status
+// holds a non-zero code or the stream is not open, so the first error
+// silences the rest of the file; writers check the status between sections.
+//
+// Number texts use '.' whatever the process locale: floats "%f" with
+// trailing zeros trimmed, doubles "%.15g", floats in arrays "%.7g".
+//
+// Files created by name are written beside the target under a temporary
+// name and renamed onto it by CloseFile when everything was written; an
+// existing file of that name stays untouched until then, and is kept when
+// the write fails.
+class FbxFieldIO
+{
+public:
+    explicit FbxFieldIO(FbxStatus* status);
+    virtual ~FbxFieldIO();
+    FbxFieldIO(const FbxFieldIO&) = delete;
+    FbxFieldIO& operator=(const FbxFieldIO&) = delete;
+
+    // Decides whether a writer is built in; a writer that is not gets the
+    // OtherFlags block in the header extension. Filled by the writer layer;
+    // without it every writer counts as built in.
+    using WriterIsInternalProc = bool (*)(const FbxWriter* writer);
+    static WriterIsInternalProc sWriterIsInternal;
+
+    // ---- Settings and queries -------------------------------------------
+    void SetCacheSize(int kilobytes) { mCacheSize = kilobytes; }
+    int GetCacheSize() const { return mCacheSize; }
+    // Arrays allowed; text line limit 256 when on, 120 when off.
+    void SetFbx7Mode(bool on);
+    bool GetFbx7Mode() const { return mFbx7Mode; }
+    void SetCompressArrays(bool on) { mCompressArrays = on; }
+    bool GetCompressArrays() const { return mCompressArrays; }
+    void SetCompressMinSize(int bytes) { mCompressMinSize = bytes; }
+    int GetCompressMinSize() const { return mCompressMinSize; }
+    void SetCompressLevel(int level) { mCompressLevel = level; }
+    int GetCompressLevel() const { return mCompressLevel; }
+    bool CompressArrays() const { return mFbx7Mode && mCompressArrays; }
+
+    bool IsBinary() const { return mBinary; }
+    bool IsBigEndian() const { return mBigEndian; }
+    bool IsEncrypted() const { return mEncrypted; }
+    bool IsModernVersion() const { return mModernVersion; }
+    int GetFileVersion() const { return mFileVersion; }
+    // 0 when index is negative or not below the section count.
+    int GetSectionVersion(int index) const;
+    int GetCurrentSectionVersion() const;
+    int GetLastSectionIndex() const;
+    int GetCurrentSectionIndex() const { return mCurrentSection; }
+    bool IsHeaderWritten() const { return mHeaderWritten != 0; }
+    bool IsPasswordProtected() const { return mPasswordProtected; }
+    bool IsExtracting() const { return mExtracting; }
+    bool IsNested() const { return mNested; }
+    void SetNested(bool nested) { mNested = nested; }
+    const FbxString& GetShortName() const { return mShortName; }
+    const FbxString& GetFullName() const { return mFullName; }
+    void SetMediaFolder(const char* folder) { mMediaFolder = folder; }
+    const FbxString& GetMediaFolder() const { return mMediaFolder; }
+    void SetAttachedObject(void* object) { mAttachedObject = object; }
+    void* GetAttachedObject() const { return mAttachedObject; }
+    void StreamReserved(long long value, void* data);
+    int GetAccessMode() const { return mAccessMode; }
+    const FbxLocalTime& GetCreationTime() const { return mCreationTime; }
+    // "%04d-%02d-%02d %02d:%02d:%02d:%03d" of the creation time.
+    FbxString GetCreationTimeText() const;
+    FbxStatus* GetStatus() const { return mStatus; }
+
+    // Path operations; each returns a scratch text valid until the next call.
+    const char* GetRelativeFileName(const char* name);  // seen from the FBX file's folder
+    const char* GetFullFileName(const char* name);      // relative name made absolute
+    const char* GetRelativePath(const char* name);
+
+    // ---- File lifecycle -------------------------------------------------
+    // Creates a file by name (".fbx" appended unless the extension is fbx or
+    // tmp). Version 5800, 6100, 7100-7400 stay; 7000 and 7099 become 7100;
+    // anything else 7400. False with "Unable to create file %s" in the status.
+    bool ProjectCreate(const char* name, FbxWriter* writer, int version, bool binary, bool encrypted);
+    // The same on a caller's stream; nothing is renamed.
+    bool ProjectCreateOnStream(FbxStream* stream, void* streamData, FbxWriter* writer, int version, bool binary,
+                               bool encrypted);
+    // Ends the written content: in binary files the closing null record and
+    // the footer (once). The stream stays open.
+    bool ProjectClose();
+    // Finishes like ProjectClose when needed, closes the stream and, for a
+    // file created by name, puts it in place. False when anything failed
+    // (the status says what); the target is then unchanged.
+    bool CloseFile(long long value = 0, void* data = nullptr);
+    // Per-file field state: sections, header flag, open field, blocks, text
+    // position. Returns true.
+    bool ResetFieldState();
+
+    // ---- Head, header extension, section, footer ------------------------
+    bool WriteHeader();
+    void WriteHeaderExtensionBegin();
+    void WriteHeaderExtension(const FbxHeaderInfo* info);
+    void WriteHeaderExtensionEnd();
+    void WriteHeaderExtensionBlock(const FbxHeaderInfo* info);  // begin, fields, end
+    bool BeginSection();
+    bool WriteFooter();
+
+    // ---- Fields ---------------------------------------------------------
+    void FieldWriteBegin(const char* name);
+    void FieldWriteEnd();
+    void FieldWriteBlockBegin();
+    void FieldWriteBlockEnd();
+    // Begin name, string text, block begin, then a whole "Type" field when
+    // type is not null.
+    void FieldWriteObjectBegin(const char* name, const char* text, const char* type = nullptr);
+    void FieldWriteObjectEnd();
+    // A ";" line at the current depth (text files only).
+    void WriteComment(const char* text);
+
+    // ---- Values of the open field ---------------------------------------
+    void FieldWriteC(char value);
+    void FieldWriteB(bool value);
+    void FieldWriteS(const char* value);
+    void FieldWriteS(const FbxString& value);
+    void FieldWriteF(float value);
+    void FieldWriteFn(const float* values, int count);
+    void FieldWriteF3(const float* values) { FieldWriteFn(values, 3); }
+    void FieldWriteF4(const float* values) { FieldWriteFn(values, 4); }
+    void FieldWriteD(double value);
+    void FieldWriteDn(const double* values, int count);
+    void FieldWriteD3(const double* values) { FieldWriteDn(values, 3); }
+    void FieldWriteD4(const double* values) { FieldWriteDn(values, 4); }
+    void FieldWriteI(int value);
+    void FieldWriteUI(unsigned int value);
+    void FieldWriteLL(long long value);
+    void FieldWriteULL(unsigned long long value);
+    void FieldWriteShort(short value);
+    void FieldWriteUShort(unsigned short value);
+    void FieldWriteByte(signed char value);
+    void FieldWriteUByte(unsigned char value);
+    // Ticks when the current section's version is above 2000, else seconds.
+    void FieldWriteT(FbxTime value);
+    void FieldWriteTimeSpan(const FbxTimeSpan& span);
+    // Raw bytes: base64 in text files; at most GetMaxRawSize bytes.
+    bool FieldWriteR(const void* data, int size);
+    int GetMaxRawSize() const;
+    // A whole file as raw bytes, by path or else by the second path; a path
+    // already embedded in this file is not written again.
+    bool FieldWriteEmbeddedFile(const char* path, const char* secondPath = nullptr);
+
+    // Named forms: begin, value(s), end.
+    void FieldWriteNamedC(const char* name, char value);
+    void FieldWriteNamedB(const char* name, bool value);
+    void FieldWriteNamedS(const char* name, const char* value);
+    void FieldWriteNamedFbxString(const char* name, const FbxString& value);
+    void FieldWriteNamedF(const char* name, float value);
+    void FieldWriteNamedFn(const char* name, const float* values, int count);
+    void FieldWriteNamedF3(const char* name, const float* values) { FieldWriteNamedFn(name, values, 3); }
+    void FieldWriteNamedF4(const char* name, const float* values) { FieldWriteNamedFn(name, values, 4); }
+    void FieldWriteNamedD(const char* name, double value);
+    void FieldWriteNamedDn(const char* name, const double* values, int count);
+    void FieldWriteNamedD3(const char* name, const double* values) { FieldWriteNamedDn(name, values, 3); }
+    void FieldWriteNamedD4(const char* name, const double* values) { FieldWriteNamedDn(name, values, 4); }
+    void FieldWriteNamedI(const char* name, int value);
+    void FieldWriteNamedUI(const char* name, unsigned int value);
+    void FieldWriteNamedLL(const char* name, long long value);
+    void FieldWriteNamedULL(const char* name, unsigned long long value);
+    void FieldWriteNamedShort(const char* name, short value);
+    void FieldWriteNamedUShort(const char* name, unsigned short value);
+    void FieldWriteNamedByte(const char* name, signed char value);
+    void FieldWriteNamedUByte(const char* name, unsigned char value);
+    void FieldWriteNamedT(const char* name, FbxTime value);
+    void FieldWriteNamedTimeSpan(const char* name, const FbxTimeSpan& span);
+    void FieldWriteNamedR(const char* name, const void* data, int size);
+
+    // ---- Arrays (FBX 7 mode only) ---------------------------------------
+    // count tuples of tupleSize elements; tuple i starts stride * i bytes
+    // after data (stride 0: packed). The file holds the elements packed.
+    // Text: "*N {", a line "a: " with the elements, then "} ". Binary: type
+    // letter, element count, encoding, payload length, payload (deflated
+    // when compression is on and the array holds at least the minimum size
+    // and 1024 bytes).
+    void FieldWriteArrayC(int count, const signed char* data, int tupleSize = 1, int stride = 0);
+    void FieldWriteArrayUC(int count, const unsigned char* data, int tupleSize = 1, int stride = 0);
+    void FieldWriteArrayB(int count, const bool* data, int tupleSize = 1, int stride = 0);
+    void FieldWriteArrayS16(int count, const short* data, int tupleSize = 1, int stride = 0);
+    void FieldWriteArrayU16(int count, const unsigned short* data, int tupleSize = 1, int stride = 0);
+    void FieldWriteArrayI(int count, const int* data, int tupleSize = 1, int stride = 0);
+    void FieldWriteArrayUI(int count, const unsigned int* data, int tupleSize = 1, int stride = 0);
+    void FieldWriteArrayLL(int count, const long long* data, int tupleSize = 1, int stride = 0);
+    void FieldWriteArrayULL(int count, const unsigned long long* data, int tupleSize = 1, int stride = 0);
+    void FieldWriteArrayF(int count, const float* data, int tupleSize = 1, int stride = 0);
+    void FieldWriteArrayD(int count, const double* data, int tupleSize = 1, int stride = 0);
+    // The shared checks; true when the array may be written.
+    bool WriteArrayHeaderChecks(int count, const void* data, int tupleSize);
+    // One contiguous run of the binary payload, raw or deflated; bytes
+    // written (negated after a compressor failure).
+    long long WriteByteRun(const void* bytes, size_t length, bool compress);
+
+private:
+    struct BlockEntry
+    {
+        uint64_t mStart;
+        uint64_t mEnd;
+        uint32_t mValueCount;
+        uint32_t mValueBytes;
+    };
+    enum { kBlockStackSize = 200 };
+
+    friend struct FbxFieldIOArrayWriter;
+
+    void FullReset();
+    void CloseStream();
+    bool CanWrite() const;
+    // Sets status code 1 after a stream error; the message carries the cause.
+    bool CheckStreamError(const char* what = nullptr);
+    void ReportStreamError(const char* what);
+    void Write(const void* data, size_t size);
+    void WriteText(const char* text) ;
+    void WriteRepeated(char character, int count);
+    void Wrap(int grownBy);
+    void WriteWord32(uint32_t value);
+    bool Patch(int level, uint64_t end);
+    bool CheckOffset(uint64_t offset);
+    void BinaryValueWritten(uint32_t bytes);
+    // Text separator and open-field protocol of a single number value.
+    void WriteNumberText(const char* text, int length);
+    void WriteBinaryNumber(char letter, const void* bytes, int width);
+    bool NumberPrologue();
+    void NumberEpilogue();
+    void WriteRawBase64(const void* data, size_t size);
+    void WriteStringText(const char* value, size_t length);
+    void WriteStringBinary(const char* value, size_t length);
+    void WriteNullRecord();
+    void CommitFile(bool written);
+    template <class T>
+    void WriteArray(int count, const T* data, int tupleSize, int stride, char letter);
+    template <class T>
+    void WriteArrayText(int count, const T* data, int tupleSize, int stride);
+    template <class T>
+    long long WriteArrayData(int count, const T* data, int tupleSize, int stride, bool compress);
+
+    // Used when the caller gives no status.
+    FbxStatus mOwnStatus;
+    FbxStatus* mStatus;
+    FbxFieldStream* mStream = nullptr;
+    int mOpenValueCount = 0;
+    int mBlockLevel = 0;
+    BlockEntry mBlocks[kBlockStackSize];
+    int mTextDepth = 0;
+    int mWrapIndent = 0;
+    int mTextColumn = 0;
+    int mLineLimit = 120;
+    FbxArray<long long> mSectionOffsets;
+    FbxArray<int> mSectionVersions;
+    int mCurrentSection = -1;
+    int mHeaderWritten = 0;
+    bool mModernVersion = false;
+    bool mBinary = false;
+    bool mBigEndian = false;
+    bool mEncrypted = false;
+    int mCacheSize = 8;
+    bool mFbx7Mode = false;
+    bool mCompressArrays = false;
+    int mCompressMinSize = 1024;
+    int mCompressLevel = 3;
+    int mFileVersion = 7400;
+    int mAccessMode = 0;
+    FbxString mFolder;
+    FbxString mFullName;
+    FbxString mShortName;
+    FbxString mMessageName;
+    // The temporary file written beside the full name; empty on a caller stream.
+    FbxString mTempName;
+    FbxWriter* mWriter = nullptr;
+    FbxString mScratchPath;
+    FbxString mMediaFolder;
+    void* mAttachedObject = nullptr;
+    FbxLocalTime mCreationTime;
+    bool mPasswordProtected = false;
+    FbxNameMap mEmbeddedNames{20};
+    bool mNested = false;
+    bool mExtracting = false;
+};

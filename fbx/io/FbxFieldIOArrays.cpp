@@ -1,0 +1,283 @@
+// Array values of both syntaxes and the deflated payload of binary arrays.
+#include "fbx/io/FbxFieldIO.h"
+
+#include "fbx/base/FbxFile.h"
+#include "fbx/io/FbxArrayCompressor.h"
+#include "fbx/io/FbxFieldStream.h"
+#include "fbx/io/FbxNumberText.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr long long kMaxArrayEntries = 1LL << 30;
+constexpr long long kTextLineBreak = 2048;
+constexpr const char* kCompressError = "Error writing compressed array data";
+
+inline int FormatElement(char* out, signed char v) { return FbxFormatInteger(out, static_cast<int>(v)); }
+inline int FormatElement(char* out, unsigned char v) { return FbxFormatInteger(out, static_cast<unsigned>(v)); }
+inline int FormatElement(char* out, short v) { return FbxFormatInteger(out, v); }
+inline int FormatElement(char* out, unsigned short v) { return FbxFormatInteger(out, v); }
+inline int FormatElement(char* out, int v) { return FbxFormatInteger(out, v); }
+inline int FormatElement(char* out, unsigned int v) { return FbxFormatInteger(out, v); }
+inline int FormatElement(char* out, long long v) { return FbxFormatInteger(out, v); }
+inline int FormatElement(char* out, unsigned long long v) { return FbxFormatInteger(out, v); }
+inline int FormatElement(char* out, float v) { return FbxFormatFloatArray(out, v); }
+inline int FormatElement(char* out, double v) { return FbxFormatDouble(out, v); }
+
+// Gathers array text and hands it to the stream in large pieces.
+class TextStage
+{
+public:
+    explicit TextStage(FbxFieldStream* stream) : mStream(stream) {}
+    ~TextStage() { Flush(); }
+    void Flush()
+    {
+        if (mUsed) mStream->Write(mText, mUsed);
+        mUsed = 0;
+    }
+    // Room for one more element or separator.
+    char* Reserve()
+    {
+        if (mUsed + FbxNumberTextSize + 8 > sizeof mText) Flush();
+        return mText + mUsed;
+    }
+    void Commit(size_t n) { mUsed += n; }
+    void Put(const char* text, size_t n)
+    {
+        std::memcpy(Reserve(), text, n);
+        mUsed += n;
+    }
+    void PutTabs(int count)
+    {
+        while (count-- > 0) Put("\t", 1);
+    }
+
+private:
+    FbxFieldStream* mStream;
+    size_t mUsed = 0;
+    char mText[16384];
+};
+
+} // namespace
+
+bool FbxFieldIO::WriteArrayHeaderChecks(int count, const void* data, int tupleSize)
+{
+    if (!CanWrite()) return false;
+    const char* error = nullptr;
+    if (mOpenValueCount == 0)
+        error = "Write field error : Field not opened";
+    else if (count < 0)
+        error = "Write Array Count : negative count";
+    else if (count != 0 && !data)
+        error = "Write Field Error : NULL pointer received";
+    else if (!mFbx7Mode)
+        error = "Write field error : Arrays are not supported in FBX files versions prior to 7.0";
+    else if (tupleSize < 1)
+        error = "Write Array Error : Size must be at least one";
+    else if (static_cast<long long>(count) * tupleSize > kMaxArrayEntries)
+        error = "Write Array Error : Attempt to write too many entries in the array";
+    if (!error) return true;
+    mStatus->SetCode(FbxStatusInvalidParameter, "%s", error);
+    return false;
+}
+
+long long FbxFieldIO::WriteByteRun(const void* bytes, size_t length, bool compress)
+{
+    if (!compress) {
+        Write(bytes, length);
+        return static_cast<long long>(length);
+    }
+    FbxArrayCompressor compressor;
+    compressor.SetLevel(mCompressLevel);
+    FbxStreamSink sink(mStream);
+    FbxArrayCompressor::StreamRecord* stream = compressor.DeflateBegin();
+    if (!stream) {
+        mStatus->SetCode(FbxStatusUnknownError, kCompressError);
+        return 0;
+    }
+    // Fed in pieces that fit the compressor's int counts.
+    const size_t kPiece = 1u << 30;
+    const unsigned char* next = static_cast<const unsigned char*>(bytes);
+    long long total = 0;
+    for (size_t left = length; left > 0;) {
+        size_t n = left < kPiece ? left : kPiece;
+        long long r = compressor.DeflateWrite(stream, sink, next, 1, static_cast<int>(n), 0, 1);
+        if (r <= 0) {
+            compressor.DeflateEnd(stream);
+            mStatus->SetCode(FbxStatusUnknownError, kCompressError);
+            return total - r;
+        }
+        total += r;
+        next += n;
+        left -= n;
+    }
+    long long f = compressor.DeflateFinish(stream, sink);
+    if (f <= 0) {
+        mStatus->SetCode(FbxStatusUnknownError, kCompressError);
+        return total - f;
+    }
+    return total + f;
+}
+
+template <class T>
+long long FbxFieldIO::WriteArrayData(int count, const T* data, int tupleSize, int stride, bool compress)
+{
+    size_t tupleBytes = static_cast<size_t>(tupleSize) * sizeof(T);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+    if (count == 0) return 0;
+    if (static_cast<size_t>(stride) == tupleBytes)
+        return WriteByteRun(bytes, tupleBytes * static_cast<size_t>(count), compress);
+    if (!compress) {
+        for (int i = 0; i < count; ++i) Write(bytes + static_cast<size_t>(i) * static_cast<size_t>(stride), tupleBytes);
+        return static_cast<long long>(tupleBytes) * count;
+    }
+    FbxArrayCompressor compressor;
+    compressor.SetLevel(mCompressLevel);
+    FbxStreamSink sink(mStream);
+    long long r = compressor.Compress(sink, data, count, tupleSize, stride, static_cast<int>(sizeof(T)));
+    if (r <= 0) {
+        mStatus->SetCode(FbxStatusUnknownError, kCompressError);
+        return -r;
+    }
+    return r;
+}
+
+template <class T>
+void FbxFieldIO::WriteArrayText(int count, const T* data, int tupleSize, int stride)
+{
+    TextStage stage(mStream);
+    if (mOpenValueCount > 1) stage.Put(",", 1);
+    long long line = mTextColumn;
+    char* out = stage.Reserve();
+    out[0] = '*';
+    int n = 1 + FbxFormatInteger(out + 1, count * tupleSize);
+    std::memcpy(out + n, " {\n", 3);
+    n += 3;
+    stage.Commit(static_cast<size_t>(n));
+    line += n;
+    stage.PutTabs(mTextDepth + 1);
+    stage.Put("a: ", 3);
+    line += 3;
+    if (line > kTextLineBreak) {
+        stage.Put("\n", 1);
+        line = 0;
+    }
+    const unsigned char* tuple = reinterpret_cast<const unsigned char*>(data);
+    for (int i = 0; i < count; ++i, tuple += stride) {
+        for (int j = 0; j < tupleSize; ++j) {
+            T value;
+            std::memcpy(&value, tuple + static_cast<size_t>(j) * sizeof(T), sizeof(T));
+            char* at = stage.Reserve();
+            int k = 0;
+            if (j > 0) at[k++] = ',';
+            k += FormatElement(at + k, value);
+            stage.Commit(static_cast<size_t>(k));
+            line += k;
+        }
+        if (i + 1 < count) {
+            stage.Put(",", 1);
+            line += 1;
+        }
+        // Lines break only after a whole tuple.
+        if (line > kTextLineBreak) {
+            stage.Put("\n", 1);
+            line = 0;
+        }
+    }
+    if (line > 0) stage.Put("\n", 1);
+    stage.PutTabs(mTextDepth);
+    stage.Put("} ", 2);
+    mTextColumn = 2;
+}
+
+template <class T>
+void FbxFieldIO::WriteArray(int count, const T* data, int tupleSize, int stride, char letter)
+{
+    if (!WriteArrayHeaderChecks(count, data, tupleSize)) return;
+    if (stride < 0) {
+        mStatus->SetCode(FbxStatusInvalidParameter, "Write Array Error : negative stride");
+        return;
+    }
+    if (stride == 0) stride = tupleSize * static_cast<int>(sizeof(T));
+    if (!mBinary) {
+        WriteArrayText(count, data, tupleSize, stride);
+        ++mOpenValueCount;
+        CheckStreamError();
+        return;
+    }
+    uint32_t elements = static_cast<uint32_t>(count) * static_cast<uint32_t>(tupleSize);
+    unsigned long long rawBytes = static_cast<unsigned long long>(elements) * sizeof(T);
+    // The payload length is a 32-bit word.
+    if (rawBytes > 0xFFFFFFFFull) {
+        mStatus->SetCode(FbxStatusUnknownError, "Unable to write file %s: array of more than 4 GiB",
+                         mMessageName.Buffer());
+        return;
+    }
+    bool compress = mCompressArrays && static_cast<long long>(rawBytes) >= mCompressMinSize &&
+                    FbxArrayCompressor::IsWorthCompressing(data, count, tupleSize, stride, static_cast<int>(sizeof(T)));
+    Write(&letter, 1);
+    long long headerAt = mStream->Tell();
+    WriteWord32(elements);
+    uint32_t encoding = compress ? 1u : 0u;
+    Write(&encoding, 4);
+    WriteWord32(static_cast<uint32_t>(rawBytes));
+    long long written = WriteArrayData(count, data, tupleSize, stride, compress);
+    if (static_cast<unsigned long long>(written) != rawBytes) {
+        long long back = mStream->Tell();
+        mStream->Seek(headerAt, FbxFile::eBegin);
+        WriteWord32(elements);
+        Write(&encoding, 4);
+        WriteWord32(static_cast<uint32_t>(written));
+        mStream->Seek(back, FbxFile::eBegin);
+    }
+    BinaryValueWritten(static_cast<uint32_t>(13 + written));
+    ++mOpenValueCount;
+    CheckStreamError();
+}
+
+void FbxFieldIO::FieldWriteArrayC(int count, const signed char* data, int tupleSize, int stride)
+{
+    WriteArray(count, data, tupleSize, stride, 'c');
+}
+void FbxFieldIO::FieldWriteArrayUC(int count, const unsigned char* data, int tupleSize, int stride)
+{
+    WriteArray(count, data, tupleSize, stride, 'c');
+}
+void FbxFieldIO::FieldWriteArrayB(int count, const bool* data, int tupleSize, int stride)
+{
+    // Read as bytes: "%d" of each byte.
+    WriteArray(count, reinterpret_cast<const unsigned char*>(data), tupleSize, stride, 'b');
+}
+void FbxFieldIO::FieldWriteArrayS16(int count, const short* data, int tupleSize, int stride)
+{
+    WriteArray(count, data, tupleSize, stride, 'h');
+}
+void FbxFieldIO::FieldWriteArrayU16(int count, const unsigned short* data, int tupleSize, int stride)
+{
+    WriteArray(count, data, tupleSize, stride, 'h');
+}
+void FbxFieldIO::FieldWriteArrayI(int count, const int* data, int tupleSize, int stride)
+{
+    WriteArray(count, data, tupleSize, stride, 'i');
+}
+void FbxFieldIO::FieldWriteArrayUI(int count, const unsigned int* data, int tupleSize, int stride)
+{
+    WriteArray(count, data, tupleSize, stride, 'i');
+}
+void FbxFieldIO::FieldWriteArrayLL(int count, const long long* data, int tupleSize, int stride)
+{
+    WriteArray(count, data, tupleSize, stride, 'l');
+}
+void FbxFieldIO::FieldWriteArrayULL(int count, const unsigned long long* data, int tupleSize, int stride)
+{
+    WriteArray(count, data, tupleSize, stride, 'l');
+}
+void FbxFieldIO::FieldWriteArrayF(int count, const float* data, int tupleSize, int stride)
+{
+    WriteArray(count, data, tupleSize, stride, 'f');
+}
+void FbxFieldIO::FieldWriteArrayD(int count, const double* data, int tupleSize, int stride)
+{
+    WriteArray(count, data, tupleSize, stride, 'd');
+}

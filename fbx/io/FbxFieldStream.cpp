@@ -1,0 +1,469 @@
+#include "fbx/io/FbxFieldStream.h"
+
+#include "fbx/base/FbxMemory.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr uint32_t kDefaultBufferLength = 8192;
+constexpr uint32_t kLargestPlainBuffer = 32768;
+constexpr uint32_t kLargeBuffer = 33554432;
+
+// Formats into a stack buffer, or a heap one when the text is longer; the
+// caller frees *heap. Null when formatting fails.
+char* FormatAny(char* stackBuffer, size_t stackSize, char** heap, size_t* length, const char* format, va_list args)
+{
+    *heap = nullptr;
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(stackBuffer, stackSize, format, args);
+    if (n < 0) {
+        va_end(again);
+        return nullptr;
+    }
+    *length = static_cast<size_t>(n);
+    if (static_cast<size_t>(n) < stackSize) {
+        va_end(again);
+        return stackBuffer;
+    }
+    *heap = static_cast<char*>(FbxMemAlloc(static_cast<size_t>(n) + 1));
+    if (*heap) std::vsnprintf(*heap, static_cast<size_t>(n) + 1, format, again);
+    va_end(again);
+    return *heap;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// FbxBufferedFile
+
+FbxBufferedFile::FbxBufferedFile() = default;
+
+FbxBufferedFile::~FbxBufferedFile()
+{
+    FbxBufferedFile::Close();
+}
+
+void FbxBufferedFile::NoteFailure()
+{
+    if (mErrorNumber == 0) mErrorNumber = errno != 0 ? errno : EIO;
+}
+
+bool FbxBufferedFile::Open(const char* fileName, int mode, bool)
+{
+    if (IsOpen() || mode < eReadOnly || mode > eCreateReadWrite) return false;
+    bool write = mode == eCreateWriteOnly || mode == eCreateReadWrite;
+    if (!FbxFile::Open(fileName, write ? mode : eReadOnly, true)) return false;
+    if (mBufferLength == 0)
+        mBufferLength = kDefaultBufferLength;
+    else if (mBufferLength > kLargestPlainBuffer)
+        mBufferLength = kLargeBuffer;
+    mBuffer = static_cast<unsigned char*>(FbxMemAllocZeroed(1, mBufferLength));
+    if (!mBuffer) {
+        FbxFile::Close();
+        return false;
+    }
+    mWriteMode = write;
+    mHoldsData = write;
+    mPosition = 0;
+    mFill = 0;
+    mFileOffset = 0;
+    mErrorNumber = 0;
+    return true;
+}
+
+void FbxBufferedFile::WritePending()
+{
+    if (mFill > 0) {
+        errno = 0;
+        if (FbxFile::Write(mBuffer, mFill) < mFill) NoteFailure();
+        mFileOffset += mFill;
+    }
+    mPosition = 0;
+    mFill = 0;
+}
+
+void FbxBufferedFile::DropReadBuffer()
+{
+    mHoldsData = false;
+    mPosition = 0;
+    mFill = 0;
+}
+
+bool FbxBufferedFile::Close()
+{
+    if (!IsOpen()) return true;
+    if (mBuffer && mWriteMode) WritePending();
+    FbxFreeAndNull(mBuffer);
+    bool ok = FbxFile::GetError() == 0 && mErrorNumber == 0;
+    errno = 0;
+    if (!FbxFile::Close()) {
+        NoteFailure();
+        ok = false;
+    }
+    mHoldsData = false;
+    mPosition = mFill = 0;
+    mFileOffset = 0;
+    return ok;
+}
+
+size_t FbxBufferedFile::Write(const void* source, size_t count)
+{
+    if (!IsOpen() || !mBuffer || !mWriteMode || !source || count == 0) return 0;
+    const unsigned char* bytes = static_cast<const unsigned char*>(source);
+    size_t copied = 0;
+    if (count < mBufferLength || mFill != 0) {
+        copied = mBufferLength - mPosition;
+        if (copied > count) copied = count;
+        std::memcpy(mBuffer + mPosition, bytes, copied);
+        mPosition += static_cast<uint32_t>(copied);
+        if (mFill < mPosition) mFill = mPosition;
+    }
+    if (copied == count) return count;
+    if (mPosition == mBufferLength) WritePending();
+    size_t rest = count - copied;
+    if (rest >= mBufferLength) {
+        errno = 0;
+        if (FbxFile::Write(bytes + copied, rest) < rest) NoteFailure();
+        mFileOffset += rest;
+    } else {
+        std::memcpy(mBuffer, bytes + copied, rest);
+        mPosition = static_cast<uint32_t>(rest);
+        mFill = mPosition;
+    }
+    return count;
+}
+
+bool FbxBufferedFile::Print(const char* format, ...)
+{
+    if (!IsOpen() || !format) return false;
+    char stackBuffer[1024];
+    char* heap;
+    size_t length = 0;
+    va_list args;
+    va_start(args, format);
+    const char* text = FormatAny(stackBuffer, sizeof stackBuffer, &heap, &length, format, args);
+    va_end(args);
+    bool ok = text && Write(text, length) == length;
+    FbxMemFree(heap);
+    return ok;
+}
+
+long long FbxBufferedFile::Tell() const
+{
+    if (!IsOpen()) return 0;
+    if (mWriteMode) return static_cast<long long>(mFileOffset + mPosition);
+    return static_cast<long long>(mHoldsData ? mFileOffset - mFill + mPosition : mFileOffset);
+}
+
+void FbxBufferedFile::Seek(long long offset, int origin)
+{
+    if (!IsOpen() || !mBuffer) return;
+    if (origin == eEnd) {
+        if (mWriteMode)
+            WritePending();
+        else
+            DropReadBuffer();
+        FbxFile::Seek(offset, eEnd);
+        mFileOffset = static_cast<uint64_t>(FbxFile::Tell());
+        return;
+    }
+    long long target = origin == eCurrent ? Tell() + offset : offset;
+    if (target < 0) return;
+    uint64_t t = static_cast<uint64_t>(target);
+    if (mWriteMode) {
+        if (t >= mFileOffset && t <= mFileOffset + mFill) {
+            mPosition = static_cast<uint32_t>(t - mFileOffset);
+            return;
+        }
+        WritePending();
+        FbxFile::Seek(target, eBegin);
+        mFileOffset = t;
+        return;
+    }
+    if (mHoldsData && t + mFill >= mFileOffset && t < mFileOffset) {
+        mPosition = static_cast<uint32_t>(t - (mFileOffset - mFill));
+        return;
+    }
+    DropReadBuffer();
+    FbxFile::Seek(target, eBegin);
+    mFileOffset = t;
+}
+
+size_t FbxBufferedFile::Read(void* destination, size_t count)
+{
+    if (!IsOpen() || !mBuffer || !destination || mWriteMode) return 0;
+    unsigned char* out = static_cast<unsigned char*>(destination);
+    size_t done = 0;
+    for (;;) {
+        if (mHoldsData && mPosition < mFill) {
+            size_t k = mFill - mPosition;
+            if (k > count - done) k = count - done;
+            std::memcpy(out + done, mBuffer + mPosition, k);
+            mPosition += static_cast<uint32_t>(k);
+            done += k;
+        }
+        if (done == count) return done;
+        if (FbxFile::EndOfFile()) return done;
+        size_t rest = count - done;
+        if (rest >= mBufferLength) {
+            size_t n = FbxFile::Read(out + done, rest);
+            mFileOffset += n;
+            DropReadBuffer();
+            return done + n;
+        }
+        size_t n = FbxFile::Read(mBuffer, mBufferLength);
+        if (n == 0) return done;
+        mFileOffset += n;
+        mHoldsData = true;
+        mFill = static_cast<uint32_t>(n);
+        mPosition = 0;
+    }
+}
+
+char* FbxBufferedFile::ReadString(char* buffer, size_t size, bool word)
+{
+    if (!IsOpen() || mWriteMode) return nullptr;
+    long long logical = Tell();
+    DropReadBuffer();
+    FbxFile::Seek(logical, eBegin);
+    char* result = FbxFile::ReadString(buffer, size, word);
+    mFileOffset = static_cast<uint64_t>(FbxFile::Tell());
+    return result;
+}
+
+bool FbxBufferedFile::EndOfFile() const
+{
+    if (mHoldsData && !mWriteMode) return mPosition == mFill && FbxFile::EndOfFile();
+    return FbxFile::EndOfFile();
+}
+
+// ---------------------------------------------------------------------------
+// FbxFieldStream
+
+FbxFieldStream::FbxFieldStream(uint64_t startOffset, FbxFieldStream* inner, int state, bool ownsInner)
+    : mStartOffset(startOffset), mInner(inner), mState(state), mOwnsInner(ownsInner)
+{
+}
+
+FbxFieldStream::~FbxFieldStream()
+{
+    Release();
+}
+
+void FbxFieldStream::Release()
+{
+    if (mInner && mOwnsInner) delete mInner;
+    mInner = nullptr;
+    if (mFile && mOwnsFile) delete mFile;
+    mFile = nullptr;
+}
+
+const FbxFieldStream* FbxFieldStream::Innermost() const
+{
+    const FbxFieldStream* s = this;
+    while (s->mInner) s = s->mInner;
+    return s;
+}
+
+FbxFieldStream* FbxFieldStream::Innermost()
+{
+    FbxFieldStream* s = this;
+    while (s->mInner) s = s->mInner;
+    return s;
+}
+
+bool FbxFieldStream::OpenOnStream(FbxStream* stream, void* streamData, const char* mode)
+{
+    if (mInner) return mInner->OpenOnStream(stream, streamData, mode);
+    if (mFile && mOwnsFile) delete mFile;
+    mFile = new (std::nothrow) FbxFile();
+    mOwnsFile = true;
+    mErrorNumber = 0;
+    if (!mFile || !mFile->OpenStream(stream, streamData, mode)) {
+        mState = eClosed;
+        return false;
+    }
+    mState = (mode && std::strchr(mode, 'r')) ? eOpenRead : eOpenOnStream;
+    return true;
+}
+
+bool FbxFieldStream::Open(const char* fileName, int mode, bool binary, int cacheKB)
+{
+    if (mInner) return mInner->Open(fileName, mode, binary, cacheKB);
+    if (mFile && mOwnsFile) delete mFile;
+    mFile = nullptr;
+    mOwnsFile = true;
+    mErrorNumber = 0;
+    if (cacheKB <= 0) {
+        mFile = new (std::nothrow) FbxFile();
+    } else {
+        FbxBufferedFile* buffered = new (std::nothrow) FbxBufferedFile();
+        if (buffered) {
+            // Sizes past the 32-bit field are capped like any large buffer.
+            unsigned long long bytes = static_cast<unsigned long long>(cacheKB) * 1024ULL;
+            buffered->SetBufferLength(bytes > 0xFFFFFFFFULL ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes));
+        }
+        mFile = buffered;
+    }
+    errno = 0;
+    if (!mFile || !mFile->Open(fileName, mode, binary)) {
+        mErrorNumber = errno;
+        mState = eClosed;
+        return false;
+    }
+    mState = mode == FbxFile::eReadOnly ? eOpenRead : eOpenWrite;
+    return true;
+}
+
+bool FbxFieldStream::Close()
+{
+    bool ok = true;
+    if (mInner) {
+        ok = mInner->Close();
+    } else if (mFile) {
+        errno = 0;
+        ok = mFile->Close();
+        if (!ok && mErrorNumber == 0) mErrorNumber = errno != 0 ? errno : EIO;
+    }
+    mState = eClosed;
+    return ok;
+}
+
+int FbxFieldStream::Seek(long long offset, int origin)
+{
+    if (mInner) return mInner->Seek(offset, origin);
+    if (!mFile || !mFile->IsOpen()) return -1;
+    mFile->Seek(offset, origin);
+    return 0;
+}
+
+long long FbxFieldStream::Tell()
+{
+    if (mInner) return mInner->Tell();
+    return mFile ? mFile->Tell() : 0;
+}
+
+size_t FbxFieldStream::Read(void* buffer, size_t count)
+{
+    if (mInner) return mInner->Read(buffer, count);
+    return mFile ? mFile->Read(buffer, count) : 0;
+}
+
+char* FbxFieldStream::ReadString(char* buffer, size_t size, bool word)
+{
+    if (mInner) return mInner->ReadString(buffer, size, word);
+    return mFile ? mFile->ReadString(buffer, size, word) : nullptr;
+}
+
+size_t FbxFieldStream::Write(const void* data, size_t count)
+{
+    if (mInner) return mInner->Write(data, count);
+    if (!mFile) return 0;
+    errno = 0;
+    size_t n = mFile->Write(data, count);
+    if (n < count && mErrorNumber == 0) mErrorNumber = errno != 0 ? errno : EIO;
+    return n;
+}
+
+bool FbxFieldStream::Print(const char* format, ...)
+{
+    if (!IsOpen() || !format) return false;
+    char stackBuffer[1024];
+    char* heap;
+    size_t length = 0;
+    va_list args;
+    va_start(args, format);
+    const char* text = FormatAny(stackBuffer, sizeof stackBuffer, &heap, &length, format, args);
+    va_end(args);
+    bool ok = text && Write(text, length) == length;
+    FbxMemFree(heap);
+    return ok;
+}
+
+bool FbxFieldStream::Truncate(long long length)
+{
+    if (mInner) return mInner->Truncate(length);
+    return mFile && mFile->Truncate(length);
+}
+
+bool FbxFieldStream::EndOfFile()
+{
+    if (mInner) return mInner->EndOfFile();
+    return mFile && mFile->EndOfFile();
+}
+
+long long FbxFieldStream::GetSize()
+{
+    if (mInner) return mInner->GetSize();
+    return mFile ? mFile->GetSize() : 0;
+}
+
+void FbxFieldStream::Reserved(long long value, void*)
+{
+    if (mFile) mFile->NoOp(value);
+}
+
+bool FbxFieldStream::IsOpen() const
+{
+    const FbxFieldStream* s = Innermost();
+    return s->mFile && s->mFile->IsOpen();
+}
+
+const char* FbxFieldStream::GetFileName() const
+{
+    const FbxFieldStream* s = Innermost();
+    return s->mFile ? s->mFile->GetFileName() : "";
+}
+
+int FbxFieldStream::GetError() const
+{
+    const FbxFieldStream* s = Innermost();
+    return s->mFile ? s->mFile->GetError() : 0;
+}
+
+void FbxFieldStream::ClearError()
+{
+    FbxFieldStream* s = Innermost();
+    s->mErrorNumber = 0;
+    if (!s->mFile) return;
+    s->mFile->ClearError();
+    if (FbxBufferedFile* buffered = dynamic_cast<FbxBufferedFile*>(s->mFile)) buffered->ClearErrorNumber();
+}
+
+int FbxFieldStream::GetErrorNumber() const
+{
+    const FbxFieldStream* s = Innermost();
+    if (s->mErrorNumber != 0) return s->mErrorNumber;
+    if (const FbxBufferedFile* buffered = dynamic_cast<const FbxBufferedFile*>(s->mFile))
+        return buffered->GetErrorNumber();
+    return 0;
+}
+
+int FbxFieldStream::GetMode() const
+{
+    return mFile ? mFile->GetMode() : 0;
+}
+
+bool FbxFieldStream::Attach(FbxFile* file)
+{
+    if (mInner) {
+        mInner->Attach(file);
+        mState = mInner->mState;
+        return true;
+    }
+    if (mFile && mOwnsFile) delete mFile;
+    mFile = file;
+    mOwnsFile = false;
+    int mode = file ? file->GetMode() : 0;
+    mState = mode == FbxFile::eReadOnly ? eOpenRead
+             : (mode == FbxFile::eCreateWriteOnly || mode == FbxFile::eCreateReadWrite || mode == FbxFile::eCreateAppend)
+                 ? eOpenWrite
+                 : eClosed;
+    return true;
+}
