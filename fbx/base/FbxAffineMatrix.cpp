@@ -20,12 +20,12 @@ int OrderFlags(int order)
     return (order >= 0 && order <= 6) ? kOrderFlags[order] : 0;
 }
 
-const int* OrderAxes(int order)
+}  // namespace
+
+const int* FbxRotationOrderAxes(int order)
 {
     return (order >= 0 && order <= 5) ? kOrderAxes[order] : kOrderAxes[0];
 }
-
-}  // namespace
 
 bool FbxRotationOrderIsOdd(int order) { return (OrderFlags(order) & 2) != 0; }
 bool FbxRotationOrderRepeats(int order) { return (OrderFlags(order) & 1) != 0; }
@@ -417,7 +417,7 @@ FbxAffineMatrix FbxAffineMatrix::Slerp(const FbxAffineMatrix& b, double t) const
 
 FbxVector4 FbxAffineMatrix::GetRotationInOrder(int order) const
 {
-    const int* ax = OrderAxes(order);
+    const int* ax = FbxRotationOrderAxes(order);
     const int i = ax[0], j = ax[1], k = ax[2];
     const FbxVector4* M = mData;
     double cy = std::sqrt(M[i][i] * M[i][i] + M[i][j] * M[i][j]);
@@ -445,7 +445,7 @@ FbxVector4 FbxAffineMatrix::GetRotationInOrder(int order) const
 void FbxAffineMatrix::SetRotationInOrder(const FbxVector4& angles, int order)
 {
     SetIdentity();
-    const int* ax = OrderAxes(order);
+    const int* ax = FbxRotationOrderAxes(order);
     const int i = ax[0], j = ax[1], k = ax[2];
     double a0 = angles[0], a1 = angles[1], a2 = angles[2];
     if (FbxRotationOrderIsOdd(order)) {

@@ -6,6 +6,9 @@
 // Rotation-order flags: odd orders (XZY, YXZ, ZYX) negate their angles.
 bool FbxRotationOrderIsOdd(int order);
 bool FbxRotationOrderRepeats(int order);
+// The axes (X 0, Y 1, Z 2) of Euler orders 0-5 in the order their names list
+// them; any other order reads order 0's row.
+const int* FbxRotationOrderAxes(int order);
 
 // How both matrix classes compare their sixteen elements: bytewise without a
 // tolerance, else 0 when every element is within it and 1 otherwise.
