@@ -148,6 +148,8 @@ const char* FbxFieldIO::GetRelativePath(const char* name)
 
 bool FbxFieldIO::ResetFieldState()
 {
+    DestroyReadState(mRead);
+    mRead = nullptr;
     mCurrentSection = -1;
     mHeaderWritten = 0;
     mPasswordProtected = false;
@@ -176,6 +178,7 @@ void FbxFieldIO::FullReset()
     mMessageName.Clear();
     mTempName.Clear();
     mMediaFolder.Clear();
+    mReader = nullptr;
     mSectionOffsets.Clear();
     mSectionVersions.Clear();
     mEmbeddedNames.Clear();
@@ -202,7 +205,9 @@ void FbxFieldIO::ReportStreamError(const char* what)
 
 bool FbxFieldIO::CheckStreamError(const char* what)
 {
-    if (!mStream || (mStream->GetError() == 0 && mStream->GetErrorNumber() == 0)) return true;
+    // Every failed transfer also sets the file's error indicator; its cause
+    // is looked up only then.
+    if (!mStream || mStream->GetError() == 0) return true;
     if (mStatus->GetCode() == FbxStatusSuccess) ReportStreamError(what);
     return false;
 }

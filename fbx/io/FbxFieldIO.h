@@ -10,6 +10,7 @@
 #include "fbx/base/FbxTime.h"
 
 class FbxFieldStream;
+class FbxReader;
 class FbxStream;
 class FbxWriter;
 
@@ -250,7 +251,103 @@ public:
     // written (negated after a compressor failure).
     long long WriteByteRun(const void* bytes, size_t length, bool compress);
 
+    // ---- Reading --------------------------------------------------------
+    // Opens a file, recognises its head (binary or text), reads the header
+    // extension (into info when given), checks the version (a version-7 file
+    // needs FBX 7 mode) and finds the sections; selectFirstSection parses
+    // section 0 for the field reads below. False with the cause in the status.
+    bool ProjectOpen(const char* name, FbxReader* reader = nullptr, bool checkCRC = false,
+                     bool selectFirstSection = true, FbxHeaderInfo* info = nullptr);
+    bool ProjectOpenOnStream(FbxStream* stream, void* streamData, FbxReader* reader = nullptr,
+                             bool checkCRC = false, bool selectFirstSection = true, FbxHeaderInfo* info = nullptr);
+    int GetSectionCount() const { return mSectionVersions.GetCount(); }
+    // Parses section index for the field reads; refused while one is current.
+    bool SelectSection(int index);
+
+    // Field access in the current block. Fields of one name are taken in file
+    // order: FieldReadBegin finds the first one not yet ended.
+    bool FieldReadBegin(const char* name);
+    bool FieldReadBegin(const char* name, int occurrence);
+    int FieldGetInstanceCount(const char* name) const;
+    int FieldGetCount() const;
+    const char* FieldGetName(int index) const;
+    void FieldReadResetPosition();
+    void FieldReadEnd();
+    bool FieldReadIsBlock() const;
+    bool FieldReadBlockBegin();
+    void FieldReadBlockEnd();
+    // Values left in the current field; all its values; the letter of the
+    // next one ('S' when none; 'a' for a text array, 'T' for other text tokens).
+    int FieldReadGetCount() const;
+    int FieldReadGetValueCount() const;
+    char FieldReadGetType() const;
+
+    // The value under the cursor, which then moves on; 0, false or empty when
+    // there is none.
+    char FieldReadC();
+    const char* FieldReadS();
+    int FieldReadI();
+    long long FieldReadLL();
+    unsigned long long FieldReadULL();
+    float FieldReadF();
+    double FieldReadD();
+    bool FieldReadB();
+    short FieldReadShort();
+    unsigned short FieldReadUShort();
+    unsigned char FieldReadUByte();
+    signed char FieldReadByte();
+    // Raw bytes (base64 decoded in text files); valid until the next read.
+    const void* FieldReadR(int* size);
+    void FieldReadFn(float* values, int count);
+    void FieldRead3F(float* values) { FieldReadFn(values, 3); }
+    void FieldRead4F(float* values) { FieldReadFn(values, 4); }
+    void FieldReadDn(double* values, int count);
+    void FieldRead3D(double* values) { FieldReadDn(values, 3); }
+    void FieldRead4D(double* values) { FieldReadDn(values, 4); }
+    FbxTime FieldReadT();
+    bool FieldReadTimeSpan(FbxTimeSpan& span);
+
+    char FieldReadNamedC(const char* name, char defaultValue = 0);
+    FbxString FieldReadNamedS(const char* name, const char* defaultValue = "");
+    int FieldReadNamedI(const char* name, int defaultValue = 0);
+    long long FieldReadNamedLL(const char* name, long long defaultValue = 0);
+    unsigned long long FieldReadNamedULL(const char* name, unsigned long long defaultValue = 0);
+    float FieldReadNamedF(const char* name, float defaultValue = 0);
+    double FieldReadNamedD(const char* name, double defaultValue = 0);
+    bool FieldReadNamedB(const char* name, bool defaultValue = false);
+    short FieldReadNamedShort(const char* name, short defaultValue = 0);
+    unsigned short FieldReadNamedUShort(const char* name, unsigned short defaultValue = 0);
+    FbxTime FieldReadNamedT(const char* name, FbxTime defaultValue = FbxTime());
+    void FieldReadNamedFn(const char* name, float* values, const float* defaults, int count);
+    void FieldReadNamedDn(const char* name, double* values, const double* defaults, int count);
+
+    // The array under the cursor when it has the type's letter or is a text
+    // array: its elements (valid until the next read) and their count;
+    // otherwise null and 0.
+    const double* FieldReadArrayD(int& count);
+    const float* FieldReadArrayF(int& count);
+    const int* FieldReadArrayI(int& count);
+    const unsigned int* FieldReadArrayUI(int& count);
+    const long long* FieldReadArrayLL(int& count);
+    const unsigned long long* FieldReadArrayULL(int& count);
+    const signed char* FieldReadArrayC(int& count);
+    const unsigned char* FieldReadArrayUC(int& count);
+    const short* FieldReadArrayS16(int& count);
+    const unsigned short* FieldReadArrayU16(int& count);
+    const bool* FieldReadArrayB(int& count);
+
 private:
+    struct ReadState;
+    struct ReadValue;
+    static void DestroyReadState(ReadState* state);
+    bool OpenCommon(bool strict, FbxHeaderInfo* info);
+    bool ReadHeaderExtension(FbxHeaderInfo* info);
+    bool FindBinarySections();
+    ReadValue* NextValue();
+    const ReadValue* PeekValue() const;
+    template <class T>
+    const T* ReadArray(int& count, char letter);
+
     struct BlockEntry
     {
         uint64_t mStart;
@@ -334,4 +431,6 @@ private:
     FbxNameMap mEmbeddedNames{20};
     bool mNested = false;
     bool mExtracting = false;
+    FbxReader* mReader = nullptr;
+    ReadState* mRead = nullptr;
 };
