@@ -31,6 +31,8 @@ public:
 
     static FbxSymbol FromNullableString(const char* text);  // null text, null symbol
     bool IsNull() const { return mNode == nullptr; }
+    // The interned text; the empty text for the null symbol.
+    const char* GetText() const { return mNode ? mNode->mFirst.Buffer() : ""; }
     bool operator==(const FbxSymbol& other) const { return mNode == other.mNode; }
     bool operator!=(const FbxSymbol& other) const { return mNode != other.mNode; }
 

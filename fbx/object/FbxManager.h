@@ -1,0 +1,167 @@
+#pragma once
+
+#include "fbx/base/FbxArray.h"
+#include "fbx/base/FbxDataType.h"
+#include "fbx/object/FbxClassId.h"
+#include "fbx/object/FbxObject.h"
+
+class FbxAnimEvaluator;
+class FbxIOPluginRegistry;
+class FbxIOSettings;
+class FbxEventBase;
+
+// One row of the class registration table: the class's place in the
+// registration order, its name, the parent's and its own class-id variable,
+// its allocator (null: abstract), type name, sub-type name and name prefix
+// (null: none). A row with a null name is a step: `step` runs at that place,
+// after the class row of the same place.
+struct FbxClassRegistration
+{
+    int mPlace;
+    const char* mName;
+    FbxClassId* mParentId;
+    FbxClassId* mClassId;
+    FbxObjectAllocator mAllocator;
+    const char* mTypeName;
+    const char* mSubTypeName;
+    const char* mNamePrefix;
+    void (*mStep)(FbxManager& manager);
+};
+
+// What a higher layer plugs into every manager. Any member may be null.
+// The first manager initialises the process (processInit), registers the
+// class rows of every module merged by place, and each manager runs
+// managerInit after its own registration; managerExit runs at the start of
+// every manager's destruction, before the objects die, servicesExit after
+// the classes are unregistered, processExit when the last manager goes.
+struct FbxManagerModule
+{
+    const FbxClassRegistration* mClasses;
+    int mClassCount;
+    void (*mProcessInit)();
+    void (*mProcessExit)();
+    void (*mServicesInit)(FbxManager& manager);  // the IO plug-in registry
+    void (*mServicesExit)(FbxManager& manager);
+    void (*mManagerInit)(FbxManager& manager);   // libraries and the like
+    void (*mManagerExit)(FbxManager& manager);   // plug-ins unloaded
+    void (*mClassesExit)();                       // before the classes go
+    void (*mResetEvaluator)(FbxObject* evaluator);
+};
+
+// Owns every object; the first live manager fills the process-wide class
+// and data-type registries and the last one releases them.
+class FbxManager
+{
+public:
+    static FbxManager* Create();
+    virtual void Destroy();
+    virtual void* GetAuxPointer() const { return mAuxPointer; }
+    virtual void SetAuxPointer(void* pointer) { mAuxPointer = pointer; }
+
+    // Modules of higher layers; adding one twice adds it once. Modules are
+    // meant to be added before the first manager exists.
+    static void AddModule(const FbxManagerModule* module);
+    static void RemoveModule(const FbxManagerModule* module);
+
+    // Objects.
+    FbxObject* CreateObject(const FbxClassId& classId, const char* name, FbxObject* container = nullptr,
+                            const FbxObject* from = nullptr);
+    void RegisterObject(FbxObject* object);
+    void UnregisterObject(FbxObject* object);
+    void RegisterObjects(const FbxArray<FbxObject*>& objects);
+    void UnregisterObjects(const FbxArray<FbxObject*>& objects);
+    void BeginDeferredUnregistration() { ++mDeferredCount; }
+    void EndDeferredUnregistration();
+    static bool ShouldDestroyWithOwner(const FbxObject* owner, const FbxObject* source, bool recursive);
+    void DestroyUnflaggedObjects();
+    void DestroyObjectsOfClass(const FbxClassId& classId);
+    int GetObjectCount() const { return mObjects.GetCount(); }
+    FbxObject* GetObject(int index) const { return mObjects.GetAt(index, nullptr); }
+    int GetDocumentCount() const { return mDocuments.GetCount(); }
+    FbxDocument* GetDocument(int index) const;
+    FbxObject* GetDocumentObject(int index) const { return mDocuments.GetAt(index, nullptr); }
+
+    // Classes.
+    void RegisterAllClasses();
+    static void UnregisterAllClasses();
+    void UnregisterClass(const FbxClassId& classId);
+    bool RegisterClassInMap(const FbxClassId& classId);
+    static int GetClassCount();
+    FbxClassId OverrideClassAllocator(const FbxClassId& classId, FbxObjectAllocator allocator);
+    static FbxClassId FindClass(const char* className);
+    FbxClassId FindFbxFileClass(const char* typeName, const char* subTypeName) const;
+    int GetFileTypeCount() const;
+    // The first class registered in the process (in-order walk by name).
+    static FbxClassId GetFirstClass();
+    static FbxClassId GetNextClass(const FbxClassId& classId);
+
+    // Data types.
+    static void RegisterDataTypes();
+    static FbxDataType RegisterDataType(const char* name, int typeCode);
+    static FbxDataType FindDataType(const char* name);
+    static int GetDataTypeCount();
+    static FbxDataType GetDataType(int index);
+    static void UnregisterAllDataTypes();
+
+    // Services.
+    FbxIOPluginRegistry* GetIOPluginRegistry() const { return mIOPluginRegistry; }
+    void SetIOPluginRegistry(FbxIOPluginRegistry* registry) { mIOPluginRegistry = registry; }
+    FbxAnimEvaluator* GetDefaultAnimEvaluator();
+    FbxObject* GetDefaultEvaluatorObject() const { return mDefaultEvaluator; }
+    // Library slots: root, system, user (filled by the library layer).
+    FbxLibrary* GetRootLibrary() const;
+    FbxLibrary* GetSystemLibraries() const;
+    FbxLibrary* GetUserLibraries() const;
+    void SetLibraries(FbxObject* root, FbxObject* system, FbxObject* user);
+    int GetAuxObjectCount() const { return mAuxObjects.GetCount(); }
+    FbxObject* GetAuxObject(int index) const { return mAuxObjects.GetAt(index, nullptr); }
+    void RemoveAuxObject(FbxObject* object) { mAuxObjects.RemoveValue(object); }
+    static bool ClearSystemFlag(FbxObject* object);
+    const char* Localize(const char* text, const char* defaultText = nullptr) const;
+
+    static const char* GetVersion(bool full = true);
+    static void GetFileFormatVersion(int& major, int& minor, int& revision);
+    static FbxManager* GetFirstManager();
+    static void ReleaseGlobalLibraries() {}
+
+protected:
+    FbxManager();
+    virtual ~FbxManager();
+
+private:
+    FbxManager(const FbxManager&) = delete;
+    FbxManager& operator=(const FbxManager&) = delete;
+    static void DestroyForOwner(FbxObject* object);
+    static void ApplyPending(FbxArray<FbxObject*>& list, FbxArray<FbxObject*>& pending);
+
+    FbxArray<FbxObject*> mObjects;
+    FbxArray<FbxObject*> mDocuments;
+    void* mAuxPointer = nullptr;
+    FbxIOPluginRegistry* mIOPluginRegistry = nullptr;
+    FbxArray<FbxObject*> mAuxObjects;
+    FbxObject* mDefaultEvaluator = nullptr;
+    FbxArray<FbxObject*> mPendingObjects;
+    FbxArray<FbxObject*> mPendingDocuments;
+    int mDeferredCount = 0;
+    FbxFileTypeMap mFileTypeMap;
+    FbxObject* mRootLibrary = nullptr;
+    FbxObject* mSystemLibraries = nullptr;
+    FbxObject* mUserLibraries = nullptr;
+};
+
+// Log-message types: message class name to type text.
+class FbxMessageTypeRegistry
+{
+public:
+    static void Register(const char* name, const char* typeText);
+    static void Unregister(const char* name);
+    // The type text, null when the name is not registered.
+    static const char* Find(const char* name);
+    static int GetCount();
+};
+
+// The built-in binding-operator names, registered with the classes.
+void FbxRegisterBindingOperatorFunctions();
+void FbxUnregisterBindingOperatorFunctions();
+int FbxGetBindingOperatorCount();
+bool FbxIsBindingOperatorRegistered(const char* name);

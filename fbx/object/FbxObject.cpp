@@ -1,0 +1,560 @@
+#include "fbx/object/FbxObject.h"
+
+#include "fbx/base/FbxPeripheral.h"
+#include "fbx/base/FbxStringList.h"
+#include "fbx/object/FbxKnownClasses.h"
+#include "fbx/object/FbxManager.h"
+#include "fbx/object/FbxPropertyPage.h"
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+uint64_t gNextUniqueId = 0;
+bool gNoRecursiveDestroy = false;
+
+// The document classes live in a higher layer and derive from FbxObject
+// alone, so the object is the start of their storage.
+FbxDocument* ToDocument(FbxObject* object) { return reinterpret_cast<FbxDocument*>(object); }
+FbxObject* FromDocument(FbxDocument* document) { return reinterpret_cast<FbxObject*>(document); }
+
+}  // namespace
+
+FbxClassId FbxObject::ClassId;
+FbxObject::ContentLoaderHook FbxObject::sDocumentContentLoader = nullptr;
+
+// ---------------------------------------------------------------- name record
+
+FbxObjectName::FbxObjectName(const char* name) : mInitialName(name ? name : ""), mCurrentName(name ? name : "") {}
+
+FbxObjectName::FbxObjectName(const FbxObjectName& other)
+    : mInitialName(other.mInitialName), mCurrentName(other.mCurrentName)
+{
+}
+
+FbxObjectName& FbxObjectName::operator=(const FbxObjectName& other)
+{
+    mInitialName = other.mInitialName;
+    mCurrentName = other.mCurrentName;
+    return *this;
+}
+
+void FbxObjectName::SetInitialName(const char* name)
+{
+    mInitialName = name;
+    mCurrentName = name;
+}
+
+FbxArray<FbxString*> FbxObjectName::GetNameSpaceArray(char separator) const
+{
+    FbxArray<FbxString*> parts;
+    if (mNameSpace.IsEmpty()) return parts;
+    FbxString rest(mNameSpace);
+    auto append = [&parts](const FbxString& text) {
+        void* memory = FbxMemAlloc(sizeof(FbxString));
+        if (!memory) return;
+        FbxString* part = new (memory) FbxString(text);
+        if (parts.Add(part) < 0) {
+            part->~FbxString();
+            FbxMemFree(part);
+        }
+    };
+    for (int at = rest.FindLast(separator); at != -1; at = rest.FindLast(separator)) {
+        append(rest.Mid(at + 1));
+        rest = rest.Left(at);
+    }
+    append(rest);
+    return parts;
+}
+
+// ---------------------------------------------------------------- life
+
+FbxObject::FbxObject(FbxManager* manager, const char* name)
+    : mName(name),
+      mUserData(nullptr),
+      mManager(manager),
+      mLinkedDstObject(nullptr),
+      mUniqueId(gNextUniqueId++),
+      mObjectFlags(eFlagSavable | eFlagContentLoaded),
+      mContentLockCount(1),
+      mUserDataCount(0)
+{
+}
+
+FbxObject::~FbxObject() {}
+
+uint64_t FbxObject::PeekNextUniqueId() { return gNextUniqueId; }
+
+FbxObject* FbxObject::Allocate(FbxManager* manager, const char* name, const FbxObject* from)
+{
+    return AllocateInstance<FbxObject>(manager, name, from);
+}
+
+FbxObject* FbxObject::Create(FbxManager* manager, const char* name)
+{
+    return FbxObjectCreateOfClass(manager, ClassId, name, nullptr);
+}
+
+FbxObject* FbxObject::CreateInContainer(FbxObject* container, const char* name)
+{
+    return FbxObjectCreateOfClass(nullptr, ClassId, name, container);
+}
+
+FbxObject* FbxObjectCreateOfClass(FbxManager* manager, const FbxClassId& classId, const char* name,
+                                  FbxObject* container)
+{
+    if (container) manager = container->GetFbxManager();
+    return manager ? manager->CreateObject(classId, name, container, nullptr) : nullptr;
+}
+
+void FbxObject::SetNoRecursiveDestroy(bool value) { gNoRecursiveDestroy = value; }
+bool FbxObject::GetNoRecursiveDestroy() { return gNoRecursiveDestroy; }
+
+void FbxObject::Construct(const FbxObject* from)
+{
+    FbxClassId classId = GetClassId();
+    FbxPropertyHandle* classRoot = classId.GetRootProperty();
+    classId.IncrementInstanceRef();
+    bool first = false;
+    FbxPropertyPage* page = nullptr;
+    if (from && classId.IsValid() && classId.Is(from->GetClassId())) {
+        page = FbxPropertyPage::CreateInstance(from->mRootProperty.GetPage());
+        mObjectFlags = from->mObjectFlags;
+    } else if (classRoot) {
+        if (classRoot->IsEmpty()) {
+            *classRoot = FbxPropertyHandle::CreatePage(classId.GetName(), 0);
+            first = true;
+        }
+        page = classRoot->IsEmpty() ? nullptr : FbxPropertyPage::CreateInstance(classRoot->GetPage());
+    } else {
+        // A class that was never registered has no class root to share.
+        page = FbxPropertyPage::Create("", 0);
+        first = true;
+    }
+    if (!page) return;
+    mRootProperty = FbxProperty(FbxPropertyHandle(page, 0));
+    page->SetOwner(this);
+    page->BeginCreateBatch();
+    ConstructProperties(first);
+    page->EndCreateBatch();
+    if (first && page->GetTemplate()) page->PushPropertiesToParentInstance();
+}
+
+void FbxObject::Destroy(bool recursive)
+{
+    if (mManager) mManager->UnregisterObject(this);
+    Destruct(recursive);
+    this->~FbxObject();
+    FbxMemFree(this);
+}
+
+void FbxObject::Destruct(bool recursive)
+{
+    if (!gNoRecursiveDestroy) {
+        for (int i = 0; i < mRootProperty.GetSrcObjectCount();) {
+            FbxObject* source = mRootProperty.GetSrcObject(i);
+            if (source && FbxManager::ShouldDestroyWithOwner(this, source, recursive))
+                source->Destroy(recursive);
+            else
+                ++i;
+        }
+        mRootProperty.DisconnectAllSrc();
+        mRootProperty.DisconnectAllDst();
+    }
+    FbxMemFree(mUserData);
+    mUserData = nullptr;
+    mUserDataCount = 0;
+    FbxPropertyHandle root = mRootProperty.GetHandle();
+    if (root.GetPage()) root.Destroy();
+    mRootProperty = FbxProperty();
+
+    FbxClassId classId = GetClassId();
+    if (classId.IsValid() && classId.DecrementInstanceRef() == 0) {
+        FbxPropertyHandle* classRoot = classId.GetRootProperty();
+        if (!classRoot->IsEmpty()) classRoot->Destroy();
+        *classRoot = FbxPropertyHandle();
+    }
+}
+
+// ---------------------------------------------------------------- virtuals
+
+FbxObject& FbxObject::Copy(const FbxObject& other)
+{
+    if (&other == this || other.GetClassId() != GetClassId()) return *this;
+    mName = other.mName;
+    CopyPropertyValues(other);
+    return *this;
+}
+
+FbxObject* FbxObject::Clone(int cloneType, FbxObject* container, void*) const
+{
+    if (!mManager || (cloneType != eDeepClone && cloneType != eReferenceClone)) return nullptr;
+    FbxObject* clone = mManager->CreateObject(GetClassId(), GetName(), container,
+                                              cloneType == eReferenceClone ? this : nullptr);
+    if (!clone) return nullptr;
+    clone->Copy(*this);
+    return clone;
+}
+
+uint32_t FbxObject::SetMarked(bool marked) { return SetObjectFlags(eFlagMarked, marked); }
+
+const char* FbxObject::Localize(const char* text, const char* defaultText) const
+{
+    if (mManager) return mManager->Localize(text, defaultText);
+    return defaultText ? defaultText : text;
+}
+
+FbxString FbxObject::GetUrl() const
+{
+    FbxProperty url = FindProperty("Url");
+    return url.IsValid() ? url.GetString() : FbxString();
+}
+
+bool FbxObject::SetUrl(const char* url)
+{
+    FbxProperty property = FindProperty("Url");
+    if (!property.IsValid()) return false;
+    FbxString text(url);
+    return property.Set(&text, eFbxKString, true);
+}
+
+FbxPeripheral* FbxObject::GetContentLoader() const
+{
+    FbxDocument* document = GetDocument();
+    return document && sDocumentContentLoader ? sDocumentContentLoader(FromDocument(document)) : nullptr;
+}
+
+const char* FbxObject::GetTypeName() const { return GetRuntimeClassId().GetObjectSubTypeName(); }
+
+FbxStringList FbxObject::GetTypeFlags() const { return FbxStringList(); }
+
+bool FbxObject::ConnectNotify(const FbxConnectEvent& event)
+{
+    if (event.mDirection != FbxConnectEvent::eAskedOfDestination || event.mKind != FbxConnectEvent::eConnected ||
+        *event.mSource != mRootProperty)
+        return true;
+    const FbxProperty& destination = *event.mDestination;
+    if (!destination.IsRoot()) return true;
+    FbxObject* owner = destination.GetOwnerObject();
+    if (!owner || owner == this) return true;
+    if (FbxDocument* document = AsDocument(owner))
+        SetDocument(document);
+    else if (FbxDocument* document = owner->GetDocument())
+        SetDocument(document);
+    return true;
+}
+
+bool FbxObject::PropertyNotify(int notifyType, FbxProperty& property)
+{
+    if (notifyType == FbxPropertyFlags::eSet) {
+        FbxObjectPropertyChanged event(property);
+        mEmitter.Emit(event);
+    }
+    return true;
+}
+
+void FbxObject::SetDocument(FbxDocument* document)
+{
+    FbxDocument* current = GetDocument();
+    if (!document) {
+        if (current) DisconnectDstObject(FromDocument(current));
+        return;
+    }
+    if (current && current != document) return;
+    FbxObject* target = FromDocument(document);
+    if (target == this) return;
+    if (!IsConnectedDstObject(target)) ConnectDstObject(target);
+    for (int i = 0; i < mRootProperty.GetSrcObjectCount(); ++i) {
+        FbxObject* source = mRootProperty.GetSrcObject(i);
+        if (source && !source->GetDocument() && source != target) source->SetDocument(document);
+    }
+    for (FbxProperty property = GetFirstProperty(); property.IsValid(); property = GetNextProperty(property)) {
+        for (int i = 0; i < property.GetSrcObjectCount(); ++i) {
+            FbxObject* source = property.GetSrcObject(i);
+            if (source && !source->GetDocument() && source != target) source->SetDocument(document);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- names
+
+FbxString FbxObject::GetNameWithoutNameSpace() const
+{
+    const FbxString& name = mName.GetNameString();
+    const FbxString& nameSpace = mName.GetNameSpace();
+    size_t length = nameSpace.Length();
+    // Only a leading name space followed by its separator is taken off.
+    if (length == 0 || name.Length() <= length || strncmp(name.Buffer(), nameSpace.Buffer(), length) != 0)
+        return name;
+    return name.Mid(static_cast<int>(length) + 1);
+}
+
+FbxString FbxObject::StripPrefix(const char* name)
+{
+    FbxString text(name);
+    int at = text.Find("::");
+    return at == -1 ? text : text.Mid(at + 2);
+}
+
+FbxString FbxObject::StripPrefixAtLastColon(const char* name)
+{
+    FbxString text(name);
+    int at = text.FindLast(':');
+    return at == -1 ? text : text.Mid(at + 1);
+}
+
+// ---------------------------------------------------------------- flags and user data
+
+uint32_t FbxObject::SetObjectFlags(uint32_t bits, bool value)
+{
+    mObjectFlags = value ? (mObjectFlags | bits) : (mObjectFlags & ~bits);
+    return mObjectFlags;
+}
+
+void FbxObject::SetUserDataPtr(uint64_t key, void* data)
+{
+    for (int i = 0; i < mUserDataCount; ++i) {
+        if (mUserData[i].mKey == key) {
+            mUserData[i].mData = data;
+            return;
+        }
+    }
+    if (mUserDataCount == INT_MAX) return;
+    void* grown = FbxMemResize(mUserData, sizeof(FbxUserDataEntry) * (static_cast<size_t>(mUserDataCount) + 1));
+    if (!grown) return;
+    mUserData = static_cast<FbxUserDataEntry*>(grown);
+    mUserData[mUserDataCount++] = FbxUserDataEntry{key, data};
+}
+
+void* FbxObject::GetUserDataPtr(uint64_t key) const
+{
+    for (int i = 0; i < mUserDataCount; ++i)
+        if (mUserData[i].mKey == key) return mUserData[i].mData;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- properties
+
+int FbxObject::GetPropertyCount() const
+{
+    int count = 0;
+    for (FbxProperty property = GetFirstProperty(); property.IsValid(); property = GetNextProperty(property)) ++count;
+    return count;
+}
+
+FbxProperty FbxObject::FindProperty(const char* name, bool caseSensitive) const
+{
+    return mRootProperty.Find(name, caseSensitive);
+}
+
+FbxProperty FbxObject::FindProperty(const char* name, const FbxDataType& type, bool caseSensitive) const
+{
+    return mRootProperty.Find(name, type, caseSensitive);
+}
+
+FbxProperty FbxObject::FindPropertyHierarchical(const char* path, bool caseSensitive) const
+{
+    return mRootProperty.FindHierarchical(path, caseSensitive);
+}
+
+FbxProperty FbxObject::GetClassRootProperty() const
+{
+    FbxPropertyHandle* root = GetClassId().GetRootProperty();
+    return root ? FbxProperty(*root) : FbxProperty();
+}
+
+void FbxObject::SetClassRootProperty(const FbxProperty& property)
+{
+    if (FbxPropertyHandle* root = GetClassId().GetRootProperty()) *root = property.GetHandle();
+}
+
+bool FbxObject::HasReferenceObject() const { return GetReferenceObject() != nullptr; }
+
+FbxObject* FbxObject::GetReferenceObject() const
+{
+    FbxPropertyPage* page = mRootProperty.GetPage();
+    FbxPropertyPage* templatePage = page ? page->GetTemplate() : nullptr;
+    return templatePage ? templatePage->GetOwner() : nullptr;
+}
+
+int FbxObject::GetReferencedByCount() const
+{
+    FbxPropertyPage* page = mRootProperty.GetPage();
+    return page ? page->GetDerivedCount() : 0;
+}
+
+FbxObject* FbxObject::GetReferencedBy(int index) const
+{
+    FbxPropertyPage* page = mRootProperty.GetPage();
+    FbxPropertyPage* derived = page ? page->GetDerived(index) : nullptr;
+    return derived ? derived->GetOwner() : nullptr;
+}
+
+void FbxObject::CopyPropertyTree(const FbxProperty& destinationParent, const FbxProperty& sourceParent)
+{
+    for (FbxProperty source = sourceParent.GetChild(); source.IsValid(); source = source.GetSibling()) {
+        if (source.GetValueType() == eFbxReference) continue;
+        FbxProperty destination = destinationParent.Find(source.GetNameAsCStr(), true);
+        if (!destination.IsValid()) destination = FbxProperty::CreateFrom(destinationParent, source, false);
+        if (!destination.IsValid()) continue;
+        destination.CopyValue(source);
+        if (source.GetChild().IsValid()) CopyPropertyTree(destination, source);
+    }
+}
+
+void FbxObject::CopyPropertyValues(const FbxObject& other) { CopyPropertyTree(mRootProperty, other.mRootProperty); }
+
+void FbxObject::ResetPropertyValues()
+{
+    FbxProperty classRoot = GetClassRootProperty();
+    if (classRoot.IsValid()) CopyPropertyTree(mRootProperty, classRoot);
+}
+
+bool FbxObject::HasSameValues(const FbxObject& other) const
+{
+    if (GetClassId() != other.GetClassId() || GetPropertyCount() != other.GetPropertyCount()) return false;
+    FbxProperty theirs = other.GetFirstProperty();
+    for (FbxProperty mine = GetFirstProperty(); mine.IsValid(); mine = GetNextProperty(mine)) {
+        FbxProperty at = theirs;
+        if (theirs.IsValid()) theirs = other.GetNextProperty(theirs);
+        if (mine.GetValueType() == eFbxReference) continue;
+        if (at.IsValid() && at.GetName() == mine.GetName()) {
+            if (!mine.CompareValue(at)) return false;
+            continue;
+        }
+        FbxProperty same = other.FindProperty(mine.GetNameAsCStr(), mine.GetPropertyDataType(), true);
+        if (!same.IsValid() || !mine.CompareValue(same)) return false;
+    }
+    return true;
+}
+
+void FbxObject::ClearRootConnections()
+{
+    if (FbxPropertyPage* page = mRootProperty.GetPage()) page->WipeConnections(0);
+}
+
+bool FbxObject::DisconnectDstObject(FbxObject* object)
+{
+    if (mLinkedDstObject == object) mLinkedDstObject = nullptr;
+    return mRootProperty.DisconnectDstObject(object);
+}
+
+// ---------------------------------------------------------------- documents
+
+FbxDocument* FbxObject::GetDocument() const
+{
+    const FbxClassId& document = FbxGetKnownClasses().mDocument;
+    if (!document.IsValid()) return nullptr;
+    return ToDocument(mRootProperty.GetDstObject(document, 0));
+}
+
+FbxDocument* FbxObject::GetRootDocument() const
+{
+    FbxDocument* document = GetDocument();
+    if (!document) return AsDocument(const_cast<FbxObject*>(this));
+    FbxObject* object = FromDocument(document);
+    return object->GetDocument() ? object->GetRootDocument() : document;
+}
+
+FbxScene* FbxObject::GetScene() const { return GetDstScene(0); }
+
+FbxScene* FbxObject::GetDstScene(int index) const
+{
+    const FbxClassId& scene = FbxGetKnownClasses().mScene;
+    if (!scene.IsValid()) return nullptr;
+    return reinterpret_cast<FbxScene*>(mRootProperty.GetDstObject(scene, index));
+}
+
+FbxLibrary* FbxObject::GetLibrary() const
+{
+    const FbxClassId& library = FbxGetKnownClasses().mLibrary;
+    if (!library.IsValid()) return nullptr;
+    return reinterpret_cast<FbxLibrary*>(mRootProperty.GetDstObject(library, 0));
+}
+
+FbxDocument* FbxObject::AsDocument(FbxObject* object)
+{
+    const FbxClassId& document = FbxGetKnownClasses().mDocument;
+    return object && document.IsValid() && object->GetClassId().Is(document) ? ToDocument(object) : nullptr;
+}
+
+int FbxObject::GetSrcNodeCount() const
+{
+    const FbxClassId& node = FbxGetKnownClasses().mNode;
+    return node.IsValid() ? mRootProperty.GetSrcObjectCount(node) : 0;
+}
+
+bool FbxObject::SetLinkedDstObject(FbxObject* object)
+{
+    if (!object || !IsConnectedDstObject(object)) return false;
+    mLinkedDstObject = object;
+    return true;
+}
+
+// ---------------------------------------------------------------- content
+
+int FbxObject::LoadContent()
+{
+    FbxPeripheral* loader = GetContentLoader();
+    if (!loader) return 0;
+    if (IsContentLoaded()) {
+        ++mContentLockCount;
+        return 2;
+    }
+    if (!loader->Reload(this)) return 0;
+    mObjectFlags |= eFlagContentLoaded;
+    ++mContentLockCount;
+    return 1;
+}
+
+int FbxObject::UnloadContent()
+{
+    FbxPeripheral* loader = GetContentLoader();
+    if (!loader) return 0;
+    if (!IsContentLoaded()) return 2;
+    if (mContentLockCount > 0) --mContentLockCount;
+    if (mContentLockCount >= 1 || !loader->Offload(this)) return 0;
+    ClearContent();
+    mObjectFlags &= ~eFlagContentLoaded;
+    return 1;
+}
+
+int FbxObject::UnlockContent()
+{
+    if (mContentLockCount > 0) --mContentLockCount;
+    return mContentLockCount;
+}
+
+bool FbxObjectIsContentLoaded(const FbxObject* object) { return object && object->IsContentLoaded(); }
+
+bool FbxObjectWriteContentToStream(FbxObject* object, FbxStream& stream)
+{
+    return object && object->WriteContent(stream);
+}
+
+bool FbxObjectReadContentFromStream(FbxObject* object, FbxStream& stream)
+{
+    return object && object->ReadContent(stream);
+}
+
+// ---------------------------------------------------------------- iterator
+
+FbxSrcObjectIterator::FbxSrcObjectIterator(const FbxObject* object, const FbxClassId& classId)
+    : mRoot(object ? object->RootProperty() : FbxProperty()), mClassId(classId), mCount(0), mIndex(-1)
+{
+    mCount = mRoot.GetSrcObjectCount(mClassId);
+}
+
+FbxObject* FbxSrcObjectIterator::First()
+{
+    mCount = mRoot.GetSrcObjectCount(mClassId);
+    mIndex = -1;
+    return Next();
+}
+
+FbxObject* FbxSrcObjectIterator::Next()
+{
+    ++mIndex;
+    return mIndex >= 0 && mIndex < mCount ? mRoot.GetSrcObject(mClassId, mIndex) : nullptr;
+}

@@ -1,0 +1,387 @@
+#pragma once
+
+// Every class of the FBX object model derives from FbxObject. A class
+// declares itself with one macro in its body and one in its .cpp:
+//
+//     class FbxNode : public FbxObject
+//     {
+//         FBX_OBJECT_DECLARE(FbxNode, FbxObject);
+//     protected:
+//         FbxNode(FbxManager* manager, const char* name);
+//         void ConstructProperties(bool forceSet) override;  // parent's first
+//     };
+//     FBX_OBJECT_IMPLEMENT(FbxNode)        // in FbxNode.cpp
+//
+// (FBX_ABSTRACT_OBJECT_DECLARE/_IMPLEMENT for classes without allocator.)
+// The class is registered when a manager registers the classes: its folder
+// adds a row {place, "FbxNode", &FbxObject::ClassId, &FbxNode::ClassId,
+// &FbxNode::Allocate, "Model", nullptr, "Model::"} to an FbxManagerModule
+// (fbx/object/FbxManager.h). Objects are made only through
+// FbxManager::CreateObject (FbxNode::Create) and end only through Destroy.
+
+#include "fbx/base/FbxArray.h"
+#include "fbx/base/FbxMemory.h"
+#include "fbx/base/FbxString.h"
+#include "fbx/object/FbxClassId.h"
+#include "fbx/object/FbxEmitter.h"
+#include "fbx/object/FbxProperty.h"
+
+#include <cstdint>
+#include <new>
+
+class FbxManager;
+class FbxDocument;
+class FbxScene;
+class FbxLibrary;
+class FbxPeripheral;
+class FbxStream;
+class FbxStringList;
+
+// Name record: reserved text, initial name, current name, name space.
+class FbxObjectName
+{
+public:
+    explicit FbxObjectName(const char* name = nullptr);
+    // Copies carry the initial and current name only.
+    FbxObjectName(const FbxObjectName& other);
+    FbxObjectName& operator=(const FbxObjectName& other);
+
+    const char* GetInitialName() const { return mInitialName.Buffer(); }
+    void SetInitialName(const char* name);
+    const char* GetName() const { return mCurrentName.Buffer(); }
+    const FbxString& GetNameString() const { return mCurrentName; }
+    void SetName(const char* name) { mCurrentName = name; }
+    const FbxString& GetNameSpace() const { return mNameSpace; }
+    void SetNameSpace(const char* nameSpace) { mNameSpace = nameSpace; }
+    const FbxString& GetReserved() const { return mReserved; }
+    void SetReserved(const char* text) { mReserved = text; }
+    bool IsInitialName() const { return mInitialName == mCurrentName; }
+    // Components of the name space, last first; the strings belong to the
+    // caller (FbxArray::DeleteStringsAndClear).
+    FbxArray<FbxString*> GetNameSpaceArray(char separator) const;
+
+private:
+    FbxString mReserved;
+    FbxString mInitialName;
+    FbxString mCurrentName;
+    FbxString mNameSpace;
+};
+
+struct FbxCloneEntry
+{
+    FbxCloneEntry(int a, int b, int c) : mFirst(c), mSecond(a), mThird(b), mClone(nullptr) {}
+    int mFirst;
+    int mSecond;
+    int mThird;
+    FbxObject* mClone;
+};
+
+struct FbxUserDataEntry
+{
+    uint64_t mKey;
+    void* mData;
+};
+
+class FbxObject
+{
+public:
+    enum EObjectFlag : uint32_t
+    {
+        eFlagInitialized = 0x1,
+        eFlagSystem = 0x2,
+        eFlagSavable = 0x4,
+        eFlagMarked = 0x8,
+        eFlagContentLoaded = 0x20,
+        eFlagCloning = 0x10000,
+    };
+    enum ECloneType
+    {
+        eDeepClone = 0,
+        eReferenceClone = 1,
+    };
+
+    static FbxClassId ClassId;
+    virtual FbxClassId GetClassId() const { return ClassId; }
+    static FbxObject* Allocate(FbxManager* manager, const char* name, const FbxObject* from);
+    static FbxObject* Create(FbxManager* manager, const char* name);
+    static FbxObject* CreateInContainer(FbxObject* container, const char* name);
+
+    // Unregisters, destructs, destroys and frees the object.
+    void Destroy(bool recursive = false);
+    FbxManager* GetFbxManager() const { return mManager; }
+    static void SetNoRecursiveDestroy(bool value);
+    static bool GetNoRecursiveDestroy();
+
+    // Class identity.
+    FbxClassId GetRuntimeClassId() const { return mRuntimeClassId.IsValid() ? mRuntimeClassId : GetClassId(); }
+    void SetRuntimeClassId(const FbxClassId& classId) { mRuntimeClassId = classId; }
+    bool Is(const FbxClassId& classId) const { return GetRuntimeClassId().Is(classId); }
+    bool RuntimeClassDiffers() const { return GetRuntimeClassId() != GetClassId(); }
+    bool CanCopyFrom(const FbxObject& other) const { return &other != this && other.GetClassId() == GetClassId(); }
+
+    // Virtual operations.
+    virtual FbxObject& Copy(const FbxObject& other);
+    virtual FbxObject* Clone(int cloneType = eDeepClone, FbxObject* container = nullptr, void* cloneMap = nullptr) const;
+    virtual bool GetMarked() const { return (mObjectFlags & eFlagMarked) != 0; }
+    virtual uint32_t SetMarked(bool marked);
+    virtual bool WriteContent(FbxStream& stream) const { return false; }
+    virtual bool ReadContent(FbxStream& stream) { return false; }
+    virtual const char* Localize(const char* text, const char* defaultText = nullptr) const;
+    virtual FbxString GetUrl() const;
+    virtual bool SetUrl(const char* url);
+    virtual void Compact() {}
+    virtual void ClearContent() {}
+    virtual FbxPeripheral* GetContentLoader() const;
+    virtual bool ReservedQuery(void* argument) const { return false; }
+    virtual void SetDocument(FbxDocument* document);
+    virtual const char* GetTypeName() const;
+    virtual FbxStringList GetTypeFlags() const;
+    virtual bool ConnectNotify(const FbxConnectEvent& event);
+    virtual bool PropertyNotify(int notifyType, FbxProperty& property);
+
+    // Names.
+    const char* GetName() const { return mName.GetName(); }
+    FbxString GetNameAsString() const { return mName.GetNameString(); }
+    void SetName(const char* name) { mName.SetName(name); }
+    const char* GetInitialName() const { return mName.GetInitialName(); }
+    void SetInitialName(const char* name) { mName.SetInitialName(name); }
+    void SetNameSpace(const FbxString& nameSpace) { mName.SetNameSpace(nameSpace.Buffer()); }
+    FbxString GetNameSpaceOnly() const { return mName.GetNameSpace(); }
+    FbxArray<FbxString*> GetNameSpaceArray(char separator) const { return mName.GetNameSpaceArray(separator); }
+    FbxString GetNameWithoutNameSpace() const;
+    FbxString GetNamePrefix() const { return FbxString(GetRuntimeClassId().GetNamePrefix()); }
+    FbxString GetNameWithClassPrefix() const { return GetNamePrefix() + mName.GetNameString(); }
+    static FbxString StripPrefix(const char* name);
+    static FbxString StripPrefix(const FbxString& name) { return StripPrefix(name.Buffer()); }
+    static FbxString StripPrefixAtLastColon(const char* name);
+
+    // Unique id and flags.
+    uint64_t GetUniqueID() const { return mUniqueId; }
+    uint32_t SetObjectFlags(uint32_t bits, bool value);
+    bool GetObjectFlags(uint32_t bits) const { return (mObjectFlags & bits) != 0; }
+    uint32_t GetObjectFlagsWord() const { return mObjectFlags; }
+    void SetObjectFlagsWord(uint32_t word) { mObjectFlags = word; }
+
+    // User data.
+    void SetUserDataPtr(uint64_t key, void* data);
+    void* GetUserDataPtr(uint64_t key) const;
+    int GetUserDataCount() const { return mUserDataCount; }
+
+    // Properties.
+    FbxProperty& RootProperty() { return mRootProperty; }
+    const FbxProperty& RootProperty() const { return mRootProperty; }
+    FbxProperty GetFirstProperty() const { return mRootProperty.GetFirstDescendent(); }
+    FbxProperty GetNextProperty(const FbxProperty& property) const { return mRootProperty.GetNextDescendent(property); }
+    int GetPropertyCount() const;
+    FbxProperty FindProperty(const char* name, bool caseSensitive = true) const;
+    FbxProperty FindProperty(const char* name, const FbxDataType& type, bool caseSensitive = true) const;
+    FbxProperty FindPropertyHierarchical(const char* path, bool caseSensitive = true) const;
+    FbxProperty GetSrcProperty(int index = 0) const { return mRootProperty.GetSrcProperty(index); }
+    FbxProperty GetClassRootProperty() const;
+    void SetClassRootProperty(const FbxProperty& property);
+    bool HasReferenceObject() const;
+    FbxObject* GetReferenceObject() const;
+    bool IsReferenced() const { return GetReferencedByCount() > 0; }
+    int GetReferencedByCount() const;
+    FbxObject* GetReferencedBy(int index) const;
+    void CopyPropertyValues(const FbxObject& other);
+    void ResetPropertyValues();
+    bool HasSameValues(const FbxObject& other) const;
+    bool HasDifferentValues(const FbxObject& other) const { return !HasSameValues(other); }
+    void ClearRootConnections();
+
+    // Connections of the object (its root property).
+    bool ConnectSrcObject(FbxObject* object, int type = 0) { return mRootProperty.ConnectSrcObject(object, type); }
+    bool ConnectDstObject(FbxObject* object, int type = 0) { return mRootProperty.ConnectDstObject(object, type); }
+    bool DisconnectSrcObject(FbxObject* object) { return mRootProperty.DisconnectSrcObject(object); }
+    bool DisconnectDstObject(FbxObject* object);
+    bool IsConnectedSrcObject(const FbxObject* object) const { return mRootProperty.IsConnectedSrcObject(object); }
+    bool IsConnectedDstObject(const FbxObject* object) const { return mRootProperty.IsConnectedDstObject(object); }
+    bool DisconnectAllSrcObject() { return mRootProperty.DisconnectAllSrcObject(); }
+    bool DisconnectAllSrcObject(const FbxCriteria& criteria) { return mRootProperty.DisconnectAllSrcObject(criteria); }
+    bool DisconnectAllDstObject() { return mRootProperty.DisconnectAllDstObject(); }
+    bool DisconnectAllDstObject(const FbxCriteria& criteria) { return mRootProperty.DisconnectAllDstObject(criteria); }
+    int GetSrcObjectCount() const { return mRootProperty.GetSrcObjectCount(); }
+    int GetSrcObjectCount(const FbxCriteria& criteria) const { return mRootProperty.GetSrcObjectCount(criteria); }
+    int GetSrcObjectCount(const FbxClassId& classId) const { return mRootProperty.GetSrcObjectCount(classId); }
+    FbxObject* GetSrcObject(int index = 0) const { return mRootProperty.GetSrcObject(index); }
+    FbxObject* GetSrcObject(const FbxCriteria& criteria, int index = 0) const { return mRootProperty.GetSrcObject(criteria, index); }
+    FbxObject* GetSrcObject(const FbxClassId& classId, int index = 0) const { return mRootProperty.GetSrcObject(classId, index); }
+    FbxObject* FindSrcObject(const char* name, int start = 0) const { return mRootProperty.FindSrcObject(name, start); }
+    FbxObject* FindSrcObject(const FbxClassId& classId, const char* name, int start = 0) const
+    {
+        return mRootProperty.FindSrcObject(classId, name, start);
+    }
+    int GetDstObjectCount() const { return mRootProperty.GetDstObjectCount(); }
+    int GetDstObjectCount(const FbxCriteria& criteria) const { return mRootProperty.GetDstObjectCount(criteria); }
+    int GetDstObjectCount(const FbxClassId& classId) const { return mRootProperty.GetDstObjectCount(classId); }
+    FbxObject* GetDstObject(int index = 0) const { return mRootProperty.GetDstObject(index); }
+    FbxObject* GetDstObject(const FbxCriteria& criteria, int index = 0) const { return mRootProperty.GetDstObject(criteria, index); }
+    FbxObject* GetDstObject(const FbxClassId& classId, int index = 0) const { return mRootProperty.GetDstObject(classId, index); }
+    FbxObject* FindDstObject(const char* name, int start = 0) const { return mRootProperty.FindDstObject(name, start); }
+    template <class T> int GetSrcObjectCount() const { return GetSrcObjectCount(T::ClassId); }
+    template <class T> T* GetSrcObject(int index = 0) const { return static_cast<T*>(GetSrcObject(T::ClassId, index)); }
+    template <class T> int GetDstObjectCount() const { return GetDstObjectCount(T::ClassId); }
+    template <class T> T* GetDstObject(int index = 0) const { return static_cast<T*>(GetDstObject(T::ClassId, index)); }
+
+    // Documents and scene. The document classes live in a higher layer;
+    // these find them by their registered class.
+    FbxDocument* GetDocument() const;
+    FbxDocument* GetRootDocument() const;
+    FbxScene* GetScene() const;
+    FbxScene* GetDstScene(int index) const;
+    FbxLibrary* GetLibrary() const;
+    static FbxDocument* AsDocument(FbxObject* object);
+    int GetSrcNodeCount() const;
+
+    // Linked destination.
+    bool SetLinkedDstObject(FbxObject* object);
+    FbxObject* GetLinkedDstObject() const { return mLinkedDstObject; }
+    bool HasLinkedDstObject() const { return mLinkedDstObject != nullptr; }
+
+    // Content.
+    int LoadContent();
+    int UnloadContent();
+    bool IsContentLoaded() const { return (mObjectFlags & eFlagContentLoaded) != 0; }
+    void LockContent() { ++mContentLockCount; }
+    int UnlockContent();
+    bool IsContentLocked() const { return mContentLockCount > 0; }
+    int GetContentLockCount() const { return mContentLockCount; }
+
+    FbxEmitter& GetEmitter() { return mEmitter; }
+
+    // How a document's content loader is found (set by the document layer).
+    using ContentLoaderHook = FbxPeripheral* (*)(const FbxObject* document);
+    static ContentLoaderHook sDocumentContentLoader;
+
+    // The process-wide id counter: the id the next object takes.
+    static uint64_t PeekNextUniqueId();
+
+protected:
+    FbxObject(FbxManager* manager, const char* name);
+    virtual ~FbxObject();
+    FbxObject(const FbxObject&) = delete;
+    FbxObject& operator=(const FbxObject&) = delete;
+
+    virtual void Construct(const FbxObject* from);
+    virtual void ConstructProperties(bool forceSet) {}
+    virtual void Destruct(bool recursive);
+
+    // The allocator shape every concrete class uses.
+    template <class T>
+    static FbxObject* AllocateInstance(FbxManager* manager, const char* name, const FbxObject* from)
+    {
+        void* memory = FbxMemAlloc(sizeof(T));
+        if (!memory) return nullptr;
+        T* object = new (memory) T(manager, name);
+        FbxObject* base = object;
+        base->Construct(from);
+        base->mObjectFlags |= eFlagInitialized;
+        return object;
+    }
+
+    friend class FbxManager;
+
+private:
+    void CopyPropertyTree(const FbxProperty& destinationParent, const FbxProperty& sourceParent);
+    static void DestroyOwnedSource(FbxObject* source, bool recursive);
+
+    FbxEmitter mEmitter;
+    FbxProperty mRootProperty;
+    FbxObjectName mName;
+    FbxClassId mRuntimeClassId;
+    FbxUserDataEntry* mUserData;
+    FbxManager* mManager;
+    FbxObject* mLinkedDstObject;
+    uint64_t mUniqueId;
+    uint32_t mObjectFlags;
+    int mContentLockCount;
+    int mUserDataCount;
+};
+
+// Emitted by FbxObject::PropertyNotify after a value was set.
+class FbxObjectPropertyChanged : public FbxEvent<FbxObjectPropertyChanged>
+{
+public:
+    explicit FbxObjectPropertyChanged(const FbxProperty& property) : mProperty(property) {}
+    static const char* EventName() { return "FbxObjectPropertyChanged"; }
+    FbxProperty mProperty;
+};
+
+// The object when its class is T or derives from it, else null.
+template <class T>
+T* FbxCast(FbxObject* object)
+{
+    return object && object->GetClassId().Is(T::ClassId) ? static_cast<T*>(object) : nullptr;
+}
+template <class T>
+const T* FbxCast(const FbxObject* object)
+{
+    return object && object->GetClassId().Is(T::ClassId) ? static_cast<const T*>(object) : nullptr;
+}
+
+// Walks the sources of one class on an object's root property.
+class FbxSrcObjectIterator
+{
+public:
+    FbxSrcObjectIterator(const FbxObject* object, const FbxClassId& classId);
+    FbxObject* First();
+    FbxObject* Next();
+    int GetCount() const { return mCount; }
+
+private:
+    FbxProperty mRoot;
+    FbxClassId mClassId;
+    int mCount;
+    int mIndex;
+};
+
+// The three content calls of the off-load peripherals.
+bool FbxObjectIsContentLoaded(const FbxObject* object);
+bool FbxObjectWriteContentToStream(FbxObject* object, FbxStream& stream);
+bool FbxObjectReadContentFromStream(FbxObject* object, FbxStream& stream);
+
+#define FBX_OBJECT_DECLARE_COMMON(Class, Parent)                                                         \
+public:                                                                                               \
+    using ParentClass = Parent;                                                                       \
+    static FbxClassId ClassId;                                                                        \
+    FbxClassId GetClassId() const override { return ClassId; }                                        \
+    static Class* Create(FbxManager* manager, const char* name);                                       \
+    static Class* Create(FbxObject* container, const char* name);                                      \
+    friend class FbxObject;                                                                           \
+                                                                                                      \
+private:
+
+#define FBX_OBJECT_DECLARE(Class, Parent)                                                             \
+    FBX_OBJECT_DECLARE_COMMON(Class, Parent)                                                          \
+public:                                                                                               \
+    static FbxObject* Allocate(FbxManager* manager, const char* name, const FbxObject* from);         \
+                                                                                                      \
+private:
+
+#define FBX_ABSTRACT_OBJECT_DECLARE(Class, Parent) FBX_OBJECT_DECLARE_COMMON(Class, Parent)
+
+#define FBX_OBJECT_IMPLEMENT_COMMON(Class)                                                            \
+    FbxClassId Class::ClassId;                                                                        \
+    Class* Class::Create(FbxManager* manager, const char* name)                                       \
+    {                                                                                                 \
+        return static_cast<Class*>(FbxObjectCreateOfClass(manager, Class::ClassId, name, nullptr));   \
+    }                                                                                                 \
+    Class* Class::Create(FbxObject* container, const char* name)                                      \
+    {                                                                                                 \
+        return static_cast<Class*>(FbxObjectCreateOfClass(nullptr, Class::ClassId, name, container)); \
+    }
+
+#define FBX_OBJECT_IMPLEMENT(Class)                                                                   \
+    FBX_OBJECT_IMPLEMENT_COMMON(Class)                                                                \
+    FbxObject* Class::Allocate(FbxManager* manager, const char* name, const FbxObject* from)          \
+    {                                                                                                 \
+        return FbxObject::AllocateInstance<Class>(manager, name, from);                               \
+    }
+
+#define FBX_ABSTRACT_OBJECT_IMPLEMENT(Class) FBX_OBJECT_IMPLEMENT_COMMON(Class)
+
+// CreateObject in the manager, or in the container's manager with the
+// container (null when the container is null or has no manager).
+FbxObject* FbxObjectCreateOfClass(FbxManager* manager, const FbxClassId& classId, const char* name,
+                                  FbxObject* container);

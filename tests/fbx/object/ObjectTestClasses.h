@@ -1,0 +1,59 @@
+#pragma once
+
+#include "fbx/object/FbxManager.h"
+#include "fbx/object/FbxObject.h"
+#include "fbx/object/FbxProperty.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// Small classes registered by a test module: a thing with a few properties
+// that records what it is told, and a derived thing.
+class TestThing : public FbxObject
+{
+    FBX_OBJECT_DECLARE(TestThing, FbxObject);
+
+public:
+    FbxPropertyT<double> Weight;
+    FbxPropertyT<FbxDouble3> Position;
+    FbxPropertyEnum Mode;
+    FbxPropertyT<FbxString> Label;
+
+    // What the owner was told, as "set-request Weight", "connect 2/0" ...
+    std::vector<std::string> log;
+    bool recording = false;
+    int refuseNotify = -1;   // a PropertyNotify code to refuse
+    int refuseConnect = -1;  // a ConnectNotify kind to refuse
+
+    static int sForcedConstructions;
+    static int sConstructions;
+
+    bool PropertyNotify(int type, FbxProperty& property) override;
+    bool ConnectNotify(const FbxConnectEvent& event) override;
+
+protected:
+    TestThing(FbxManager* manager, const char* name) : FbxObject(manager, name) {}
+    void ConstructProperties(bool forceSet) override;
+};
+
+class TestDerivedThing : public TestThing
+{
+    FBX_OBJECT_DECLARE(TestDerivedThing, TestThing);
+
+protected:
+    TestDerivedThing(FbxManager* manager, const char* name) : TestThing(manager, name) {}
+};
+
+// Registers the test classes (places after every real one).
+const FbxManagerModule& TestModule();
+
+// A manager with the test classes, made and destroyed around each test.
+class ManagerTest : public ::testing::Test
+{
+protected:
+    FbxManager* manager = nullptr;
+    void SetUp() override;
+    void TearDown() override;
+};
