@@ -8,6 +8,7 @@
 #include "fbx/base/FbxTime.h"
 
 class KFCurve;
+class KFCurveFieldWriter;
 
 // One key slot of a key block.
 struct KFCurveKeyEntry
@@ -306,6 +307,14 @@ public:
     void CopyFrom(KFCurve& source, bool withKeys = true);
     KFCurve* Copy(FbxTime start = FbxTime(OpenStart), FbxTime end = FbxTime(OpenEnd));
 
+    // Stored form: the body of a curve in a file. Key versions 4007 and
+    // 4008 write key arrays, older ones the per-key list.
+    bool StoreToFile(KFCurveFieldWriter& out, bool onlyDefault = false, bool withColor = false, int keyVersion = 4008);
+    void StoreKeyArrays(KFCurveFieldWriter& out, int keyVersion);
+    // The comment lines naming stored flag words and data words (text files).
+    static void StoreFlagComments(KFCurveFieldWriter& out, const uint32_t* flags, int runs);
+    static void StoreDataComments(KFCurveFieldWriter& out, const uint32_t* flags, const uint32_t* words, int runs);
+
     // Storage.
     bool KeyReserve(int count, bool releaseKeys = false);
     void KeyReserveChecked(int count, bool releaseKeys = false);
@@ -347,6 +356,7 @@ private:
     void SegmentControls(int i, int j, float& p0, float& p1, float& p2, float& p3, bool& weighted, float& wR,
                          float& wL, float& delta);
     void ScaleValues(bool selectedOnly, float factor, bool tangents, bool values);
+    void StoreOldKeyList(KFCurveFieldWriter& out, int keyVersion);
 
     float mColor[3];
     float mDefaultValue;

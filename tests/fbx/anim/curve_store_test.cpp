@@ -1,0 +1,252 @@
+#include "tests/fbx/anim/curve_support.h"
+
+#include <string>
+#include <vector>
+
+#include "fbx/anim/KFCurveFieldWriter.h"
+
+using namespace curve_test;
+
+namespace {
+
+// Records every field call as one line of text.
+class RecordingWriter : public KFCurveFieldWriter
+{
+public:
+    explicit RecordingWriter(bool binary = false) : mBinary(binary) {}
+
+    bool IsBinary() const override { return mBinary; }
+    void FieldWriteBegin(const char* name) override { Add(std::string("begin ") + name); }
+    void FieldWriteEnd() override { Add("end"); }
+    void FieldWriteBlockBegin() override { Add("{"); }
+    void FieldWriteBlockEnd() override { Add("}"); }
+    void FieldWriteC(char value) override { Add(std::string("c ") + value); }
+    void FieldWriteD(double value) override { Add("d " + Number(value)); }
+    void FieldWriteT(FbxTime value) override { Add("t " + std::to_string(value.Get())); }
+    void FieldWriteNamedC(const char* name, char value) override { Add(std::string(name) + " c " + value); }
+    void FieldWriteNamedI(const char* name, int value) override { Add(std::string(name) + " i " + std::to_string(value)); }
+    void FieldWriteNamedD(const char* name, double value) override { Add(std::string(name) + " d " + Number(value)); }
+    void FieldWriteArrayLL(int count, const long long* data) override { Add("LL" + List(count, data)); }
+    void FieldWriteArrayF(int count, const float* data) override { Add("F" + List(count, data)); }
+    void FieldWriteArrayUI(int count, const unsigned int* data) override { Add("UI" + List(count, data)); }
+    void FieldWriteArrayI(int count, const int* data) override { Add("I" + List(count, data)); }
+    void WriteComment(const char* text) override { Add(std::string(";") + text); }
+
+    std::vector<std::string> lines;
+
+    bool Has(const std::string& line) const
+    {
+        for (const std::string& l : lines)
+            if (l == line)
+                return true;
+        return false;
+    }
+    int CountPrefix(const std::string& prefix) const
+    {
+        int n = 0;
+        for (const std::string& l : lines)
+            n += l.compare(0, prefix.size(), prefix) == 0;
+        return n;
+    }
+
+private:
+    static std::string Number(double v)
+    {
+        char buffer[64];
+        snprintf(buffer, sizeof buffer, "%g", v);
+        return buffer;
+    }
+    template <class T>
+    static std::string List(int count, const T* data)
+    {
+        std::string s = " " + std::to_string(count) + ":";
+        for (int i = 0; i < count; ++i)
+            s += (i ? "," : "") + (std::is_floating_point_v<T> ? Number(data[i]) : std::to_string(data[i]));
+        return s;
+    }
+    void Add(std::string line) { lines.push_back(std::move(line)); }
+
+    bool mBinary;
+};
+
+} // namespace
+
+TEST(CurveStore, EmptyCurveStoresOnlyTheDefault)
+{
+    CurvePtr curve = NewCurve();
+    curve->SetDefaultValue(2.5f);
+    curve->SetPreExtrapolation(KFCurveExtrapolation::Mirror);
+    RecordingWriter out;
+    EXPECT_TRUE(curve->StoreToFile(out));
+    ASSERT_EQ(out.lines.size(), 1u);
+    EXPECT_EQ(out.lines[0], "Default d 2.5");
+    RecordingWriter colored;
+    curve->StoreToFile(colored, false, true);
+    EXPECT_EQ(colored.lines, (std::vector<std::string>{"Default d 2.5", "begin Color", "d 1", "d 1", "d 1", "end"}));
+}
+
+TEST(CurveStore, BakedKeysInATextFile)
+{
+    // The bake's linear keys, merged into one run by their edit block.
+    CurvePtr curve = NewCurve();
+    curve->BeginKeyEdit();
+    for (int i = 0; i < 20; ++i)
+        AddKey(*curve, i, static_cast<float>(i));
+    curve->EndKeyEdit();
+    RecordingWriter out;
+    curve->StoreToFile(out, false, false, 4008);
+    std::vector<std::string> expected = {
+        "Default d 0",
+        "KeyVer i 4008",
+        "begin KeyTime",
+        "",
+        "end",
+        "begin KeyValueFloat",
+        "F 20:0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19",
+        "end",
+        ";KeyAttrFlags: Linear",
+        "begin KeyAttrFlags",
+        "UI 1:8452",
+        "end",
+        ";KeyAttrDataFloat: RightAuto:0, NextLeftAuto:0",
+        "begin KeyAttrDataFloat",
+        "I 4:0,0,218434821,0",
+        "end",
+        "begin KeyAttrRefCount",
+        "UI 1:20",
+        "end",
+    };
+    ASSERT_EQ(out.lines.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (!expected[i].empty())
+            EXPECT_EQ(out.lines[i], expected[i]) << i;
+    EXPECT_EQ(out.lines[3].substr(0, 6), "LL 20:");
+    EXPECT_NE(out.lines[3].find(",46186158000,"), std::string::npos);
+
+    // Key version 4007: the same words as floats and no data comment.
+    RecordingWriter legacy;
+    curve->StoreToFile(legacy, false, false, 4007);
+    EXPECT_EQ(legacy.CountPrefix(";KeyAttrDataFloat"), 0);
+    EXPECT_EQ(legacy.CountPrefix(";KeyAttrFlags"), 1);
+    EXPECT_EQ(legacy.CountPrefix("F 4:"), 1);
+    // Binary files: no comments, float words.
+    RecordingWriter binary(true);
+    curve->StoreToFile(binary, false, false, 4008);
+    EXPECT_EQ(binary.CountPrefix(";"), 0);
+    EXPECT_EQ(binary.CountPrefix("F 4:"), 1);
+}
+
+TEST(CurveStore, RunsFollowAttributeIdentity)
+{
+    CurvePtr curve = NewCurve();
+    for (int i = 0; i < 3; ++i)
+        AddKey(*curve, i, 0.0f, KFCurveFlag::Constant);
+    // Keys 0 and 1 equal but separate; key 2 shares key 1's attribute.
+    KFCurveKeyEntry& e2 = curve->KeyGetEntry(2);
+    KFCurveAttrRelease(e2.mAttr);
+    e2.mAttr = curve->KeyGetEntry(1).mAttr;
+    KFCurveAttrAddRef(e2.mAttr);
+    RecordingWriter out;
+    curve->StoreToFile(out);
+    EXPECT_TRUE(out.Has("UI 2:8450,8450"));
+    EXPECT_TRUE(out.Has("UI 2:1,2"));
+    EXPECT_TRUE(out.Has("I 8:0,0,218434821,0,0,0,218434821,0"));
+    EXPECT_TRUE(out.Has(";KeyAttrFlags: Constant|ConstantNext, Constant|ConstantNext"));
+    EXPECT_TRUE(out.Has(";KeyAttrDataFloat: RightAuto:0, NextLeftAuto:0; RightAuto:0, NextLeftAuto:0"));
+}
+
+TEST(CurveStore, ExtrapolationBlocks)
+{
+    struct Case
+    {
+        int mode;
+        int count;
+        const char* letter; // null: no block
+    } cases[] = {{1, 0, nullptr}, {1, 2, "C"}, {0, 3, nullptr}, {2, 1, "R"}, {3, 0, "M"}, {4, -1, "K"}, {5, 0, "0"}};
+    for (const Case& c : cases)
+    {
+        CurvePtr curve = NewCurve();
+        AddKey(*curve, 0.0, 1.0f);
+        curve->SetPreExtrapolation(c.mode);
+        curve->SetPreExtrapolationCount(c.count);
+        curve->SetPostExtrapolation(c.mode);
+        curve->SetPostExtrapolationCount(c.count);
+        RecordingWriter out;
+        curve->StoreToFile(out);
+        if (!c.letter)
+        {
+            EXPECT_EQ(out.CountPrefix("begin Pre-Extrapolation"), 0) << c.mode;
+            continue;
+        }
+        std::vector<std::string> tail(out.lines.end() - 12, out.lines.end());
+        std::vector<std::string> expected = {"begin Pre-Extrapolation", "{", std::string("Type c ") + c.letter,
+                                             "Repetition i " + std::to_string(c.count), "}", "end",
+                                             "begin Post-Extrapolation", "{", std::string("Type c ") + c.letter,
+                                             "Repetition i " + std::to_string(c.count), "}", "end"};
+        EXPECT_EQ(tail, expected) << c.mode;
+    }
+}
+
+TEST(CurveStore, LongCommentsContinueWithoutPrefix)
+{
+    // Alternating flag words keep every key its own run.
+    CurvePtr curve = NewCurve();
+    const int keys = 300;
+    for (int i = 0; i < keys; ++i)
+        AddKey(*curve, i, 0.0f, i % 2 ? KFCurveFlag::Linear : KFCurveFlag::Cubic);
+    RecordingWriter out;
+    curve->StoreToFile(out);
+    int flagLines = 0;
+    int dataLines = 0;
+    for (size_t i = 0; i < out.lines.size(); ++i)
+    {
+        const std::string& l = out.lines[i];
+        if (l[0] != ';')
+            continue;
+        // A line is flushed once past 2048 characters: at most one entry more.
+        if (l.size() > 1 + 2048 + 200)
+            ADD_FAILURE() << "comment line of " << l.size() << " characters";
+        if (l.find("KeyAttrFlags: ") == 1)
+            ++flagLines;
+        else if (l.find("KeyAttrDataFloat: ") == 1)
+            ++dataLines;
+        else
+            EXPECT_TRUE(l.compare(0, 6, ";Cubic") == 0 || l.compare(0, 7, ";Linear") == 0 ||
+                        l.compare(0, 10, ";RightAuto") == 0)
+                << l.substr(0, 30);
+    }
+    EXPECT_EQ(flagLines, 1);
+    EXPECT_EQ(dataLines, 1);
+    EXPECT_GT(out.CountPrefix(";"), 4);
+    EXPECT_TRUE(out.Has("UI " + std::to_string(keys) + ":" + [&] {
+        std::string s;
+        for (int i = 0; i < keys; ++i)
+            s += i ? ",1" : "1";
+        return s;
+    }()));
+}
+
+TEST(CurveStore, OldKeyList)
+{
+    CurvePtr curve = NewCurve();
+    AddKey(*curve, 0.0, 1.0f, KFCurveFlag::Constant);
+    AddKey(*curve, 1.0, 2.0f, KFCurveFlag::Linear);
+    AddUserKey(*curve, 2.0, 3.0f, 0.5f, -0.5f);
+    KFCurveKey tcb;
+    tcb.SetTCB(Sec(3.0), 4.0f, 0.25f, 0.0f, -0.5f);
+    curve->KeyAdd(Sec(3.0), tcb);
+    AddKey(*curve, 4.0, 5.0f, KFCurveFlag::Cubic);
+    curve->KeySetTangentWeightMode(2, KFCurveFlag::WeightedRight, KFCurveFlag::WeightedMask);
+    RecordingWriter out;
+    curve->StoreToFile(out, false, false, 4005);
+    const std::string t1 = std::to_string(Sec(1.0).Get());
+    std::vector<std::string> expected = {"Default d 0", "KeyVer i 4005", "KeyCount i 5", "begin Key",
+                                         "t 0", "d 1", "c C", "c n",
+                                         "t " + t1, "d 2", "c L",
+                                         "t " + std::to_string(Sec(2.0).Get()), "d 3", "c U", "c s", "d 0.5", "d -0.5",
+                                         "c r", "d 0.333333",
+                                         "t " + std::to_string(Sec(3.0).Get()), "d 4", "c U", "c t", "d 0.25", "d 0",
+                                         "d -0.5",
+                                         "t " + std::to_string(Sec(4.0).Get()), "d 5", "c U", "c a", "c n", "end"};
+    EXPECT_EQ(out.lines, expected);
+}
