@@ -340,9 +340,15 @@ private:
     struct ReadState;
     struct ReadValue;
     static void DestroyReadState(ReadState* state);
-    bool OpenCommon(bool strict, FbxHeaderInfo* info);
+    // After the stream is open: head, header extension, version, sections;
+    // a failure resets the object.
+    bool OpenCommon(bool strict, FbxHeaderInfo* info, bool selectFirstSection);
+    bool ReadOpenedFile(bool strict, FbxHeaderInfo* info);
     bool ReadHeaderExtension(FbxHeaderInfo* info);
     bool FindBinarySections();
+    // The occurrence-th field of that name (counting only fields not yet
+    // ended when unendedOnly) becomes current with its cursor rewound.
+    bool SelectField(const char* name, int occurrence, bool unendedOnly);
     ReadValue* NextValue();
     const ReadValue* PeekValue() const;
     template <class T>
@@ -428,7 +434,8 @@ private:
     void* mAttachedObject = nullptr;
     FbxLocalTime mCreationTime;
     bool mPasswordProtected = false;
-    FbxNameMap mEmbeddedNames{20};
+    // Paths compare with case: POSIX file names.
+    FbxNameMap mEmbeddedNames{20, true};
     bool mNested = false;
     bool mExtracting = false;
     FbxReader* mReader = nullptr;

@@ -135,11 +135,40 @@ struct FbxFieldIO::ReadState
         for (int i = 0; i < width / 2; ++i) std::swap(b[i], b[width - 1 - i]);
     }
 
+    template <class T>
+    static T Load(const unsigned char* bytes)
+    {
+        T value;
+        std::memcpy(&value, bytes, sizeof(T));
+        return value;
+    }
+
+    // Width of a single value of this letter; 0 for other letters.
+    static int SingleWidth(char letter)
+    {
+        switch (letter) {
+        case 'C':
+        case 'Z':
+        case 'B':
+            return 1;
+        case 'Y':
+            return 2;
+        case 'I':
+        case 'F':
+            return 4;
+        case 'L':
+        case 'D':
+            return 8;
+        default:
+            return 0;
+        }
+    }
+
     bool ParseBinaryValue(size_t& at, size_t end, ReadValue& v) const
     {
         if (at >= end) return false;
         v.mType = mFile[at++];
-        auto fixed = [&](int width) -> bool {
+        if (int width = SingleWidth(v.mType)) {
             if (end - at < static_cast<size_t>(width)) return false;
             unsigned char b[8] = {};
             std::memcpy(b, mFile.data() + at, static_cast<size_t>(width));
@@ -155,52 +184,25 @@ struct FbxFieldIO::ReadState
             case 'B':
                 v.mInt = b[0] != 0;
                 break;
-            case 'Y': {
-                int16_t x;
-                std::memcpy(&x, b, 2);
-                v.mInt = x;
+            case 'Y':
+                v.mInt = Load<int16_t>(b);
                 break;
-            }
-            case 'I': {
-                int32_t x;
-                std::memcpy(&x, b, 4);
-                v.mInt = x;
+            case 'I':
+                v.mInt = Load<int32_t>(b);
                 break;
-            }
-            case 'L': {
-                int64_t x;
-                std::memcpy(&x, b, 8);
-                v.mInt = x;
+            case 'L':
+                v.mInt = Load<int64_t>(b);
                 break;
-            }
-            case 'F': {
-                float x;
-                std::memcpy(&x, b, 4);
-                v.mDouble = x;
+            case 'F':
+                v.mDouble = Load<float>(b);
                 break;
-            }
-            case 'D': {
-                double x;
-                std::memcpy(&x, b, 8);
-                v.mDouble = x;
+            default:
+                v.mDouble = Load<double>(b);
                 break;
-            }
             }
             return true;
-        };
+        }
         switch (v.mType) {
-        case 'C':
-        case 'Z':
-        case 'B':
-            return fixed(1);
-        case 'Y':
-            return fixed(2);
-        case 'I':
-        case 'F':
-            return fixed(4);
-        case 'L':
-        case 'D':
-            return fixed(8);
         case 'S':
         case 'R': {
             if (end - at < 4) return false;
@@ -471,12 +473,7 @@ bool FbxFieldIO::ProjectOpen(const char* name, FbxReader* reader, bool, bool sel
         FullReset();
         return false;
     }
-    mAccessMode = 0;
-    if (!OpenCommon(true, info)) {
-        FullReset();
-        return false;
-    }
-    return !selectFirstSection || SelectSection(0);
+    return OpenCommon(true, info, selectFirstSection);
 }
 
 bool FbxFieldIO::ProjectOpenOnStream(FbxStream* stream, void* streamData, FbxReader* reader, bool,
@@ -491,15 +488,20 @@ bool FbxFieldIO::ProjectOpenOnStream(FbxStream* stream, void* streamData, FbxRea
         FullReset();
         return false;
     }
+    return OpenCommon(true, info, selectFirstSection);
+}
+
+bool FbxFieldIO::OpenCommon(bool strict, FbxHeaderInfo* info, bool selectFirstSection)
+{
     mAccessMode = 0;
-    if (!OpenCommon(true, info)) {
+    if (!ReadOpenedFile(strict, info)) {
         FullReset();
         return false;
     }
     return !selectFirstSection || SelectSection(0);
 }
 
-bool FbxFieldIO::OpenCommon(bool strict, FbxHeaderInfo* info)
+bool FbxFieldIO::ReadOpenedFile(bool strict, FbxHeaderInfo* info)
 {
     mRead = new (std::nothrow) ReadState();
     if (!mRead) {
@@ -771,30 +773,24 @@ bool FbxFieldIO::SelectSection(int index)
 
 bool FbxFieldIO::FieldReadBegin(const char* name)
 {
-    ReadState::List* list = mRead ? mRead->Current() : nullptr;
-    if (!list || !name) return false;
-    for (size_t i = 0; i < list->mFields.size(); ++i) {
-        ReadState::Field& f = list->mFields[i];
-        if (!f.mEnded && f.mName == name) {
-            list->mCurrent = static_cast<int>(i);
-            f.mCursor = 0;
-            return true;
-        }
-    }
-    return false;
+    return SelectField(name, 0, true);
 }
 
 bool FbxFieldIO::FieldReadBegin(const char* name, int occurrence)
+{
+    return SelectField(name, occurrence, false);
+}
+
+bool FbxFieldIO::SelectField(const char* name, int occurrence, bool unendedOnly)
 {
     ReadState::List* list = mRead ? mRead->Current() : nullptr;
     if (!list || !name || occurrence < 0) return false;
     for (size_t i = 0; i < list->mFields.size(); ++i) {
         ReadState::Field& f = list->mFields[i];
-        if (f.mName == name && occurrence-- == 0) {
-            list->mCurrent = static_cast<int>(i);
-            f.mCursor = 0;
-            return true;
-        }
+        if ((unendedOnly && f.mEnded) || f.mName != name || occurrence-- != 0) continue;
+        list->mCurrent = static_cast<int>(i);
+        f.mCursor = 0;
+        return true;
     }
     return false;
 }

@@ -556,7 +556,7 @@ bool FbxFieldIO::FieldWriteEmbeddedFile(const char* path, const char* secondPath
     if (!file.Open(path, FbxFile::eReadOnly, true) &&
         !(secondPath && !FbxFolderExists(secondPath) && file.Open(secondPath, FbxFile::eReadOnly, true)))
         return false;
-    if (mEmbeddedNames.Find(path)) return true;
+    if (mEmbeddedNames.FindEntry(path)) return true;
     mEmbeddedNames.Add(path, nullptr);
     if (mOpenValueCount == 0) mStatus->SetCode(FbxStatusInvalidParameter, kFieldNotOpened);
     file.Seek(0, FbxFile::eEnd);

@@ -14,27 +14,28 @@ constexpr uint32_t kDefaultBufferLength = 8192;
 constexpr uint32_t kLargestPlainBuffer = 32768;
 constexpr uint32_t kLargeBuffer = 33554432;
 
-// Formats into a stack buffer, or a heap one when the text is longer; the
-// caller frees *heap. Null when formatting fails.
-char* FormatAny(char* stackBuffer, size_t stackSize, char** heap, size_t* length, const char* format, va_list args)
+// Formats the text (any length) and hands it to write; false when the
+// formatting fails or not all of it was taken.
+template <class WriteFn>
+bool FormatAndWrite(WriteFn write, const char* format, va_list args)
 {
-    *heap = nullptr;
+    char stackBuffer[1024];
     va_list again;
     va_copy(again, args);
-    int n = std::vsnprintf(stackBuffer, stackSize, format, args);
-    if (n < 0) {
-        va_end(again);
-        return nullptr;
+    int n = std::vsnprintf(stackBuffer, sizeof stackBuffer, format, args);
+    bool ok = false;
+    if (n >= 0 && static_cast<size_t>(n) < sizeof stackBuffer) {
+        ok = write(stackBuffer, static_cast<size_t>(n)) == static_cast<size_t>(n);
+    } else if (n >= 0) {
+        char* heap = static_cast<char*>(FbxMemAlloc(static_cast<size_t>(n) + 1));
+        if (heap) {
+            std::vsnprintf(heap, static_cast<size_t>(n) + 1, format, again);
+            ok = write(heap, static_cast<size_t>(n)) == static_cast<size_t>(n);
+            FbxMemFree(heap);
+        }
     }
-    *length = static_cast<size_t>(n);
-    if (static_cast<size_t>(n) < stackSize) {
-        va_end(again);
-        return stackBuffer;
-    }
-    *heap = static_cast<char*>(FbxMemAlloc(static_cast<size_t>(n) + 1));
-    if (*heap) std::vsnprintf(*heap, static_cast<size_t>(n) + 1, format, again);
     va_end(again);
-    return *heap;
+    return ok;
 }
 
 } // namespace
@@ -142,15 +143,10 @@ size_t FbxBufferedFile::Write(const void* source, size_t count)
 bool FbxBufferedFile::Print(const char* format, ...)
 {
     if (!IsOpen() || !format) return false;
-    char stackBuffer[1024];
-    char* heap;
-    size_t length = 0;
     va_list args;
     va_start(args, format);
-    const char* text = FormatAny(stackBuffer, sizeof stackBuffer, &heap, &length, format, args);
+    bool ok = FormatAndWrite([this](const char* text, size_t n) { return Write(text, n); }, format, args);
     va_end(args);
-    bool ok = text && Write(text, length) == length;
-    FbxMemFree(heap);
     return ok;
 }
 
@@ -374,15 +370,10 @@ size_t FbxFieldStream::Write(const void* data, size_t count)
 bool FbxFieldStream::Print(const char* format, ...)
 {
     if (!IsOpen() || !format) return false;
-    char stackBuffer[1024];
-    char* heap;
-    size_t length = 0;
     va_list args;
     va_start(args, format);
-    const char* text = FormatAny(stackBuffer, sizeof stackBuffer, &heap, &length, format, args);
+    bool ok = FormatAndWrite([this](const char* text, size_t n) { return Write(text, n); }, format, args);
     va_end(args);
-    bool ok = text && Write(text, length) == length;
-    FbxMemFree(heap);
     return ok;
 }
 
@@ -466,4 +457,57 @@ bool FbxFieldStream::Attach(FbxFile* file)
                  ? eOpenWrite
                  : eClosed;
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// FbxCrcStream
+
+namespace {
+
+constexpr uint32_t kCrcResidue = 0xC704DD7Bu;
+
+} // namespace
+
+FbxCrcStream::FbxCrcStream(uint64_t startOffset, FbxFieldStream* inner, int state, bool ownsInner)
+    : FbxFieldStream(startOffset, inner, state, ownsInner)
+{
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t entry = i << 24;
+        for (int bit = 0; bit < 8; ++bit) entry = (entry & 0x80000000u) ? (entry << 1) ^ 0x04C11DB7u : entry << 1;
+        mTable[i] = entry;
+    }
+}
+
+uint32_t FbxCrcStream::ComputeRegister()
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    if (!mInner) return crc;
+    long long back = mInner->Tell();
+    mInner->Seek(0, FbxFile::eBegin);
+    unsigned char chunk[65536];
+    for (;;) {
+        size_t n = mInner->Read(chunk, sizeof chunk);
+        if (n == 0) break;
+        for (size_t i = 0; i < n; ++i) crc = (crc << 8) ^ mTable[((crc >> 24) ^ chunk[i]) & 0xFF];
+    }
+    mInner->ClearError();
+    mInner->Seek(back, FbxFile::eBegin);
+    return crc;
+}
+
+bool FbxCrcStream::Check()
+{
+    return mState == eOpenRead && ComputeRegister() == kCrcResidue;
+}
+
+bool FbxCrcStream::Close()
+{
+    if (mState == eOpenWrite && mInner) {
+        uint32_t crc = ~ComputeRegister();
+        unsigned char tail[4] = {static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
+                                 static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
+        mInner->Seek(0, FbxFile::eEnd);
+        mInner->Write(tail, 4);
+    }
+    return FbxFieldStream::Close();
 }

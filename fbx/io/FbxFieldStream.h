@@ -130,3 +130,22 @@ protected:
     bool mOwnsFile = true;
     int mErrorNumber = 0;
 };
+
+// A layer that computes the CRC-32 (polynomial 0x04C11DB7, most significant
+// bit first, register starting at 0xFFFFFFFF) over a whole file through its
+// inner stream. Closing it in write state appends the complemented register,
+// most significant byte first; Check then finds the fixed residue.
+class FbxCrcStream : public FbxFieldStream
+{
+public:
+    FbxCrcStream(uint64_t startOffset, FbxFieldStream* inner, int state, bool ownsInner);
+
+    // The register over every byte of the file; the position is kept.
+    uint32_t ComputeRegister();
+    // True when the file ends with the complemented CRC of what precedes it.
+    bool Check();
+    bool Close() override;
+
+private:
+    uint32_t mTable[256];
+};

@@ -477,3 +477,47 @@ TEST(FieldTextHead, SplitFileVersion)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FieldEmbedded, AFileIsEmbeddedOnceAsRawValues)
+{
+    VELDRUN::Testing::TestFolder folder;
+    std::string path = folder.File("texture.png");
+    ASSERT_TRUE(VELDRUN::Testing::WriteTestFile(path, "abcd"));
+    {
+        MemoryFieldFile f(false);
+        f.io.FieldWriteBegin("Content");
+        EXPECT_TRUE(f.io.FieldWriteEmbeddedFile(folder.File("absent.png").c_str(), path.c_str()));
+        f.io.FieldWriteEnd();
+        EXPECT_EQ(f.Bytes(), "Content: ,\n \"YWJjZA==\"\n");
+        EXPECT_FALSE(f.io.FieldWriteEmbeddedFile(folder.path().c_str()));
+        EXPECT_FALSE(f.io.FieldWriteEmbeddedFile(folder.File("none").c_str()));
+        EXPECT_EQ(f.status.GetCode(), 0);
+    }
+    {
+        MemoryFieldFile f(true);
+        f.io.WriteHeader();
+        f.io.FieldWriteBegin("Content");
+        EXPECT_TRUE(f.io.FieldWriteEmbeddedFile(path.c_str()));
+        size_t after = f.Bytes().size();
+        EXPECT_TRUE(f.io.FieldWriteEmbeddedFile(path.c_str()));  // already embedded: no second copy
+        EXPECT_EQ(f.Bytes().size(), after);
+        f.io.FieldWriteEnd();
+        f.io.FieldWriteNamedI("Next", 0);
+        const std::string& b = f.Bytes();
+        EXPECT_EQ(Word32At(b, 27 + 4), 1u);
+        EXPECT_EQ(Word32At(b, 27 + 8), 9u);
+        EXPECT_EQ(b.substr(27 + 13 + 7, 9), std::string("R\4\0\0\0abcd", 9));
+    }
+}
+
+TEST(FieldText, CommentsWriteNothingInBinaryFiles)
+{
+    MemoryFieldFile f(true);
+    f.io.WriteComment("ignored");
+    EXPECT_TRUE(f.Bytes().empty());
+    EXPECT_EQ(f.status.GetCode(), 0);
+}
+
+} // namespace

@@ -139,3 +139,38 @@ TEST(FieldStream, AFullDeviceEndsInAnErrorWithItsCause)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CrcStream, AppendedCrcChecksAndAnyChangedByteFails)
+{
+    TestFolder folder;
+    std::string path = folder.File("crc.bin");
+    {
+        FbxFieldStream* file = new FbxFieldStream();
+        ASSERT_TRUE(file->Open(path.c_str(), FbxFile::eCreateReadWrite, true, 0));
+        FbxCrcStream crc(0, file, FbxFieldStream::eOpenWrite, true);
+        crc.Write("123456789", 9);
+        EXPECT_TRUE(crc.Close());
+    }
+    std::string bytes = ReadWholeFile(path);
+    // The catalogue's check value of CRC-32/BZIP2 for "123456789".
+    EXPECT_EQ(bytes, std::string("123456789\xFC\x89\x19\x18"));
+    {
+        FbxFieldStream* file = new FbxFieldStream();
+        ASSERT_TRUE(file->Open(path.c_str(), FbxFile::eReadOnly, true, 8));
+        FbxCrcStream crc(0, file, FbxFieldStream::eOpenRead, true);
+        EXPECT_TRUE(crc.Check());
+    }
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::string changed = bytes;
+        changed[i] ^= 0x10;
+        ASSERT_TRUE(VELDRUN::Testing::WriteTestFile(path, changed));
+        FbxFieldStream* file = new FbxFieldStream();
+        ASSERT_TRUE(file->Open(path.c_str(), FbxFile::eReadOnly, true, 0));
+        FbxCrcStream crc(0, file, FbxFieldStream::eOpenRead, true);
+        EXPECT_FALSE(crc.Check()) << i;
+    }
+}
+
+} // namespace
