@@ -15,7 +15,7 @@
 #include "mmd/PMXModel.h"
 #include "platform/TextCodec.h"
 #include "tests/fixtures/PmdWriter.h"
-#include "tests/fixtures/ModelCounts.h"
+#include "tests/fixtures/ReferenceCounts.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -126,7 +126,7 @@ TEST(PmdRealData, CountsMatchTheReference) {
     ExpectModelCountsMatch(model, entry.line);
     ++checked;
   }
-  if (checked == 0) GTEST_SKIP() << "no PMD file listed";
+  EXPECT_GT(checked, 0) << "no PMD file listed";
 }
 
 // The sample humanoid as PMD and as PMX, each with the sample motion: after

@@ -1,15 +1,17 @@
 // Real PMX models made by others, with their section counts; skipped when
 // the folder is absent.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/TextConvert.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PMXModel.h"
-#include "tests/fixtures/ModelCounts.h"
+#include "tests/fixtures/ReferenceCounts.h"
 #include "tests/fixtures/RealData.h"
 
 using namespace VELDRUN;
@@ -32,5 +34,27 @@ TEST(PmxRealData, CountsMatchTheReference) {
     ExpectModelCountsMatch(model, entry.line);
     ++checked;
   }
-  if (checked == 0) GTEST_SKIP() << "no PMX file listed";
+  EXPECT_GT(checked, 0) << "no PMX file listed";
+}
+
+// The reference reader takes only the listed keys at the top level, and a
+// line that yields nothing to compare is a failure, not a pass.
+TEST(PmxRealData, ReferenceLinesAreReadByTheirListedKeys) {
+  const std::string line =
+      R"({"file":"a.pmx","bones":224,"morphsByType":{"0":3, "8":1},"extra":{"bones":7},"vertexCount":5})";
+  long long n = 0;
+  EXPECT_TRUE(JsonNumberField(line, "bones", n));
+  EXPECT_EQ(n, 224);
+  EXPECT_FALSE(JsonNumberField(line, "vertices", n));
+  EXPECT_FALSE(JsonNumberField(line, "file", n));
+  std::map<long long, long long> types;
+  EXPECT_TRUE(JsonCountsField(line, "morphsByType", types));
+  EXPECT_EQ(types, (std::map<long long, long long>{{0, 3}, {8, 1}}));
+  std::string file;
+  EXPECT_TRUE(JsonStringField(line, "file", file));
+  EXPECT_EQ(file, "a.pmx");
+
+  PMXModel model;
+  EXPECT_NONFATAL_FAILURE(ExpectModelCountsMatch(model, R"({"file":"a.pmx","vertexCount":5})"), "no count");
+  EXPECT_NONFATAL_FAILURE(ExpectModelCountsMatch(model, R"({"file":"a.pmx","bones":1})"), "bones");
 }

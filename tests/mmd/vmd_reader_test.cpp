@@ -14,6 +14,7 @@
 #include "core/TextConvert.h"
 #include "mmd/VMDMotion.h"
 #include "tests/fixtures/RealData.h"
+#include "tests/fixtures/ReferenceCounts.h"
 #include "tests/fixtures/VmdWriter.h"
 
 using namespace VELDRUN;
@@ -459,43 +460,13 @@ TEST(VmdReader, RealFilesMatchReferenceCounts) {
   std::vector<ReferenceEntry> entries;
   if (!ReferenceEntries(".vmd", entries)) GTEST_SKIP() << "no real data";
   int checked = 0;
-  // Count keys are matched by a word in their name ("boneKeys", "bone_count").
-  auto numberField = [](const std::string& l, const std::string& word, long long& value) {
-    size_t at = 0;
-    while ((at = l.find('"', at)) != std::string::npos) {
-      size_t end = l.find('"', at + 1);
-      if (end == std::string::npos) return false;
-      std::string key = l.substr(at + 1, end - at - 1);
-      size_t colon = l.find(':', end);
-      if (key.find(word) != std::string::npos && colon != std::string::npos) {
-        value = std::strtoll(l.c_str() + colon + 1, nullptr, 10);
-        return true;
-      }
-      at = end + 1;
-    }
-    return false;
-  };
   for (const ReferenceEntry& entry : entries) {
-    const std::string& line = entry.line;
-    const std::filesystem::path& p = entry.path;
-    SCOPED_TRACE(p.string());
+    SCOPED_TRACE(entry.path.string());
     VMDMotion motion;
-    std::string ps = p.string();
+    std::string ps = entry.path.string();
     ASSERT_TRUE(motion.Load(Utf8ToWide(ps.data(), static_cast<int64_t>(ps.size()))));
-    long long bones = 0, morphs = 0;
-    for (const BoneTrack& t : motion.boneTracks) bones += t.keys.count;
-    for (const MorphTrack& t : motion.morphTracks) morphs += t.keys.count;
-    long long expected;
-    if (numberField(line, "bone", expected)) {
-      EXPECT_EQ(bones, expected);
-    }
-    if (numberField(line, "morph", expected)) {
-      EXPECT_EQ(morphs, expected);
-    }
-    if (numberField(line, "camera", expected)) {
-      EXPECT_EQ(static_cast<long long>(motion.cameraKeys.count), expected);
-    }
+    ExpectMotionCountsMatch(motion, entry.line);
     ++checked;
   }
-  if (checked == 0) GTEST_SKIP() << "no listed file found";
+  EXPECT_GT(checked, 0) << "no VMD file listed";
 }
