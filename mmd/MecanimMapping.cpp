@@ -46,6 +46,17 @@ int32_t ChainEnd(RoleKind kind) {
   }
 }
 
+// The last role a chain needs: Unity's humanoid treats toes and eyes as
+// optional, so a leg ends at its foot and a head chain at the head when no
+// toe or eye bone lies below them.
+int32_t RequiredEnd(RoleKind kind) {
+  switch (kind) {
+    case kLegKind: return kLegFoot;
+    case kHeadKind: return kHeadHead;
+    default: return ChainEnd(kind);
+  }
+}
+
 // Side and finger are shared by the role kinds: they go with the last role
 // that uses them. (A wrist whose hand chain fails, in a model without finger
 // bones, must stay a left or right arm wrist.)
@@ -390,9 +401,11 @@ void ValidateChains(PMXBone& bone, const BoneGraph& graph) {
   for (RoleKind kind : kChainKinds) {
     int32_t role = RoleType(bone, kind);
     if (!role) continue;
-    int32_t last = ChainEnd(kind);
+    // A path that reaches the required end has the optional one below it
+    // or lacks it; either way the chain is complete.
+    int32_t end = RequiredEnd(kind);
     bool passed = (role == 1 || ChainAbove(bone, kind, role)) &&
-                  (role == last || graph.ChainBelow(bone, kind, role + 1, last));
+                  (role >= end || graph.ChainBelow(bone, kind, role + 1, end));
     if (passed) {
       PrintRole(u"Level1 Passed %d - %s", role, bone);
     } else {

@@ -47,8 +47,9 @@ std::set<int> HumanTypes(const PMXModel& model) {
   return found;
 }
 
-// Hips, spine, chest, neck, head, both upper arms, both upper legs, both hands.
-const int kMainHumanBones[] = {1, 8, 9, 10, 11, 14, 15, 2, 3, 18, 19};
+// Hips, spine, chest, neck, head, both upper and lower legs, both feet, both
+// upper and lower arms, both hands.
+const int kMainHumanBones[] = {1, 8, 9, 10, 11, 2, 3, 4, 5, 6, 7, 14, 15, 16, 17, 18, 19};
 
 TEST(MecanimFiles, SampleModelMapsEveryBodyPart) {
   fs::path sample = fs::path(VELDRUN_SOURCE_DIR) / "samples" / "mannequin.pmx";

@@ -396,6 +396,53 @@ TEST(MecanimMapping, ElbowWithoutWristClearsTheWholeArmChain) {
   EXPECT_EQ(out.find("Level1 Passed"), std::string::npos);
 }
 
+// Toes and eyes are optional in Unity's humanoid: a leg ends at its foot and
+// the head chain at the head when nothing below carries the optional end.
+// A chain that lacks a required role still loses every role.
+TEST(MecanimMapping, ChainsWithoutTheirOptionalEnd) {
+  struct Role {
+    const char16_t* name;
+    int leg, head, human;
+  };
+  struct Case {
+    const char* what;
+    std::vector<BoneSpec> bones;
+    std::vector<Role> roles;
+  };
+  const Case cases[] = {
+      {"leg whose toe bone has another name",
+       {{u"下半身", -1}, {u"左足", 0}, {u"左ひざ", 1}, {u"左足首", 2}, {u"左つま先EX", 3}},
+       {{u"左足", 2, 0, 2}, {u"左ひざ", 3, 0, 4}, {u"左足首", 4, 0, 6}, {u"左つま先EX", 0, 0, 0}}},
+      {"leg without a toe bone",
+       {{u"下半身", -1}, {u"右足", 0}, {u"右ひざ", 1}, {u"右足首", 2}},
+       {{u"右足", 2, 0, 3}, {u"右ひざ", 3, 0, 5}, {u"右足首", 4, 0, 7}}},
+      {"leg without a foot",
+       {{u"下半身", -1}, {u"左足", 0}, {u"左ひざ", 1}, {u"左つま先", 2}},
+       {{u"左足", 0, 0, 0}, {u"左ひざ", 0, 0, 0}, {u"左つま先", 0, 0, 0}}},
+      {"head without eyes",
+       {{u"首", -1}, {u"頭", 0}, {u"頭先", 1}},
+       {{u"首", 0, 1, 10}, {u"頭", 0, 2, 11}}},
+      {"eyes without a head",
+       {{u"首", -1}, {u"左目", 0}},
+       {{u"首", 0, 0, 10}, {u"左目", 0, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto model = BuildModel(c.bones);
+    MapAndCapture(*model, true);
+    for (const Role& r : c.roles) {
+      const PMXBone& b = Bone(*model, r.name);
+      SCOPED_TRACE(WideToUtf8(WideString(r.name)).str());
+      EXPECT_EQ(b.legBoneType, r.leg);
+      EXPECT_EQ(b.headBoneType, r.head);
+      EXPECT_EQ(b.humanType, r.human);
+      if (!r.leg && !r.head && !b.bodyBoneType) {
+        EXPECT_EQ(b.boneSide, 0);
+      }
+    }
+  }
+}
+
 TEST(MecanimMapping, PrefixMatchBelowAnExactOneIsCleared) {
   // 右腕捩 sits between 右腕 and the elbow, so it passes validation as an Arm
   // found by prefix; the exact 右腕 above it wins.
