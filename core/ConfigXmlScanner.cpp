@@ -156,6 +156,12 @@ bool XmlScanner::StartsWith(int64_t offset, const char* prefix) const {
   return std::memcmp(buffer.data + offset, prefix, n) == 0;
 }
 
+int64_t XmlScanner::CommentEnd(int64_t open) const {
+  std::string_view rest = buffer.view().substr(static_cast<size_t>(open) + 4);
+  size_t at = rest.find("-->");
+  return at == std::string_view::npos ? -1 : open + 4 + static_cast<int64_t>(at) + 3;
+}
+
 bool XmlScanner::Next() {
   if (position < 0) return false;
   const int64_t size = Size();
@@ -171,7 +177,18 @@ bool XmlScanner::Next() {
       int64_t first = -1, last = -1, p = position;
       for (; p < size; ++p) {
         char c = At(p);
-        if (c == '<') break;
+        if (c == '<') {
+          // Comments before the text are passed over; one after it ends it.
+          if (first >= 0 || !StartsWith(p, "<!--")) break;
+          int64_t close = CommentEnd(p);
+          if (close < 0) {
+            ResetToken();
+            position = -1;
+            return false;
+          }
+          p = close - 1;
+          continue;
+        }
         if (c == '\t' || c == '\n' || c == '\r' || c == ' ') continue;
         if (first < 0) first = p;
         last = p;
@@ -188,7 +205,12 @@ bool XmlScanner::Next() {
   }
 
   int64_t open = FindChar(position, '<');
+  while (open >= 0 && StartsWith(open, "<!--")) {
+    int64_t close = CommentEnd(open);
+    open = close < 0 ? -1 : FindChar(close, '<');
+  }
   if (open < 0) {
+    ResetToken();
     position = -1;
     return false;
   }

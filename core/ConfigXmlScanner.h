@@ -1,7 +1,9 @@
 #pragma once
 // Byte slices and the small pull scanner that reads configuration files.
 // The scanner knows start, end and self-closing tags, <?...?> declarations
-// and text; attributes are stepped over, comments and entities are unknown.
+// and text; attributes are stepped over, comments are skipped from "<!--" to
+// the next "-->" (an unterminated one ends the document like a cut tag), and
+// entities are unknown.
 #include <cstdint>
 #include <string_view>
 
@@ -77,6 +79,9 @@ class XmlScanner {
   int64_t Size() const { return buffer.Length(); }
   char At(int64_t offset) const { return buffer.data[offset]; }
   void ResetToken();
+  // Offset just past the "-->" closing the comment that opens at the
+  // offset; -1 when the document ends first.
+  int64_t CommentEnd(int64_t open) const;
   // Returns the first token inside a key element; kNone at the end.
   int32_t ReadKeyText(const char* key, bool* matched);
 };

@@ -362,13 +362,27 @@ TEST(ConfigRecord, ReaderTable) {
        "<VELDRUNConfig>text<other><globalSettings><vertexScale>5</vertexScale></globalSettings></other>"
        "<globalSettings><vertexScale>2</vertexScale></globalSettings></VELDRUNConfig>",
        vs(2.0)},
-      {"comment swallows the following siblings",
-       "<VELDRUNConfig><globalSettings><!-- c --><vertexScale>2</vertexScale></globalSettings>"
-       "<bulletPhysics><enabled>0</enabled></bulletPhysics></VELDRUNConfig>",
-       [](const XMLConfig& c) { return c.globalSettings.vertexScale == 0.0 && c.bulletPhysics.enabled == -1; }},
-      {"comment before the root swallows the document",
-       "<!-- head --><VELDRUNConfig><globalSettings><vertexScale>2</vertexScale></globalSettings></VELDRUNConfig>",
-       vs(0.0)},
+      {"comment at the root before the settings",
+       "<!-- head --><VELDRUNConfig>\n <!-- my settings -->\n <globalSettings><vertexScale>2.5</vertexScale>"
+       "</globalSettings>\n</VELDRUNConfig>",
+       vs(2.5)},
+      {"comment between settings and between blocks",
+       "<VELDRUNConfig><globalSettings><vertexScale>2</vertexScale><!-- <importScale>9</importScale> -->"
+       "<importScale>3</importScale></globalSettings><!-- c --><bulletPhysics><enabled>0</enabled>"
+       "</bulletPhysics></VELDRUNConfig>",
+       [](const XMLConfig& c) {
+         return c.globalSettings.vertexScale == 2.0 && c.globalSettings.importScale == 3.0 &&
+                c.bulletPhysics.enabled == 0;
+       }},
+      {"comment inside a key element", gs("<vertexScale><!-- big --> 2.5 </vertexScale><importScale>3<!-- x --></importScale>"),
+       [](const XMLConfig& c) { return c.globalSettings.vertexScale == 2.5 && c.globalSettings.importScale == 3.0; }},
+      {"unterminated comment ends the reading like a cut file",
+       "<VELDRUNConfig><globalSettings><vertexScale>2</vertexScale><!-- <importScale>3</importScale>"
+       "</globalSettings><bulletPhysics><enabled>0</enabled></bulletPhysics></VELDRUNConfig>",
+       [](const XMLConfig& c) {
+         return c.globalSettings.vertexScale == 2.0 && c.globalSettings.importScale == 0.0 &&
+                c.bulletPhysics.enabled == -1;
+       }},
       {"another root element", "<Config><globalSettings><vertexScale>2</vertexScale></globalSettings></Config>",
        vs(0.0)},
       {"a second root is read as well",
