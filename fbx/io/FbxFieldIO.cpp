@@ -126,8 +126,7 @@ FbxString FbxFieldIO::GetCreationTimeText() const
 
 const char* FbxFieldIO::GetRelativeFileName(const char* name)
 {
-    FbxString inFolder = mFolder + "/" + FbxString(name);
-    mScratchPath = FbxPathRelativeToFile(mFolder, inFolder);
+    mScratchPath = FbxPathRelativeToFile(mFolder + "/", name);
     return mScratchPath;
 }
 
@@ -252,7 +251,7 @@ bool FbxFieldIO::CloseFile(long long value, void* data)
 {
     bool hadFile = mStream != nullptr;
     ProjectClose();
-    if (mStream && (value != 0 || data != nullptr)) mStream->Reserved(value, data);
+    if (mStream && value != 0 && data != nullptr) mStream->Reserved(value, data);
     CloseStream();
     bool ok = mStatus->GetCode() == FbxStatusSuccess;
     CommitFile(ok);

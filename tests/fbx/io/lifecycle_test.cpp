@@ -239,3 +239,18 @@ TEST(FieldFile, SectionQueries)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FieldFile, MediaNamesAreRelativeToTheFileFolder)
+{
+    TestFolder folder;
+    FbxStatus status;
+    FbxFieldIO io(&status);
+    ASSERT_TRUE(io.ProjectCreate(folder.File("scene").c_str(), nullptr, 7400, false, false));
+    EXPECT_STREQ(io.GetRelativeFileName(folder.File("tex/skin.png").c_str()), "tex/skin.png");
+    EXPECT_STREQ(io.GetFullFileName("tex/skin.png"), folder.File("tex/skin.png").c_str());
+    io.CloseFile();
+}
+
+} // namespace
