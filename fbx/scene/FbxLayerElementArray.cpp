@@ -556,7 +556,7 @@ void* FbxLayerElementArray::GetElementPointer(int index, int valueType)
     }
     if (!WriteLock())
         return nullptr;
-    void* element = static_cast<char*>(mHolder->GetData()) + static_cast<size_t>(index) * mHolder->GetElementSize();
+    void* element = ElementAddress(index);
     WriteUnlock();
     mStatus = eStatusOk;
     return element;
@@ -583,7 +583,7 @@ void FbxLayerElementArray::GetWritePointer(int index, void** outPointer, int val
         mStatus = eStatusBadArgument;
         return;
     }
-    *outPointer = static_cast<char*>(mHolder->GetData()) + static_cast<size_t>(index) * mHolder->GetElementSize();
+    *outPointer = ElementAddress(index);
     mStatus = eStatusOk;
 }
 
@@ -613,95 +613,87 @@ int FbxLayerElementArray::GetCount()
     return count;
 }
 
-void FbxLayerElementArray::Clear()
+bool FbxLayerElementArray::BeginCountChange()
 {
     if (!mHolder)
     {
         mStatus = eStatusBadArgument;
-        return;
+        return false;
     }
     mStatus = eStatusNoWriteLock;
-    if (!WriteLock())
-        return;
-    mHolder->Free();
-    WriteUnlock();
-    mStatus = eStatusOk;
+    return WriteLock();
 }
 
-void FbxLayerElementArray::SetCount(int n)
+void FbxLayerElementArray::EndWrite(bool ok)
 {
-    if (!mHolder)
-    {
-        mStatus = eStatusBadArgument;
-        return;
-    }
-    mStatus = eStatusNoWriteLock;
-    if (!WriteLock())
-        return;
-    bool ok = mHolder->SetCount(n < 0 ? 0 : n);
     WriteUnlock();
     mStatus = ok ? eStatusOk : eStatusBadArgument;
 }
 
+void FbxLayerElementArray::Clear()
+{
+    if (!BeginCountChange())
+        return;
+    mHolder->Free();
+    EndWrite(true);
+}
+
+void FbxLayerElementArray::SetCount(int n)
+{
+    if (!BeginCountChange())
+        return;
+    EndWrite(mHolder->SetCount(n < 0 ? 0 : n));
+}
+
 void FbxLayerElementArray::Resize(int n)
 {
-    if (!mHolder)
-    {
-        mStatus = eStatusBadArgument;
-        return;
-    }
-    if (n < 0)
-        n = 0;
-    mStatus = eStatusNoWriteLock;
-    if (!WriteLock())
+    if (!BeginCountChange())
         return;
     int count = mHolder->GetCount();
     bool ok = true;
     if (n > count)
         ok = mHolder->AddZeros(n - count);
     else
-        mHolder->Truncate(n);
-    WriteUnlock();
-    mStatus = ok ? eStatusOk : eStatusBadArgument;
+        mHolder->Truncate(n < 0 ? 0 : n);
+    EndWrite(ok);
 }
 
 void FbxLayerElementArray::AddMultiple(int k)
 {
-    if (k <= 0)
+    if (k <= 0 || !BeginCountChange())
         return;
-    if (!mHolder)
-    {
-        mStatus = eStatusBadArgument;
-        return;
-    }
-    mStatus = eStatusNoWriteLock;
-    if (!WriteLock())
-        return;
-    bool ok = mHolder->AddZeros(k);
-    WriteUnlock();
-    mStatus = ok ? eStatusOk : eStatusBadArgument;
+    EndWrite(mHolder->AddZeros(k));
 }
 
 // --- element access
 
-int FbxLayerElementArray::InsertAt(int index, const void* value, int valueType)
+char* FbxLayerElementArray::ElementAddress(int index) const
 {
-    if (!mHolder || !value || index < 0 || index > StorageCount())
+    return static_cast<char*>(mHolder->GetData()) + static_cast<size_t>(index) * mHolder->GetElementSize();
+}
+
+bool FbxLayerElementArray::BeginElementWrite(int index, int end, const void* value, int valueType)
+{
+    if (!mHolder || !value || index < 0 || index >= end)
     {
         mStatus = eStatusBadArgument;
-        return -1;
+        return false;
     }
     if (!TypeMatches(valueType))
     {
         mStatus = eStatusWrongType;
-        return -1;
+        return false;
     }
     mStatus = eStatusNoWriteLock;
-    if (!WriteLock())
+    return WriteLock();
+}
+
+int FbxLayerElementArray::InsertAt(int index, const void* value, int valueType)
+{
+    if (!BeginElementWrite(index, StorageCount() + 1, value, valueType))
         return -1;
     bool ok = mHolder->Insert(index, value);
-    WriteUnlock();
-    mStatus = ok ? eStatusOk : eStatusBadArgument;
+    EndWrite(ok);
     return ok ? index : -1;
 }
 
@@ -712,23 +704,10 @@ int FbxLayerElementArray::Add(const void* value, int valueType)
 
 void FbxLayerElementArray::SetAt(int index, const void* value, int valueType)
 {
-    if (!mHolder || !value || index < 0 || index >= StorageCount())
-    {
-        mStatus = eStatusBadArgument;
+    if (!BeginElementWrite(index, StorageCount(), value, valueType))
         return;
-    }
-    if (!TypeMatches(valueType))
-    {
-        mStatus = eStatusWrongType;
-        return;
-    }
-    mStatus = eStatusNoWriteLock;
-    if (!WriteLock())
-        return;
-    size_t size = mHolder->GetElementSize();
-    std::memmove(static_cast<char*>(mHolder->GetData()) + static_cast<size_t>(index) * size, value, size);
-    WriteUnlock();
-    mStatus = eStatusOk;
+    std::memmove(ElementAddress(index), value, mHolder->GetElementSize());
+    EndWrite(true);
 }
 
 void FbxLayerElementArray::SetLast(const void* value, int valueType)
@@ -738,24 +717,11 @@ void FbxLayerElementArray::SetLast(const void* value, int valueType)
 
 void FbxLayerElementArray::RemoveAt(int index, void* outValue, int valueType)
 {
-    if (!mHolder || !outValue || index < 0 || index >= StorageCount())
-    {
-        mStatus = eStatusBadArgument;
+    if (!BeginElementWrite(index, StorageCount(), outValue, valueType))
         return;
-    }
-    if (!TypeMatches(valueType))
-    {
-        mStatus = eStatusWrongType;
-        return;
-    }
-    mStatus = eStatusNoWriteLock;
-    if (!WriteLock())
-        return;
-    size_t size = mHolder->GetElementSize();
-    std::memmove(outValue, static_cast<char*>(mHolder->GetData()) + static_cast<size_t>(index) * size, size);
+    std::memmove(outValue, ElementAddress(index), mHolder->GetElementSize());
     mHolder->Remove(index);
-    WriteUnlock();
-    mStatus = eStatusOk;
+    EndWrite(true);
 }
 
 void FbxLayerElementArray::RemoveLast(void* outValue, int valueType)
@@ -765,17 +731,6 @@ void FbxLayerElementArray::RemoveLast(void* outValue, int valueType)
 
 bool FbxLayerElementArray::RemoveValue(void* value, int valueType)
 {
-    if (!mHolder || !value)
-    {
-        mStatus = eStatusBadArgument;
-        return false;
-    }
-    if (!TypeMatches(valueType))
-    {
-        mStatus = eStatusWrongType;
-        return false;
-    }
-    mStatus = eStatusNoWriteLock;
     int index = Find(value, valueType);
     if (index < 0)
     {
@@ -783,15 +738,8 @@ bool FbxLayerElementArray::RemoveValue(void* value, int valueType)
             mStatus = eStatusBadArgument;  // not present
         return false;
     }
-    mStatus = eStatusNoWriteLock;
-    if (!WriteLock())
-        return false;
-    size_t size = mHolder->GetElementSize();
-    std::memmove(value, static_cast<char*>(mHolder->GetData()) + static_cast<size_t>(index) * size, size);
-    mHolder->Remove(index);
-    WriteUnlock();
-    mStatus = eStatusOk;
-    return true;
+    RemoveAt(index, value, valueType);
+    return mStatus == eStatusOk;
 }
 
 bool FbxLayerElementArray::GetAt(int index, void* outValue, int valueType)
@@ -824,84 +772,57 @@ bool FbxLayerElementArray::ReadElement(int index, void* outValue, size_t outSize
     mStatus = eStatusNoReadLock;
     if (!ReadLock())
         return false;
-    std::memmove(outValue, static_cast<const char*>(mHolder->GetData()) + static_cast<size_t>(index) * size, outSize);
+    std::memmove(outValue, ElementAddress(index), outSize);
     ReadUnlock();
     mStatus = eStatusOk;
     return true;
 }
 
-bool FbxLayerElementArray::GetFirst(void* outValue, int valueType)
-{
-    if (!mHolder)
-    {
-        mStatus = eStatusBadArgument;
-        return false;
-    }
-    return GetAt(0, outValue, valueType);
-}
+bool FbxLayerElementArray::GetFirst(void* outValue, int valueType) { return GetAt(0, outValue, valueType); }
 
 bool FbxLayerElementArray::GetLast(void* outValue, int valueType)
 {
-    if (!mHolder)
-    {
-        mStatus = eStatusBadArgument;
-        return false;
-    }
     return GetAt(StorageCount() - 1, outValue, valueType);
+}
+
+int FbxLayerElementArray::Scan(int from, int step, const void* value)
+{
+    mStatus = eStatusNoReadLock;
+    if (!ReadLock())
+        return -1;
+    size_t size = mHolder->GetElementSize();
+    int found = -1;
+    for (int i = from, count = StorageCount(); i >= 0 && i < count; i += step)
+    {
+        if (std::memcmp(ElementAddress(i), value, size) == 0)
+        {
+            found = i;
+            break;
+        }
+    }
+    ReadUnlock();
+    mStatus = eStatusOk;
+    return found;
 }
 
 int FbxLayerElementArray::FindAfter(int index, const void* value)
 {
-    int count = StorageCount();
-    if (!mHolder || !value || index < -1 || index >= count)
+    if (!mHolder || !value || index < -1 || index >= StorageCount())
     {
         mStatus = eStatusBadArgument;
         return -1;
     }
-    mStatus = eStatusNoReadLock;
-    if (!ReadLock())
-        return -1;
-    size_t size = mHolder->GetElementSize();
-    const char* data = static_cast<const char*>(mHolder->GetData());
-    int found = -1;
-    for (int i = index + 1; i < count; ++i)
-    {
-        if (std::memcmp(data + static_cast<size_t>(i) * size, value, size) == 0)
-        {
-            found = i;
-            break;
-        }
-    }
-    ReadUnlock();
-    mStatus = eStatusOk;
-    return found;
+    return Scan(index + 1, 1, value);
 }
 
 int FbxLayerElementArray::FindBefore(int index, const void* value)
 {
-    int count = StorageCount();
-    if (!mHolder || !value || index < 0 || index >= count)
+    if (!mHolder || !value || index < 0 || index >= StorageCount())
     {
         mStatus = eStatusBadArgument;
         return -1;
     }
-    mStatus = eStatusNoReadLock;
-    if (!ReadLock())
-        return -1;
-    size_t size = mHolder->GetElementSize();
-    const char* data = static_cast<const char*>(mHolder->GetData());
-    int found = -1;
-    for (int i = index - 1; i >= 0; --i)
-    {
-        if (std::memcmp(data + static_cast<size_t>(i) * size, value, size) == 0)
-        {
-            found = i;
-            break;
-        }
-    }
-    ReadUnlock();
-    mStatus = eStatusOk;
-    return found;
+    return Scan(index - 1, -1, value);
 }
 
 int FbxLayerElementArray::Find(const void* value, int valueType)

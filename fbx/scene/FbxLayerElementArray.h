@@ -168,6 +168,13 @@ private:
     int StorageCount() const { return mHolder ? mHolder->GetCount() : 0; }
     bool TypeMatches(int valueType) const { return valueType == 0 || valueType == mValueType; }
     bool DiscardingWriteLock();
+    // The common checks and the write lock of the operations that change
+    // elements (index in 0..end-1) or the count; status 0 or 3 after the write.
+    bool BeginElementWrite(int index, int end, const void* value, int valueType);
+    bool BeginCountChange();
+    void EndWrite(bool ok);
+    char* ElementAddress(int index) const;
+    int Scan(int from, int step, const void* value);
     bool ReadElement(int index, void* outValue, size_t outSize);
     void UndoLock(int access);
     void FreeCopy(const ConvertedCopy& copy);
