@@ -27,7 +27,10 @@ void PMXModel::AddJointsToWorld() {
     if (!joint || !joint->constraint || joint->world) continue;
     if (joint->rigidBodyA && joint->rigidBodyA->physicsOff) continue;
     if (joint->rigidBodyB && joint->rigidBodyB->physicsOff) continue;
-    dynamics->addConstraint(joint->constraint, false);
+    // The two bodies of a joint do not collide with each other: the joint
+    // holds them where the model placed them, often overlapping, and a
+    // contact pushing them apart would fight it at every step.
+    dynamics->addConstraint(joint->constraint, true);
     joint->world = dynamics;
   }
 }

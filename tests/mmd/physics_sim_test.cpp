@@ -206,3 +206,50 @@ TEST(PhysicsSim, HostileBodyValuesNeitherCrashNorHang) {
   rig.Rebuild();
   for (int i = 0; i < 10; ++i) rig.Step();
 }
+
+// A joint holds its two bodies where the model placed them, often
+// overlapping (hair roots sink into the head). Were the two bodies to
+// collide, the contact would push them apart and the joint pull them back at
+// every step, and a held pose would never rest.
+TEST(PhysicsSim, JointedBodiesThatOverlapRestInAHeldPose) {
+  PmxModel m = RigModel("overlap");
+  m.bones = {RigBone("head", 0, 20, 0, -1), RigBone("hair", 0.6f, 20.3f, 0, 0)};
+  const float headAt[3] = {0, 20.5f, 0};
+  const float hairAt[3] = {0.6f, 19.6f, 0.1f};  // its top sinks into the head
+  m.bodies = {RigBody("head", 0, 2, 0.5f, 1.0f, 0, headAt, 0), RigBody("hair", 1, 2, 0.2f, 1.2f, 0, hairAt, 2)};
+  m.bodies[1].group = 1;  // both masks let the groups collide
+  m.bodies[1].mass = 3;
+  m.bodies[1].linearDamping = m.bodies[1].angularDamping = 0.999f;
+  PmxJoint j;
+  j.name = "hair";
+  j.bodyA = 0;
+  j.bodyB = 1;
+  j.position[0] = 0.6f;
+  j.position[1] = 20.3f;
+  const float limits[3] = {0.4f, 0.05f, 0.4f};
+  for (int i = 0; i < 3; ++i) {
+    j.rotationLower[i] = -limits[i];
+    j.rotationUpper[i] = limits[i];
+  }
+  m.joints = {j};
+
+  PhysicsRig rig;
+  ASSERT_TRUE(rig.Load(m)) << rig.output;
+  const PMXBone& hair = *rig.model->bones[1];
+  for (int i = 0; i < 400; ++i) rig.Step();
+  const PoseTransform settled = hair.globalMatrix;
+  float turn = 0, shift = 0;
+  for (int i = 0; i < 120; ++i) {
+    rig.Step();
+    const PoseTransform& now = hair.globalMatrix;
+    float trace = 0;
+    for (int r = 0; r < 3; ++r) trace += Vec3Dot(now.rotation.row[r], settled.rotation.row[r]);
+    turn = std::max(turn, std::acos(std::clamp((trace - 1) / 2, -1.0f, 1.0f)) * 57.29578f);
+    shift = std::max(shift, Vec3Length(Vec3Sub(now.origin, settled.origin)));
+  }
+  // Within the key reduction's tolerances (degrees, model units).
+  EXPECT_LT(turn, 0.02f);
+  EXPECT_LT(shift, 0.002f);
+  // And the joint keeps the hair on its bone.
+  EXPECT_LT(Vec3Length(Vec3Sub(hair.globalMatrix.origin, MakeVec4(0.6f, 20.3f, 0))), 0.01f);
+}
