@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,79 @@ TEST(FieldRead, BigEndianBinaryFilesAreSwapped)
     const double* d = io.FieldReadArrayD(count);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(d[0], 1.5);
+}
+
+} // namespace
+
+namespace {
+
+// Reads every field, value and array of the current block and below.
+void ReadEverything(FbxFieldIO& io, int depth)
+{
+    int fields = io.FieldGetCount();
+    for (int i = 0; i < fields && depth < 300; ++i) {
+        const char* name = io.FieldGetName(i);
+        if (!name || !io.FieldReadBegin(name)) continue;
+        while (io.FieldReadGetCount() > 0) {
+            int count = 0;
+            switch (io.FieldReadGetType()) {
+            case 'd': io.FieldReadArrayD(count); break;
+            case 'f': io.FieldReadArrayF(count); break;
+            case 'i': io.FieldReadArrayI(count); break;
+            case 'l': io.FieldReadArrayLL(count); break;
+            case 'b': io.FieldReadArrayB(count); break;
+            case 'c': io.FieldReadArrayUC(count); break;
+            case 'h': io.FieldReadArrayS16(count); break;
+            case 'a': io.FieldReadArrayD(count); break;
+            case 'R': io.FieldReadR(&count); break;
+            default: io.FieldReadS(); break;
+            }
+        }
+        if (io.FieldReadIsBlock() && io.FieldReadBlockBegin()) {
+            ReadEverything(io, depth + 1);
+            io.FieldReadBlockEnd();
+        }
+        io.FieldReadEnd();
+    }
+}
+
+TEST(FieldRead, DamagedFilesNeverReadOutOfBounds)
+{
+    TestFolder folder;
+    std::mt19937 random(99);
+    for (int mode = 0; mode < 3; ++mode) {
+        std::string name = folder.File("source.fbx");
+        FbxStatus status;
+        {
+            FbxFieldIO writer(&status);
+            ASSERT_TRUE(writer.ProjectCreate(name.c_str(), nullptr, 7400, mode > 0, false));
+            writer.SetFbx7Mode(true);
+            writer.SetCompressArrays(mode == 2);
+            writer.SetCompressMinSize(0);
+            WriteDocument(writer);
+            ASSERT_TRUE(writer.CloseFile());
+        }
+        std::string good = ReadWholeFile(name);
+        for (int round = 0; round < 150; ++round) {
+            std::string bytes = good;
+            int changes = 1 + static_cast<int>(random() % 4);
+            for (int k = 0; k < changes; ++k) {
+                size_t at = random() % bytes.size();
+                switch (random() % 3) {
+                case 0: bytes[at] = static_cast<char>(random()); break;
+                case 1: bytes.resize(at); break;
+                default: bytes[at] = static_cast<char>(bytes[at] ^ 0x80); break;
+                }
+                if (bytes.empty()) break;
+            }
+            std::string path = folder.File("damaged.fbx");
+            ASSERT_TRUE(WriteTestFile(path, bytes));
+            FbxStatus readStatus;
+            FbxFieldIO io(&readStatus);
+            io.SetFbx7Mode(true);
+            if (io.ProjectOpen(path.c_str())) ReadEverything(io, 0);
+        }
+    }
 }
 
 } // namespace
