@@ -306,19 +306,10 @@ bool FbxLayerElementArray::IsInUse() const
 
 bool FbxLayerElementArray::DiscardingWriteLock()
 {
-    if (mReadLockCount > 0)
+    if (!WriteLock())
         return false;
-    if (mLockAccess & eReadLock)
-    {
-        mStatus = eStatusAccessConflict;
-        return false;
-    }
     if (mHolder)
-    {
-        mHolder->Lock();
         mHolder->ZeroElements();
-    }
-    mWriteLocked = true;
     return true;
 }
 
@@ -454,26 +445,36 @@ void FbxLayerElementArray::FreeCopy(const ConvertedCopy& copy)
 
 bool FbxLayerElementArray::CopyBack(const ConvertedCopy& copy)
 {
-    if (!DiscardingWriteLock())
+    if (!mHolder)
         return false;
-    bool ok = mHolder && mHolder->SetCount(copy.count);
-    if (ok)
+    // Converted aside first: a value that does not convert back leaves the
+    // array as it was instead of half rewritten.
+    size_t size = FbxValueSize(copy.valueType);
+    size_t targetSize = mHolder->GetElementSize();
+    void* converted = FbxMemAlloc(static_cast<size_t>(copy.count) * targetSize + 1);
+    if (!converted)
+        return false;
+    std::memset(converted, 0, static_cast<size_t>(copy.count) * targetSize);
+    char* target = static_cast<char*>(converted);
+    for (int i = 0; i < copy.count; ++i)
     {
-        size_t size = FbxValueSize(copy.valueType);
-        char* target = static_cast<char*>(mHolder->GetData());
-        size_t targetSize = mHolder->GetElementSize();
-        for (int i = 0; i < copy.count; ++i)
+        if (!FbxTypeCopy(target + i * targetSize, mValueType, static_cast<const char*>(copy.buffer) + i * size,
+                         copy.valueType))
         {
-            if (!FbxTypeCopy(target + i * targetSize, mValueType, static_cast<const char*>(copy.buffer) + i * size,
-                             copy.valueType))
-            {
-                mStatus = eStatusCopyBackFailed;
-                ok = false;
-                break;
-            }
+            mStatus = eStatusCopyBackFailed;
+            FbxMemFree(converted);
+            return false;
         }
     }
-    WriteUnlock();
+    bool ok = DiscardingWriteLock();
+    if (ok)
+    {
+        ok = mHolder->SetCount(copy.count);
+        if (ok)
+            std::memcpy(mHolder->GetData(), converted, static_cast<size_t>(copy.count) * targetSize);
+        WriteUnlock();
+    }
+    FbxMemFree(converted);
     return ok;
 }
 

@@ -187,6 +187,17 @@ TEST(LayerElementArray, ConvertedCopiesThroughGetLocked)
     EXPECT_EQ(Contents(a), (std::vector<int>{1, 20, 3}));
     EXPECT_FALSE(a.IsWriteLocked());
 
+    // A copy that cannot be converted back leaves the array as it was.
+    raw = a.FbxLayerElementArray::GetLocked(Array::eReadWriteLock, eFbxVector2);
+    ASSERT_NE(raw, nullptr);
+    static_cast<double*>(raw)[0] = 5.0;
+    a.FbxLayerElementArray::Release(&raw, eFbxVector2);
+    EXPECT_EQ(a.GetStatus(), Array::eStatusCopyBackFailed);
+    EXPECT_EQ(raw, nullptr);
+    EXPECT_FALSE(a.IsWriteLocked());
+    EXPECT_EQ(a.GetLockAccess(), 0);
+    EXPECT_EQ(Contents(a), (std::vector<int>{1, 20, 3}));
+
     // Class-typed copies are constructed and destroyed (the leak checker watches).
     raw = a.FbxLayerElementArray::GetLocked(Array::eReadLock, eFbxKString);
     ASSERT_NE(raw, nullptr);
