@@ -29,60 +29,53 @@ std::vector<double> Values(size_t n)
     return v;
 }
 
-void BM_TextArrayDoubles(benchmark::State& state)
+// Writes one text file per iteration; body emits the fields.
+template <class Body>
+void WriteFiles(benchmark::State& state, const char* fileName, Body body)
 {
     std::string folder = ScratchFolder();
-    std::vector<double> values = Values(static_cast<size_t>(state.range(0)));
-    std::string name = folder + "/array.fbx";
+    std::string name = folder + "/" + fileName;
     for (auto _ : state) {
         FbxStatus status;
         FbxFieldIO io(&status);
         io.ProjectCreate(name.c_str(), nullptr, 7400, false, false);
         io.SetFbx7Mode(true);
-        io.FieldWriteBegin("Vertices");
-        io.FieldWriteArrayD(static_cast<int>(values.size() / 3), values.data(), 3);
-        io.FieldWriteEnd();
+        body(io);
         if (!io.CloseFile()) state.SkipWithError(status.GetMessage().Buffer());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     unlink(name.c_str());
     rmdir(folder.c_str());
+}
+
+void BM_TextArrayDoubles(benchmark::State& state)
+{
+    std::vector<double> values = Values(static_cast<size_t>(state.range(0)));
+    WriteFiles(state, "array.fbx", [&](FbxFieldIO& io) {
+        io.FieldWriteBegin("Vertices");
+        io.FieldWriteArrayD(static_cast<int>(values.size() / 3), values.data(), 3);
+        io.FieldWriteEnd();
+    });
 }
 BENCHMARK(BM_TextArrayDoubles)->Arg(3000000)->Unit(benchmark::kMillisecond);
 
 void BM_TextArrayFloats(benchmark::State& state)
 {
-    std::string folder = ScratchFolder();
     std::vector<double> doubles = Values(static_cast<size_t>(state.range(0)));
     std::vector<float> values(doubles.begin(), doubles.end());
-    std::string name = folder + "/floats.fbx";
-    for (auto _ : state) {
-        FbxStatus status;
-        FbxFieldIO io(&status);
-        io.ProjectCreate(name.c_str(), nullptr, 7400, false, false);
-        io.SetFbx7Mode(true);
+    WriteFiles(state, "floats.fbx", [&](FbxFieldIO& io) {
         io.FieldWriteBegin("KeyValueFloat");
         io.FieldWriteArrayF(static_cast<int>(values.size()), values.data());
         io.FieldWriteEnd();
-        if (!io.CloseFile()) state.SkipWithError(status.GetMessage().Buffer());
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    unlink(name.c_str());
-    rmdir(folder.c_str());
+    });
 }
 BENCHMARK(BM_TextArrayFloats)->Arg(3000000)->Unit(benchmark::kMillisecond);
 
 void BM_TextSingleValues(benchmark::State& state)
 {
-    std::string folder = ScratchFolder();
     std::vector<double> values = Values(static_cast<size_t>(state.range(0)));
-    std::string name = folder + "/values.fbx";
-    for (auto _ : state) {
-        FbxStatus status;
-        FbxFieldIO io(&status);
-        io.ProjectCreate(name.c_str(), nullptr, 7400, false, false);
-        io.SetFbx7Mode(true);
-        for (size_t i = 0; i < values.size(); i += 3) {
+    WriteFiles(state, "values.fbx", [&](FbxFieldIO& io) {
+        for (size_t i = 0; i + 2 < values.size(); i += 3) {
             io.FieldWriteBegin("P");
             io.FieldWriteS("Lcl Translation");
             io.FieldWriteD(values[i]);
@@ -90,11 +83,7 @@ void BM_TextSingleValues(benchmark::State& state)
             io.FieldWriteD(values[i + 2]);
             io.FieldWriteEnd();
         }
-        if (!io.CloseFile()) state.SkipWithError(status.GetMessage().Buffer());
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    unlink(name.c_str());
-    rmdir(folder.c_str());
+    });
 }
 BENCHMARK(BM_TextSingleValues)->Arg(3000000)->Unit(benchmark::kMillisecond);
 

@@ -40,6 +40,23 @@ struct FbxArrayCompressor::StreamRecord
     unsigned char mOutput[kOutputSize];
 };
 
+// A zeroed record whose zlib stream allocates through the FBX memory
+// handlers; null when zlib refuses to start it.
+template <class Init>
+static FbxArrayCompressor::StreamRecord* NewStreamRecord(Init init)
+{
+    auto* r = static_cast<FbxArrayCompressor::StreamRecord*>(FbxMemAllocZeroed(1, sizeof(FbxArrayCompressor::StreamRecord)));
+    if (!r) return nullptr;
+    r->mZ.zalloc = ZAlloc;
+    r->mZ.zfree = ZFree;
+    r->mZ.opaque = nullptr;
+    if (init(&r->mZ) != Z_OK) {
+        FbxMemFree(r);
+        return nullptr;
+    }
+    return r;
+}
+
 struct FbxArrayCompressor::State
 {
     StreamRecord* mDeflate = nullptr;
@@ -87,17 +104,9 @@ FbxArrayCompressor::StreamRecord* FbxArrayCompressor::DeflateBegin()
 {
     State* s = GetState();
     if (!s || s->mDeflate) return nullptr;
-    StreamRecord* r = static_cast<StreamRecord*>(FbxMemAllocZeroed(1, sizeof(StreamRecord)));
-    if (!r) return nullptr;
-    r->mZ.zalloc = ZAlloc;
-    r->mZ.zfree = ZFree;
-    r->mZ.opaque = nullptr;
-    if (deflateInit(&r->mZ, s->mLevel) != Z_OK) {
-        FbxMemFree(r);
-        return nullptr;
-    }
-    s->mDeflate = r;
-    return r;
+    int level = s->mLevel;
+    s->mDeflate = NewStreamRecord([level](z_stream* z) { return deflateInit(z, level); });
+    return s->mDeflate;
 }
 
 void FbxArrayCompressor::DeflateEnd(StreamRecord* stream)
@@ -203,17 +212,8 @@ FbxArrayCompressor::StreamRecord* FbxArrayCompressor::InflateBegin()
 {
     State* s = GetState();
     if (!s || s->mInflate) return nullptr;
-    StreamRecord* r = static_cast<StreamRecord*>(FbxMemAllocZeroed(1, sizeof(StreamRecord)));
-    if (!r) return nullptr;
-    r->mZ.zalloc = ZAlloc;
-    r->mZ.zfree = ZFree;
-    r->mZ.opaque = nullptr;
-    if (inflateInit(&r->mZ) != Z_OK) {
-        FbxMemFree(r);
-        return nullptr;
-    }
-    s->mInflate = r;
-    return r;
+    s->mInflate = NewStreamRecord([](z_stream* z) { return inflateInit(z); });
+    return s->mInflate;
 }
 
 void FbxArrayCompressor::InflateEnd(StreamRecord* stream)
