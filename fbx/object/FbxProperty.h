@@ -239,6 +239,33 @@ public:
     void DestroyRecursively();
     void DestroyChildren();
 
+    // Class property definitions, run from ConstructProperties: create the
+    // property under the owner (or find the one of that name), apply flags
+    // and default only when it is new or forceSet is true, and mark it
+    // ClassDefined in every case.
+    static void InitDouble3(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
+                            const FbxVector3D& value, bool forceSet, uint32_t flags);
+    static void InitDouble(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
+                           double value, bool forceSet, uint32_t flags);
+    static void InitBool(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
+                         bool value, bool forceSet, uint32_t flags);
+    static void InitInt(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
+                        int value, bool forceSet, uint32_t flags);
+    static void InitEnum(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
+                         int value, bool forceSet, uint32_t flags);
+    // The default object, when not null, becomes the property's source.
+    static void InitReference(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
+                              FbxObject* value, bool forceSet, uint32_t flags);
+    static void DefineString(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
+                             const char* value, bool forceSet, uint32_t flags);
+    static void DefineTime(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
+                           const FbxTime& value, bool forceSet, uint32_t flags);
+
+    // Replaces every source object with `object` (none for null), with the
+    // owner's consent; a value of its own and a set-done notice only when
+    // the new connection is made.
+    FbxProperty& SetReferencedObject(FbxObject* object);
+
     // Connections with other properties (the argument is the other end).
     bool ConnectSrc(const FbxProperty& source, int type = 0);
     bool ConnectDst(const FbxProperty& destination, int type = 0);
