@@ -303,6 +303,28 @@ public:
     void KeySetDataFloat(int index, int word, float value);
     void KeyMultTangent(int index, float factor);
 
+    // Span operations.
+    static constexpr int ContinuitySmooth = 0;
+    static constexpr int ContinuityTension = 0x100000;
+    static constexpr int ContinuityBreak = 0x200000;
+    static constexpr int ContinuityKeepShape = 0x400000;
+    // Keys the curve at its cached time with its cached value (a time other
+    // than infinite first becomes the cached time).
+    void KeyAddCached(int* lastIndex, int interpolation, int tangentMode, int continuity, bool setAttributes,
+                      FbxTime time = FbxTime(FbxTimeInfinite), double indexTolerance = 0.0);
+    int KeyInsertKeepShape(FbxTime time, int* lastIndex = nullptr);
+    void Replace(KFCurve& source, FbxTime start, FbxTime end, bool keepSpanTimes, bool fillEmpty,
+                 FbxTime timeOffset);
+    void ReplaceOffset(KFCurve& source, FbxTime start, FbxTime end, float valueOffset, float afterOffset,
+                       bool mirror, bool mirrorAfter, bool keepSpanTimes, bool fillEmpty, FbxTime timeOffset);
+    void ReplaceScaled(KFCurve& source, FbxTime start, FbxTime end, float scaleStart, float scaleEnd,
+                       bool keepSpanTimes, bool fillEmpty, FbxTime timeOffset);
+    int KeyMove(int index, FbxTime time);
+    bool KeyOffsetAll(bool selectedOnly, FbxTime deltaTime, float deltaValue);
+    void AppendCurve(KFCurve& source, FbxTime firstKeyTime, const KeyLeftTangent& junction);
+    void AppendCurve(KFCurve& source, FbxTime firstKeyTime, float derivative, float weight, float velocity,
+                     float autoValue, bool weighted, bool velocityMode);
+
     // Whole-curve copies.
     void CopyFrom(KFCurve& source, bool withKeys = true);
     KFCurve* Copy(FbxTime start = FbxTime(OpenStart), FbxTime end = FbxTime(OpenEnd));
@@ -357,6 +379,10 @@ private:
                          float& wL, float& delta);
     void ScaleValues(bool selectedOnly, float factor, bool tangents, bool values);
     void StoreOldKeyList(KFCurveFieldWriter& out, int keyVersion);
+    struct SpanEdit;
+    void ReplaceSpan(KFCurve& source, FbxTime start, FbxTime end, bool keepSpanTimes, bool fillEmpty,
+                     FbxTime timeOffset, const SpanEdit& edit);
+    int ReaddKey(int index, FbxTime time, float valueDelta);
 
     float mColor[3];
     float mDefaultValue;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "fbx/anim/KFCurve.h"
+#include "fbx/anim/KFCurveEditBlock.h"
 #include "fbx/anim/KFCurvePools.h"
 
 namespace {
@@ -29,19 +30,6 @@ bool IsTCBFlags(uint32_t flags)
 {
     return (flags & KFCurveFlag::TangeantTCB) != 0;
 }
-
-// Opens a modification block for the lifetime of the guard.
-class EditBlock
-{
-public:
-    explicit EditBlock(KFCurve& curve) : mCurve(curve) { mCurve.BeginKeyEdit(); }
-    ~EditBlock() { mCurve.EndKeyEdit(); }
-    EditBlock(const EditBlock&) = delete;
-    EditBlock& operator=(const EditBlock&) = delete;
-
-private:
-    KFCurve& mCurve;
-};
 
 } // namespace
 
@@ -148,7 +136,7 @@ void KFCurve::KeySetRightAuto(int index, float bias)
 {
     if (index < 0 || index >= mKeyCount)
         return;
-    EditBlock block(*this);
+    KFCurveEditBlock block(*this);
     uint32_t flags = Flags(index);
     if (!IsCubicFlags(flags))
         return;
@@ -170,7 +158,7 @@ void KFCurve::KeySetLeftDerivative(int index, float derivative)
     int n = mKeyCount;
     if (index <= 0 || index > n)
         return;
-    EditBlock block(*this);
+    KFCurveEditBlock block(*this);
     InvalidateCache();
     uint32_t previous = Flags(index - 1);
     uint32_t flags = index < n ? Flags(index) : 0;
@@ -200,7 +188,7 @@ void KFCurve::KeySetLeftAuto(int index, float bias)
     int n = mKeyCount;
     if (index < 1 || index > n)
         return;
-    EditBlock block(*this);
+    KFCurveEditBlock block(*this);
     uint32_t previous = Flags(index - 1);
     uint32_t flags = index < n ? Flags(index) : 0;
     bool keyCubic = index < n && IsCubicFlags(flags);
@@ -252,7 +240,7 @@ void KFCurve::KeyMultDerivative(int index, float factor)
         return;
     if (!(Flags(index) & (KFCurveFlag::TangeantUser | KFCurveFlag::GenericBreak)))
         return;
-    EditBlock block(*this);
+    KFCurveEditBlock block(*this);
     KeySetRightDerivative(index, KeyGetRightDerivative(index) * factor);
     KeySetLeftDerivative(index, factor * KeyGetLeftDerivative(index));
 }
@@ -348,7 +336,7 @@ void KFCurve::KeySetRightTangentWeight(int index, float weight, bool adjustTange
     uint32_t flags = Flags(index);
     if (!IsCubicFlags(flags) || IsTCBFlags(flags))
         return;
-    EditBlock block(*this);
+    KFCurveEditBlock block(*this);
     KeySetTangentWeightMode(index, KFCurveFlag::WeightedRight, KFCurveFlag::WeightedRight);
     if (!adjustTangent)
     {
@@ -367,7 +355,7 @@ void KFCurve::KeySetLeftTangentWeight(int index, float weight, bool adjustTangen
     uint32_t previous = Flags(index - 1);
     if (!IsCubicFlags(previous) || IsTCBFlags(previous))
         return;
-    EditBlock block(*this);
+    KFCurveEditBlock block(*this);
     KeySetTangentWeightMode(index - 1, KFCurveFlag::WeightedNextLeft, KFCurveFlag::WeightedNextLeft);
     if (!adjustTangent)
     {
@@ -383,7 +371,7 @@ void KFCurve::KeySetRightTangentVelocity(int index, float velocity)
 {
     if (index < 0 || index >= mKeyCount - 1 || !IsCubicFlags(Flags(index)))
         return;
-    EditBlock block(*this);
+    KFCurveEditBlock block(*this);
     KeySetTangentVelocityMode(index, KFCurveFlag::VelocityRight, KFCurveFlag::VelocityRight);
     KeySetDataValue(index, KFCurveData::RightVelocity, velocity);
 }
@@ -395,7 +383,7 @@ void KFCurve::KeySetLeftTangentVelocity(int index, float velocity)
     uint32_t previous = Flags(index - 1);
     if (!IsCubicFlags(previous) || IsTCBFlags(previous))
         return;
-    EditBlock block(*this);
+    KFCurveEditBlock block(*this);
     KeySetTangentVelocityMode(index - 1, KFCurveFlag::VelocityNextLeft, KFCurveFlag::VelocityNextLeft);
     KeySetDataValue(index - 1, KFCurveData::NextLeftVelocity, velocity);
 }
@@ -431,7 +419,7 @@ void KFCurve::KeySetRightTangent(int index, const KeyRightTangent& tangent, bool
     uint32_t flags = Flags(index);
     if (IsTCBFlags(flags))
         return;
-    EditBlock block(*this);
+    KFCurveEditBlock block(*this);
     bool cubicAuto = IsCubicFlags(flags) && (flags & KFCurveFlag::TangeantAuto);
     if (index < mKeyCount - 1)
     {
@@ -457,7 +445,7 @@ void KFCurve::KeySetLeftTangent(int index, const KeyLeftTangent& tangent, bool u
     uint32_t flags = Flags(index);
     if (IsTCBFlags(flags))
         return;
-    EditBlock block(*this);
+    KFCurveEditBlock block(*this);
     KeySetLeftTangentWeight(index, tangent.mWeight, false);
     KeySetLeftTangentWeightedMode(index, tangent.mWeighted);
     KeySetLeftTangentVelocity(index, tangent.mVelocity);
@@ -652,7 +640,7 @@ bool KFCurve::KeyRemove(int index)
 {
     if (index < 0 || index >= mKeyCount)
         return false;
-    EditBlock block(*this);
+    KFCurveEditBlock block(*this);
     KFCurveKeyAttr* removed = Entry(index).mAttr;
     if (mKeyCount == 1)
     {
@@ -688,7 +676,7 @@ bool KFCurve::KeyRemoveRange(int first, int last)
         return true;
     if (first == last)
         return KeyRemove(first);
-    EditBlock block(*this);
+    KFCurveEditBlock block(*this);
     if (first == 0 && last == mKeyCount - 1)
     {
         mDefaultValue = Entry(0).mValue;
@@ -812,7 +800,7 @@ void KFCurve::KeySetTime(int index, FbxTime time)
 
 void KFCurve::KeySetInterpolationAll(bool selectedOnly, int interpolation)
 {
-    EditBlock block(*this);
+    KFCurveEditBlock block(*this);
     uint32_t wanted = static_cast<uint32_t>(interpolation) & KFCurveFlag::InterpolationMask;
     for (int i = mKeyCount - 1; i >= 0; --i)
     {
@@ -850,7 +838,7 @@ void KFCurve::KeySetInterpolationAll(bool selectedOnly, int interpolation)
 
 void KFCurve::KeySetTangentModeAll(bool selectedOnly, int tangentMode)
 {
-    EditBlock block(*this);
+    KFCurveEditBlock block(*this);
     uint32_t mode = static_cast<uint32_t>(tangentMode);
     for (int i = mKeyCount - 1; i >= 0; --i)
     {
@@ -887,7 +875,7 @@ void KFCurve::KeySetTangentModeAll(bool selectedOnly, int tangentMode)
 
 void KFCurve::CopyFrom(KFCurve& source, bool withKeys)
 {
-    EditBlock block(*this);
+    KFCurveEditBlock block(*this);
     bool self = &source == this;
     if (!self)
         KeyClear();
