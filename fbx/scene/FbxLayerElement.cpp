@@ -2,6 +2,7 @@
 
 #include "fbx/base/FbxFile.h"
 #include "fbx/base/FbxMemory.h"
+#include "fbx/object/FbxObject.h"
 #include "fbx/scene/FbxLayerElementContent.h"
 
 #include <cstring>
@@ -87,7 +88,13 @@ public:
     }
 
 private:
-    FbxObject* Node() const { return mOwner && gLinks.getMaterialNode ? gLinks.getMaterialNode(mOwner, mInstance) : nullptr; }
+    // Nothing is mirrored while objects are destroyed without recursion.
+    FbxObject* Node() const
+    {
+        if (FbxObject::GetNoRecursiveDestroy() || !mOwner || !gLinks.getMaterialNode)
+            return nullptr;
+        return gLinks.getMaterialNode(mOwner, mInstance);
+    }
 
     static std::vector<FbxSurfaceMaterial*> Materials(FbxObject* node)
     {

@@ -25,7 +25,8 @@ struct FbxLayerContainerLinks
     bool (*isMesh)(FbxLayerContainer* owner);
     int (*getPolygonSize)(FbxLayerContainer* owner, int polygon);
     // The owner's destination node at an instance index; null when there is
-    // none and while objects are destroyed without recursion.
+    // none. (Material elements ask nothing while objects are destroyed
+    // without recursion.)
     FbxObject* (*getMaterialNode)(FbxLayerContainer* owner, int instance);
     // The node's materials in connection order, and their connections.
     int (*getMaterialCount)(FbxObject* node);

@@ -251,6 +251,10 @@ TEST_F(LayerElementTest, MaterialElementMirrorsTheNodesMaterials)
 
     FbxLayerElementMaterial* materials = FbxLayerElementMaterial::Create(owner.AsOwner(), "");
     auto& direct = materials->GetDirectArray();
+    // Not while objects are destroyed without recursion.
+    FbxObject::SetNoRecursiveDestroy(true);
+    EXPECT_EQ(direct.GetCount(), 0);
+    FbxObject::SetNoRecursiveDestroy(false);
     // Any lock of the empty array fills it with the node's materials.
     EXPECT_EQ(direct.GetCount(), 3);
     EXPECT_EQ(Values(direct), (std::vector<FbxSurfaceMaterial*>{m0, m1, m2}));
