@@ -29,6 +29,7 @@ public:
 
     static int sForcedConstructions;
     static int sConstructions;
+    static bool sRecordFromStart;  // record while the properties are made
 
     bool PropertyNotify(int type, FbxProperty& property) override;
     bool ConnectNotify(const FbxConnectEvent& event) override;
@@ -45,6 +46,41 @@ class TestDerivedThing : public TestThing
 protected:
     TestDerivedThing(FbxManager* manager, const char* name) : TestThing(manager, name) {}
 };
+
+// An object whose content is a text, for the off-load peripherals.
+class ContentThing : public FbxObject
+{
+    FBX_OBJECT_DECLARE(ContentThing, FbxObject);
+
+public:
+    std::string content;
+    bool failWrite = false;
+    bool WriteContent(FbxStream& stream) const override;
+    bool ReadContent(FbxStream& stream) override;
+
+protected:
+    ContentThing(FbxManager* manager, const char* name) : FbxObject(manager, name) {}
+};
+
+// Stand-ins registered under the names of the scene classes whose owner
+// rules the manager applies.
+#define VELDRUN_STAND_IN(Name, Parent)                                             \
+    class Name : public Parent                                                    \
+    {                                                                             \
+        FBX_OBJECT_DECLARE(Name, Parent);                                         \
+                                                                                  \
+    protected:                                                                    \
+        Name(FbxManager* manager, const char* name) : Parent(manager, name) {}    \
+    };
+VELDRUN_STAND_IN(StandInDocument, FbxObject)
+VELDRUN_STAND_IN(StandInScene, StandInDocument)
+VELDRUN_STAND_IN(StandInNode, FbxObject)
+VELDRUN_STAND_IN(StandInAttribute, FbxObject)
+VELDRUN_STAND_IN(StandInGeometry, StandInAttribute)
+VELDRUN_STAND_IN(StandInDeformer, FbxObject)
+VELDRUN_STAND_IN(StandInSkin, StandInDeformer)
+VELDRUN_STAND_IN(StandInSubDeformer, FbxObject)
+VELDRUN_STAND_IN(StandInCluster, StandInSubDeformer)
 
 // Registers the test classes (places after every real one).
 const FbxManagerModule& TestModule();

@@ -1,20 +1,53 @@
 #include "ObjectTestClasses.h"
 
 #include "fbx/base/FbxGlobals.h"
+#include "fbx/base/FbxFile.h"
 #include "fbx/base/FbxStatics.h"
 
 // ---------------------------------------------------------------- test classes
 
 FBX_OBJECT_IMPLEMENT(TestThing)
 FBX_OBJECT_IMPLEMENT(TestDerivedThing)
+FBX_OBJECT_IMPLEMENT(ContentThing)
+
+bool ContentThing::WriteContent(FbxStream& stream) const
+{
+    if (failWrite) {
+        stream.Write("partial", 7);
+        return false;
+    }
+    unsigned int n = static_cast<unsigned int>(content.size());
+    return stream.Write(&n, sizeof n) == sizeof n && stream.Write(content.data(), n) == n;
+}
+
+bool ContentThing::ReadContent(FbxStream& stream)
+{
+    unsigned int n = 0;
+    if (stream.Read(&n, sizeof n) != sizeof n || n > 1000) return false;
+    std::string text(n, '\0');
+    if (stream.Read(text.data(), n) != n) return false;
+    content = text;
+    return true;
+}
 
 int TestThing::sForcedConstructions = 0;
 int TestThing::sConstructions = 0;
+bool TestThing::sRecordFromStart = false;
+FBX_OBJECT_IMPLEMENT(StandInDocument)
+FBX_OBJECT_IMPLEMENT(StandInScene)
+FBX_OBJECT_IMPLEMENT(StandInNode)
+FBX_OBJECT_IMPLEMENT(StandInAttribute)
+FBX_OBJECT_IMPLEMENT(StandInGeometry)
+FBX_OBJECT_IMPLEMENT(StandInDeformer)
+FBX_OBJECT_IMPLEMENT(StandInSkin)
+FBX_OBJECT_IMPLEMENT(StandInSubDeformer)
+FBX_OBJECT_IMPLEMENT(StandInCluster)
 
 void TestThing::ConstructProperties(bool forceSet)
 {
     FbxObject::ConstructProperties(forceSet);
     ++sConstructions;
+    if (sRecordFromStart) recording = true;
     if (forceSet) ++sForcedConstructions;
     bool found = false;
     Weight = FbxProperty::Create(this, FbxNumberDT, "Weight", "", true, &found);
@@ -64,9 +97,29 @@ const FbxClassRegistration kTestClasses[] = {
      "Thing::", nullptr},
     {1001, "TestDerivedThing", &TestThing::ClassId, &TestDerivedThing::ClassId, &TestDerivedThing::Allocate,
      nullptr, nullptr, nullptr, nullptr},
+    {16, "FbxDocument", &FbxObject::ClassId, &StandInDocument::ClassId, &StandInDocument::Allocate, "Document",
+     nullptr, "Document::", nullptr},
+    {17, "FbxScene", &StandInDocument::ClassId, &StandInScene::ClassId, &StandInScene::Allocate, "Scene", nullptr,
+     "Scene::", nullptr},
+    {35, "FbxNode", &FbxObject::ClassId, &StandInNode::ClassId, &StandInNode::Allocate, "Model", nullptr, "Model::",
+     nullptr},
+    {37, "FbxDeformer", &FbxObject::ClassId, &StandInDeformer::ClassId, &StandInDeformer::Allocate, "Deformer",
+     nullptr, "Deformer::", nullptr},
+    {38, "FbxSubDeformer", &FbxObject::ClassId, &StandInSubDeformer::ClassId, &StandInSubDeformer::Allocate,
+     "SubDeformer", nullptr, "SubDeformer::", nullptr},
+    {42, "FbxNodeAttribute", &FbxObject::ClassId, &StandInAttribute::ClassId, &StandInAttribute::Allocate,
+     "NodeAttribute", "NodeAttribute", "NodeAttribute::", nullptr},
+    {43, "FbxSkin", &StandInDeformer::ClassId, &StandInSkin::ClassId, &StandInSkin::Allocate, "Deformer", "Skin",
+     nullptr, nullptr},
+    {46, "FbxCluster", &StandInSubDeformer::ClassId, &StandInCluster::ClassId, &StandInCluster::Allocate,
+     "Deformer", "Cluster", nullptr, nullptr},
+    {69, "FbxGeometry", &StandInAttribute::ClassId, &StandInGeometry::ClassId, &StandInGeometry::Allocate, nullptr,
+     nullptr, nullptr, nullptr},
+    {1002, "ContentThing", &FbxObject::ClassId, &ContentThing::ClassId, &ContentThing::Allocate, nullptr, nullptr,
+     nullptr, nullptr},
 };
 
-const FbxManagerModule kTestModule = {kTestClasses, 2, nullptr, nullptr, nullptr, nullptr,
+const FbxManagerModule kTestModule = {kTestClasses, sizeof(kTestClasses) / sizeof(kTestClasses[0]), nullptr, nullptr, nullptr, nullptr,
                                       nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace

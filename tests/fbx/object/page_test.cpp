@@ -1,0 +1,393 @@
+#include "fbx/base/FbxGlobals.h"
+#include "fbx/base/FbxString.h"
+#include "fbx/base/FbxMemory.h"
+#include "fbx/base/FbxTime.h"
+#include "fbx/base/FbxValueType.h"
+#include "fbx/base/FbxVectorTypes.h"
+#include "fbx/object/FbxConnectionPoint.h"
+#include "fbx/object/FbxPropertyPage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Pages need interned names: a symbol table for each test.
+class PageTest : public ::testing::Test
+{
+protected:
+    FbxPropertyPage* classRoot = nullptr;  // a class root: no template
+    void SetUp() override
+    {
+        ASSERT_NE(FbxSymbolTable::Create(), nullptr);
+        classRoot = FbxPropertyPage::Create("TestClass", 0);
+        ASSERT_NE(classRoot, nullptr);
+    }
+    void TearDown() override
+    {
+        if (classRoot) classRoot->Destroy();
+        FbxSymbolTable::Destroy();
+    }
+    int Add(FbxPropertyPage* page, const char* name, int code, int parent = 0)
+    {
+        return page->AddChild(parent, name, code);
+    }
+};
+
+// One value type: a default stored on the class root and another value.
+struct ValueCase
+{
+    int code;
+    std::string name;
+    void* fallback;
+    void* other;
+};
+
+template <class T>
+ValueCase Case(int code, const char* name, T fallback, T other)
+{
+    void* a = FbxValueCreate(code);
+    void* b = FbxValueCreate(code);
+    *static_cast<T*>(a) = fallback;
+    *static_cast<T*>(b) = other;
+    return ValueCase{code, name, a, b};
+}
+
+}  // namespace
+
+TEST_F(PageTest, ValuesAreCopiedOnTheFirstDifferingWrite)
+{
+    std::vector<ValueCase> cases = {
+        Case<bool>(eFbxBool, "Bool", false, true),
+        Case<int>(eFbxInteger, "Int", 3, -7),
+        Case<float>(eFbxFloat, "Float", 0.5f, 0.25f),
+        Case<double>(eFbxNumber, "Double", 0.0, 1.0),
+        Case<FbxVector3D>(eFbxVector, "Vector", FbxVector3D{{1, 2, 3}}, FbxVector3D{{1, 2, 4}}),
+        Case<FbxString>(eFbxKString, "String", FbxString("a"), FbxString("b")),
+        Case<FbxTime>(eFbxTime, "Time", FbxTime(0), FbxTime(46186158000LL)),
+        Case<int>(eFbxEnum, "Enum", 0, 2),
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int id = Add(classRoot, c.name.c_str(), c.code);
+        ASSERT_TRUE(classRoot->SetValue(id, c.fallback, c.code, false));
+        FbxPropertyPage* object = FbxPropertyPage::CreateInstance(classRoot);
+        FbxPropertyPage* sibling = FbxPropertyPage::CreateInstance(classRoot);
+        void* read = FbxValueCreate(c.code);
+
+        // Setting the value the object already shows stores nothing.
+        EXPECT_FALSE(object->SetValue(id, c.fallback, c.code, true));
+        EXPECT_EQ(object->GetValueInheritType(id, false), 1);
+        EXPECT_EQ(object->GetLocalEntryCount(), 0);
+
+        // A different value becomes the object's own; the template and the
+        // sibling keep reading the default.
+        EXPECT_TRUE(object->SetValue(id, c.other, c.code, true));
+        EXPECT_EQ(object->GetValueInheritType(id, false), 0);
+        ASSERT_TRUE(object->GetValue(id, read, c.code));
+        EXPECT_TRUE(FbxValuesEqual(read, c.other, c.code));
+        for (FbxPropertyPage* unchanged : {classRoot, sibling}) {
+            ASSERT_TRUE(unchanged->GetValue(id, read, c.code));
+            EXPECT_TRUE(FbxValuesEqual(read, c.fallback, c.code));
+        }
+        EXPECT_EQ(sibling->GetLocalEntryCount(), 0);
+
+        // Setting the default back drops the own value again.
+        EXPECT_TRUE(object->SetValue(id, c.fallback, c.code, true));
+        EXPECT_EQ(object->GetValueInheritType(id, false), 1);
+        EXPECT_EQ(object->GetLocalEntryCount(), 0);
+
+        // Without the check the default is stored as the page's own value.
+        EXPECT_TRUE(object->SetValue(id, c.fallback, c.code, false));
+        EXPECT_EQ(object->GetValueInheritType(id, false), 0);
+
+        FbxValueDestroy(c.code, read);
+        FbxValueDestroy(c.code, c.fallback);
+        FbxValueDestroy(c.code, c.other);
+        object->Destroy();
+        sibling->Destroy();
+    }
+}
+
+TEST_F(PageTest, FlagsInheritUntilChangedWithTheCheck)
+{
+    const uint32_t kNotSavable = 0x40, kHidden = 0x20;
+    int id = Add(classRoot, "Flagged", eFbxNumber);
+    ASSERT_TRUE(classRoot->SetFlag(id, kNotSavable, true, true));
+    FbxPropertyPage* object = FbxPropertyPage::CreateInstance(classRoot);
+
+    // Asking for what is inherited stores nothing.
+    EXPECT_TRUE(object->SetFlag(id, kNotSavable, true, true));
+    EXPECT_EQ(object->GetLocalEntryCount(), 0);
+    EXPECT_TRUE(object->GetFlagInheritType(id, kNotSavable, false));
+
+    // Clearing it gives the object its own record without the bit.
+    EXPECT_TRUE(object->SetFlag(id, kNotSavable, false, true));
+    EXPECT_EQ(object->GetFlags(id) & kNotSavable, 0u);
+    EXPECT_FALSE(object->GetFlagInheritType(id, kNotSavable, false));
+    EXPECT_NE(classRoot->GetFlags(id) & kNotSavable, 0u);
+
+    // Setting it back agrees with the template: the record goes away.
+    EXPECT_TRUE(object->SetFlag(id, kNotSavable, true, true));
+    EXPECT_NE(object->GetFlags(id) & kNotSavable, 0u);
+    EXPECT_EQ(object->GetLocalEntryCount(), 0);
+
+    // An own bit follows the template no more; dropping the own setting
+    // lets the template's state show through again.
+    EXPECT_TRUE(object->SetFlag(id, kHidden, true, true));
+    EXPECT_NE(object->GetFlags(id) & kHidden, 0u);
+    EXPECT_TRUE(object->SetFlagInheritType(id, kHidden, 1));
+    EXPECT_EQ(object->GetFlags(id) & kHidden, 0u);
+    EXPECT_EQ(object->GetLocalEntryCount(), 0);
+
+    // Mode 0 freezes what is shown: a later template change does not reach it.
+    EXPECT_TRUE(object->SetFlagInheritType(id, kNotSavable, 0));
+    ASSERT_TRUE(classRoot->SetFlag(id, kNotSavable, false, true));
+    EXPECT_NE(object->GetFlags(id) & kNotSavable, 0u);
+    object->Destroy();
+}
+
+TEST_F(PageTest, DestroyingATemplateLeavesDerivedPagesSelfContained)
+{
+    int weight = Add(classRoot, "Weight", eFbxNumber);
+    int mode = Add(classRoot, "Mode", eFbxEnum);
+    double one = 1.0, two = 2.0;
+    classRoot->SetValue(weight, &one, eFbxNumber, false);
+    classRoot->SetFlag(weight, 0x40, true, false);
+    classRoot->FindInfo(mode)->AddEnumValue("Off");
+    classRoot->SetLabel(weight, "The weight");
+
+    FbxPropertyPage* plain = FbxPropertyPage::CreateInstance(classRoot);
+    FbxPropertyPage* changed = FbxPropertyPage::CreateInstance(classRoot);
+    changed->SetValue(weight, &two, eFbxNumber, true);
+    changed->SetFlag(weight, 0x40, false, true);
+    ASSERT_EQ(classRoot->GetDerivedCount(), 2);
+
+    classRoot->Destroy();
+    classRoot = nullptr;
+    for (FbxPropertyPage* page : {plain, changed}) {
+        EXPECT_EQ(page->GetTemplate(), nullptr);
+        EXPECT_STREQ(page->GetName(weight), "Weight");
+        EXPECT_EQ(page->GetTypeCode(mode), eFbxEnum);
+        EXPECT_EQ(page->GetParentId(mode), 0);
+        EXPECT_STREQ(page->GetLabel(weight), "");  // a copied description keeps name and type only
+        EXPECT_EQ(page->Find(0, "Mode", nullptr, true), mode);
+    }
+    double value = 0.0;
+    ASSERT_TRUE(plain->GetValue(weight, &value, eFbxNumber));
+    EXPECT_EQ(value, 1.0);
+    ASSERT_TRUE(changed->GetValue(weight, &value, eFbxNumber));
+    EXPECT_EQ(value, 2.0);
+    EXPECT_NE(plain->GetFlags(weight) & 0x40, 0u);
+    EXPECT_EQ(changed->GetFlags(weight) & 0x40, 0u);  // the derived page's own flag survives
+    plain->Destroy();
+    changed->Destroy();
+}
+
+TEST_F(PageTest, CreationBatchesCacheNamesCaseSensitively)
+{
+    int weight = Add(classRoot, "Weight", eFbxNumber);
+    Add(classRoot, "X", eFbxNumber, weight);
+    FbxPropertyPage* object = FbxPropertyPage::CreateInstance(classRoot);
+    EXPECT_EQ(object->Find(0, "weight", nullptr, false), weight);  // no batch: a walk
+
+    object->BeginCreateBatch();
+    object->BeginCreateBatch();
+    EXPECT_EQ(object->Find(0, "Weight", nullptr, true), weight);
+    EXPECT_EQ(object->Find(0, "weight", nullptr, false), -1);  // the cache is case-sensitive
+    EXPECT_EQ(object->Find(0, "X", nullptr, true), -1);        // X is a child of Weight
+    int added = object->AddChild(0, "Added", eFbxInteger);
+    EXPECT_EQ(object->Find(0, "Added", nullptr, true), added);
+    object->EndCreateBatch();
+    EXPECT_EQ(object->Find(0, "weight", nullptr, false), -1);  // one batch still open
+    object->EndCreateBatch();
+    EXPECT_EQ(object->Find(0, "weight", nullptr, false), weight);
+    EXPECT_EQ(object->FindHierarchical(0, "Weight|X", nullptr, true), object->GetFirstChild(weight));
+    object->Destroy();
+}
+
+TEST_F(PageTest, IdsAndHierarchyAcrossTheChain)
+{
+    int a = Add(classRoot, "A", eFbxNumber);
+    int b = Add(classRoot, "B", eFbxNumber, a);
+    FbxPropertyPage* object = FbxPropertyPage::CreateInstance(classRoot);
+    int c = Add(object, "C", eFbxNumber);  // ids continue across the shared generator
+    EXPECT_EQ(c, b + 1);
+    EXPECT_EQ(object->GetNextId(-1), a);  // never the root
+    EXPECT_EQ(object->GetFirstChild(-1), -1);
+    EXPECT_EQ(object->GetFirstChild(0), a);
+    EXPECT_EQ(object->GetSibling(a), c);
+    EXPECT_EQ(object->GetFirstDescendent(0), a);
+    EXPECT_EQ(object->GetNextDescendent(0, a), b);
+    EXPECT_EQ(object->GetNextDescendent(a, b), -1);
+    EXPECT_TRUE(object->IsDescendentOf(b, a));
+    EXPECT_FALSE(object->IsDescendentOf(a, a));
+    EXPECT_TRUE(object->IsDescendentOf(c, 0));
+    EXPECT_EQ(classRoot->GetFirstChild(0), a);  // the template never sees C
+    EXPECT_EQ(classRoot->GetSibling(a), -1);
+    object->Destroy();
+}
+
+// ---------------------------------------------------------------- connection points
+
+namespace {
+
+// Points named by letters; lower-case letters pass the view filter.
+struct Points
+{
+    std::map<char, FbxConnectionPoint*> byName;
+    FbxConnectionPoint* operator[](char name)
+    {
+        FbxConnectionPoint*& point = byName[name];
+        if (!point) point = FbxConnectionPoint::Create(nullptr);
+        return point;
+    }
+    std::string NameOf(FbxConnectionPoint* point) const
+    {
+        for (auto& [name, p] : byName)
+            if (p == point) return std::string(1, name);
+        return "?";
+    }
+    std::string Sources(FbxConnectionPoint* point) const
+    {
+        std::string out;
+        for (int i = 0; i < point->GetSrcCount(); ++i) out += NameOf(point->GetSrc(i));
+        return out;
+    }
+    std::string Destinations(FbxConnectionPoint* point) const
+    {
+        std::string out;
+        for (int i = 0; i < point->GetDstCount(); ++i) out += NameOf(point->GetDst(i));
+        return out;
+    }
+    ~Points()
+    {
+        for (auto& [name, p] : byName) p->Destroy();
+    }
+};
+
+struct LowerCaseFilter : FbxConnectionFilter
+{
+    Points* points;
+    explicit LowerCaseFilter(Points* p) : points(p) {}
+    bool Accepts(const FbxConnectionPoint* point) const override
+    {
+        std::string name = points->NameOf(const_cast<FbxConnectionPoint*>(point));
+        return name[0] >= 'a' && name[0] <= 'z';
+    }
+    bool SameAs(const FbxConnectionFilter* other) const override { return other == this; }
+};
+
+}  // namespace
+
+TEST(ConnectionPointTest, ListsAndViewsFollowEveryChange)
+{
+    Points p;
+    LowerCaseFilter filter(&p);
+    FbxConnectionPoint* D = p['D'];
+    FbxConnectionPoint* view = D->GetView(&filter);
+    ASSERT_NE(view, nullptr);
+
+    // op: '+' link src to D, '-' unlink, 'm' MoveSrc(from, to), 's' SwapSrc,
+    // 'i' ConnectSrcAt(index, src); then D's sources, the view's, and the
+    // destinations of `a`.
+    struct Step
+    {
+        char op;
+        char src;
+        int x, y;
+        bool result;
+        const char* sources;
+        const char* viewSources;
+        const char* aDestinations;
+    };
+    const Step steps[] = {
+        {'+', 'a', 0, 0, true, "a", "a", "D"},
+        {'+', 'B', 0, 0, true, "aB", "a", "D"},
+        {'+', 'c', 0, 0, true, "aBc", "ac", "D"},
+        {'+', 'a', 0, 0, true, "aBca", "aca", "DD"},   // a duplicate pair
+        {'-', 'a', 0, 0, true, "Bca", "ca", "D"},      // the first pair goes
+        {'i', 'e', 1, 0, true, "Beca", "eca", "D"},    // inserted before c: before c in the view too
+        {'m', 0, 0, 2, true, "ecBa", "eca", "D"},
+        {'s', 0, 0, 3, true, "acBe", "ace", "D"},
+        {'m', 0, 1, 1, false, "acBe", "ace", "D"},     // no move
+        {'-', 'x', 0, 0, false, "acBe", "ace", "D"},   // not linked
+        {'+', 'D', 0, 0, false, "acBe", "ace", "D"},   // itself
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(1, s.op) + s.src);
+        bool result = false;
+        switch (s.op) {
+            case '+': result = D->ConnectSrc(p[s.src]); break;
+            case '-': result = D->DisconnectSrc(p[s.src]); break;
+            case 'i': result = D->ConnectSrcAt(s.x, p[s.src]); break;
+            case 'm': result = D->MoveSrc(s.x, s.y); break;
+            case 's': result = D->SwapSrc(s.x, s.y); break;
+        }
+        EXPECT_EQ(result, s.result);
+        EXPECT_EQ(p.Sources(D), s.sources);
+        EXPECT_EQ(p.Sources(view), s.viewSources);
+        EXPECT_EQ(p.Destinations(p['a']), s.aDestinations);
+    }
+    EXPECT_EQ(D->GetView(&filter), view);  // one view per filter
+    EXPECT_EQ(D->GetSrcType(0), 0);
+    EXPECT_EQ(D->GetSrc(99), nullptr);
+
+    // A destroyed point leaves every list it was in.
+    FbxConnectionPoint* c = p['c'];
+    c->Destroy();
+    p.byName.erase('c');
+    EXPECT_EQ(p.Sources(D), "aBe");
+    EXPECT_EQ(p.Sources(view), "ae");
+    D->Destroy();
+    p.byName.erase('D');
+    EXPECT_EQ(p.Destinations(p['a']), "");
+    EXPECT_EQ(p.Destinations(p['e']), "");
+}
+
+namespace {
+
+int gResizesLeft = -1;
+void* FailingResize(void* memory, size_t size)
+{
+    if (gResizesLeft == 0) return nullptr;
+    if (gResizesLeft > 0) --gResizesLeft;
+    return realloc(memory, size);
+}
+
+}  // namespace
+
+TEST(ConnectionPointTest, FailedGrowthLinksNothing)
+{
+    FbxMemoryHandlers saved = FbxMemHandlers;
+    Points p;
+    LowerCaseFilter filter(&p);
+    FbxConnectionPoint* D = p['D'];
+    FbxConnectionPoint* view = D->GetView(&filter);
+    ASSERT_TRUE(D->ConnectSrc(p['a']));
+    FbxMemSetResizeHandler(&FailingResize);
+    bool linked = false;
+    for (int allowed = 0; allowed <= 3 && !linked; ++allowed) {
+        SCOPED_TRACE(allowed);
+        gResizesLeft = allowed;  // the list of D, of b and of the view, in turn
+        linked = D->ConnectSrc(p['b']);
+        if (linked) {
+            EXPECT_EQ(p.Sources(D), "ab");
+            EXPECT_EQ(p.Sources(view), "ab");
+            EXPECT_EQ(p.Destinations(p['b']), "D");
+            break;
+        }
+        EXPECT_EQ(p.Sources(D), "a");
+        EXPECT_EQ(p.Sources(view), "a");
+        EXPECT_EQ(p.Destinations(p['b']), "");
+    }
+    gResizesLeft = -1;
+    FbxMemHandlers = saved;
+    EXPECT_TRUE(linked);
+    D->Destroy();  // before the filter its view holds
+    p.byName.erase('D');
+}
