@@ -1,7 +1,7 @@
 #include "fbx/base/FbxFile.h"
 #include "fbx/base/FbxPathUtils.h"
 
-#include "FbxTestTempDir.h"
+#include "tests/fixtures/FbxTestTempDir.h"
 
 #include <gtest/gtest.h>
 

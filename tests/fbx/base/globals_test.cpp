@@ -2,7 +2,7 @@
 #include "fbx/base/FbxPathUtils.h"
 #include "fbx/base/FbxPeripheral.h"
 
-#include "FbxTestTempDir.h"
+#include "tests/fixtures/FbxTestTempDir.h"
 
 #include <gtest/gtest.h>
 

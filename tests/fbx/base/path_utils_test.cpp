@@ -1,6 +1,6 @@
 #include "fbx/base/FbxPathUtils.h"
 
-#include "FbxTestTempDir.h"
+#include "tests/fixtures/FbxTestTempDir.h"
 
 #include <gtest/gtest.h>
 

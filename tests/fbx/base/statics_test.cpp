@@ -4,7 +4,7 @@
 #include "fbx/base/FbxStatics.h"
 #include "fbx/base/FbxSystemUnit.h"
 
-#include "FbxTestTempDir.h"
+#include "tests/fixtures/FbxTestTempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "fbx/base/FbxFile.h"
 #include "fbx/base/FbxPathUtils.h"
 #include "fbx/base/FbxPeripheral.h"
-#include "tests/fbx/base/FbxTestTempDir.h"
+#include "tests/fixtures/FbxTestTempDir.h"
 
 #include <gtest/gtest.h>
 
