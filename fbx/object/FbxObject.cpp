@@ -11,7 +11,8 @@
 
 namespace {
 
-uint64_t gNextUniqueId = 0;
+// Files write the root node as 0, so no object takes that id.
+uint64_t gNextUniqueId = 1;
 bool gNoRecursiveDestroy = false;
 
 // The document classes live in a higher layer and derive from FbxObject
