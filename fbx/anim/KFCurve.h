@@ -379,6 +379,10 @@ private:
                          float& wL, float& delta);
     void ScaleValues(bool selectedOnly, float factor, bool tangents, bool values);
     void StoreOldKeyList(KFCurveFieldWriter& out, int keyVersion);
+    void SetTangentSideBit(int index, bool left, uint32_t bit, bool on);
+    bool RightSideHas(int i, uint32_t bit) const;
+    bool LeftSideHas(int i, uint32_t bit) const;
+    float FromSlopes(int i, double x, double (*formula)(double, double, double)) const;
     struct SpanEdit;
     void ReplaceSpan(KFCurve& source, FbxTime start, FbxTime end, bool keepSpanTimes, bool fillEmpty,
                      FbxTime timeOffset, const SpanEdit& edit);

@@ -9,28 +9,6 @@ namespace {
 
 constexpr double kEpsilon = 2.220446049250313e-16;
 
-bool IsCubicFlags(uint32_t flags)
-{
-    return (flags & KFCurveFlag::InterpolationMask) == KFCurveFlag::Cubic;
-}
-
-bool IsAutoFlags(uint32_t flags)
-{
-    uint32_t mode = flags & KFCurveFlag::TangentBaseMask;
-    return mode == 0x100 || mode == 0x900;
-}
-
-bool IsUserFlags(uint32_t flags)
-{
-    uint32_t mode = flags & KFCurveFlag::TangentBaseMask;
-    return mode == 0x400 || mode == 0xC00;
-}
-
-bool IsTCBFlags(uint32_t flags)
-{
-    return (flags & KFCurveFlag::TangeantTCB) != 0;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -106,13 +84,13 @@ void KFCurve::KeySetBreak(int index, bool on)
 void KFCurve::KeyMultTangent(int index, float factor)
 {
     uint32_t flags = Flags(index);
-    if (factor == 1.0f || !IsCubicFlags(flags))
+    if (factor == 1.0f || !KFCurveIsCubic(flags))
         return;
     KFCurveKeyBits bits = Attr(index).Bits();
-    if (IsUserFlags(flags))
+    if (KFCurveIsUserTangent(flags))
         bits.SetWordFloat(0, bits.GetWordFloat(0) * factor);
-    bool nextUser = index < mKeyCount - 1 && IsUserFlags(Flags(index + 1));
-    if (IsUserFlags(flags) || nextUser)
+    bool nextUser = index < mKeyCount - 1 && KFCurveIsUserTangent(Flags(index + 1));
+    if (KFCurveIsUserTangent(flags) || nextUser)
         bits.SetWordFloat(1, bits.GetWordFloat(1) * factor);
     ChangeAttr(index, bits);
 }
@@ -122,13 +100,13 @@ void KFCurve::KeyMultTangent(int index, float factor)
 
 void KFCurve::KeySetRightDerivative(int index, float derivative)
 {
-    if (index < 0 || index >= mKeyCount - 1 || !IsCubicFlags(Flags(index)))
+    if (index < 0 || index >= mKeyCount - 1 || !KFCurveIsCubic(Flags(index)))
         return;
     uint32_t flags = Flags(index);
     InvalidateCache();
-    if (IsAutoFlags(flags))
+    if (KFCurveIsAutoTangent(flags))
         KeySetDataValue(index, 0, KeyRightBiasFromDerivative(index, derivative));
-    else if (IsUserFlags(flags))
+    else if (KFCurveIsUserTangent(flags))
         KeySetDataValue(index, 0, derivative);
 }
 
@@ -138,16 +116,16 @@ void KFCurve::KeySetRightAuto(int index, float bias)
         return;
     KFCurveEditBlock block(*this);
     uint32_t flags = Flags(index);
-    if (!IsCubicFlags(flags))
+    if (!KFCurveIsCubic(flags))
         return;
     if (index < mKeyCount - 1)
     {
-        if (IsAutoFlags(flags))
+        if (KFCurveIsAutoTangent(flags))
             KeySetDataValue(index, 0, bias);
-        else if (IsUserFlags(flags))
+        else if (KFCurveIsUserTangent(flags))
             KeySetDataValue(index, 0, KeyRightDerivativeFromBias(index, bias));
     }
-    else if (IsAutoFlags(flags))
+    else if (KFCurveIsAutoTangent(flags))
     {
         KeySetDataValue(index, 0, bias);
     }
@@ -162,19 +140,19 @@ void KFCurve::KeySetLeftDerivative(int index, float derivative)
     InvalidateCache();
     uint32_t previous = Flags(index - 1);
     uint32_t flags = index < n ? Flags(index) : 0;
-    bool keyCubic = index < n && IsCubicFlags(flags);
+    bool keyCubic = index < n && KFCurveIsCubic(flags);
     bool keyUserBit = keyCubic && (flags & KFCurveFlag::TangeantUser);
     uint32_t pinterp = previous & KFCurveFlag::InterpolationMask;
     if (pinterp == KFCurveFlag::Constant || pinterp == KFCurveFlag::Linear)
     {
         KeySetDataValue(index - 1, 1, derivative);
     }
-    else if (pinterp == KFCurveFlag::Cubic && IsAutoFlags(previous))
+    else if (pinterp == KFCurveFlag::Cubic && KFCurveIsAutoTangent(previous))
     {
         bool raw = index >= n || keyUserBit;
         KeySetDataValue(index - 1, 1, raw ? derivative : KeyLeftBiasFromDerivative(index, derivative));
     }
-    else if (pinterp == KFCurveFlag::Cubic && IsUserFlags(previous))
+    else if (pinterp == KFCurveFlag::Cubic && KFCurveIsUserTangent(previous))
     {
         bool raw = index >= n || !keyCubic || keyUserBit;
         KeySetDataValue(index - 1, 1, raw ? derivative : KeyLeftBiasFromDerivative(index, derivative));
@@ -191,19 +169,19 @@ void KFCurve::KeySetLeftAuto(int index, float bias)
     KFCurveEditBlock block(*this);
     uint32_t previous = Flags(index - 1);
     uint32_t flags = index < n ? Flags(index) : 0;
-    bool keyCubic = index < n && IsCubicFlags(flags);
+    bool keyCubic = index < n && KFCurveIsCubic(flags);
     bool keyAutoBit = keyCubic && (flags & KFCurveFlag::TangeantAuto);
     uint32_t pinterp = previous & KFCurveFlag::InterpolationMask;
     if (pinterp == KFCurveFlag::Constant || pinterp == KFCurveFlag::Linear)
     {
         KeySetDataValue(index - 1, 1, bias);
     }
-    else if (pinterp == KFCurveFlag::Cubic && IsAutoFlags(previous))
+    else if (pinterp == KFCurveFlag::Cubic && KFCurveIsAutoTangent(previous))
     {
         bool raw = index >= n || !keyCubic || keyAutoBit;
         KeySetDataValue(index - 1, 1, raw ? bias : KeyLeftDerivativeFromBias(index, bias));
     }
-    else if (pinterp == KFCurveFlag::Cubic && IsUserFlags(previous))
+    else if (pinterp == KFCurveFlag::Cubic && KFCurveIsUserTangent(previous))
     {
         bool derive = index < n && (!keyCubic || !keyAutoBit);
         KeySetDataValue(index - 1, 1, derive ? KeyLeftDerivativeFromBias(index, bias) : bias);
@@ -217,7 +195,7 @@ void KFCurve::KeyIncRightDerivative(int index, float increment)
     if (index < 0 || index >= mKeyCount - 1)
         return;
     uint32_t flags = Flags(index);
-    if (!IsCubicFlags(flags) || !IsUserFlags(flags))
+    if (!KFCurveIsCubic(flags) || !KFCurveIsUserTangent(flags))
         return;
     InvalidateCache();
     KeySetDataValue(index, 0, Attr(index).GetWordFloat(0) + increment);
@@ -228,7 +206,7 @@ void KFCurve::KeyIncLeftDerivative(int index, float increment)
     if (index < 1 || index > mKeyCount)
         return;
     uint32_t previous = Flags(index - 1);
-    if (!IsCubicFlags(previous) || !IsUserFlags(previous))
+    if (!KFCurveIsCubic(previous) || !KFCurveIsUserTangent(previous))
         return;
     InvalidateCache();
     KeySetDataValue(index - 1, 1, Attr(index - 1).GetWordFloat(1) + increment);
@@ -301,32 +279,36 @@ void KFCurve::KeySetLeftBezierTangent(int index, float handle)
     KeySetLeftDerivative(index, static_cast<float>(3.0 * (Entry(index).mValue - handle) / delta));
 }
 
+void KFCurve::SetTangentSideBit(int index, bool left, uint32_t bit, bool on)
+{
+    // A right side lives in the key, a left side in the previous key.
+    int owner = left ? index - 1 : index;
+    bool valid = left ? index >= 1 && index <= mKeyCount : index >= 0 && index < mKeyCount - 1;
+    if (!valid || !KFCurveIsCubic(Flags(owner)))
+        return;
+    KFCurveKeyBits bits = Attr(owner).Bits();
+    bits.mFlags = KFCurveSetBits(bits.mFlags, bit, on);
+    ChangeAttr(owner, bits);
+}
+
 void KFCurve::KeySetRightTangentWeightedMode(int index, bool on)
 {
-    if (index < 0 || index >= mKeyCount - 1 || !IsCubicFlags(Flags(index)))
-        return;
-    KeySetTangentWeightMode(index, on ? static_cast<int>(KFCurveFlag::WeightedRight) : 0, KFCurveFlag::WeightedRight);
+    SetTangentSideBit(index, false, KFCurveFlag::WeightedRight, on);
 }
 
 void KFCurve::KeySetLeftTangentWeightedMode(int index, bool on)
 {
-    if (index < 1 || index > mKeyCount || !IsCubicFlags(Flags(index - 1)))
-        return;
-    KeySetTangentWeightMode(index - 1, on ? static_cast<int>(KFCurveFlag::WeightedNextLeft) : 0, KFCurveFlag::WeightedNextLeft);
+    SetTangentSideBit(index, true, KFCurveFlag::WeightedNextLeft, on);
 }
 
 void KFCurve::KeySetRightTangentVelocityMode(int index, bool on)
 {
-    if (index < 0 || index >= mKeyCount - 1 || !IsCubicFlags(Flags(index)))
-        return;
-    KeySetTangentVelocityMode(index, on ? static_cast<int>(KFCurveFlag::VelocityRight) : 0, KFCurveFlag::VelocityRight);
+    SetTangentSideBit(index, false, KFCurveFlag::VelocityRight, on);
 }
 
 void KFCurve::KeySetLeftTangentVelocityMode(int index, bool on)
 {
-    if (index < 1 || index > mKeyCount || !IsCubicFlags(Flags(index - 1)))
-        return;
-    KeySetTangentVelocityMode(index - 1, on ? static_cast<int>(KFCurveFlag::VelocityNextLeft) : 0, KFCurveFlag::VelocityNextLeft);
+    SetTangentSideBit(index, true, KFCurveFlag::VelocityNextLeft, on);
 }
 
 void KFCurve::KeySetRightTangentWeight(int index, float weight, bool adjustTangent)
@@ -334,7 +316,7 @@ void KFCurve::KeySetRightTangentWeight(int index, float weight, bool adjustTange
     if (index < 0 || index >= mKeyCount - 1)
         return;
     uint32_t flags = Flags(index);
-    if (!IsCubicFlags(flags) || IsTCBFlags(flags))
+    if (!KFCurveIsCubic(flags) || KFCurveIsTCB(flags))
         return;
     KFCurveEditBlock block(*this);
     KeySetTangentWeightMode(index, KFCurveFlag::WeightedRight, KFCurveFlag::WeightedRight);
@@ -353,7 +335,7 @@ void KFCurve::KeySetLeftTangentWeight(int index, float weight, bool adjustTangen
     if (index < 1 || index > mKeyCount)
         return;
     uint32_t previous = Flags(index - 1);
-    if (!IsCubicFlags(previous) || IsTCBFlags(previous))
+    if (!KFCurveIsCubic(previous) || KFCurveIsTCB(previous))
         return;
     KFCurveEditBlock block(*this);
     KeySetTangentWeightMode(index - 1, KFCurveFlag::WeightedNextLeft, KFCurveFlag::WeightedNextLeft);
@@ -369,7 +351,7 @@ void KFCurve::KeySetLeftTangentWeight(int index, float weight, bool adjustTangen
 
 void KFCurve::KeySetRightTangentVelocity(int index, float velocity)
 {
-    if (index < 0 || index >= mKeyCount - 1 || !IsCubicFlags(Flags(index)))
+    if (index < 0 || index >= mKeyCount - 1 || !KFCurveIsCubic(Flags(index)))
         return;
     KFCurveEditBlock block(*this);
     KeySetTangentVelocityMode(index, KFCurveFlag::VelocityRight, KFCurveFlag::VelocityRight);
@@ -381,7 +363,7 @@ void KFCurve::KeySetLeftTangentVelocity(int index, float velocity)
     if (index < 1 || index > mKeyCount)
         return;
     uint32_t previous = Flags(index - 1);
-    if (!IsCubicFlags(previous) || IsTCBFlags(previous))
+    if (!KFCurveIsCubic(previous) || KFCurveIsTCB(previous))
         return;
     KFCurveEditBlock block(*this);
     KeySetTangentVelocityMode(index - 1, KFCurveFlag::VelocityNextLeft, KFCurveFlag::VelocityNextLeft);
@@ -417,10 +399,10 @@ void KFCurve::KeySetRightTangent(int index, const KeyRightTangent& tangent, bool
     if (index < 0 || index >= mKeyCount)
         return;
     uint32_t flags = Flags(index);
-    if (IsTCBFlags(flags))
+    if (KFCurveIsTCB(flags))
         return;
     KFCurveEditBlock block(*this);
-    bool cubicAuto = IsCubicFlags(flags) && (flags & KFCurveFlag::TangeantAuto);
+    bool cubicAuto = KFCurveIsCubic(flags) && (flags & KFCurveFlag::TangeantAuto);
     if (index < mKeyCount - 1)
     {
         KeySetRightTangentWeight(index, tangent.mWeight, false);
@@ -443,7 +425,7 @@ void KFCurve::KeySetLeftTangent(int index, const KeyLeftTangent& tangent, bool u
     if (index < 1 || index >= mKeyCount)
         return;
     uint32_t flags = Flags(index);
-    if (IsTCBFlags(flags))
+    if (KFCurveIsTCB(flags))
         return;
     KFCurveEditBlock block(*this);
     KeySetLeftTangentWeight(index, tangent.mWeight, false);
@@ -451,8 +433,8 @@ void KFCurve::KeySetLeftTangent(int index, const KeyLeftTangent& tangent, bool u
     KeySetLeftTangentVelocity(index, tangent.mVelocity);
     KeySetLeftTangentVelocityMode(index, tangent.mVelocityMode);
     uint32_t previous = Flags(index - 1);
-    bool autoSide = IsCubicFlags(flags) ? (flags & KFCurveFlag::TangeantAuto) != 0
-                                        : IsCubicFlags(previous) && (previous & KFCurveFlag::TangeantAuto);
+    bool autoSide = KFCurveIsCubic(flags) ? (flags & KFCurveFlag::TangeantAuto) != 0
+                                        : KFCurveIsCubic(previous) && (previous & KFCurveFlag::TangeantAuto);
     if (!useDerivative && autoSide)
         KeySetLeftAuto(index, tangent.mAutoValue);
     else

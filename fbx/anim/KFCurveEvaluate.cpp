@@ -44,18 +44,6 @@ float BezierSlope(float p0, float p1, float p2, float p3, float u)
     return 3.0f * (a + (b - a) * u);
 }
 
-bool IsAutoMode(uint32_t flags)
-{
-    uint32_t mode = flags & KFCurveFlag::TangentBaseMask;
-    return mode == 0x100 || mode == 0x900;
-}
-
-bool IsUserMode(uint32_t flags)
-{
-    uint32_t mode = flags & KFCurveFlag::TangentBaseMask;
-    return mode == 0x400 || mode == 0xC00;
-}
-
 double LinearLeft(double a, double sL, double sR)
 {
     return ((100.0 + a) / 100.0 * sL + (100.0 - a) / 100.0 * sR) * 0.5;
@@ -339,9 +327,9 @@ float KFCurve::KeyGetRightDerivative(int i)
         return 0.0f;
     }
     uint32_t mode = flags & KFCurveFlag::TangentBaseMask;
-    if (IsUserMode(flags))
+    if (KFCurveIsUserTangent(flags))
         return attr.GetWordFloat(0);
-    if (IsAutoMode(flags))
+    if (KFCurveIsAutoTangent(flags))
     {
         if (n < 2)
             return 0.0f;
@@ -402,7 +390,7 @@ float KFCurve::KeyGetLeftDerivative(int i)
         }
         if (mode == 0xC00)
             return previousTCB ? tcbLeft(previous) : previous.GetWordFloat(1);
-        if (IsAutoMode(flags))
+        if (KFCurveIsAutoTangent(flags))
         {
             bool leftFlat, rightFlat;
             KeyGetClampState(i, leftFlat, rightFlat);
@@ -421,9 +409,9 @@ float KFCurve::KeyGetLeftDerivative(int i)
     }
     if (interp == KFCurveFlag::Linear || interp == KFCurveFlag::Constant)
     {
-        if (IsUserMode(pflags))
+        if (KFCurveIsUserTangent(pflags))
             return previous.GetWordFloat(1);
-        if (IsAutoMode(pflags))
+        if (KFCurveIsAutoTangent(pflags))
             return AutoLeftRule(i, pflags, previous.GetWordFloat(1));
         if (previousTCB && interp == KFCurveFlag::Linear)
             return i < n - 1 ? KeyGetRightDerivative(i) : 0.0f;
@@ -435,7 +423,7 @@ float KFCurve::KeyGetLeftDerivative(int i)
 float KFCurve::KeyGetRightAuto(int i, bool applyClamp)
 {
     uint32_t flags = Flags(i);
-    bool cubicAuto = (flags & KFCurveFlag::InterpolationMask) == KFCurveFlag::Cubic && IsAutoMode(flags);
+    bool cubicAuto = (flags & KFCurveFlag::InterpolationMask) == KFCurveFlag::Cubic && KFCurveIsAutoTangent(flags);
     if (cubicAuto)
     {
         bool leftFlat = false, rightFlat = false;
@@ -458,7 +446,7 @@ float KFCurve::KeyGetLeftAuto(int i, bool applyClamp)
     if (i < 0 || i >= mKeyCount)
         return 0.0f;
     uint32_t flags = Flags(i);
-    bool cubicAuto = (flags & KFCurveFlag::InterpolationMask) == KFCurveFlag::Cubic && IsAutoMode(flags);
+    bool cubicAuto = (flags & KFCurveFlag::InterpolationMask) == KFCurveFlag::Cubic && KFCurveIsAutoTangent(flags);
     if (i == 0)
         return cubicAuto ? Attr(0).GetWordFloat(0) : 0.0f;
     const KFCurveKeyAttr& previous = Attr(i - 1);
@@ -494,16 +482,27 @@ bool KFCurve::KeyIsFlatAuto(int i)
     return KeyGetLeftAuto(i, false) == 0.0f && KeyGetRightAuto(i, false) == 0.0f;
 }
 
+bool KFCurve::RightSideHas(int i, uint32_t bit) const
+{
+    // Right weights and velocities count on cubic keys with an auto, user or
+    // break tangent (not TCB), never on the last key.
+    uint32_t flags = Flags(i);
+    return i < mKeyCount - 1 && KFCurveIsCubic(flags) && (flags & 0xD00) != 0 && (flags & bit);
+}
+
+bool KFCurve::LeftSideHas(int i, uint32_t bit) const
+{
+    return i > 0 && i <= mKeyCount && (Flags(i - 1) & bit);
+}
+
 bool KFCurve::KeyIsRightWeighted(int i) const
 {
-    uint32_t flags = Flags(i);
-    return i < mKeyCount - 1 && (flags & KFCurveFlag::InterpolationMask) == KFCurveFlag::Cubic &&
-           (flags & 0xD00) != 0 && (flags & KFCurveFlag::WeightedRight);
+    return RightSideHas(i, KFCurveFlag::WeightedRight);
 }
 
 bool KFCurve::KeyIsLeftWeighted(int i) const
 {
-    return i > 0 && i <= mKeyCount && (Flags(i - 1) & KFCurveFlag::WeightedNextLeft);
+    return LeftSideHas(i, KFCurveFlag::WeightedNextLeft);
 }
 
 float KFCurve::KeyGetRightTangentWeight(int i) const
@@ -518,14 +517,12 @@ float KFCurve::KeyGetLeftTangentWeight(int i) const
 
 bool KFCurve::KeyIsRightVelocity(int i) const
 {
-    uint32_t flags = Flags(i);
-    return i < mKeyCount - 1 && (flags & KFCurveFlag::InterpolationMask) == KFCurveFlag::Cubic &&
-           (flags & 0xD00) != 0 && (flags & KFCurveFlag::VelocityRight);
+    return RightSideHas(i, KFCurveFlag::VelocityRight);
 }
 
 bool KFCurve::KeyIsLeftVelocity(int i) const
 {
-    return i > 0 && i <= mKeyCount && (Flags(i - 1) & KFCurveFlag::VelocityNextLeft);
+    return LeftSideHas(i, KFCurveFlag::VelocityNextLeft);
 }
 
 float KFCurve::KeyGetRightVelocity(int i) const
@@ -538,40 +535,33 @@ float KFCurve::KeyGetLeftVelocity(int i) const
     return KeyIsLeftVelocity(i) ? KFCurveDecodeWeight(Attr(i - 1).GetNextLeftVelocityStored()) : 0.0f;
 }
 
-float KFCurve::KeyLeftDerivativeFromBias(int i, double bias) const
+float KFCurve::FromSlopes(int i, double x, double (*formula)(double, double, double)) const
 {
     if (mKeyCount == 0)
         return 0.0f;
     double sL, sR;
     SlopeValues(i, sL, sR);
-    return static_cast<float>(AutoBiasToLeftDerivative(bias, sL, sR));
+    return static_cast<float>(formula(x, sL, sR));
+}
+
+float KFCurve::KeyLeftDerivativeFromBias(int i, double bias) const
+{
+    return FromSlopes(i, bias, &AutoBiasToLeftDerivative);
 }
 
 float KFCurve::KeyRightDerivativeFromBias(int i, double bias) const
 {
-    if (mKeyCount == 0)
-        return 0.0f;
-    double sL, sR;
-    SlopeValues(i, sL, sR);
-    return static_cast<float>(AutoBiasToRightDerivative(bias, sL, sR));
+    return FromSlopes(i, bias, &AutoBiasToRightDerivative);
 }
 
 float KFCurve::KeyLeftBiasFromDerivative(int i, double derivative) const
 {
-    if (mKeyCount == 0)
-        return 0.0f;
-    double sL, sR;
-    SlopeValues(i, sL, sR);
-    return static_cast<float>(LeftDerivativeToAutoBias(derivative, sL, sR));
+    return FromSlopes(i, derivative, &LeftDerivativeToAutoBias);
 }
 
 float KFCurve::KeyRightBiasFromDerivative(int i, double derivative) const
 {
-    if (mKeyCount == 0)
-        return 0.0f;
-    double sL, sR;
-    SlopeValues(i, sL, sR);
-    return static_cast<float>(RightDerivativeToAutoBias(derivative, sL, sR));
+    return FromSlopes(i, derivative, &RightDerivativeToAutoBias);
 }
 
 void KFCurve::KeyDerivativesFromBiases(int i, double leftBias, double rightBias, float& left, float& right) const

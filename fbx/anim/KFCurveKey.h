@@ -82,6 +82,27 @@ float KFCurveDecodeWeight(int16_t stored);
 inline uint32_t KFCurveSetBits(uint32_t flags, uint32_t bits, bool on) { return on ? (flags | bits) : (flags & ~bits); }
 inline bool KFCurveHasBits(uint32_t flags, uint32_t bits) { return (flags & bits) == bits; }
 
+// Flag word tests: cubic interpolation, auto (0x100, 0x900) and user
+// (0x400, 0xC00) tangents, TCB tangent bit.
+inline bool KFCurveIsCubic(uint32_t flags)
+{
+    return (flags & 0xEu) == 0x8u;
+}
+inline bool KFCurveIsAutoTangent(uint32_t flags)
+{
+    uint32_t mode = flags & 0x0F00u;
+    return mode == 0x100u || mode == 0x900u;
+}
+inline bool KFCurveIsUserTangent(uint32_t flags)
+{
+    uint32_t mode = flags & 0x0F00u;
+    return mode == 0x400u || mode == 0xC00u;
+}
+inline bool KFCurveIsTCB(uint32_t flags)
+{
+    return (flags & 0x200u) != 0;
+}
+
 // The attribute part of a key: the flag word and four 32-bit data words
 // (0, 1 floats; 2 two 16-bit weights or a TCB bias float; 3 two 16-bit
 // velocities). Words are kept as raw bit patterns.

@@ -5,24 +5,9 @@
 
 namespace {
 
-bool IsCubicKey(uint32_t flags)
-{
-    return (flags & KFCurveFlag::InterpolationMask) == KFCurveFlag::Cubic;
-}
-
 uint32_t BaseMode(uint32_t flags)
 {
     return flags & KFCurveFlag::TangentBaseMask;
-}
-
-bool IsUserMode(uint32_t flags)
-{
-    return BaseMode(flags) == 0x400 || BaseMode(flags) == 0xC00;
-}
-
-bool IsAutoMode(uint32_t flags)
-{
-    return BaseMode(flags) == 0x100 || BaseMode(flags) == 0x900;
 }
 
 KeyTangent SmoothRecord(float derivative)
@@ -151,7 +136,7 @@ void KFCurve::KeyAddCached(int* lastIndex, int interpolation, int tangentMode, i
         left.mDerivative = right.mDerivative = 0.0f;
         left.mAutoValue = right.mAutoValue = 100.0f;
         uint32_t flags = Flags(index);
-        if (IsCubicKey(flags))
+        if (KFCurveIsCubic(flags))
         {
             if (autoMode)
                 KeySetTangentMode(index, static_cast<int>(mode | KFCurveFlag::GenericBreak));
@@ -179,9 +164,9 @@ void KFCurve::KeyAddCached(int* lastIndex, int interpolation, int tangentMode, i
         {
             int p = index - 1;
             uint32_t pf = Flags(p);
-            bool force = IsUserMode(pf) || (IsAutoMode(pf) && prevRight.mAutoValue != 0.0f);
+            bool force = KFCurveIsUserTangent(pf) || (KFCurveIsAutoTangent(pf) && prevRight.mAutoValue != 0.0f);
             KeySetRightTangent(p, prevRight, force);
-            if (IsAutoMode(pf) && (pf & KFCurveFlag::GenericBreak))
+            if (KFCurveIsAutoTangent(pf) && (pf & KFCurveFlag::GenericBreak))
                 KeySetRightAuto(p, 100.0f);
             if (force && !(pf & KFCurveFlag::GenericBreak))
                 KeySetLeftTangent(p, prevRight, true);
@@ -190,9 +175,9 @@ void KFCurve::KeyAddCached(int* lastIndex, int interpolation, int tangentMode, i
         {
             int q = index + 1;
             uint32_t qf = Flags(q);
-            bool force = IsUserMode(qf) || (IsAutoMode(qf) && nextRight.mAutoValue != 0.0f);
+            bool force = KFCurveIsUserTangent(qf) || (KFCurveIsAutoTangent(qf) && nextRight.mAutoValue != 0.0f);
             KeySetLeftTangent(q, nextRight, force);
-            if (IsAutoMode(qf) && (qf & KFCurveFlag::GenericBreak))
+            if (KFCurveIsAutoTangent(qf) && (qf & KFCurveFlag::GenericBreak))
                 KeySetLeftAuto(q, 100.0f);
             if (force && !(qf & KFCurveFlag::GenericBreak))
                 KeySetRightTangent(q, nextRight, true);
@@ -208,7 +193,7 @@ void KFCurve::KeyAddCached(int* lastIndex, int interpolation, int tangentMode, i
     int q = index + 1;
     uint32_t pf = Flags(p);
     uint32_t kf = Flags(index);
-    bool splitWeighted = IsCubicKey(kf) && !(kf & KFCurveFlag::TangeantTCB) && IsCubicKey(pf) &&
+    bool splitWeighted = KFCurveIsCubic(kf) && !(kf & KFCurveFlag::TangeantTCB) && KFCurveIsCubic(pf) &&
                          !(pf & KFCurveFlag::TangeantTCB) &&
                          ((pf & KFCurveFlag::WeightedMask) || (kf & KFCurveFlag::WeightedMask));
     if (splitWeighted)
@@ -237,7 +222,7 @@ void KFCurve::KeyAddCached(int* lastIndex, int interpolation, int tangentMode, i
     }
     auto refit = [this](int k, KeyTangent& l, KeyTangent& r) {
         uint32_t flags = Flags(k);
-        if (!IsCubicKey(flags))
+        if (!KFCurveIsCubic(flags))
             return;
         if (BaseMode(flags) == 0x100)
         {
@@ -377,7 +362,7 @@ void KFCurve::ReplaceSpan(KFCurve& source, FbxTime start, FbxTime end, bool keep
         if (edit.kind == SpanEdit::Offset && std::fabs(edit.valueOffset) > 0.000001f)
         {
             KeySetValue(index, edit.mirror ? edit.valueOffset - v : v + edit.valueOffset);
-            if (edit.mirror && IsUserMode(Flags(index)))
+            if (edit.mirror && KFCurveIsUserTangent(Flags(index)))
             {
                 KeySetDataValue(index, 0, -KeyGetDataFloat(index, 0));
                 KeySetDataValue(index, 1, -KeyGetDataFloat(index, 1));
@@ -390,7 +375,7 @@ void KFCurve::ReplaceSpan(KFCurve& source, FbxTime start, FbxTime end, bool keep
         }
     }
     if (edit.kind == SpanEdit::Offset && edit.mirror && std::fabs(edit.valueOffset) > 0.000001f && firstAdded > 0 &&
-        IsUserMode(Flags(firstAdded - 1)))
+        KFCurveIsUserTangent(Flags(firstAdded - 1)))
         KeySetDataValue(firstAdded - 1, 1, -KeyGetDataFloat(firstAdded - 1, 1));
 
     if (!openStart && mKeyCount > 0)
@@ -413,13 +398,13 @@ void KFCurve::ReplaceSpan(KFCurve& source, FbxTime start, FbxTime end, bool keep
         {
             float v = KeyGetValue(k);
             KeySetValue(k, edit.mirrorAfter ? edit.afterOffset - v : v + edit.afterOffset);
-            if (edit.mirrorAfter && IsUserMode(Flags(k)))
+            if (edit.mirrorAfter && KFCurveIsUserTangent(Flags(k)))
             {
                 KeySetDataValue(k, 0, -KeyGetDataFloat(k, 0));
                 KeySetDataValue(k, 1, -KeyGetDataFloat(k, 1));
             }
         }
-        if (edit.mirrorAfter && from > 0 && from < mKeyCount && IsUserMode(Flags(from - 1)))
+        if (edit.mirrorAfter && from > 0 && from < mKeyCount && KFCurveIsUserTangent(Flags(from - 1)))
             KeySetDataValue(from - 1, 1, -KeyGetDataFloat(from - 1, 1));
     }
 }

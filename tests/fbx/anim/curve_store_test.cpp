@@ -118,8 +118,12 @@ TEST(CurveStore, BakedKeysInATextFile)
     };
     ASSERT_EQ(out.lines.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
+    {
         if (!expected[i].empty())
+        {
             EXPECT_EQ(out.lines[i], expected[i]) << i;
+        }
+    }
     EXPECT_EQ(out.lines[3].substr(0, 6), "LL 20:");
     EXPECT_NE(out.lines[3].find(",46186158000,"), std::string::npos);
 
