@@ -227,19 +227,27 @@ void ForEachModuleReversed(F f)
 
 void FindKnownClasses()
 {
-    gKnown.mDocument = FbxManager::FindClass("FbxDocument");
-    gKnown.mScene = FbxManager::FindClass("FbxScene");
-    gKnown.mLibrary = FbxManager::FindClass("FbxLibrary");
-    gKnown.mNode = FbxManager::FindClass("FbxNode");
-    gKnown.mNodeAttribute = FbxManager::FindClass("FbxNodeAttribute");
-    gKnown.mConstraint = FbxManager::FindClass("FbxConstraint");
-    gKnown.mDeformer = FbxManager::FindClass("FbxDeformer");
-    gKnown.mGeometry = FbxManager::FindClass("FbxGeometry");
-    gKnown.mGeometryWeightedMap = FbxManager::FindClass("FbxGeometryWeightedMap");
-    gKnown.mSkin = FbxManager::FindClass("FbxSkin");
-    gKnown.mCluster = FbxManager::FindClass("FbxCluster");
-    gKnown.mCharacterPose = FbxManager::FindClass("FbxCharacterPose");
-    gKnown.mImplementation = FbxManager::FindClass("FbxImplementation");
+    struct Known
+    {
+        FbxClassId FbxKnownClasses::*slot;
+        const char* name;
+    };
+    static const Known kKnown[] = {
+        {&FbxKnownClasses::mDocument, "FbxDocument"},
+        {&FbxKnownClasses::mScene, "FbxScene"},
+        {&FbxKnownClasses::mLibrary, "FbxLibrary"},
+        {&FbxKnownClasses::mNode, "FbxNode"},
+        {&FbxKnownClasses::mNodeAttribute, "FbxNodeAttribute"},
+        {&FbxKnownClasses::mConstraint, "FbxConstraint"},
+        {&FbxKnownClasses::mDeformer, "FbxDeformer"},
+        {&FbxKnownClasses::mGeometry, "FbxGeometry"},
+        {&FbxKnownClasses::mGeometryWeightedMap, "FbxGeometryWeightedMap"},
+        {&FbxKnownClasses::mSkin, "FbxSkin"},
+        {&FbxKnownClasses::mCluster, "FbxCluster"},
+        {&FbxKnownClasses::mCharacterPose, "FbxCharacterPose"},
+        {&FbxKnownClasses::mImplementation, "FbxImplementation"},
+    };
+    for (const Known& known : kKnown) gKnown.*known.slot = FbxManager::FindClass(known.name);
 }
 
 bool IsCharacterPose(const FbxObject* object)

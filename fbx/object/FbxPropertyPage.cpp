@@ -380,43 +380,38 @@ FbxPropertyEntry* FbxPropertyPage::FindEntry(int id, FbxPropertyPage** holder) c
     return nullptr;
 }
 
-FbxPropertyInfo* FbxPropertyPage::FindInfo(int id, FbxPropertyPage** holder) const
+namespace {
+
+// The first entry along the chain that holds the member, and its page.
+template <class T>
+T* FindAlongChain(const FbxPropertyPage* start, int id, T* FbxPropertyEntry::*member, FbxPropertyPage** holder)
 {
     FbxPropertyPage* page = nullptr;
-    for (FbxPropertyEntry* entry = FindEntry(id, &page); entry;
-         entry = page->mTemplate ? page->mTemplate->FindEntry(id, &page) : nullptr) {
-        if (entry->mInfo) {
+    for (FbxPropertyEntry* entry = start->FindEntry(id, &page); entry;
+         entry = page->GetTemplate() ? page->GetTemplate()->FindEntry(id, &page) : nullptr) {
+        if (entry->*member) {
             if (holder) *holder = page;
-            return entry->mInfo;
+            return entry->*member;
         }
     }
     return nullptr;
+}
+
+}  // namespace
+
+FbxPropertyInfo* FbxPropertyPage::FindInfo(int id, FbxPropertyPage** holder) const
+{
+    return FindAlongChain(this, id, &FbxPropertyEntry::mInfo, holder);
 }
 
 FbxPropertyValue* FbxPropertyPage::FindValue(int id, FbxPropertyPage** holder) const
 {
-    FbxPropertyPage* page = nullptr;
-    for (FbxPropertyEntry* entry = FindEntry(id, &page); entry;
-         entry = page->mTemplate ? page->mTemplate->FindEntry(id, &page) : nullptr) {
-        if (entry->mValue) {
-            if (holder) *holder = page;
-            return entry->mValue;
-        }
-    }
-    return nullptr;
+    return FindAlongChain(this, id, &FbxPropertyEntry::mValue, holder);
 }
 
 FbxPropertyConnectionRecord* FbxPropertyPage::FindConnectionRecord(int id, FbxPropertyPage** holder) const
 {
-    FbxPropertyPage* page = nullptr;
-    for (FbxPropertyEntry* entry = FindEntry(id, &page); entry;
-         entry = page->mTemplate ? page->mTemplate->FindEntry(id, &page) : nullptr) {
-        if (entry->mConnection) {
-            if (holder) *holder = page;
-            return entry->mConnection;
-        }
-    }
-    return nullptr;
+    return FindAlongChain(this, id, &FbxPropertyEntry::mConnection, holder);
 }
 
 FbxPropertyFlagRecord* FbxPropertyPage::FindFlags(int id, FbxPropertyPage** holder) const

@@ -553,3 +553,42 @@ TEST_F(ManagerTest, SystemObjectsSurviveAndDeferredListsKeepTheirOrder)
     for (int i = 0; i < manager->GetObjectCount(); ++i) order += manager->GetObject(i)->GetName();
     EXPECT_EQ(order, "keptace");
 }
+
+TEST_F(ManagerTest, MembersOfADocumentBringTheirSources)
+{
+    StandInScene* scene = StandInScene::Create(manager, "scene");
+    StandInNode* node = StandInNode::Create(manager, "node");
+    StandInAttribute* attribute = StandInAttribute::Create(manager, "attribute");
+    TestThing* onProperty = TestThing::Create(manager, "on a property");
+    node->ConnectSrcObject(attribute);
+    TestThing* holder = TestThing::Create(node, "holder");
+    holder->Weight.ConnectSrcObject(onProperty);
+    EXPECT_EQ(node->GetDocument(), nullptr);
+
+    scene->ConnectSrcObject(node);
+    auto* sceneAsDocument = reinterpret_cast<FbxDocument*>(static_cast<FbxObject*>(scene));
+    for (FbxObject* member : {static_cast<FbxObject*>(node), static_cast<FbxObject*>(attribute),
+                              static_cast<FbxObject*>(holder), static_cast<FbxObject*>(onProperty)}) {
+        SCOPED_TRACE(member->GetName());
+        EXPECT_EQ(member->GetDocument(), sceneAsDocument);
+        EXPECT_EQ(member->GetRootDocument(), sceneAsDocument);
+        EXPECT_EQ(static_cast<void*>(member->GetScene()), static_cast<void*>(scene));
+        EXPECT_TRUE(scene->IsConnectedSrcObject(member));
+    }
+    EXPECT_EQ(FbxObject::AsDocument(scene), sceneAsDocument);
+    EXPECT_EQ(FbxObject::AsDocument(node), nullptr);
+    EXPECT_EQ(scene->GetRootDocument(), sceneAsDocument);
+    EXPECT_EQ(node->GetSrcNodeCount(), 0);
+    EXPECT_EQ(scene->GetSrcObjectCount<StandInNode>(), 1);
+
+    node->SetDocument(nullptr);
+    EXPECT_EQ(node->GetDocument(), nullptr);
+    EXPECT_FALSE(scene->IsConnectedSrcObject(node));
+
+    EXPECT_EQ(node->LoadContent(), 0);  // no content loader without the document layer
+    EXPECT_EQ(node->UnloadContent(), 0);
+    EXPECT_TRUE(node->IsContentLoaded());
+    EXPECT_EQ(node->UnlockContent(), 0);
+    EXPECT_EQ(node->UnlockContent(), 0);
+    EXPECT_FALSE(node->IsContentLocked());
+}
