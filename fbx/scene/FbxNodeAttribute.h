@@ -13,7 +13,7 @@ class FbxNodeAttribute : public FbxObject
 
 public:
     // Attribute type codes as GetAttributeType answers them.
-    enum EType
+    enum EType : int
     {
         eUnknown = 0,
         eNull = 1,

@@ -10,7 +10,7 @@ class FbxSkeleton : public FbxNodeAttribute
     FBX_OBJECT_DECLARE(FbxSkeleton, FbxNodeAttribute);
 
 public:
-    enum EType
+    enum EType : int
     {
         eRoot = 0,
         eLimb = 1,

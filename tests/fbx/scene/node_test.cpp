@@ -152,7 +152,7 @@ TEST_F(NodeManagerTest, NodeTemplateHoldsItsSeventyOnePropertiesInOrder)
             EXPECT_STREQ(row.dataType, p.GetPropertyDataType().GetName());
             EXPECT_EQ(row.valueType, p.GetValueType());
             const uint32_t expectedFlags =
-                FbxPropertyFlags::eClassDefined | (row.animatable ? FbxPropertyFlags::eAnimatable : 0);
+                FbxPropertyFlags::eClassDefined | (row.animatable ? uint32_t{FbxPropertyFlags::eAnimatable} : 0u);
             EXPECT_EQ(expectedFlags, p.GetFlags());
             ExpectDefault(p, row);
             EXPECT_EQ(1, p.GetValueInheritType()) << "a fresh node holds no value of its own";
