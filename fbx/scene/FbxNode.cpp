@@ -404,25 +404,30 @@ const FbxAffineMatrix& FbxNode::EvaluateLocalTransform(const FbxTime& time, int 
     return IdentityMatrix();
 }
 
+FbxVector4 FbxNode::EvaluateVector(VectorHook FbxNodeEvaluatorHooks::*hook, const FbxVector4& fallback,
+                                   const FbxTime& time, int pivotSet, bool applyTarget, bool forceEval)
+{
+    if (gEvaluatorHooks && gEvaluatorHooks->*hook)
+        return (gEvaluatorHooks->*hook)(this, time, pivotSet, applyTarget, forceEval);
+    return fallback;
+}
+
 FbxVector4 FbxNode::EvaluateLocalTranslation(const FbxTime& time, int pivotSet, bool applyTarget, bool forceEval)
 {
-    if (gEvaluatorHooks && gEvaluatorHooks->mLocalTranslation)
-        return gEvaluatorHooks->mLocalTranslation(this, time, pivotSet, applyTarget, forceEval);
-    return FbxVector4();
+    return EvaluateVector(&FbxNodeEvaluatorHooks::mLocalTranslation, FbxVector4(), time, pivotSet, applyTarget,
+                          forceEval);
 }
 
 FbxVector4 FbxNode::EvaluateLocalRotation(const FbxTime& time, int pivotSet, bool applyTarget, bool forceEval)
 {
-    if (gEvaluatorHooks && gEvaluatorHooks->mLocalRotation)
-        return gEvaluatorHooks->mLocalRotation(this, time, pivotSet, applyTarget, forceEval);
-    return FbxVector4();
+    return EvaluateVector(&FbxNodeEvaluatorHooks::mLocalRotation, FbxVector4(), time, pivotSet, applyTarget,
+                          forceEval);
 }
 
 FbxVector4 FbxNode::EvaluateLocalScaling(const FbxTime& time, int pivotSet, bool applyTarget, bool forceEval)
 {
-    if (gEvaluatorHooks && gEvaluatorHooks->mLocalScaling)
-        return gEvaluatorHooks->mLocalScaling(this, time, pivotSet, applyTarget, forceEval);
-    return FbxVector4(1.0, 1.0, 1.0, 1.0);
+    return EvaluateVector(&FbxNodeEvaluatorHooks::mLocalScaling, FbxVector4(1.0, 1.0, 1.0, 1.0), time, pivotSet,
+                          applyTarget, forceEval);
 }
 
 bool FbxNode::GetAnimationInterval(FbxTimeSpan& interval, FbxObject* stack, int layerIndex)

@@ -282,6 +282,9 @@ protected:
     void Destruct(bool recursive) override;
 
 private:
+    using VectorHook = FbxVector4 (*)(FbxNode*, const FbxTime&, int, bool, bool);
+    FbxVector4 EvaluateVector(VectorHook FbxNodeEvaluatorHooks::*hook, const FbxVector4& fallback,
+                              const FbxTime& time, int pivotSet, bool applyTarget, bool forceEval);
     int FindNodeAttribute(const FbxNodeAttribute* attribute) const;
     void SetPivotSlot(int set, FbxPivotSlot slot, const FbxVector4& value);
     void CopyPivotSet(const FbxNode& other, int set);

@@ -17,32 +17,18 @@ void FbxTransformLimits::SetBit(unsigned bit, bool on)
     mFlags = static_cast<unsigned char>(on ? (mFlags | bit) : (mFlags & ~bit));
 }
 
-void FbxTransformLimits::GetMinActive(bool& x, bool& y, bool& z) const
+void FbxTransformLimits::GetAxisBits(unsigned firstBit, bool& x, bool& y, bool& z) const
 {
-    x = GetMinXActive();
-    y = GetMinYActive();
-    z = GetMinZActive();
+    x = Bit(firstBit);
+    y = Bit(firstBit << 1);
+    z = Bit(firstBit << 2);
 }
 
-void FbxTransformLimits::SetMinActive(bool x, bool y, bool z)
+void FbxTransformLimits::SetAxisBits(unsigned firstBit, bool x, bool y, bool z)
 {
-    SetMinXActive(x);
-    SetMinYActive(y);
-    SetMinZActive(z);
-}
-
-void FbxTransformLimits::GetMaxActive(bool& x, bool& y, bool& z) const
-{
-    x = GetMaxXActive();
-    y = GetMaxYActive();
-    z = GetMaxZActive();
-}
-
-void FbxTransformLimits::SetMaxActive(bool x, bool y, bool z)
-{
-    SetMaxXActive(x);
-    SetMaxYActive(y);
-    SetMaxZActive(z);
+    SetBit(firstBit, x);
+    SetBit(firstBit << 1, y);
+    SetBit(firstBit << 2, z);
 }
 
 void FbxTransformLimits::SetMin(const FbxVector4& min)

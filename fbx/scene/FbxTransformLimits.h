@@ -20,8 +20,8 @@ public:
     void SetMinXActive(bool active) { SetBit(MinXBit, active); }
     void SetMinYActive(bool active) { SetBit(MinXBit << 1, active); }
     void SetMinZActive(bool active) { SetBit(MinXBit << 2, active); }
-    void GetMinActive(bool& x, bool& y, bool& z) const;
-    void SetMinActive(bool x, bool y, bool z);
+    void GetMinActive(bool& x, bool& y, bool& z) const { GetAxisBits(MinXBit, x, y, z); }
+    void SetMinActive(bool x, bool y, bool z) { SetAxisBits(MinXBit, x, y, z); }
 
     bool GetMaxXActive() const { return Bit(MaxXBit); }
     bool GetMaxYActive() const { return Bit(MaxXBit << 1); }
@@ -29,8 +29,8 @@ public:
     void SetMaxXActive(bool active) { SetBit(MaxXBit, active); }
     void SetMaxYActive(bool active) { SetBit(MaxXBit << 1, active); }
     void SetMaxZActive(bool active) { SetBit(MaxXBit << 2, active); }
-    void GetMaxActive(bool& x, bool& y, bool& z) const;
-    void SetMaxActive(bool x, bool y, bool z);
+    void GetMaxActive(bool& x, bool& y, bool& z) const { GetAxisBits(MaxXBit, x, y, z); }
+    void SetMaxActive(bool x, bool y, bool z) { SetAxisBits(MaxXBit, x, y, z); }
 
     bool GetAnyMinMaxActive() const { return (mFlags & MinMaxBits) != 0; }
 
@@ -55,6 +55,8 @@ private:
 
     bool Bit(unsigned bit) const { return (mFlags & bit) != 0; }
     void SetBit(unsigned bit, bool on);
+    void GetAxisBits(unsigned firstBit, bool& x, bool& y, bool& z) const;
+    void SetAxisBits(unsigned firstBit, bool x, bool y, bool z);
 
     unsigned char mFlags = 0;
     double mMin[3] = {0.0, 0.0, 0.0};

@@ -565,4 +565,19 @@ TEST_F(NodeManagerTest, EvaluationWithoutAnimationLayer)
     EXPECT_FALSE(node->GetAnimationInterval(interval));
     EXPECT_EQ(INT64_MAX, interval.GetStart().Get());
     EXPECT_EQ(-INT64_MAX, interval.GetStop().Get());
+    EXPECT_EQ(FbxVector4(1, 1, 1, 1), node->EvaluateLocalScaling());
+
+    // The animation layer answers through its hooks.
+    static int invalidations = 0;
+    FbxNodeEvaluatorHooks hooks{};
+    hooks.mLocalRotation = [](FbxNode*, const FbxTime& time, int, bool, bool) {
+        return FbxVector4(static_cast<double>(time.Get()), 0, 0, 0);
+    };
+    hooks.mInvalidateNode = [](FbxNode*) { ++invalidations; };
+    FbxNode::SetEvaluatorHooks(&hooks);
+    EXPECT_EQ(FbxVector4(7, 0, 0, 0), node->EvaluateLocalRotation(FbxTime(7)));
+    EXPECT_EQ(FbxVector4(0, 0, 0, 0), node->EvaluateLocalTranslation());
+    node->LclTranslation.Set(FbxDouble3{{1, 2, 3}});
+    EXPECT_EQ(0, invalidations) << "a node outside any scene has no evaluator to tell";
+    FbxNode::SetEvaluatorHooks(nullptr);
 }
