@@ -1,0 +1,85 @@
+#pragma once
+
+#include "fbx/base/FbxStatus.h"
+#include "fbx/object/FbxObject.h"
+
+class FbxDocument;
+class FbxIOSettings;
+class FbxNode;
+class FbxProgress;
+class FbxScene;
+class FbxStream;
+
+// Object base of the exporter: its status and file name.
+class FbxIOBase : public FbxObject
+{
+    FBX_OBJECT_DECLARE(FbxIOBase, FbxObject);
+
+public:
+    virtual bool Initialize(const char* fileName);
+    FbxString GetFileName() const { return mFileName; }
+    FbxStatus& GetStatus() { return mStatus; }
+    const FbxStatus& GetStatus() const { return mStatus; }
+    // The registered format whose extension matches the file name's, else
+    // the native one.
+    int DetectReaderFileFormat(const char* fileName) const;
+    int DetectWriterFileFormat(const char* fileName) const;
+
+protected:
+    FbxIOBase(FbxManager* manager, const char* name);
+
+    FbxStatus mStatus;
+    FbxString mFileName;
+};
+
+// Base of every file writer: the state the exporter hands over and the
+// services all writers share.
+class FbxWriter
+{
+public:
+    FbxWriter(FbxManager& manager, int formatIndex, FbxStatus& status);
+    virtual ~FbxWriter() {}
+    FbxWriter(const FbxWriter&) = delete;
+    FbxWriter& operator=(const FbxWriter&) = delete;
+
+    virtual bool FileCreateOnStream(FbxStream* stream, void* streamData) { return false; }
+    virtual bool FileCreate(const char* fileName) = 0;
+    virtual bool FileClose() = 0;
+    virtual bool IsFileOpen() = 0;
+    virtual void SetDefaultWriteOptions() {}
+    virtual bool Write(FbxDocument* document) = 0;
+    virtual bool PreprocessScene(FbxScene& scene) { return true; }
+    virtual bool PostprocessScene(FbxScene& scene) { return true; }
+    virtual void WriteObjectProperties(FbxObject* object) {}
+    virtual FbxIOSettings* GetIOSettings() { return mIOSettings; }
+    virtual void SetIOSettings(FbxIOSettings* settings) { mIOSettings = settings; }
+    virtual void SetProgress(FbxProgress* progress) {}
+    virtual bool SupportsStreams() const { return false; }
+
+    bool SetFileExportVersion(const FbxString& version);
+    const FbxString& GetFileExportVersion() const { return mFileExportVersion; }
+    void SetResamplingRate(double rate) { mResamplingRate = rate; }
+    double GetResamplingRate() const { return mResamplingRate; }
+    void SetRenamingMode(int mode) { mRenamingMode = mode; }
+    int GetRenamingMode() const { return mRenamingMode; }
+    int GetFormatIndex() const { return mFormatIndex; }
+    FbxStatus& GetStatus() { return mStatus; }
+    FbxManager& GetManager() { return mManager; }
+    // Whether this writer's registry entry is one of the built-in formats.
+    bool IsInternalPlugin() const;
+
+    static int GetWritableVersionNumber(const char* versionName);
+
+protected:
+    FbxStatus& mStatus;
+    FbxManager& mManager;
+    FbxString mFileExportVersion;
+    double mResamplingRate = 0.0;
+    int mRenamingMode = 0;
+    int mFormatIndex;
+    FbxIOSettings* mIOSettings = nullptr;
+};
+
+// "FBX Core/FBX Plugins version 2015.1", with " build=20140408" when asked:
+// the creator text of written files.
+FbxString FbxGetSDKVersionText(bool withBuild);
