@@ -1,13 +1,18 @@
 // The bake of one motion with physics and IK, recording and key reduction
-// included: the longest real motion on the largest real model when the real
-// files are present, else a two-minute walk (the sample walk repeated) on
-// the sample model. Reports wall time per bake and the process's peak
-// resident memory.
+// included. Two workloads: the largest real model (Gene.pmx) with its
+// standing motion repeated end to end to 2,810 frames, skipped when the
+// real files are absent; and a two-minute walk (the sample walk repeated)
+// on the sample model. The argument multiplies the frames (1, 2, 4) so that
+// the cost can be seen to grow linearly. Reports wall time per bake and the
+// process's peak resident memory: run one benchmark per process
+// (--benchmark_filter) for a peak of that workload alone.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +22,7 @@
 #include "mmd/Bake.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PhysicsWorld.h"
+#include "tests/fixtures/RealData.h"
 #include "tests/fixtures/VmdWriter.h"
 
 using namespace VELDRUN;
@@ -25,30 +31,73 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kRealData = VELDRUN_REALDATA_DIR;
+constexpr int32_t kGeneFrames = 2810;
+constexpr int32_t kWalkFrames = 3600;
 
 WideString Wide(const std::string& s) { return Utf8ToWide(s.data(), static_cast<int64_t>(s.size())); }
 
-std::vector<fs::path> RealFiles(const std::string& ext) {
-  std::vector<fs::path> out;
-  std::error_code ec;
-  if (!fs::is_directory(kRealData, ec)) return out;
-  for (auto it = fs::recursive_directory_iterator(kRealData, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    std::string e = it->path().extension().string();
-    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (it->is_regular_file() && e == ext) out.push_back(it->path());
+std::unique_ptr<VMDMotion> ParseMotion(const std::vector<uint8_t>& bytes) {
+  FileBuffer buffer;
+  buffer.Resize(static_cast<uint32_t>(bytes.size()));
+  std::memcpy(buffer.bytes.data, bytes.data(), bytes.size());
+  auto motion = std::make_unique<VMDMotion>();
+  if (!motion->Parse(buffer)) return nullptr;
+  return motion;
+}
+
+uint32_t ReadU32(const std::vector<uint8_t>& b, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+
+// A VMD file's bytes with every keyed section repeated `copies` times, copy
+// r shifted by r * period frames. Empty when the file is cut short.
+std::vector<uint8_t> RepeatVmd(const std::vector<uint8_t>& in, uint32_t copies, uint32_t period) {
+  std::vector<uint8_t> out(in.begin(), in.begin() + std::min<size_t>(in.size(), 50));
+  size_t at = 50;
+  // Bone, morph, camera, light and self-shadow records: size and frame offset.
+  const size_t sizes[5] = {111, 23, 61, 28, 9};
+  const size_t frameAt[5] = {15, 15, 0, 0, 0};
+  for (int s = 0; s < 6; ++s) {
+    if (at + 4 > in.size()) return s >= 2 ? out : std::vector<uint8_t>();
+    uint32_t n = ReadU32(in, at);
+    at += 4;
+    std::vector<std::pair<size_t, size_t>> records;  // start, size
+    for (uint32_t i = 0; i < n; ++i) {
+      size_t size = s < 5 ? sizes[s] : 0;
+      if (s == 5) {
+        if (at + 9 > in.size()) return {};
+        size = 9 + static_cast<size_t>(ReadU32(in, at + 5)) * 21;
+      }
+      if (at + size > in.size()) return {};
+      records.emplace_back(at, size);
+      at += size;
+    }
+    size_t countAt = out.size();
+    out.resize(out.size() + 4);
+    PutU32(out, countAt, n * copies);
+    for (uint32_t r = 0; r < copies; ++r) {
+      for (auto [start, size] : records) {
+        size_t here = out.size();
+        out.insert(out.end(), in.begin() + start, in.begin() + start + size);
+        size_t f = here + (s < 5 ? frameAt[s] : 0);
+        PutU32(out, f, ReadU32(out, f) + r * period);
+      }
+    }
   }
   return out;
 }
 
-// The sample walk (90 frames) repeated end to end: 40 walks, 3,600 frames.
-std::unique_ptr<VMDMotion> LongSampleWalk() {
+// The sample walk (90 frames) repeated end to end.
+std::unique_ptr<VMDMotion> SampleWalk(uint32_t copies) {
   const VmdDocument walk = SampleWalkMotion();
   VmdDocument d = walk;
   d.bones.clear();
   d.morphs.clear();
-  for (uint32_t r = 0; r < 40; ++r) {
+  for (uint32_t r = 0; r < copies; ++r) {
     for (VmdBoneKey k : walk.bones) {
       k.frame += r * 90;
       d.bones.push_back(k);
@@ -58,58 +107,54 @@ std::unique_ptr<VMDMotion> LongSampleWalk() {
       d.morphs.push_back(k);
     }
   }
-  std::vector<uint8_t> bytes = WriteVmd(d);
-  FileBuffer buffer;
-  buffer.Resize(static_cast<uint32_t>(bytes.size()));
-  std::memcpy(buffer.bytes.data, bytes.data(), bytes.size());
-  auto motion = std::make_unique<VMDMotion>();
-  if (!motion->Parse(buffer)) return nullptr;
-  return motion;
+  return ParseMotion(WriteVmd(d));
 }
 
 struct Workload {
   std::string model;
   std::unique_ptr<VMDMotion> motion;
-  std::string label;
+  int32_t frames = 0;  // baked frames, 0 for all of the motion
 };
 
-Workload Pick() {
+// Gene.pmx with gene_stand.vmd repeated until it covers `frames` frames.
+Workload Gene(int32_t frames) {
   Workload w;
-  std::vector<fs::path> models = RealFiles(".pmx"), motions = RealFiles(".vmd");
-  if (!models.empty() && !motions.empty()) {
-    fs::path largest = models.front();
-    for (const fs::path& m : models)
-      if (fs::file_size(m) > fs::file_size(largest)) largest = m;
-    for (const fs::path& p : motions) {
-      auto motion = std::make_unique<VMDMotion>();
-      if (!motion->Load(Wide(p.string()))) continue;
-      if (!w.motion || motion->lastFrame > w.motion->lastFrame) {
-        w.motion = std::move(motion);
-        w.label = largest.filename().string() + " + " + p.filename().string();
-      }
-    }
-    if (w.motion) {
-      w.model = largest.string();
-      return w;
-    }
-  }
+  const fs::path folder = kRealDataFolder;
+  std::ifstream in(folder / "gene_stand.vmd", std::ios::binary);
+  if (!in || !fs::is_regular_file(folder / "Gene.pmx")) return w;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::unique_ptr<VMDMotion> once = ParseMotion(bytes);
+  if (!once) return w;
+  const uint32_t period = once->lastFrame + 1;
+  const uint32_t copies = (static_cast<uint32_t>(frames) + period - 1) / period;
+  w.motion = ParseMotion(RepeatVmd(bytes, copies, period));
+  w.model = (folder / "Gene.pmx").string();
+  w.frames = frames;
+  return w;
+}
+
+Workload Walk(int32_t frames) {
+  Workload w;
   w.model = std::string(VELDRUN_SOURCE_DIR) + "/samples/mannequin.pmx";
-  w.motion = LongSampleWalk();
-  w.label = "mannequin.pmx + 40 x walk.vmd";
+  w.motion = SampleWalk(static_cast<uint32_t>(frames / 90));
   return w;
 }
 
 // reduce: with the key reduction of the recorded frames (the whole bake as
 // the export runs it), else recording only.
-void Bake(benchmark::State& state, bool reduce) {
-  Workload w = Pick();
+void Bake(benchmark::State& state, const Workload& w, bool reduce) {
   if (!w.motion) {
-    state.SkipWithError("no motion");
+    state.SkipWithError("the real files are absent");
     return;
   }
   XMLConfig config;
   ApplyDefaultsAndForcedFlags(config);
-  uint32_t bones = 0;
+  if (w.frames > 0) {
+    config.globalSettings.debugAnimBeginFrame = 0;
+    config.globalSettings.debugAnimEndFrame = w.frames - 1;
+  }
+  uint32_t bones = 0, bodies = 0;
+  int32_t frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto world = std::make_shared<PhysicsWorld>();
@@ -124,6 +169,7 @@ void Bake(benchmark::State& state, bool reduce) {
     ApplyVertexScaleForHeight(run, model->boundingBoxSize.y);
     model->SetupPhysics();
     bones = model->bones.count;
+    bodies = model->rigidBodies.count;
     state.ResumeTiming();
 
     MotionRecorder recorder;
@@ -135,6 +181,7 @@ void Bake(benchmark::State& state, bool reduce) {
       callbacks.frame = [&](PMXModel& m, const BakeFrame& f) { RecordBoneFrame(recorder, m, f.index); };
       BakeMotion(*model, *w.motion, run, callbacks);
     }
+    frames = recorder.frameCount + 1;
     benchmark::DoNotOptimize(recorder.rootRecord.get());
 
     state.PauseTiming();
@@ -143,16 +190,28 @@ void Bake(benchmark::State& state, bool reduce) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  state.SetLabel(w.label);
-  state.counters["frames"] = static_cast<double>(w.motion->lastFrame + 1);
+  state.counters["frames"] = frames;
   state.counters["bones"] = bones;
+  state.counters["bodies"] = bodies;
   state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_BakeMotion(benchmark::State& state) { Bake(state, true); }
-void BM_BakeMotionWithoutReduction(benchmark::State& state) { Bake(state, false); }
+void BM_BakeGene(benchmark::State& state) {
+  Bake(state, Gene(kGeneFrames * static_cast<int32_t>(state.range(0))), true);
+}
+void BM_BakeGeneWithoutReduction(benchmark::State& state) {
+  Bake(state, Gene(kGeneFrames * static_cast<int32_t>(state.range(0))), false);
+}
+void BM_BakeWalk(benchmark::State& state) {
+  Bake(state, Walk(kWalkFrames * static_cast<int32_t>(state.range(0))), true);
+}
+void BM_BakeWalkWithoutReduction(benchmark::State& state) {
+  Bake(state, Walk(kWalkFrames * static_cast<int32_t>(state.range(0))), false);
+}
 
 }  // namespace
 
-BENCHMARK(BM_BakeMotion)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_BakeMotionWithoutReduction)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_BakeGene)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_BakeGeneWithoutReduction)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_BakeWalk)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_BakeWalkWithoutReduction)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

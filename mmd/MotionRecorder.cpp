@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
+#include <limits>
 
 #include "core/JobQueue.h"
 #include "mmd/PMXModel.h"
@@ -46,6 +48,74 @@ bool ConstantChannel(const AlignedArray<Vec4>& values, int axis, float t1, float
   return true;
 }
 
+// The slopes from the last key that keep every frame between it and the
+// candidate within a tolerance of the line: each frame j narrows them to
+// [(d - t) / k, (d + t) / k] with d its distance in value and k in frames
+// from the key. A candidate whose line slope lies inside, with a margin
+// wider than the rounding of the float line the search evaluates, cannot
+// yield a key, so the search over the frames between is skipped; any other
+// candidate goes through the search itself. The keys are the search's.
+class SlopeBounds {
+ public:
+  SlopeBounds(const AlignedArray<Vec4>& values, int axis, float tolerance)
+      : values_(values), axis_(axis), t_(tolerance) {}
+
+  void Restart(int32_t key) {
+    key_ = key;
+    added_ = key;
+    keyValue_ = Component(values_[key], axis_);
+    lo_ = -std::numeric_limits<double>::infinity();
+    hi_ = std::numeric_limits<double>::infinity();
+    largest_ = std::fabs(static_cast<double>(keyValue_));
+  }
+
+  // True when no frame strictly between the key and the candidate lies
+  // further than the tolerance from the line the search draws to it.
+  bool Within(int32_t candidate) {
+    for (; added_ + 1 < candidate; ++added_) Add(added_ + 1);
+    if (lo_ > hi_) return false;
+    float slope, intercept;
+    MakeLine(static_cast<float>(candidate), Component(values_[candidate], axis_), static_cast<float>(key_), keyValue_,
+             slope, intercept);
+    if (HugeBits(slope) || !std::isfinite(intercept)) return false;
+    const double s = slope;
+    // Rounding of the float line (product, sum and intercept, each at most
+    // half an ulp) and of the bounds in double, with room to spare.
+    const double margin = 0x1p-21 * (std::fabs(s) * candidate + std::fabs(static_cast<double>(intercept)) +
+                                     std::fabs(static_cast<double>(keyValue_))) +
+                          0x1p-40 * (largest_ + t_);
+    return s >= lo_ + margin && s <= hi_ - margin;
+  }
+
+ private:
+  void Add(int32_t j) {
+    const double v = Component(values_[j], axis_);
+    const double d = v - static_cast<double>(keyValue_);
+    const double k = static_cast<double>(j - key_);
+    lo_ = std::max(lo_, (d - t_) / k);
+    hi_ = std::min(hi_, (d + t_) / k);
+    largest_ = std::max(largest_, std::fabs(v));
+  }
+
+  const AlignedArray<Vec4>& values_;
+  int axis_;
+  double t_;
+  int32_t key_ = 0;
+  int32_t added_ = 0;
+  float keyValue_ = 0.0f;
+  double lo_ = 0.0, hi_ = 0.0, largest_ = 0.0;
+};
+
+// The bounds hold for finite values, frame numbers that floats hold exactly
+// and a tolerance both limits share.
+bool BoundsApply(const AlignedArray<Vec4>& values, int axis, float t1, float t2) {
+  const float t = std::min(t1, t2);
+  if (!(t >= 0.0f) || !std::isfinite(t) || values.count >= (1u << 24)) return false;
+  for (const Vec4& v : values)
+    if (!std::isfinite(Component(v, axis))) return false;
+  return true;
+}
+
 void MarkKeys(const AlignedArray<Vec4>& values, int axis, float t1, float t2, AlignedArray<uint8_t>& keep) {
   int32_t n = static_cast<int32_t>(values.count);
   keep.Release();
@@ -55,15 +125,19 @@ void MarkKeys(const AlignedArray<Vec4>& values, int axis, float t1, float t2, Al
     keep[n - 1] = 1;
     return;
   }
+  const bool bounded = BoundsApply(values, axis, t1, t2);
+  SlopeBounds bounds(values, axis, std::min(t1, t2));
   int32_t last = 0;
+  if (bounded) bounds.Restart(0);
   for (int32_t i = 0; i < n; ++i) {
     if (i == 0) {
       keep[0] = 1;
-    } else {
+    } else if (i > last + 1 && !(bounded && bounds.Within(i))) {
       int32_t k = MotionRecorder::FindNextKey(values, axis, last, i, t1, t2);
       if (k != -1) {
         keep[k] = 1;
         last = k;
+        if (bounded) bounds.Restart(k);
       }
     }
     if (i == n - 1) keep[i] = 1;

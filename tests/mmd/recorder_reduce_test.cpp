@@ -206,6 +206,52 @@ TEST(KeyReduction, MatchesFullSearchOnRandomChannels) {
   }
 }
 
+// The search skips candidates whose line provably keeps every frame within
+// the tolerance; the keys must stay those of the full search, also on long
+// channels, on frames sitting exactly on the tolerance, with isolated
+// overshoots between the two tolerances, and at large magnitudes where
+// float rounding is widest.
+TEST(KeyReduction, SkippedSearchesKeepWhatTheFullSearchKeeps) {
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  const float tolerances[][2] = {{0.002f, 0.003f}, {0.02f, 0.03f}, {0.5f, 0.5f}, {0.003f, 0.002f},
+                                 {0.0f, 0.01f},     {1e-7f, 1e-6f}, {0.02f, 1e30f}};
+  for (int trial = 0; trial < 160; ++trial) {
+    const int kind = trial % 8;
+    const int n = trial < 16 ? 2000 + static_cast<int>(rng() % 1000) : 2 + static_cast<int>(rng() % 400);
+    const float (&t)[2] = tolerances[(trial / 8) % 7];
+    const float scale = (trial / 56) % 2 ? 3000.0f : 1.0f;
+    const float slope = unit(rng) * 0.05f;
+    AlignedArray<Vec4> values;
+    values.Resize(static_cast<uint32_t>(n));
+    float walk = 0;
+    for (int i = 0; i < n; ++i) {
+      float v;
+      switch (kind) {
+        case 0: v = scale * std::sin(0.01f * i) + unit(rng) * t[0] * 0.5f; break;  // smooth with noise
+        case 1: v = scale + slope * i + ((i % 5 == 2) ? t[0] : -t[0]); break;  // on the tolerance
+        case 2: v = slope * i + (i % 37 == 11 ? 0.5f * (t[0] + t[1]) : 0.0f); break;  // lone overshoots
+        case 3: v = (walk += unit(rng) * t[0]); break;                      // random walk
+        case 4: v = scale * std::floor(i / 97.0f) + 1e-5f * i; break;       // steps
+        case 5: v = scale + (i % 400 < 200 ? 0.0f : 1e-6f); break;          // almost constant, large
+        case 6: v = scale * std::sin(0.003f * i) * std::cos(0.05f * i); break;  // physics-like sway
+        default: v = slope * i + std::nextafter(t[0], 1.0f) * ((i / 3) % 2 ? 1.0f : -1.0f); break;  // just over
+      }
+      values[i] = {v, v, v, 0};
+    }
+    MotionRecorder::Bone b;
+    b.vertexScale = 1;
+    b.translationTolerance1 = t[0];
+    b.translationTolerance2 = t[1];
+    b.frames.Reserve(static_cast<uint32_t>(n));
+    for (int i = 0; i < n; ++i) b.SetFrame(static_cast<uint32_t>(i), Matrix(values[i].x, 0, 0).m);
+    b.Convert();
+    std::vector<uint8_t> expected = ReferenceKeep(b.translations, 0, t[0], t[1]);
+    std::vector<uint8_t> got(b.keepTranslation[0].begin(), b.keepTranslation[0].end());
+    ASSERT_EQ(got, expected) << "kind " << kind << " n " << n << " tolerance " << t[0] << "/" << t[1];
+  }
+}
+
 TEST(MotionRecorder, SetupRecordsAndGrowth) {
   MotionRecorder recorder;
   XMLConfig config = Tolerances();
