@@ -15,6 +15,14 @@ constexpr int32_t kPMDTypeFollowRotate = 9;
 
 bool IsPMD(const PMXModel* model) { return model && model->fileType == kFileTypePMD; }
 
+// The chain walks run for every bone on every pass: one buffer per thread,
+// emptied for each walk, spares them an allocation each.
+std::vector<PMXBone*>& ChainScratch() {
+  thread_local std::vector<PMXBone*> chain;
+  chain.clear();
+  return chain;
+}
+
 PoseTransform RotationOnly(const Vec4& q) {
   PoseTransform t;
   t.rotation = QuaternionToMatrix3(q);
@@ -92,9 +100,14 @@ bool PMXBone::NeedsUpdate() {
 
 void PMXBone::MarkDependency() {
   if (dependencyVisited) return;
+  // Most bones depend on none: nothing to mark beyond the visit.
+  if (!DependencyBone()) {
+    dependencyVisited = 1;
+    return;
+  }
   // Walk the dependency chain without recursion (a malformed file can chain
   // any number of bones), then mark from the far end back.
-  std::vector<PMXBone*> chain;
+  std::vector<PMXBone*>& chain = ChainScratch();
   for (PMXBone* b = this; b && !b->dependencyVisited; b = b->DependencyBone()) {
     b->dependencyVisited = 1;
     chain.push_back(b);
@@ -111,7 +124,7 @@ void PMXBone::MarkAfterPhysics() {
     return b && !b->afterPhysicsVisited && (b->flags & kBoneAfterPhysics) && b->parentBone;
   };
   if (!qualifies(this)) return;
-  std::vector<PMXBone*> chain;
+  std::vector<PMXBone*>& chain = ChainScratch();
   for (PMXBone* b = this; qualifies(b); b = b->parentBone.get()) {
     b->afterPhysicsVisited = 1;
     chain.push_back(b);

@@ -3,12 +3,18 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "core/ConfigChain.h"
 #include "core/JobQueue.h"
+#include "core/TextConvert.h"
+#include "mmd/Bake.h"
+#include "mmd/PMXImporter.h"
+#include "mmd/PhysicsWorld.h"
 #include "mmd/MotionRecorder.h"
 #include "mmd/PMXModel.h"
 
@@ -250,6 +256,50 @@ TEST(KeyReduction, SkippedSearchesKeepWhatTheFullSearchKeeps) {
     std::vector<uint8_t> got(b.keepTranslation[0].begin(), b.keepTranslation[0].end());
     ASSERT_EQ(got, expected) << "kind " << kind << " n " << n << " tolerance " << t[0] << "/" << t[1];
   }
+}
+
+// Every channel of real bakes (the real model with each real motion, physics
+// and IK on) keeps what the full search keeps.
+TEST(KeyReduction, RealBakesKeepWhatTheFullSearchKeeps) {
+  const std::filesystem::path folder = VELDRUN_REALDATA_DIR;
+  const std::filesystem::path modelPath = folder / "Gene.pmx";
+  if (!std::filesystem::is_regular_file(modelPath)) GTEST_SKIP() << "no real data";
+  int baked = 0;
+  for (const char* name : {"gene_stand.vmd", "gene_01_happy.vmd"}) {
+    const std::string path = (folder / name).string();
+    VMDMotion motion;
+    if (!motion.Load(Utf8ToWide(path.data(), static_cast<int64_t>(path.size())))) continue;
+    XMLConfig config;
+    ApplyDefaultsAndForcedFlags(config);
+    auto world = std::make_shared<PhysicsWorld>();
+    world->Create(config);
+    auto model = std::make_shared<PMXModel>();
+    const std::string m = modelPath.string();
+    testing::internal::CaptureStdout();
+    const bool loaded = PMXImporter::Load(*model, config, Utf8ToWide(m.data(), static_cast<int64_t>(m.size())), true, world);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(loaded);
+    ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
+    model->SetupPhysics();
+    MotionRecorder recorder;
+    BakeMotionToRecorder(model, motion, config, recorder);
+    std::vector<MotionRecorder::Bone*> records{recorder.rootRecord.get()};
+    for (auto& r : recorder.bones) records.push_back(r.get());
+    for (size_t r = 0; r < records.size(); ++r) {
+      const MotionRecorder::Bone& b = *records[r];
+      for (int a = 0; a < 3; ++a) {
+        std::vector<uint8_t> t(b.keepTranslation[a].begin(), b.keepTranslation[a].end());
+        std::vector<uint8_t> q(b.keepRotation[a].begin(), b.keepRotation[a].end());
+        ASSERT_EQ(t, ReferenceKeep(b.translations, a, b.translationTolerance1, b.translationTolerance2))
+            << name << " record " << r << " axis " << a;
+        ASSERT_EQ(q, ReferenceKeep(b.rotations, a, b.rotationTolerance1, b.rotationTolerance2))
+            << name << " record " << r << " axis " << a;
+      }
+    }
+    model->Clear();
+    ++baked;
+  }
+  EXPECT_EQ(baked, 2);
 }
 
 TEST(MotionRecorder, SetupRecordsAndGrowth) {
