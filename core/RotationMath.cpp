@@ -79,19 +79,6 @@ float Matrix3EulerX(const Matrix3& m) {
   return WrapAngle(Atan2f(m.at(1, 2), -m.at(2, 2)) - 3.1415927f);
 }
 
-Matrix3 Matrix3Multiply(const Matrix3& a, const Matrix3& b) {
-  Matrix3 r;
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      float s = a.at(i, 0) * b.at(0, j);
-      s = s + a.at(i, 1) * b.at(1, j);
-      s = s + a.at(i, 2) * b.at(2, j);
-      r.at(i, j) = s;
-    }
-    r.at(i, 3) = 0.0f;
-  }
-  return r;
-}
 
 Vec4 MatrixToEulerXYZ(const Matrix3& m) {
   float Z = Matrix3EulerZ(m);

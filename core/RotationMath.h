@@ -36,7 +36,20 @@ float Matrix3EulerZ(const Matrix3& m);
 float Matrix3EulerY(const Matrix3& m);
 float Matrix3EulerX(const Matrix3& m);
 Vec4 MatrixToEulerXYZ(const Matrix3& m);
-Matrix3 Matrix3Multiply(const Matrix3& a, const Matrix3& b);  // float products
+// Float products; inline, the pose evaluation runs it for every bone.
+inline Matrix3 Matrix3Multiply(const Matrix3& a, const Matrix3& b) {
+  Matrix3 r;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      float s = a.at(i, 0) * b.at(0, j);
+      s = s + a.at(i, 1) * b.at(1, j);
+      s = s + a.at(i, 2) * b.at(2, j);
+      r.at(i, j) = s;
+    }
+    r.at(i, 3) = 0.0f;
+  }
+  return r;
+}
 
 float QuaternionAngle(const Vec4& a, const Vec4& b);
 // Spherical interpolation: t = 0 gives b, t = 1 gives a. Takes the shorter

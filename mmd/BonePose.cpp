@@ -4,18 +4,6 @@
 
 namespace VELDRUN {
 
-Vec4 QuaternionMultiply(const Vec4& a, const Vec4& b) {
-  return MakeVec4(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                  a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
-}
-
-Vec4 QuaternionNormalize(const Vec4& q) {
-  float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-  if (!(n > kPoseEpsilon) || !std::isfinite(n)) return IdentityQuaternion();
-  float inv = 1.0f / n;
-  return MakeVec4(q.x * inv, q.y * inv, q.z * inv, q.w * inv);
-}
-
 Vec4 QuaternionFromAxisAngle(const Vec4& axis, float angle) {
   float h = angle * 0.5f;
   float s = static_cast<float>(std::sin(static_cast<double>(h)));
@@ -68,34 +56,6 @@ Vec4 QuaternionScaleAngle(const Vec4& q, float s) {
   float angle = 2.0f * static_cast<float>(std::atan2(static_cast<double>(vlen), static_cast<double>(u.w)));
   Vec4 axis = MakeVec4(u.x / vlen, u.y / vlen, u.z / vlen);
   return QuaternionFromAxisAngle(axis, angle * s);
-}
-
-Matrix3 Matrix3Transpose(const Matrix3& m) {
-  Matrix3 r;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r.at(i, j) = m.at(j, i);
-  return r;
-}
-
-Vec4 Matrix3Apply(const Matrix3& m, const Vec4& v) {
-  return MakeVec4(Vec3Dot(m.row[0], v), Vec3Dot(m.row[1], v), Vec3Dot(m.row[2], v));
-}
-
-Vec4 PoseTransformPoint(const PoseTransform& t, const Vec4& p) { return Vec3Add(Matrix3Apply(t.rotation, p), t.origin); }
-
-PoseTransform PoseMultiply(const PoseTransform& a, const PoseTransform& b) {
-  PoseTransform r;
-  r.rotation = Matrix3Multiply(a.rotation, b.rotation);
-  r.origin = PoseTransformPoint(a, b.origin);
-  return r;
-}
-
-PoseTransform PoseInverse(const PoseTransform& t) {
-  PoseTransform r;
-  r.rotation = Matrix3Transpose(t.rotation);
-  Vec4 o = Matrix3Apply(r.rotation, t.origin);
-  r.origin = MakeVec4(-o.x, -o.y, -o.z);
-  return r;
 }
 
 Matrix4 PoseToMatrix4(const PoseTransform& t) {
