@@ -1,0 +1,392 @@
+#include "fbx/scene/FbxDocument.h"
+
+#include "fbx/base/FbxMemory.h"
+#include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxDocumentInfo.h"
+#include "fbx/scene/FbxTakeInfo.h"
+
+#include <new>
+
+FBX_OBJECT_IMPLEMENT(FbxCollection)
+FBX_OBJECT_IMPLEMENT(FbxDocument)
+
+FbxDocument::ResetAnimStackHook FbxDocument::sResetAnimStack = nullptr;
+
+namespace {
+
+template <class T>
+void AddUnique(FbxArray<T*>& array, T* value)
+{
+    if (value && array.Find(value) == -1) array.Add(value);
+}
+
+template <class T>
+void Merge(FbxArray<T*>& array, const FbxArray<T*>& more)
+{
+    for (T* value : more) AddUnique(array, value);
+}
+
+FbxDocument* DocumentOf(const FbxObject* object) { return object ? object->GetDocument() : nullptr; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- collection
+
+void FbxCollection::Clear() { RootProperty().DisconnectAllSrcObject(FbxCriteria::ObjectType(FbxObject::ClassId)); }
+
+void FbxCollection::SetMarkedAll(bool marked)
+{
+    FbxSrcObjectIterator members(this, FbxObject::ClassId);
+    while (FbxObject* member = members.Next()) member->SetMarked(marked);
+}
+
+// ---------------------------------------------------------------- document life
+
+FbxDocument::~FbxDocument() { mTakeInfos.Clear(); }
+
+void FbxDocument::ConstructProperties(bool forceSet)
+{
+    FbxCollection::ConstructProperties(forceSet);
+    FbxProperty::InitReference(SourceObject, this, "SourceObject", FbxObjectDT, nullptr, forceSet, 0);
+    FbxProperty::DefineString(ActiveAnimStackName, this, "ActiveAnimStackName", FbxKStringDT, "", forceSet, 0);
+}
+
+void FbxDocument::Construct(const FbxObject* from)
+{
+    FbxCollection::Construct(from);
+    mPeripheral = nullptr;
+    FbxManager* manager = GetFbxManager();
+    mDocumentInfo = manager ? FbxDocumentInfo::Create(manager, "") : nullptr;
+    // The document alone owns its info: it sits in no manager list.
+    if (mDocumentInfo) manager->UnregisterObject(mDocumentInfo);
+    const FbxDocument* model = FbxCast<FbxDocument>(from);
+    if (model && model->mDocumentInfo && mDocumentInfo) {
+        mDocumentInfo->Copy(*model->mDocumentInfo);
+        mDocumentInfo->SetSceneThumbnail(model->mDocumentInfo->GetSceneThumbnail());
+    }
+}
+
+void FbxDocument::ClearTakeInfos()
+{
+    for (FbxTakeInfo* take : mTakeInfos) {
+        if (!take) continue;
+        take->~FbxTakeInfo();
+        FbxMemFree(take);
+    }
+    mTakeInfos.Clear();
+}
+
+void FbxDocument::Destruct(bool recursive)
+{
+    ClearTakeInfos();
+    if (mDocumentInfo) {
+        mDocumentInfo->Destroy(false);
+        mDocumentInfo = nullptr;
+    }
+    FbxCollection::Destruct(recursive);
+}
+
+bool FbxDocument::SetDocumentInfo(FbxDocumentInfo* info)
+{
+    if (info == mDocumentInfo) return true;
+    // An info already owned elsewhere would end up with two owners.
+    if (info && GetFbxManager()) {
+        FbxManager* manager = GetFbxManager();
+        for (int i = 0; i < manager->GetDocumentCount(); ++i) {
+            const FbxDocument* other = FbxCast<FbxDocument>(manager->GetDocumentObject(i));
+            if (other && other != this && other->mDocumentInfo == info) return false;
+        }
+    }
+    if (mDocumentInfo) mDocumentInfo->Destroy(false);
+    mDocumentInfo = info;
+    return true;
+}
+
+void FbxDocument::Clear()
+{
+    if (mDocumentInfo) {
+        mDocumentInfo->Destroy(false);
+        mDocumentInfo = nullptr;
+    }
+    FbxCollection::Clear();
+}
+
+FbxObject& FbxDocument::Copy(const FbxObject& other)
+{
+    if (!CanCopyFrom(other)) return *this;
+    FbxCollection::Copy(other);
+    const auto& document = static_cast<const FbxDocument&>(other);
+    mPeripheral = document.mPeripheral;
+    FbxString active = document.ActiveAnimStackName.GetString();
+    ActiveAnimStackName.FbxProperty::Set(&active, eFbxKString, true);
+    for (const FbxTakeInfo* take : document.mTakeInfos) {
+        if (!take) continue;
+        void* memory = FbxMemAlloc(sizeof(FbxTakeInfo));
+        if (!memory) continue;
+        FbxTakeInfo* copy = new (memory) FbxTakeInfo(*take);
+        if (mTakeInfos.Add(copy) < 0) {
+            copy->~FbxTakeInfo();
+            FbxMemFree(copy);
+        }
+    }
+    // A document cleared of its info has nothing to copy into.
+    if (mDocumentInfo) {
+        mDocumentInfo->Clear();
+        if (document.mDocumentInfo) mDocumentInfo->Copy(*document.mDocumentInfo);
+    }
+    return *this;
+}
+
+void FbxDocument::Compact()
+{
+    for (int i = 0; i < RootProperty().GetSrcObjectCount(); ++i)
+        if (FbxObject* source = RootProperty().GetSrcObject(i)) source->Compact();
+    if (mTakeInfos.GetCount() > 0) mTakeInfos.Resize(mTakeInfos.GetCount());
+    FbxCollection::Compact();
+}
+
+void FbxDocument::SetDocument(FbxDocument* document)
+{
+    // Documents nest by a plain connection of their roots.
+    if (FbxDocument* current = GetDocument()) RootProperty().DisconnectDstObject(current);
+    if (!document || RootProperty().IsConnectedDstObject(document)) return;
+    RootProperty().ConnectDstObject(document, 0);
+}
+
+bool FbxDocument::ConnectNotify(const FbxConnectEvent& event)
+{
+    if (event.mDirection == FbxConnectEvent::eAskedOfDestination &&
+        event.mKind == FbxConnectEvent::eConnectRequest && *event.mDestination == RootProperty() &&
+        event.mSource->IsConnectedDstObject(this))
+        return false;
+    return FbxCollection::ConnectNotify(event);
+}
+
+// ---------------------------------------------------------------- content
+
+int FbxDocument::ForEachMemberContent(FbxStatus* status, bool unload)
+{
+    const int count = RootProperty().GetSrcObjectCount();
+    if (count == 0) return 0;
+    if (status) status->Clear();
+    if (!mPeripheral) {
+        if (status) status->SetCode(1, "There is no Off-load peripheral associated to the Document");
+        return 0;
+    }
+    int done = 0;
+    for (int i = 0; i < count; ++i) {
+        FbxObject* member = RootProperty().GetSrcObject(i);
+        if (!member) continue;
+        const int answer = unload ? member->UnloadContent() : member->LoadContent();
+        if (answer == 1)
+            ++done;
+        else if (answer == 0 && status)
+            status->SetCode(1, "Failed to off-load one or more objects");
+    }
+    return done;
+}
+
+int FbxDocument::UnloadMembersContent(FbxStatus* status) { return ForEachMemberContent(status, true); }
+
+int FbxDocument::LoadMembersContent(FbxStatus* status) { return ForEachMemberContent(status, false); }
+
+// ---------------------------------------------------------------- stacks and takes
+
+FbxObject* FbxDocument::FindAnimStack(const char* name) const
+{
+    FbxClassId stack = FbxManager::FindClass("FbxAnimStack");
+    return stack.IsValid() ? RootProperty().FindSrcObject(FbxCriteria::ObjectType(stack), name, 0) : nullptr;
+}
+
+bool FbxDocument::CreateAnimStack(const char* name, FbxStatus* status)
+{
+    if (status) status->Clear();
+    if (FindAnimStack(name)) {
+        if (status) status->SetCode(1, "An AnimStack with this name already exists: %s", name ? name : "");
+        return false;
+    }
+    // The stack and layer classes live in the animation layer.
+    FbxManager* manager = GetFbxManager();
+    FbxClassId stackClass = FbxManager::FindClass("FbxAnimStack");
+    FbxClassId layerClass = FbxManager::FindClass("FbxAnimLayer");
+    FbxObject* stack = manager && stackClass.IsValid() ? manager->CreateObject(stackClass, name, this) : nullptr;
+    FbxObject* layer = stack && layerClass.IsValid() ? manager->CreateObject(layerClass, "Layer0", this) : nullptr;
+    FbxCollection* stackCollection = FbxCast<FbxCollection>(stack);
+    if (!layer || !stackCollection) {
+        if (status) status->SetCode(1, "Unable to create the the animation stack: %s", name ? name : "");
+        return false;
+    }
+    stackCollection->AddMember(layer);
+    return true;
+}
+
+bool FbxDocument::RemoveAnimStack(const char* name)
+{
+    FbxObject* stack = FindAnimStack(name);
+    if (!stack) return false;
+    stack->Destroy(false);
+    return true;
+}
+
+void FbxDocument::FillAnimStackNameArray(FbxArray<FbxString*>& names)
+{
+    names.DeleteStringsAndClear();
+    FbxClassId stack = FbxManager::FindClass("FbxAnimStack");
+    if (!stack.IsValid()) return;
+    const FbxCriteria criteria = FbxCriteria::ObjectType(stack);
+    for (int i = 0; i < RootProperty().GetSrcObjectCount(criteria); ++i) {
+        FbxObject* object = RootProperty().GetSrcObject(criteria, i);
+        void* memory = object ? FbxMemAlloc(sizeof(FbxString)) : nullptr;
+        if (!memory) continue;
+        FbxString* name = new (memory) FbxString(object->GetName());
+        if (names.Add(name) < 0) {
+            name->~FbxString();
+            FbxMemFree(name);
+        }
+    }
+}
+
+bool FbxDocument::HasAnimStackName(const FbxString& name)
+{
+    FbxArray<FbxString*> names;
+    FillAnimStackNameArray(names);
+    bool found = false;
+    for (const FbxString* entry : names)
+        if (entry && *entry == name) found = true;
+    names.DeleteStringsAndClear();
+    return found;
+}
+
+FbxTakeInfo* FbxDocument::FindTakeInfo(const FbxString& name) const
+{
+    for (FbxTakeInfo* take : mTakeInfos)
+        if (take && take->mName == name) return take;
+    return nullptr;
+}
+
+bool FbxDocument::SetTakeInfo(const FbxTakeInfo& take)
+{
+    if (!HasAnimStackName(take.mName)) return false;
+    FbxTakeInfo* stored = FindTakeInfo(take.mName);
+    if (stored) {
+        *stored = take;
+    } else {
+        void* memory = FbxMemAlloc(sizeof(FbxTakeInfo));
+        if (!memory) return false;
+        stored = new (memory) FbxTakeInfo;
+        *stored = take;
+        if (mTakeInfos.Add(stored) < 0) {
+            stored->~FbxTakeInfo();
+            FbxMemFree(stored);
+            return false;
+        }
+    }
+    FbxObject* stack = FindAnimStack(stored->mName.Buffer());
+    if (stack && sResetAnimStack) sResetAnimStack(stack, stored);
+    return true;
+}
+
+// ---------------------------------------------------------------- references
+
+int FbxDocument::GetReferencedDocuments(FbxArray<FbxDocument*>& documents) const
+{
+    documents.Clear();
+    for (int i = 0; i < RootProperty().GetSrcObjectCount(); ++i) {
+        FbxObject* source = RootProperty().GetSrcObject(i);
+        if (!source) continue;
+        AddUnique(documents, DocumentOf(source->GetReferenceObject()));
+        if (const FbxDocument* inner = FbxCast<FbxDocument>(source)) {
+            FbxArray<FbxDocument*> more;
+            inner->GetReferencedDocuments(more);
+            Merge(documents, more);
+        }
+    }
+    AddUnique(documents, DocumentOf(GetReferenceObject()));
+    return documents.GetCount();
+}
+
+int FbxDocument::GetReferencingDocuments(FbxArray<FbxDocument*>& documents) const
+{
+    documents.Clear();
+    for (int i = 0; i < RootProperty().GetSrcObjectCount(); ++i) {
+        FbxObject* source = RootProperty().GetSrcObject(i);
+        if (!source) continue;
+        for (int r = 0; r < source->GetReferencedByCount(); ++r)
+            AddUnique(documents, DocumentOf(source->GetReferencedBy(r)));
+        if (const FbxDocument* inner = FbxCast<FbxDocument>(source)) {
+            FbxArray<FbxDocument*> more;
+            inner->GetReferencingDocuments(more);
+            Merge(documents, more);
+        }
+    }
+    for (int r = 0; r < GetReferencedByCount(); ++r) {
+        FbxDocument* document = DocumentOf(GetReferencedBy(r));
+        if (document != this) AddUnique(documents, document);
+    }
+    return documents.GetCount();
+}
+
+int FbxDocument::GetReferencingObjects(const FbxDocument* document, FbxArray<FbxObject*>& objects) const
+{
+    objects.Clear();
+    if (!document) return 0;
+    auto test = [&](FbxObject* object) {
+        FbxObject* reference = object ? object->GetReferenceObject() : nullptr;
+        if (reference && DocumentOf(reference) == document) AddUnique(objects, reference);
+    };
+    for (int i = 0; i < RootProperty().GetSrcObjectCount(); ++i) {
+        FbxObject* source = RootProperty().GetSrcObject(i);
+        test(source);
+        if (const FbxDocument* inner = FbxCast<FbxDocument>(source)) {
+            FbxArray<FbxObject*> more;
+            inner->GetReferencingObjects(document, more);
+            Merge(objects, more);
+        }
+    }
+    test(const_cast<FbxDocument*>(this));
+    return objects.GetCount();
+}
+
+int FbxDocument::GetObjectsReferencingDocument(const FbxDocument* document, FbxArray<FbxObject*>& objects) const
+{
+    objects.Clear();
+    if (!document) return 0;
+    for (int i = 0; i < document->RootProperty().GetSrcObjectCount(); ++i) {
+        FbxObject* source = document->RootProperty().GetSrcObject(i);
+        if (!source) continue;
+        FbxObject* reference = source->GetReferenceObject();
+        if (reference && DocumentOf(reference) == this) AddUnique(objects, source);
+        if (const FbxDocument* inner = FbxCast<FbxDocument>(source)) {
+            FbxArray<FbxObject*> more;
+            GetObjectsReferencingDocument(inner, more);
+            Merge(objects, more);
+        }
+    }
+    for (int r = 0; r < GetReferencedByCount(); ++r) {
+        FbxObject* object = GetReferencedBy(r);
+        if (object && DocumentOf(object) == document) AddUnique(objects, object);
+    }
+    return objects.GetCount();
+}
+
+void FbxDocument::GetDocumentPathToRoot(FbxArray<FbxDocument*>& path, bool clearFirst) const
+{
+    if (clearFirst) path.Clear();
+    const FbxDocument* document = this;
+    // A document cannot appear twice on its own way up.
+    FbxArray<const FbxDocument*> seen;
+    while (document && seen.Find(document) == -1) {
+        seen.Add(document);
+        path.InsertAt(0, const_cast<FbxDocument*>(document));
+        document = document->GetDocument();
+    }
+}
+
+FbxString FbxDocument::GetPathName() const
+{
+    FbxString path;
+    if (const FbxDocument* parent = GetDocument()) path = parent->GetPathName();
+    if (!path.IsEmpty()) path += "::";
+    path += GetNameWithoutNameSpace();
+    return path;
+}

@@ -1,0 +1,171 @@
+#include "fbx/scene/FbxScene.h"
+
+#include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxDocumentInfo.h"
+#include "fbx/scene/FbxGlobalSettings.h"
+
+#include <cstring>
+
+FBX_OBJECT_IMPLEMENT(FbxScene)
+
+FbxScene::ResetEvaluatorHook FbxScene::sResetEvaluator = nullptr;
+
+namespace {
+
+// Classes of other parts of the model, found by their registered names so
+// that the scene works with whichever of them are present.
+FbxObject* CreateOfClass(FbxManager* manager, const char* className, const char* name, FbxObject* container)
+{
+    FbxClassId id = FbxManager::FindClass(className);
+    return manager && id.IsValid() ? manager->CreateObject(id, name, container) : nullptr;
+}
+
+const char* const kAttributeClasses[22] = {
+    "FbxNodeAttribute", "FbxNull", "FbxMarker", "FbxSkeleton", "FbxMesh", "FbxNurbs", "FbxPatch", "FbxCamera",
+    "FbxCameraStereo", "FbxCameraSwitcher", "FbxLight", "FbxOpticalReference", "FbxMarker", "FbxNurbsCurve",
+    "FbxTrimNurbsSurface", "FbxBoundary", "FbxNurbsSurface", "FbxShape", "FbxLODGroup", "FbxSubDiv",
+    "FbxCachedEffect", "FbxLine"};
+
+}  // namespace
+
+void FbxScene::Construct(const FbxObject* from)
+{
+    FbxDocument::Construct(from);
+    FbxManager* manager = GetFbxManager();
+    mRootNode = CreateOfClass(manager, "FbxNode", "RootNode", this);
+    FbxGlobalSettings::Create(this, "GlobalSettings");
+    mEvaluator = CreateEvaluator();
+    mActiveAnimStack = nullptr;
+    const FbxScene* model = FbxCast<FbxScene>(from);
+    if (model) {
+        FbxGlobalSettings* own = GetGlobalSettings();
+        FbxGlobalSettings* theirs = model->GetGlobalSettings();
+        if (own && theirs) own->Copy(*theirs);
+    }
+}
+
+FbxObject* FbxScene::CreateEvaluator()
+{
+    return CreateOfClass(GetFbxManager(), "FbxAnimEvalClassic", "FbxCoreSceneEvaluator", this);
+}
+
+void FbxScene::ResetEvaluator(FbxObject* evaluator) const
+{
+    if (evaluator && sResetEvaluator) sResetEvaluator(evaluator);
+}
+
+void FbxScene::Destruct(bool recursive)
+{
+    mEvaluator = nullptr;
+    mActiveAnimStack = nullptr;
+    ClearTakeInfos();
+    if (FbxDocumentInfo* info = GetDocumentInfo()) {
+        if (FbxThumbnail* thumbnail = info->GetSceneThumbnail()) {
+            const int links = thumbnail->GetSrcObjectCount() + thumbnail->GetDstObjectCount() +
+                              thumbnail->RootProperty().GetSrcPropertyCount() +
+                              thumbnail->RootProperty().GetDstPropertyCount();
+            if (links <= 1) thumbnail->Destroy(false);
+        }
+    }
+    if (recursive) {
+        while (FbxObject* source = RootProperty().GetSrcObject(0)) source->Destroy(false);
+    }
+    FbxDocument::Destruct(recursive);
+}
+
+void FbxScene::Clear()
+{
+    mActiveAnimStack = nullptr;
+    if (mRootNode) RootProperty().DisconnectSrcObject(mRootNode);
+    if (mEvaluator) RootProperty().DisconnectSrcObject(mEvaluator);
+    while (FbxObject* source = RootProperty().GetSrcObject(0)) source->Destroy(true);
+    FbxString empty;
+    ActiveAnimStackName.FbxProperty::Set(&empty, eFbxKString, true);
+    ClearTakeInfos();
+    FbxDocument::Clear();
+    if (mRootNode) RootProperty().ConnectSrcObject(mRootNode, 0);
+    if (mEvaluator) {
+        ResetEvaluator(mEvaluator);
+        RootProperty().ConnectSrcObject(mEvaluator, 0);
+    } else {
+        mEvaluator = CreateEvaluator();
+    }
+    FbxManager* manager = GetFbxManager();
+    if (manager) RootProperty().ConnectSrcObject(FbxGlobalSettings::Create(manager, "GlobalSettings"), 0);
+    if (manager && manager->GetDefaultEvaluatorObject()) ResetEvaluator(manager->GetDefaultEvaluatorObject());
+}
+
+FbxObject& FbxScene::Copy(const FbxObject& other)
+{
+    if (!CanCopyFrom(other)) return *this;
+    FbxDocument::Copy(other);
+    const auto& scene = static_cast<const FbxScene&>(other);
+    FbxGlobalSettings* own = GetGlobalSettings();
+    FbxGlobalSettings* theirs = scene.GetGlobalSettings();
+    if (own && theirs) own->Copy(*theirs);
+    return *this;
+}
+
+FbxGlobalSettings* FbxScene::GetGlobalSettings() const
+{
+    return static_cast<FbxGlobalSettings*>(RootProperty().GetSrcObject(FbxGlobalSettings::ClassId, 0));
+}
+
+FbxObject* FbxScene::GetActiveAnimStack()
+{
+    if (mActiveAnimStack) return mActiveAnimStack;
+    FbxClassId stackClass = FbxManager::FindClass("FbxAnimStack");
+    if (!stackClass.IsValid()) return nullptr;
+    const int count = RootProperty().GetSrcObjectCount(stackClass);
+    if (count > 1) {
+        const FbxString wanted = ActiveAnimStackName.GetString();
+        for (int i = 0; i < count && !mActiveAnimStack; ++i) {
+            FbxObject* stack = RootProperty().GetSrcObject(stackClass, i);
+            if (stack && wanted == stack->GetName()) mActiveAnimStack = stack;
+        }
+    }
+    if (!mActiveAnimStack) mActiveAnimStack = RootProperty().GetSrcObject(stackClass, 0);
+    return mActiveAnimStack;
+}
+
+void FbxScene::SetActiveAnimStack(FbxObject* stack)
+{
+    if (stack == mActiveAnimStack) return;
+    mActiveAnimStack = stack;
+    ResetEvaluator(mEvaluator);
+}
+
+int FbxScene::GetMemberCount(const char* className) const
+{
+    FbxClassId id = FbxManager::FindClass(className);
+    return id.IsValid() ? RootProperty().GetSrcObjectCount(id) : 0;
+}
+
+FbxObject* FbxScene::GetMember(const char* className, int index) const
+{
+    FbxClassId id = FbxManager::FindClass(className);
+    return id.IsValid() ? RootProperty().GetSrcObject(id, index) : nullptr;
+}
+
+FbxObject* FbxScene::FindMember(const char* className, const char* name) const
+{
+    FbxClassId id = FbxManager::FindClass(className);
+    return id.IsValid() ? RootProperty().FindSrcObject(id, name, 0) : nullptr;
+}
+
+FbxNode* FbxScene::FindNodeByName(const char* name) const
+{
+    FbxClassId id = FbxManager::FindClass("FbxNode");
+    if (!id.IsValid() || !name) return nullptr;
+    for (int i = 0; i < RootProperty().GetSrcObjectCount(id); ++i) {
+        FbxObject* node = RootProperty().GetSrcObject(id, i);
+        if (node && strcmp(node->GetName(), name) == 0) return reinterpret_cast<FbxNode*>(node);
+    }
+    return nullptr;
+}
+
+FbxClassId FbxScene::GetAttributeClassId(int attributeType)
+{
+    const char* name = attributeType >= 0 && attributeType <= 21 ? kAttributeClasses[attributeType] : "FbxNodeAttribute";
+    return FbxManager::FindClass(name);
+}

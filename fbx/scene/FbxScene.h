@@ -1,0 +1,74 @@
+#pragma once
+
+#include "fbx/scene/FbxDocument.h"
+
+class FbxNode;
+class FbxGlobalSettings;
+
+// The document that holds one scene graph: its root node, global settings,
+// evaluator and every object of the scene as sources of its root property.
+class FbxScene : public FbxDocument
+{
+    FBX_OBJECT_DECLARE(FbxScene, FbxDocument);
+
+public:
+    FbxNode* GetRootNode() const { return reinterpret_cast<FbxNode*>(mRootNode); }
+    FbxObject* GetRootNodeObject() const { return mRootNode; }
+    FbxGlobalSettings* GetGlobalSettings() const;
+    FbxObject* GetEvaluator() const { return mEvaluator; }
+    void SetEvaluator(FbxObject* evaluator) { mEvaluator = evaluator; }
+    FbxObject* GetActiveAnimStack();
+    void SetActiveAnimStack(FbxObject* stack);
+
+    // Source queries by class; classes not registered count none.
+    int GetMemberCount(const char* className) const;
+    FbxObject* GetMember(const char* className, int index) const;
+    FbxObject* FindMember(const char* className, const char* name) const;
+    int GetNodeCount() const { return GetMemberCount("FbxNode"); }
+    FbxNode* GetNode(int index) const { return reinterpret_cast<FbxNode*>(GetMember("FbxNode", index)); }
+    FbxNode* FindNodeByName(const char* name) const;
+    int GetMaterialCount() const { return GetMemberCount("FbxSurfaceMaterial"); }
+    FbxObject* GetMaterial(int index) const { return GetMember("FbxSurfaceMaterial", index); }
+    FbxObject* GetMaterial(const char* name) const { return FindMember("FbxSurfaceMaterial", name); }
+    int GetTextureCount() const { return GetMemberCount("FbxTexture"); }
+    FbxObject* GetTexture(int index) const { return GetMember("FbxTexture", index); }
+    FbxObject* GetTexture(const char* name) const { return FindMember("FbxTexture", name); }
+    int GetGeometryCount() const { return GetMemberCount("FbxGeometry"); }
+    FbxObject* GetGeometry(int index) const { return GetMember("FbxGeometry", index); }
+    int GetPoseCount() const { return GetMemberCount("FbxPose"); }
+    FbxObject* GetPose(int index) const { return GetMember("FbxPose", index); }
+    int GetControlSetPlugCount() const { return GetMemberCount("FbxControlSetPlug"); }
+    FbxObject* GetControlSetPlug(int index) const { return GetMember("FbxControlSetPlug", index); }
+    int GetCharacterCount() const { return GetMemberCount("FbxCharacter"); }
+    FbxObject* GetCharacter(int index) const { return GetMember("FbxCharacter", index); }
+
+    bool AddNode(FbxObject* node) { return RootProperty().ConnectSrcObject(node, 0); }
+    bool RemoveNode(FbxObject* node) { return RootProperty().DisconnectSrcObject(node); }
+    bool AddMaterial(FbxObject* material) { return RootProperty().ConnectSrcObject(material, 0); }
+    bool RemoveMaterial(FbxObject* material) { return RootProperty().DisconnectSrcObject(material); }
+    bool AddGeometry(FbxObject* geometry) { return RootProperty().ConnectSrcObject(geometry, 0); }
+    bool RemoveGeometry(FbxObject* geometry) { return RootProperty().DisconnectSrcObject(geometry); }
+
+    // The class of a node-attribute type code; FbxNodeAttribute outside 0 to 21.
+    static FbxClassId GetAttributeClassId(int attributeType);
+
+    void Clear() override;
+    FbxObject& Copy(const FbxObject& other) override;
+
+    // Empties an evaluator's cache (set by the animation layer).
+    using ResetEvaluatorHook = void (*)(FbxObject* evaluator);
+    static ResetEvaluatorHook sResetEvaluator;
+
+protected:
+    FbxScene(FbxManager* manager, const char* name) : FbxDocument(manager, name) {}
+    void Construct(const FbxObject* from) override;
+    void Destruct(bool recursive) override;
+
+private:
+    FbxObject* CreateEvaluator();
+    void ResetEvaluator(FbxObject* evaluator) const;
+
+    FbxObject* mRootNode = nullptr;
+    FbxObject* mEvaluator = nullptr;
+    FbxObject* mActiveAnimStack = nullptr;
+};

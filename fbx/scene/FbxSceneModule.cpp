@@ -1,0 +1,59 @@
+#include "fbx/scene/FbxSceneModule.h"
+
+#include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxDocument.h"
+#include "fbx/scene/FbxDocumentInfo.h"
+#include "fbx/scene/FbxGlobalSettings.h"
+#include "fbx/scene/FbxLibrary.h"
+#include "fbx/scene/FbxScene.h"
+
+namespace {
+
+// Places in the process-wide registration order.
+const FbxClassRegistration kSceneClasses[] = {
+    {2, "FbxThumbnail", &FbxObject::ClassId, &FbxThumbnail::ClassId, &FbxThumbnail::Allocate, "Thumbnail", nullptr,
+     "Thumbnail::", nullptr},
+    {3, "FbxDocumentInfo", &FbxObject::ClassId, &FbxDocumentInfo::ClassId, &FbxDocumentInfo::Allocate, "SceneInfo",
+     nullptr, nullptr, nullptr},
+    {10, "FbxGlobalSettings", &FbxObject::ClassId, &FbxGlobalSettings::ClassId, &FbxGlobalSettings::Allocate,
+     "GlobalSettings", nullptr, nullptr, nullptr},
+    {14, "FbxCollection", &FbxObject::ClassId, &FbxCollection::ClassId, &FbxCollection::Allocate, "Collection",
+     nullptr, "Collection::", nullptr},
+    {16, "FbxDocument", &FbxCollection::ClassId, &FbxDocument::ClassId, &FbxDocument::Allocate, "Document", nullptr,
+     "Document::", nullptr},
+    {17, "FbxScene", &FbxDocument::ClassId, &FbxScene::ClassId, &FbxScene::Allocate, "Scene", nullptr, "Scene::",
+     nullptr},
+    {18, "FbxLibrary", &FbxDocument::ClassId, &FbxLibrary::ClassId, &FbxLibrary::Allocate, nullptr, nullptr, nullptr,
+     nullptr},
+};
+
+FbxPeripheral* DocumentContentLoader(const FbxObject* document) { return document->GetContentLoader(); }
+
+void InstallHooks() { FbxObject::sDocumentContentLoader = &DocumentContentLoader; }
+
+void RemoveHooks() { FbxObject::sDocumentContentLoader = nullptr; }
+
+void CreateLibraries(FbxManager& manager)
+{
+    FbxLibrary* root = FbxLibrary::Create(&manager, "Fbx Libraries");
+    FbxLibrary* system = root ? FbxLibrary::Create(root, "Fbx System Libraries") : nullptr;
+    FbxLibrary* user = root ? FbxLibrary::Create(root, "Fbx User   Libraries") : nullptr;
+    for (FbxLibrary* library : {root, system, user})
+        if (library) library->SetObjectFlags(FbxObject::eFlagSystem, true);
+    manager.SetLibraries(root, system, user);
+}
+
+const FbxManagerModule kSceneModule = {kSceneClasses,
+                                       static_cast<int>(sizeof kSceneClasses / sizeof kSceneClasses[0]),
+                                       &InstallHooks,
+                                       &RemoveHooks,
+                                       nullptr,
+                                       nullptr,
+                                       &CreateLibraries,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr};
+
+}  // namespace
+
+const FbxManagerModule& FbxSceneModule() { return kSceneModule; }

@@ -1,0 +1,350 @@
+// Documents, document info, take records and libraries.
+#include "DocumentTestSupport.h"
+
+#include "fbx/scene/FbxDocumentInfo.h"
+#include "fbx/scene/FbxLibrary.h"
+#include "fbx/scene/FbxTakeInfo.h"
+
+#include <string>
+
+FBX_OBJECT_IMPLEMENT(StandInNode)
+FBX_OBJECT_IMPLEMENT(StandInEvaluator)
+FBX_OBJECT_IMPLEMENT(StandInStack)
+FBX_OBJECT_IMPLEMENT(StandInLayer)
+FBX_OBJECT_IMPLEMENT(StandInMaterial)
+
+namespace {
+
+const FbxClassRegistration kStandIns[] = {
+    {1201, "FbxNode", &FbxObject::ClassId, &StandInNode::ClassId, &StandInNode::Allocate, "Model", nullptr, "Model::",
+     nullptr},
+    {1202, "FbxAnimEvalClassic", &FbxObject::ClassId, &StandInEvaluator::ClassId, &StandInEvaluator::Allocate,
+     "AnimationEvaluator", nullptr, nullptr, nullptr},
+    {1203, "FbxAnimStack", &FbxCollection::ClassId, &StandInStack::ClassId, &StandInStack::Allocate,
+     "AnimationStack", nullptr, "AnimStack::", nullptr},
+    {1204, "FbxAnimLayer", &FbxCollection::ClassId, &StandInLayer::ClassId, &StandInLayer::Allocate,
+     "AnimationLayer", nullptr, "AnimLayer::", nullptr},
+    {1205, "FbxSurfaceMaterial", &FbxObject::ClassId, &StandInMaterial::ClassId, &StandInMaterial::Allocate,
+     "Material", nullptr, "Material::", nullptr},
+};
+const FbxManagerModule kStandInModule = {kStandIns, 5, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr};
+
+bool InManagerLists(FbxManager* manager, const FbxObject* object)
+{
+    for (int i = 0; i < manager->GetObjectCount(); ++i)
+        if (manager->GetObject(i) == object) return true;
+    for (int i = 0; i < manager->GetDocumentCount(); ++i)
+        if (manager->GetDocumentObject(i) == object) return true;
+    return false;
+}
+
+}  // namespace
+
+const FbxManagerModule& StandInModule() { return kStandInModule; }
+
+using Flags = FbxPropertyFlags;
+
+// ---------------------------------------------------------------- document info
+
+TEST_F(DocumentTest, DocumentInfoHasFifteenPropertiesInOrder)
+{
+    FbxDocumentInfo* info = FbxDocumentInfo::Create(manager, "SceneInfo");
+    ASSERT_NE(info, nullptr);
+    struct Row { const char* name; const char* type; uint32_t flags; };
+    const Row rows[] = {
+        {"DocumentUrl", "Url", Flags::eClassDefined},
+        {"SrcDocumentUrl", "Url", Flags::eClassDefined},
+        {"Original", "Compound", 0},
+        {"Original|ApplicationVendor", "KString", Flags::eClassDefined},
+        {"Original|ApplicationName", "KString", Flags::eClassDefined},
+        {"Original|ApplicationVersion", "KString", Flags::eClassDefined},
+        {"Original|DateTime_GMT", "DateTime", Flags::eClassDefined},
+        {"Original|FileName", "KString", Flags::eClassDefined},
+        {"LastSaved", "Compound", 0},
+        {"LastSaved|ApplicationVendor", "KString", Flags::eClassDefined},
+        {"LastSaved|ApplicationName", "KString", Flags::eClassDefined},
+        {"LastSaved|ApplicationVersion", "KString", Flags::eClassDefined},
+        {"LastSaved|DateTime_GMT", "DateTime", Flags::eClassDefined},
+        {"DocumentEmbeddedUrl", "Url", Flags::eClassDefined | Flags::eNotSavable},
+        {"SceneThumbnail", "object", Flags::eClassDefined | Flags::eNotSavable},
+    };
+    int i = 0;
+    for (FbxProperty p = info->GetFirstProperty(); p.IsValid(); p = info->GetNextProperty(p), ++i) {
+        ASSERT_LT(i, 15);
+        EXPECT_EQ(std::string(p.GetHierarchicalName().Buffer()), rows[i].name);
+        EXPECT_STREQ(p.GetPropertyDataType().GetName(), rows[i].type) << rows[i].name;
+        EXPECT_EQ(p.GetFlags(), rows[i].flags) << rows[i].name;
+    }
+    EXPECT_EQ(i, 15);
+}
+
+TEST_F(DocumentTest, DocumentInfoClearKeepsTheUrls)
+{
+    FbxDocumentInfo* info = FbxDocumentInfo::Create(manager, "SceneInfo");
+    FbxThumbnail* thumbnail = FbxThumbnail::Create(manager, "T");
+    info->mTitle = "t";
+    info->mComment = "c";
+    info->Url.Set(FbxString("a.fbx"));
+    info->LastSavedUrl.Set(FbxString("b.fbx"));
+    info->Original_ApplicationName.Set(FbxString("veldrun"));
+    info->LastSaved_ApplicationVersion.Set(FbxString("1"));
+    info->SetSceneThumbnail(thumbnail);
+    EXPECT_EQ(info->GetSceneThumbnail(), thumbnail);
+
+    FbxDocumentInfo* copy = FbxDocumentInfo::Create(manager, "Copy");
+    copy->Copy(*info);
+    EXPECT_STREQ(copy->mTitle.Buffer(), "t");
+    EXPECT_STREQ(copy->Original_ApplicationName.Get().Buffer(), "veldrun");
+    EXPECT_EQ(copy->GetSceneThumbnail(), nullptr);  // references are not copied
+
+    info->Clear();
+    EXPECT_TRUE(info->mTitle.IsEmpty());
+    EXPECT_TRUE(info->mComment.IsEmpty());
+    EXPECT_TRUE(info->Original_ApplicationName.Get().IsEmpty());
+    EXPECT_TRUE(info->LastSaved_ApplicationVersion.Get().IsEmpty());
+    EXPECT_EQ(info->GetSceneThumbnail(), nullptr);
+    EXPECT_STREQ(info->Url.Get().Buffer(), "a.fbx");
+    EXPECT_STREQ(info->LastSavedUrl.Get().Buffer(), "b.fbx");
+}
+
+// ---------------------------------------------------------------- document
+
+TEST_F(DocumentTest, NewDocumentOwnsAnUnlistedInfo)
+{
+    FbxDocument* document = FbxDocument::Create(manager, "D");
+    ASSERT_NE(document, nullptr);
+    FbxDocumentInfo* info = document->GetDocumentInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->GetName(), "");
+    EXPECT_FALSE(InManagerLists(manager, info));
+    EXPECT_EQ(document->GetTakeInfoCount(), 0);
+    EXPECT_TRUE(document->ActiveAnimStackName.Get().IsEmpty());
+    EXPECT_EQ(document->GetPeripheral(), nullptr);
+    EXPECT_EQ(document->SourceObject.GetFlags(), Flags::eClassDefined);
+}
+
+TEST_F(DocumentTest, SetDocumentInfoOwnsOnceAndRefusesAnotherDocumentsInfo)
+{
+    const int baseline = manager->GetObjectCount();
+    FbxDocument* a = FbxDocument::Create(manager, "A");
+    FbxDocument* b = FbxDocument::Create(manager, "B");
+    FbxDocumentInfo* info = FbxDocumentInfo::Create(manager, "SceneInfo");
+    EXPECT_TRUE(a->SetDocumentInfo(info));
+    EXPECT_EQ(a->GetDocumentInfo(), info);
+    // The current info again: nothing is destroyed.
+    EXPECT_TRUE(a->SetDocumentInfo(info));
+    EXPECT_STREQ(a->GetDocumentInfo()->GetName(), "SceneInfo");
+    // Another document's info would get a second owner.
+    FbxDocumentInfo* own = b->GetDocumentInfo();
+    EXPECT_FALSE(b->SetDocumentInfo(info));
+    EXPECT_EQ(b->GetDocumentInfo(), own);
+    a->Destroy();
+    b->Destroy();
+    EXPECT_EQ(manager->GetObjectCount(), baseline);
+}
+
+TEST_F(DocumentTest, AnimStacksAndTakes)
+{
+    FbxDocument* document = FbxDocument::Create(manager, "D");
+    FbxArray<FbxString*> names;
+    document->FillAnimStackNameArray(names);
+    EXPECT_EQ(names.GetCount(), 0);
+
+    FbxStatus status;
+    ASSERT_TRUE(document->CreateAnimStack("Walk", &status));
+    FbxObject* stack = document->FindSrcObject(StandInStack::ClassId, "Walk");
+    ASSERT_NE(stack, nullptr);
+    FbxObject* layer = stack->GetSrcObject(StandInLayer::ClassId, 0);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_STREQ(layer->GetName(), "Layer0");
+    EXPECT_TRUE(document->IsConnectedSrcObject(layer));
+    EXPECT_FALSE(document->CreateAnimStack("Walk", &status));
+    EXPECT_EQ(status.GetCode(), 1);
+    EXPECT_STREQ(status.GetMessage().Buffer(), "An AnimStack with this name already exists: Walk");
+
+    ASSERT_TRUE(document->CreateAnimStack("Run"));
+    document->FillAnimStackNameArray(names);
+    ASSERT_EQ(names.GetCount(), 2);
+    EXPECT_STREQ(names[0]->Buffer(), "Walk");
+    EXPECT_STREQ(names[1]->Buffer(), "Run");
+    names.DeleteStringsAndClear();
+
+    FbxTakeInfo take;
+    take.mName = "Jump";
+    EXPECT_FALSE(document->SetTakeInfo(take));
+    EXPECT_EQ(document->GetTakeInfoCount(), 0);
+    take.mName = "Walk";
+    take.mDescription = "first";
+    EXPECT_TRUE(document->SetTakeInfo(take));
+    take.mDescription = "second";
+    EXPECT_TRUE(document->SetTakeInfo(take));
+    ASSERT_EQ(document->GetTakeInfoCount(), 1);
+    EXPECT_STREQ(document->FindTakeInfo("Walk")->mDescription.Buffer(), "second");
+
+    EXPECT_TRUE(document->RemoveAnimStack("Walk"));
+    EXPECT_FALSE(document->RemoveAnimStack("Walk"));
+}
+
+TEST_F(DocumentTest, MemberContentNeedsAPeripheral)
+{
+    FbxDocument* document = FbxDocument::Create(manager, "D");
+    FbxStatus status;
+    status.SetCode(3);
+    EXPECT_EQ(document->UnloadMembersContent(&status), 0);
+    EXPECT_EQ(status.GetCode(), 3);  // no members: untouched
+    document->AddMember(FbxObject::Create(manager, "M"));
+    EXPECT_EQ(document->UnloadMembersContent(&status), 0);
+    EXPECT_EQ(status.GetCode(), 1);
+    EXPECT_STREQ(status.GetMessage().Buffer(), "There is no Off-load peripheral associated to the Document");
+}
+
+TEST_F(DocumentTest, NestingPathsAndDuplicateMembers)
+{
+    FbxDocument* a = FbxDocument::Create(manager, "A");
+    FbxDocument* b = FbxDocument::Create(a, "B");
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(b->GetPathName().Buffer(), "A::B");
+
+    FbxDocument* x = FbxDocument::Create(manager, "X");
+    FbxArray<FbxDocument*> path;
+    path.Add(x);
+    b->GetDocumentPathToRoot(path, false);
+    ASSERT_EQ(path.GetCount(), 3);
+    EXPECT_EQ(path[0], a);
+    EXPECT_EQ(path[1], b);
+    EXPECT_EQ(path[2], x);
+
+    FbxObject* member = FbxObject::Create(manager, "M");
+    EXPECT_TRUE(a->AddMember(member));
+    EXPECT_FALSE(a->RootProperty().ConnectSrcObject(member));
+    EXPECT_EQ(a->GetSrcObjectCount(), 2);
+    EXPECT_TRUE(a->IsMember(member));
+    a->SetMarkedAll(true);
+    EXPECT_TRUE(member->GetMarked());
+    a->FbxCollection::Clear();
+    EXPECT_EQ(a->GetSrcObjectCount(), 0);
+    EXPECT_FALSE(a->IsMember(nullptr));
+}
+
+TEST_F(DocumentTest, CopyAppendsTakesAndInfo)
+{
+    FbxDocument* a = FbxDocument::Create(manager, "A");
+    FbxDocument* b = FbxDocument::Create(manager, "B");
+    for (FbxDocument* d : {a, b}) {
+        d->CreateAnimStack("S1");
+        d->CreateAnimStack("S2");
+    }
+    FbxTakeInfo take;
+    take.mName = "S1";
+    a->SetTakeInfo(take);
+    b->SetTakeInfo(take);
+    take.mName = "S2";
+    a->SetTakeInfo(take);
+    a->GetDocumentInfo()->mAuthor = "me";
+    a->ActiveAnimStackName.Set(FbxString("S2"));
+    b->Copy(*a);
+    EXPECT_EQ(b->GetTakeInfoCount(), 3);
+    EXPECT_STREQ(b->GetDocumentInfo()->mAuthor.Buffer(), "me");
+    EXPECT_STREQ(b->ActiveAnimStackName.Get().Buffer(), "S2");
+
+    a->Clear();
+    EXPECT_EQ(a->GetDocumentInfo(), nullptr);
+    EXPECT_EQ(a->GetTakeInfoCount(), 2);
+}
+
+// ---------------------------------------------------------------- take info
+
+TEST(TakeInfo, DefaultsAssignmentAndLayers)
+{
+    FbxTakeInfo fresh;
+    EXPECT_TRUE(fresh.mSelected);
+    EXPECT_EQ(fresh.mTimeOffsetKind, 1);
+    EXPECT_EQ(fresh.mCurrentLayer, -1);
+    EXPECT_TRUE(fresh.mName.IsEmpty() && fresh.mAuxiliaryName.IsEmpty() && fresh.mDescription.IsEmpty());
+    EXPECT_EQ(fresh.mLocalTimeSpan, FbxTimeSpan());
+    EXPECT_EQ(fresh.mReferenceTimeSpan, FbxTimeSpan());
+
+    auto addLayers = [](FbxTakeInfo& take, int count, const char* prefix) {
+        for (int i = 0; i < count; ++i) {
+            auto* layer = new (FbxMemAlloc(sizeof(FbxTakeLayerInfo))) FbxTakeLayerInfo;
+            layer->mName = FbxString(prefix) + FbxString(std::to_string(i).c_str());
+            layer->mId = i + 10;
+            take.mLayers.Add(layer);
+        }
+    };
+    FbxTakeInfo two, three;
+    addLayers(two, 2, "a");
+    two.mCurrentLayer = 1;
+    two.mName = "two";
+    addLayers(three, 3, "b");
+    three = three;
+    EXPECT_EQ(three.mLayers.GetCount(), 3);
+    three = two;
+    ASSERT_EQ(three.mLayers.GetCount(), 2);
+    EXPECT_NE(three.mLayers[0], two.mLayers[0]);
+    EXPECT_STREQ(three.mLayers[1]->mName.Buffer(), "a1");
+    EXPECT_EQ(three.mLayers[1]->mId, 11);
+    EXPECT_EQ(three.mCurrentLayer, 1);
+    EXPECT_STREQ(three.mName.Buffer(), "two");
+
+    FbxTakeInfo none;
+    none.mCurrentLayer = 4;
+    FbxTakeInfo copy(none);
+    EXPECT_EQ(copy.mCurrentLayer, 4);
+    EXPECT_EQ(copy.mLayers.GetCount(), 0);
+}
+
+// ---------------------------------------------------------------- libraries
+
+TEST_F(DocumentTest, ManagerHasThreeSystemLibraries)
+{
+    FbxLibrary* root = manager->GetRootLibrary();
+    ASSERT_NE(root, nullptr);
+    auto* rootObject = reinterpret_cast<FbxObject*>(root);
+    EXPECT_STREQ(rootObject->GetName(), "Fbx Libraries");
+    ASSERT_EQ(rootObject->GetSrcObjectCount(), 2);
+    EXPECT_STREQ(rootObject->GetSrcObject(0)->GetName(), "Fbx System Libraries");
+    EXPECT_STREQ(rootObject->GetSrcObject(1)->GetName(), "Fbx User   Libraries");
+    EXPECT_EQ(reinterpret_cast<FbxObject*>(manager->GetSystemLibraries()), rootObject->GetSrcObject(0));
+    EXPECT_EQ(reinterpret_cast<FbxObject*>(manager->GetUserLibraries()), rootObject->GetSrcObject(1));
+    for (FbxObject* library : {rootObject, rootObject->GetSrcObject(0), rootObject->GetSrcObject(1)})
+        EXPECT_TRUE(library->GetObjectFlags(FbxObject::eFlagSystem));
+    auto* system = static_cast<FbxLibrary*>(rootObject->GetSrcObject(0));
+    EXPECT_EQ(system->GetParentLibrary(), static_cast<FbxLibrary*>(rootObject));
+    EXPECT_EQ(static_cast<FbxLibrary*>(rootObject)->GetChildLibraryCount(), 2);
+    // No type name of its own: the parent's.
+    EXPECT_STREQ(FbxLibrary::ClassId.GetObjectTypeName(true), "Document");
+}
+
+TEST_F(DocumentTest, LibrarySettingsAndAssets)
+{
+    FbxLibrary* library = FbxLibrary::Create(manager, "L");
+    EXPECT_FALSE(library->IsSystemLibrary());
+    EXPECT_STREQ(library->GetLocalizationPrefix().Buffer(), "FBXASSET");
+    library->SetLocalizationPrefix("MINE");
+    EXPECT_STREQ(library->GetLocalizationPrefix().Buffer(), "MINE");
+    library->SetSystemLibrary(true);
+    EXPECT_TRUE(library->IsSystemLibrary());
+
+    FbxObject* node = StandInNode::Create(manager, "N");
+    FbxObject* material = StandInMaterial::Create(manager, "M");
+    EXPECT_FALSE(library->AddAsset(node));
+    EXPECT_FALSE(library->IsConnectedSrcObject(node));
+    EXPECT_TRUE(library->AddAsset(material));
+    library->ConnectSrcObject(node);
+    EXPECT_EQ(library->GetAssetCount(), 1);
+    EXPECT_EQ(library->GetAsset(0), material);
+    EXPECT_EQ(library->GetAsset(1), nullptr);
+
+    FbxLibrary* target = FbxLibrary::Create(manager, "T");
+    EXPECT_TRUE(target->ImportAssets(library));
+    EXPECT_EQ(library->GetSrcObjectCount(), 0);
+    EXPECT_TRUE(target->IsConnectedSrcObject(material));
+    EXPECT_TRUE(library->FindLocalizationFolder("../../etc").IsEmpty());
+
+    library->Clear();
+    library->SetSystemLibrary(true);
+    EXPECT_FALSE(library->IsSystemLibrary());
+    EXPECT_TRUE(library->GetLocalizationPrefix().IsEmpty());
+}
