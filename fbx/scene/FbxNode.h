@@ -11,7 +11,6 @@
 
 class FbxNodeAttribute;
 class FbxSkeleton;
-struct FbxManagerModule;
 
 // What the animation layer plugs into nodes: the scene evaluator's answers
 // for a node. Any member may be null; the node then answers identity, zero
@@ -304,4 +303,3 @@ private:
 
 // The node layer's classes as one registration module (nodes, node
 // attributes, skeletons).
-const FbxManagerModule& FbxNodeModule();

@@ -3,6 +3,7 @@
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxGlobalSettings.h"
+#include "fbx/scene/FbxNode.h"
 
 #include <cstring>
 
@@ -32,7 +33,7 @@ void FbxScene::Construct(const FbxObject* from)
 {
     FbxDocument::Construct(from);
     FbxManager* manager = GetFbxManager();
-    mRootNode = CreateOfClass(manager, "FbxNode", "RootNode", this);
+    mRootNode = FbxNode::Create(this, "RootNode");
     FbxGlobalSettings::Create(this, "GlobalSettings");
     mEvaluator = CreateEvaluator();
     mActiveAnimStack = nullptr;
@@ -153,13 +154,23 @@ FbxObject* FbxScene::FindMember(const char* className, const char* name) const
     return id.IsValid() ? RootProperty().FindSrcObject(id, name, 0) : nullptr;
 }
 
+int FbxScene::GetNodeCount() const { return RootProperty().GetSrcObjectCount(FbxNode::ClassId); }
+
+FbxNode* FbxScene::GetNode(int index) const
+{
+    return static_cast<FbxNode*>(RootProperty().GetSrcObject(FbxNode::ClassId, index));
+}
+
+bool FbxScene::AddNode(FbxNode* node) { return RootProperty().ConnectSrcObject(node, 0); }
+
+bool FbxScene::RemoveNode(FbxNode* node) { return RootProperty().DisconnectSrcObject(node); }
+
 FbxNode* FbxScene::FindNodeByName(const char* name) const
 {
-    FbxClassId id = FbxManager::FindClass("FbxNode");
-    if (!id.IsValid() || !name) return nullptr;
-    for (int i = 0; i < RootProperty().GetSrcObjectCount(id); ++i) {
-        FbxObject* node = RootProperty().GetSrcObject(id, i);
-        if (node && strcmp(node->GetName(), name) == 0) return reinterpret_cast<FbxNode*>(node);
+    if (!name) return nullptr;
+    for (int i = 0; i < GetNodeCount(); ++i) {
+        FbxNode* node = GetNode(i);
+        if (node && strcmp(node->GetName(), name) == 0) return node;
     }
     return nullptr;
 }

@@ -12,8 +12,7 @@ class FbxScene : public FbxDocument
     FBX_OBJECT_DECLARE(FbxScene, FbxDocument);
 
 public:
-    FbxNode* GetRootNode() const { return reinterpret_cast<FbxNode*>(mRootNode); }
-    FbxObject* GetRootNodeObject() const { return mRootNode; }
+    FbxNode* GetRootNode() const { return mRootNode; }
     FbxGlobalSettings* GetGlobalSettings() const;
     FbxObject* GetEvaluator() const { return mEvaluator; }
     void SetEvaluator(FbxObject* evaluator) { mEvaluator = evaluator; }
@@ -24,8 +23,8 @@ public:
     int GetMemberCount(const char* className) const;
     FbxObject* GetMember(const char* className, int index) const;
     FbxObject* FindMember(const char* className, const char* name) const;
-    int GetNodeCount() const { return GetMemberCount("FbxNode"); }
-    FbxNode* GetNode(int index) const { return reinterpret_cast<FbxNode*>(GetMember("FbxNode", index)); }
+    int GetNodeCount() const;
+    FbxNode* GetNode(int index) const;
     FbxNode* FindNodeByName(const char* name) const;
     int GetMaterialCount() const { return GetMemberCount("FbxSurfaceMaterial"); }
     FbxObject* GetMaterial(int index) const { return GetMember("FbxSurfaceMaterial", index); }
@@ -42,8 +41,8 @@ public:
     int GetCharacterCount() const { return GetMemberCount("FbxCharacter"); }
     FbxObject* GetCharacter(int index) const { return GetMember("FbxCharacter", index); }
 
-    bool AddNode(FbxObject* node) { return RootProperty().ConnectSrcObject(node, 0); }
-    bool RemoveNode(FbxObject* node) { return RootProperty().DisconnectSrcObject(node); }
+    bool AddNode(FbxNode* node);
+    bool RemoveNode(FbxNode* node);
     bool AddMaterial(FbxObject* material) { return RootProperty().ConnectSrcObject(material, 0); }
     bool RemoveMaterial(FbxObject* material) { return RootProperty().DisconnectSrcObject(material); }
     bool AddGeometry(FbxObject* geometry) { return RootProperty().ConnectSrcObject(geometry, 0); }
@@ -68,7 +67,7 @@ private:
     FbxObject* CreateEvaluator();
     void ResetEvaluator(FbxObject* evaluator) const;
 
-    FbxObject* mRootNode = nullptr;
+    FbxNode* mRootNode = nullptr;
     FbxObject* mEvaluator = nullptr;
     FbxObject* mActiveAnimStack = nullptr;
 };

@@ -5,7 +5,10 @@
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxGlobalSettings.h"
 #include "fbx/scene/FbxLibrary.h"
+#include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxNodeAttribute.h"
 #include "fbx/scene/FbxScene.h"
+#include "fbx/scene/FbxSkeleton.h"
 
 namespace {
 
@@ -25,6 +28,12 @@ const FbxClassRegistration kSceneClasses[] = {
      nullptr},
     {18, "FbxLibrary", &FbxDocument::ClassId, &FbxLibrary::ClassId, &FbxLibrary::Allocate, nullptr, nullptr, nullptr,
      nullptr},
+    {35, "FbxNode", &FbxObject::ClassId, &FbxNode::ClassId, &FbxNode::Allocate, "Model", nullptr, "Model::",
+     nullptr},
+    {42, "FbxNodeAttribute", &FbxObject::ClassId, &FbxNodeAttribute::ClassId, &FbxNodeAttribute::Allocate,
+     "NodeAttribute", "NodeAttribute", "NodeAttribute::", nullptr},
+    {64, "FbxSkeleton", &FbxNodeAttribute::ClassId, &FbxSkeleton::ClassId, &FbxSkeleton::Allocate, nullptr, nullptr,
+     nullptr, nullptr},
 };
 
 FbxPeripheral* DocumentContentLoader(const FbxObject* document) { return document->GetContentLoader(); }

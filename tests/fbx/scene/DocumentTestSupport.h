@@ -9,14 +9,6 @@
 
 #include <gtest/gtest.h>
 
-class StandInNode : public FbxObject
-{
-    FBX_OBJECT_DECLARE(StandInNode, FbxObject);
-
-protected:
-    StandInNode(FbxManager* manager, const char* name) : FbxObject(manager, name) {}
-};
-
 class StandInEvaluator : public FbxObject
 {
     FBX_OBJECT_DECLARE(StandInEvaluator, FbxObject);

@@ -4,6 +4,7 @@
 
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxSceneModule.h"
 
 // A manager with the node classes registered, made and destroyed around each test.
 class NodeManagerTest : public ::testing::Test
@@ -13,7 +14,7 @@ protected:
 
     void SetUp() override
     {
-        FbxManager::AddModule(&FbxNodeModule());
+        FbxManager::AddModule(&FbxSceneModule());
         manager = FbxManager::Create();
         ASSERT_NE(manager, nullptr);
     }
@@ -21,7 +22,7 @@ protected:
     {
         if (manager) manager->Destroy();
         manager = nullptr;
-        FbxManager::RemoveModule(&FbxNodeModule());
+        FbxManager::RemoveModule(&FbxSceneModule());
     }
 
     bool IsAlive(const FbxObject* object) const

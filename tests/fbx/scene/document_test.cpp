@@ -3,11 +3,11 @@
 
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxLibrary.h"
+#include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxTakeInfo.h"
 
 #include <string>
 
-FBX_OBJECT_IMPLEMENT(StandInNode)
 FBX_OBJECT_IMPLEMENT(StandInEvaluator)
 FBX_OBJECT_IMPLEMENT(StandInStack)
 FBX_OBJECT_IMPLEMENT(StandInLayer)
@@ -16,8 +16,6 @@ FBX_OBJECT_IMPLEMENT(StandInMaterial)
 namespace {
 
 const FbxClassRegistration kStandIns[] = {
-    {1201, "FbxNode", &FbxObject::ClassId, &StandInNode::ClassId, &StandInNode::Allocate, "Model", nullptr, "Model::",
-     nullptr},
     {1202, "FbxAnimEvalClassic", &FbxObject::ClassId, &StandInEvaluator::ClassId, &StandInEvaluator::Allocate,
      "AnimationEvaluator", nullptr, nullptr, nullptr},
     {1203, "FbxAnimStack", &FbxCollection::ClassId, &StandInStack::ClassId, &StandInStack::Allocate,
@@ -27,7 +25,7 @@ const FbxClassRegistration kStandIns[] = {
     {1205, "FbxSurfaceMaterial", &FbxObject::ClassId, &StandInMaterial::ClassId, &StandInMaterial::Allocate,
      "Material", nullptr, "Material::", nullptr},
 };
-const FbxManagerModule kStandInModule = {kStandIns, 5, nullptr, nullptr, nullptr, nullptr,
+const FbxManagerModule kStandInModule = {kStandIns, 4, nullptr, nullptr, nullptr, nullptr,
                                          nullptr, nullptr, nullptr, nullptr};
 
 bool InManagerLists(FbxManager* manager, const FbxObject* object)
@@ -327,7 +325,7 @@ TEST_F(DocumentTest, LibrarySettingsAndAssets)
     library->SetSystemLibrary(true);
     EXPECT_TRUE(library->IsSystemLibrary());
 
-    FbxObject* node = StandInNode::Create(manager, "N");
+    FbxObject* node = FbxNode::Create(manager, "N");
     FbxObject* material = StandInMaterial::Create(manager, "M");
     EXPECT_FALSE(library->AddAsset(node));
     EXPECT_FALSE(library->IsConnectedSrcObject(node));

@@ -3,6 +3,9 @@
 
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxGlobalSettings.h"
+#include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxNodeAttribute.h"
+#include "fbx/scene/FbxSkeleton.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxTakeInfo.h"
 
@@ -25,7 +28,7 @@ TEST_F(DocumentTest, NewSceneHasThreeSourcesAndDiesCleanly)
     ASSERT_NE(scene, nullptr);
     ASSERT_EQ(scene->GetSrcObjectCount(), 3);
     EXPECT_STREQ(scene->GetSrcObject(0)->GetName(), "RootNode");
-    EXPECT_EQ(scene->GetSrcObject(0), scene->GetRootNodeObject());
+    EXPECT_EQ(scene->GetSrcObject(0), scene->GetRootNode());
     EXPECT_STREQ(scene->GetSrcObject(1)->GetName(), "GlobalSettings");
     EXPECT_EQ(scene->GetSrcObject(1), scene->GetGlobalSettings());
     EXPECT_STREQ(scene->GetSrcObject(2)->GetName(), "FbxCoreSceneEvaluator");
@@ -33,8 +36,15 @@ TEST_F(DocumentTest, NewSceneHasThreeSourcesAndDiesCleanly)
     EXPECT_EQ(scene->GetNodeCount(), 1);
     EXPECT_EQ(scene->GetGlobalSettings()->GetScene(), scene);
 
+    EXPECT_EQ(scene->FindNodeByName("RootNode"), scene->GetRootNode());
+    EXPECT_EQ(scene->FindNodeByName("Hips"), nullptr);
+
     scene->CreateAnimStack("Take");
     FbxObject::CreateInContainer(scene, "loose");
+    FbxNode* hips = FbxNode::Create(scene, "Hips");
+    scene->GetRootNode()->AddChild(hips);
+    hips->SetNodeAttribute(FbxSkeleton::Create(scene, "HipsBone"));
+    EXPECT_EQ(scene->FindNodeByName("Hips"), hips);
     scene->Destroy();
     EXPECT_EQ(manager->GetObjectCount(), objects);
     EXPECT_EQ(manager->GetDocumentCount(), documents);
@@ -71,7 +81,7 @@ TEST_F(DocumentTest, ActiveAnimStackChoice)
 TEST_F(DocumentTest, ClearLeavesAFreshScene)
 {
     FbxScene* scene = FbxScene::Create(manager, "");
-    FbxObject* root = scene->GetRootNodeObject();
+    FbxNode* root = scene->GetRootNode();
     FbxObject* evaluator = scene->GetEvaluator();
     FbxGlobalSettings* settings = scene->GetGlobalSettings();
     settings->SetTimeMode(11);
@@ -96,7 +106,8 @@ TEST_F(DocumentTest, ClearLeavesAFreshScene)
 
 TEST_F(DocumentTest, AttributeClassIds)
 {
-    EXPECT_EQ(FbxScene::GetAttributeClassId(0), FbxManager::FindClass("FbxNodeAttribute"));
+    EXPECT_EQ(FbxScene::GetAttributeClassId(0), FbxNodeAttribute::ClassId);
+    EXPECT_EQ(FbxScene::GetAttributeClassId(3), FbxSkeleton::ClassId);
     EXPECT_EQ(FbxScene::GetAttributeClassId(22), FbxScene::GetAttributeClassId(0));
     EXPECT_EQ(FbxScene::GetAttributeClassId(-1), FbxScene::GetAttributeClassId(0));
 }
