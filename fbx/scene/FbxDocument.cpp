@@ -68,12 +68,7 @@ void FbxDocument::Construct(const FbxObject* from)
 
 void FbxDocument::ClearTakeInfos()
 {
-    for (FbxTakeInfo* take : mTakeInfos) {
-        if (!take) continue;
-        take->~FbxTakeInfo();
-        FbxMemFree(take);
-    }
-    mTakeInfos.Clear();
+    mTakeInfos.DeleteEntriesAndClear();
 }
 
 void FbxDocument::Destruct(bool recursive)
@@ -119,16 +114,8 @@ FbxObject& FbxDocument::Copy(const FbxObject& other)
     mPeripheral = document.mPeripheral;
     FbxString active = document.ActiveAnimStackName.GetString();
     ActiveAnimStackName.FbxProperty::Set(&active, eFbxKString, true);
-    for (const FbxTakeInfo* take : document.mTakeInfos) {
-        if (!take) continue;
-        void* memory = FbxMemAlloc(sizeof(FbxTakeInfo));
-        if (!memory) continue;
-        FbxTakeInfo* copy = new (memory) FbxTakeInfo(*take);
-        if (mTakeInfos.Add(copy) < 0) {
-            copy->~FbxTakeInfo();
-            FbxMemFree(copy);
-        }
-    }
+    for (const FbxTakeInfo* take : document.mTakeInfos)
+        if (take) FbxAppendNew(mTakeInfos, *take);
     // A document cleared of its info has nothing to copy into.
     if (mDocumentInfo) {
         mDocumentInfo->Clear();
@@ -235,14 +222,7 @@ void FbxDocument::FillAnimStackNameArray(FbxArray<FbxString*>& names)
     if (!stack.IsValid()) return;
     const FbxCriteria criteria = FbxCriteria::ObjectType(stack);
     for (int i = 0; i < RootProperty().GetSrcObjectCount(criteria); ++i) {
-        FbxObject* object = RootProperty().GetSrcObject(criteria, i);
-        void* memory = object ? FbxMemAlloc(sizeof(FbxString)) : nullptr;
-        if (!memory) continue;
-        FbxString* name = new (memory) FbxString(object->GetName());
-        if (names.Add(name) < 0) {
-            name->~FbxString();
-            FbxMemFree(name);
-        }
+        if (FbxObject* object = RootProperty().GetSrcObject(criteria, i)) FbxAppendNew(names, object->GetName());
     }
 }
 
@@ -268,19 +248,9 @@ bool FbxDocument::SetTakeInfo(const FbxTakeInfo& take)
 {
     if (!HasAnimStackName(take.mName)) return false;
     FbxTakeInfo* stored = FindTakeInfo(take.mName);
-    if (stored) {
-        *stored = take;
-    } else {
-        void* memory = FbxMemAlloc(sizeof(FbxTakeInfo));
-        if (!memory) return false;
-        stored = new (memory) FbxTakeInfo;
-        *stored = take;
-        if (mTakeInfos.Add(stored) < 0) {
-            stored->~FbxTakeInfo();
-            FbxMemFree(stored);
-            return false;
-        }
-    }
+    if (!stored) stored = FbxAppendNew(mTakeInfos);
+    if (!stored) return false;
+    *stored = take;
     FbxObject* stack = FindAnimStack(stored->mName.Buffer());
     if (stack && sResetAnimStack) sResetAnimStack(stack, stored);
     return true;

@@ -1,8 +1,5 @@
 #include "fbx/scene/FbxTakeInfo.h"
 
-#include "fbx/base/FbxMemory.h"
-
-#include <new>
 
 FbxTakeInfo::FbxTakeInfo(const FbxTakeInfo& other)
     : mName(other.mName),
@@ -32,32 +29,12 @@ FbxTakeInfo& FbxTakeInfo::operator=(const FbxTakeInfo& other)
     return *this;
 }
 
-FbxTakeInfo::~FbxTakeInfo() { ClearLayers(); }
-
-void FbxTakeInfo::ClearLayers()
-{
-    for (FbxTakeLayerInfo* layer : mLayers) {
-        if (!layer) continue;
-        layer->~FbxTakeLayerInfo();
-        FbxMemFree(layer);
-    }
-    mLayers.Clear();
-}
+FbxTakeInfo::~FbxTakeInfo() { mLayers.DeleteEntriesAndClear(); }
 
 void FbxTakeInfo::CopyLayers(const FbxTakeInfo& other)
 {
-    ClearLayers();
-    for (const FbxTakeLayerInfo* source : other.mLayers) {
-        if (!source) continue;
-        void* memory = FbxMemAlloc(sizeof(FbxTakeLayerInfo));
-        if (!memory) continue;
-        FbxTakeLayerInfo* layer = new (memory) FbxTakeLayerInfo;
-        layer->mName = source->mName;
-        layer->mId = source->mId;
-        if (mLayers.Add(layer) < 0) {
-            layer->~FbxTakeLayerInfo();
-            FbxMemFree(layer);
-        }
-    }
+    mLayers.DeleteEntriesAndClear();
+    for (const FbxTakeLayerInfo* source : other.mLayers)
+        if (source) FbxAppendNew(mLayers, *source);
     mCurrentLayer = other.mCurrentLayer;
 }

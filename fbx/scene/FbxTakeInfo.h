@@ -1,10 +1,29 @@
 #pragma once
 
 #include "fbx/base/FbxArray.h"
+#include "fbx/base/FbxMemory.h"
 #include "fbx/base/FbxString.h"
 #include "fbx/base/FbxTime.h"
 
 #include <cstdint>
+#include <new>
+#include <utility>
+
+// Makes a record with FbxMemAlloc and appends it to an array that owns its
+// entries (FbxArray::DeleteEntriesAndClear); null when either step fails.
+template <class T, class... Args>
+T* FbxAppendNew(FbxArray<T*>& array, Args&&... args)
+{
+    void* memory = FbxMemAlloc(sizeof(T));
+    if (!memory) return nullptr;
+    T* record = new (memory) T(std::forward<Args>(args)...);
+    if (array.Add(record) < 0) {
+        record->~T();
+        FbxMemFree(record);
+        return nullptr;
+    }
+    return record;
+}
 
 // One named layer of a take.
 struct FbxTakeLayerInfo
@@ -34,6 +53,5 @@ public:
     int mCurrentLayer = -1;
 
 private:
-    void ClearLayers();
     void CopyLayers(const FbxTakeInfo& other);
 };

@@ -5,7 +5,7 @@
 
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxDocument.h"
-#include "fbx/scene/FbxSceneModule.h"
+#include "NodeTestManager.h"
 
 #include <gtest/gtest.h>
 
@@ -43,22 +43,17 @@ protected:
 
 const FbxManagerModule& StandInModule();
 
-class DocumentTest : public ::testing::Test
+class DocumentTest : public NodeManagerTest
 {
 protected:
-    FbxManager* manager = nullptr;
     void SetUp() override
     {
-        FbxManager::AddModule(&FbxSceneModule());
         FbxManager::AddModule(&StandInModule());
-        manager = FbxManager::Create();
-        ASSERT_NE(manager, nullptr);
+        NodeManagerTest::SetUp();
     }
     void TearDown() override
     {
-        if (manager) manager->Destroy();
-        manager = nullptr;
+        NodeManagerTest::TearDown();
         FbxManager::RemoveModule(&StandInModule());
-        FbxManager::RemoveModule(&FbxSceneModule());
     }
 };
