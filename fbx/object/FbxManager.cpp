@@ -1,4 +1,5 @@
 #include "fbx/object/FbxManager.h"
+#include "fbx/object/FbxPlugin.h"
 
 #include "fbx/base/FbxGlobals.h"
 #include "fbx/base/FbxMemory.h"
@@ -338,6 +339,7 @@ FbxManager::FbxManager()
 
 FbxManager::~FbxManager()
 {
+    UnloadPlugins();
     // Destroyed objects must leave the lists, so no unregistration stays deferred.
     while (mDeferredCount > 0) EndDeferredUnregistration();
     ForEachModuleReversed([this](const FbxManagerModule& m) {
@@ -740,3 +742,47 @@ void FbxUnregisterBindingOperatorFunctions()
 int FbxGetBindingOperatorCount() { return gBindingOperators.GetSize(); }
 
 bool FbxIsBindingOperatorRegistered(const char* name) { return gBindingOperators.Find(FbxString(name)) != nullptr; }
+
+// ---------------------------------------------------------------- plug-ins
+
+bool FbxManager::LoadWith(FbxPluginLoadingStrategy* strategy)
+{
+    FbxPluginData data;
+    data.mManager = this;
+    const FbxPluginLoadingStrategy::EStatus status = strategy->Load(data);
+    mPluginStrategies.Add(strategy);
+    return status != FbxPluginLoadingStrategy::eAllFailed;
+}
+
+bool FbxManager::LoadPluginFolder(const char* folder, const char* extension)
+{
+    return LoadWith(new FbxPluginDirectoryStrategy(folder, extension));
+}
+
+bool FbxManager::LoadPlugin(const char* path)
+{
+    return LoadWith(new FbxPluginFileStrategy(path));
+}
+
+void FbxManager::UnloadPlugins()
+{
+    for (FbxPluginLoadingStrategy* strategy : mPluginStrategies) {
+        strategy->Unload();
+        delete strategy;
+    }
+    mPluginStrategies.Clear();
+}
+
+int FbxManager::GetLoadedPluginCount() const
+{
+    int count = 0;
+    for (const FbxPluginLoadingStrategy* strategy : mPluginStrategies) count += strategy->GetPluginCount();
+    return count;
+}
+
+void FbxManager::GetLoadedPlugins(FbxArray<FbxPlugin*>& plugins) const
+{
+    plugins.Clear();
+    for (const FbxPluginLoadingStrategy* strategy : mPluginStrategies)
+        for (int i = 0; i < strategy->GetPluginCount(); ++i) plugins.Add(strategy->GetPlugin(i));
+}

@@ -119,6 +119,16 @@ public:
     static bool ClearSystemFlag(FbxObject* object);
     const char* Localize(const char* text, const char* defaultText = nullptr) const;
 
+    // Plug-in libraries: every file of the folder with the extension (the
+    // folder must be the executable's own, see FbxLoadLibrary), or one file.
+    // False only when every plug-in found failed to start.
+    bool LoadPluginFolder(const char* folder, const char* extension);
+    bool LoadPlugin(const char* path);
+    // Stops the plug-ins and unloads the libraries, in load order.
+    void UnloadPlugins();
+    int GetLoadedPluginCount() const;
+    void GetLoadedPlugins(FbxArray<class FbxPlugin*>& plugins) const;
+
     static const char* GetVersion(bool full = true);
     static void GetFileFormatVersion(int& major, int& minor, int& revision);
     static FbxManager* GetFirstManager();
@@ -147,6 +157,8 @@ private:
     FbxObject* mRootLibrary = nullptr;
     FbxObject* mSystemLibraries = nullptr;
     FbxObject* mUserLibraries = nullptr;
+    FbxArray<class FbxPluginLoadingStrategy*> mPluginStrategies;
+    bool LoadWith(class FbxPluginLoadingStrategy* strategy);
 };
 
 // Log-message types: message class name to type text.

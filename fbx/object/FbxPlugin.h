@@ -1,0 +1,156 @@
+#pragma once
+
+// Plug-in libraries and the strategies that load them. A library takes part
+// by exporting
+//     extern "C" void FBXPluginRegistration(FbxPluginContainer& container, void* module);
+//     extern "C" void FBXPluginUnregistration(FbxPluginContainer& container, void* module);
+// and registering its FbxPlugin objects into the container. Libraries come
+// only from the executable's own folder (see FbxLoadLibrary); one without
+// both entry points is unloaded at once.
+
+#include "fbx/base/FbxArray.h"
+#include "fbx/base/FbxString.h"
+#include "fbx/object/FbxEmitter.h"
+
+class FbxManager;
+class FbxObject;
+class FbxPlugin;
+class FbxPluginContainer;
+
+struct FbxPluginData
+{
+    FbxEmitter* mEmitter = nullptr;
+    FbxManager* mManager = nullptr;
+    FbxPluginContainer* mContainer = nullptr;
+};
+
+struct FbxPluginDef
+{
+    FbxString mName;
+    FbxString mVersion;
+};
+
+// Holds the plug-ins a library registers, in registration order.
+class FbxPluginContainer
+{
+public:
+    virtual ~FbxPluginContainer();
+    void Register(FbxPlugin& plugin);
+    void Unregister(FbxPlugin& plugin);
+    int GetPluginCount() const { return mPlugins.GetCount(); }
+    FbxPlugin* GetPlugin(int index) const { return mPlugins.GetAt(index, nullptr); }
+    FbxEmitter& GetEmitter() { return mEmitter; }
+
+protected:
+    FbxEmitter mEmitter;
+    FbxArray<FbxPlugin*> mPlugins;
+};
+
+// Base of the plug-in objects that libraries register.
+class FbxPlugin
+{
+public:
+    explicit FbxPlugin(const FbxPluginDef& definition, void* module = nullptr);
+    virtual ~FbxPlugin();
+    FbxPlugin(const FbxPlugin&) = delete;
+    FbxPlugin& operator=(const FbxPlugin&) = delete;
+
+    bool Initialize(const FbxPluginData& data);
+    bool Terminate();
+    bool IsInitialized() const { return mInitialized; }
+    const FbxPluginDef& GetDefinition() const { return mDefinition; }
+    void* GetModuleHandle() const { return mModule; }
+    const FbxPluginData& GetData() const { return mData; }
+    FbxObject* GetPluginSettings() const { return mSettings; }
+
+protected:
+    virtual bool SpecificInitialize() = 0;
+    virtual bool SpecificTerminate() = 0;
+
+private:
+    friend class FbxPluginContainer;
+    FbxPluginContainer* mContainer = nullptr;
+    bool mInitialized = false;
+    FbxPluginData mData;
+    FbxPluginDef mDefinition;
+    void* mModule;
+    FbxObject* mSettings = nullptr;
+};
+
+class FbxPluginLoadingStrategy : public FbxPluginContainer
+{
+public:
+    enum EStatus { eAllLoaded = 0, eNoPlugins = 1, eAllFailed = 2, eSomeFailed = 3 };
+    ~FbxPluginLoadingStrategy() override;
+    EStatus Load(const FbxPluginData& data);
+    void Unload();
+    EStatus GetStatus() const { return mStatus; }
+
+protected:
+    virtual bool SpecificLoad(FbxPluginData& data) = 0;
+    virtual void SpecificUnload(FbxPluginData& data) = 0;
+    // Loads one library and calls its registration; false when it cannot be
+    // loaded or lacks either entry point (it is then unloaded at once).
+    static void* LoadLibraryAndRegister(const char* path, FbxPluginData& data);
+    static void UnregisterAndFree(void* module, FbxPluginData& data);
+
+    EStatus mStatus = eNoPlugins;
+    FbxPluginData mData;
+};
+
+class FbxPluginDirectoryStrategy : public FbxPluginLoadingStrategy
+{
+public:
+    FbxPluginDirectoryStrategy(const char* folder, const char* extension);
+    ~FbxPluginDirectoryStrategy() override;
+    int GetModuleCount() const { return mModules.GetCount(); }
+
+protected:
+    bool SpecificLoad(FbxPluginData& data) override;
+    void SpecificUnload(FbxPluginData& data) override;
+
+private:
+    FbxString mFolder;
+    FbxString mExtension;
+    FbxArray<void*> mModules;
+};
+
+class FbxPluginFileStrategy : public FbxPluginLoadingStrategy
+{
+public:
+    explicit FbxPluginFileStrategy(const char* path);
+    ~FbxPluginFileStrategy() override;
+    bool HasModule() const { return mModule != nullptr; }
+
+protected:
+    bool SpecificLoad(FbxPluginData& data) override;
+    void SpecificUnload(FbxPluginData& data) override;
+
+private:
+    void* mModule = nullptr;
+    FbxString mPath;
+};
+
+// The entries of one folder, sorted by name so that loading is repeatable.
+class FbxFindFile
+{
+public:
+    ~FbxFindFile() { Close(); }
+    bool FindFirst(const char* folder);
+    bool FindNext();
+    bool IsValid() const { return mIndex >= 0 && mIndex < mNames.GetCount(); }
+    FbxString GetFileName() const;
+    // The text after the last '.' of the name; empty without one.
+    FbxString GetExtension() const;
+    bool IsDirectory() const;
+    void Close();
+
+private:
+    FbxString mFolder;
+    FbxArray<FbxString*> mNames;
+    int mIndex = -1;
+};
+
+// A POSIX path with "." components removed and ".." folded; "" when an
+// absolute path climbs above its root.
+FbxString FbxNormalizePluginPath(const char* path);

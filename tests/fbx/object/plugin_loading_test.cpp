@@ -1,0 +1,127 @@
+// Plug-in libraries: only from the executable's folder, only trusted files.
+#include "ObjectTestClasses.h"
+
+#include "fbx/base/FbxLibraryLoad.h"
+#include "fbx/object/FbxPlugin.h"
+
+#include <dlfcn.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string PluginPath(const char* variant)
+{
+    return std::string(FbxExecutableFolder()) + "/veldrun_test_plugin_" + variant + ".so";
+}
+
+int* Calls(const FbxPlugin* plugin)
+{
+    return static_cast<int*>(dlsym(plugin->GetModuleHandle(), "veldrun_test_plugin_calls"));
+}
+
+class PluginLoading : public ManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        ManagerTest::SetUp();
+        // Builds under a group-writable umask would otherwise be refused.
+        for (const char* v : {"good", "fails", "noexit"}) chmod(PluginPath(v).c_str(), 0755);
+    }
+    // A copy of the good plug-in beside the program, unique to this process.
+    std::string Copy(const char* tag, mode_t mode)
+    {
+        const std::string path =
+            std::string(FbxExecutableFolder()) + "/veldrun_plugin_" + tag + "_" + std::to_string(getpid()) + ".copy";
+        fs::copy_file(PluginPath("good"), path, fs::copy_options::overwrite_existing);
+        chmod(path.c_str(), mode);
+        made.push_back(path);
+        return path;
+    }
+    void TearDown() override
+    {
+        ManagerTest::TearDown();
+        for (const std::string& path : made) unlink(path.c_str());
+    }
+    std::vector<std::string> made;
+};
+
+TEST_F(PluginLoading, FolderLoadsStartsAndStopsPlugins)
+{
+    ASSERT_TRUE(fs::exists(PluginPath("good")));
+    // The good library starts; the failing one is dropped from the list; the
+    // one without its unregistration entry is unloaded at once.
+    EXPECT_TRUE(manager->LoadPluginFolder(FbxExecutableFolder(), "so"));
+    ASSERT_EQ(manager->GetLoadedPluginCount(), 1);
+    FbxArray<FbxPlugin*> plugins;
+    manager->GetLoadedPlugins(plugins);
+    FbxPlugin* plugin = plugins[0];
+    EXPECT_TRUE(plugin->IsInitialized());
+    EXPECT_STREQ(plugin->GetDefinition().mName.Buffer(), "TestPlugin");
+    ASSERT_NE(plugin->GetPluginSettings(), nullptr);
+    EXPECT_STREQ(plugin->GetPluginSettings()->GetName(), "PluginSettings");
+    int* calls = Calls(plugin);
+    ASSERT_NE(calls, nullptr);
+    EXPECT_EQ(calls[0], 1);
+    EXPECT_EQ(calls[2], 1);
+
+    const int objectsBefore = manager->GetObjectCount();
+    manager->UnloadPlugins();
+    EXPECT_EQ(manager->GetLoadedPluginCount(), 0);
+    EXPECT_EQ(manager->GetObjectCount(), objectsBefore - 1);  // the settings object
+}
+
+TEST_F(PluginLoading, OtherExtensionsAndEmptyFoldersLoadNothing)
+{
+    EXPECT_TRUE(manager->LoadPluginFolder(FbxExecutableFolder(), "dll"));
+    EXPECT_TRUE(manager->LoadPluginFolder(FbxExecutableFolder(), "SO"));
+    EXPECT_TRUE(manager->LoadPluginFolder("/no/such/folder", "so"));
+    EXPECT_EQ(manager->GetLoadedPluginCount(), 0);
+}
+
+TEST_F(PluginLoading, OnlyTrustedFilesInTheProgramsFolderLoad)
+{
+    for (const std::string& path : {PluginPath("good"), Copy("plain", 0644)}) {
+        void* module = FbxLoadLibrary(path.c_str());
+        EXPECT_NE(module, nullptr) << path;
+        EXPECT_TRUE(FbxFreeLibrary(module));
+    }
+    EXPECT_EQ(FbxLoadLibrary(Copy("writable", 0664).c_str()), nullptr);
+    EXPECT_EQ(FbxLoadLibrary(Copy("otherwritable", 0646).c_str()), nullptr);
+
+    const std::string link = std::string(FbxExecutableFolder()) + "/veldrun_plugin_link_" + std::to_string(getpid());
+    ASSERT_EQ(symlink(PluginPath("good").c_str(), link.c_str()), 0);
+    made.push_back(link);
+    EXPECT_EQ(FbxLoadLibrary(link.c_str()), nullptr);
+
+    const std::string outside = "/tmp/veldrun_plugin_outside_" + std::to_string(getpid()) + ".so";
+    fs::copy_file(PluginPath("good"), outside, fs::copy_options::overwrite_existing);
+    chmod(outside.c_str(), 0755);
+    made.push_back(outside);
+    EXPECT_EQ(FbxLoadLibrary(outside.c_str()), nullptr);
+    // A relative path that happens to name the program's folder is refused too.
+    EXPECT_EQ(FbxLoadLibrary("veldrun_test_plugin_good.so"), nullptr);
+
+    // The single-file strategy: a refused file registers nothing.
+    EXPECT_TRUE(manager->LoadPlugin(Copy("writable2", 0666).c_str()));
+    EXPECT_EQ(manager->GetLoadedPluginCount(), 0);
+    EXPECT_TRUE(manager->LoadPlugin(PluginPath("good").c_str()));
+    EXPECT_EQ(manager->GetLoadedPluginCount(), 1);
+}
+
+TEST(PluginPaths, Normalised)
+{
+    struct Row { const char* in; const char* out; };
+    const Row rows[] = {
+        {"/dir/../x/./plugins", "/x/plugins"}, {"../a/b/..", "../a"}, {"a/./b//c/", "a/b/c"},
+        {"/..", ""},                            {"/", "/"},            {"", ""},
+    };
+    for (const Row& r : rows) EXPECT_STREQ(FbxNormalizePluginPath(r.in).Buffer(), r.out) << r.in;
+}
+
+}  // namespace
