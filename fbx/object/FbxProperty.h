@@ -244,22 +244,22 @@ public:
     // and default only when it is new or forceSet is true, and mark it
     // ClassDefined in every case.
     static void InitDouble3(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
-                            const FbxVector3D& value, bool forceSet, uint32_t flags);
+                            const FbxVector3D& value, bool forceSet, uint32_t flags = 0);
     static void InitDouble(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
-                           double value, bool forceSet, uint32_t flags);
+                           double value, bool forceSet, uint32_t flags = 0);
     static void InitBool(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
-                         bool value, bool forceSet, uint32_t flags);
+                         bool value, bool forceSet, uint32_t flags = 0);
     static void InitInt(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
-                        int value, bool forceSet, uint32_t flags);
+                        int value, bool forceSet, uint32_t flags = 0);
     static void InitEnum(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
-                         int value, bool forceSet, uint32_t flags);
+                         int value, bool forceSet, uint32_t flags = 0);
     // The default object, when not null, becomes the property's source.
     static void InitReference(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
-                              FbxObject* value, bool forceSet, uint32_t flags);
+                              FbxObject* value, bool forceSet, uint32_t flags = 0);
     static void DefineString(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
-                             const char* value, bool forceSet, uint32_t flags);
+                             const char* value, bool forceSet, uint32_t flags = 0);
     static void DefineTime(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
-                           const FbxTime& value, bool forceSet, uint32_t flags);
+                           const FbxTime& value, bool forceSet, uint32_t flags = 0);
 
     // Replaces every source object with `object` (none for null), with the
     // owner's consent; a value of its own and a set-done notice only when

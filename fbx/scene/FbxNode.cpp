@@ -6,7 +6,6 @@
 #include "fbx/object/FbxKnownClasses.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxNodeAttribute.h"
-#include "fbx/scene/FbxPropertyDefinition.h"
 #include "fbx/scene/FbxSkeleton.h"
 
 FBX_OBJECT_IMPLEMENT(FbxNode)
@@ -69,83 +68,83 @@ void FbxNode::ConstructProperties(bool forceSet)
     const uint32_t animatable = FbxPropertyFlags::eAnimatable;
     const FbxDouble3 zero = Double3(0.0, 0.0, 0.0), one = Double3(1.0, 1.0, 1.0);
 
-    FbxPropertyInitEnum(QuaternionInterpolate, this, "QuaternionInterpolate", FbxEnumDT, 0, forceSet);
+    FbxProperty::InitEnum(QuaternionInterpolate, this, "QuaternionInterpolate", FbxEnumDT, 0, forceSet);
     for (const char* text : {"OFF", "Classic", "Auto", "Slerp", "Squad"}) QuaternionInterpolate.AddEnumValue(text);
-    FbxPropertyInitDouble3(RotationOffset, this, "RotationOffset", FbxVectorDT, zero, forceSet);
-    FbxPropertyInitDouble3(RotationPivot, this, "RotationPivot", FbxVectorDT, zero, forceSet);
-    FbxPropertyInitDouble3(ScalingOffset, this, "ScalingOffset", FbxVectorDT, zero, forceSet);
-    FbxPropertyInitDouble3(ScalingPivot, this, "ScalingPivot", FbxVectorDT, zero, forceSet);
-    FbxPropertyInitBool(TranslationActive, this, "TranslationActive", FbxBoolDT, false, forceSet);
-    FbxPropertyInitDouble3(TranslationMin, this, "TranslationMin", FbxVectorDT, zero, forceSet);
-    FbxPropertyInitDouble3(TranslationMax, this, "TranslationMax", FbxVectorDT, zero, forceSet);
-    FbxPropertyInitBool(TranslationMinX, this, "TranslationMinX", FbxBoolDT, false, forceSet);
-    FbxPropertyInitBool(TranslationMinY, this, "TranslationMinY", FbxBoolDT, false, forceSet);
-    FbxPropertyInitBool(TranslationMinZ, this, "TranslationMinZ", FbxBoolDT, false, forceSet);
-    FbxPropertyInitBool(TranslationMaxX, this, "TranslationMaxX", FbxBoolDT, false, forceSet);
-    FbxPropertyInitBool(TranslationMaxY, this, "TranslationMaxY", FbxBoolDT, false, forceSet);
-    FbxPropertyInitBool(TranslationMaxZ, this, "TranslationMaxZ", FbxBoolDT, false, forceSet);
-    FbxPropertyInitEnum(RotationOrder, this, "RotationOrder", FbxEnumDT, 0, forceSet);
+    FbxProperty::InitDouble3(RotationOffset, this, "RotationOffset", FbxVectorDT, zero, forceSet);
+    FbxProperty::InitDouble3(RotationPivot, this, "RotationPivot", FbxVectorDT, zero, forceSet);
+    FbxProperty::InitDouble3(ScalingOffset, this, "ScalingOffset", FbxVectorDT, zero, forceSet);
+    FbxProperty::InitDouble3(ScalingPivot, this, "ScalingPivot", FbxVectorDT, zero, forceSet);
+    FbxProperty::InitBool(TranslationActive, this, "TranslationActive", FbxBoolDT, false, forceSet);
+    FbxProperty::InitDouble3(TranslationMin, this, "TranslationMin", FbxVectorDT, zero, forceSet);
+    FbxProperty::InitDouble3(TranslationMax, this, "TranslationMax", FbxVectorDT, zero, forceSet);
+    FbxProperty::InitBool(TranslationMinX, this, "TranslationMinX", FbxBoolDT, false, forceSet);
+    FbxProperty::InitBool(TranslationMinY, this, "TranslationMinY", FbxBoolDT, false, forceSet);
+    FbxProperty::InitBool(TranslationMinZ, this, "TranslationMinZ", FbxBoolDT, false, forceSet);
+    FbxProperty::InitBool(TranslationMaxX, this, "TranslationMaxX", FbxBoolDT, false, forceSet);
+    FbxProperty::InitBool(TranslationMaxY, this, "TranslationMaxY", FbxBoolDT, false, forceSet);
+    FbxProperty::InitBool(TranslationMaxZ, this, "TranslationMaxZ", FbxBoolDT, false, forceSet);
+    FbxProperty::InitEnum(RotationOrder, this, "RotationOrder", FbxEnumDT, 0, forceSet);
     for (const char* text : {"Euler XYZ", "Euler XZY", "Euler YZX", "Euler YXZ", "Euler ZXY", "Euler ZYX",
                              "Spheric XYZ"})
         RotationOrder.AddEnumValue(text);
-    FbxPropertyInitBool(RotationSpaceForLimitOnly, this, "RotationSpaceForLimitOnly", FbxBoolDT, false, forceSet);
-    FbxPropertyInitDouble(RotationStiffnessX, this, "RotationStiffnessX", FbxNumberDT, 0.0, forceSet);
-    FbxPropertyInitDouble(RotationStiffnessY, this, "RotationStiffnessY", FbxNumberDT, 0.0, forceSet);
-    FbxPropertyInitDouble(RotationStiffnessZ, this, "RotationStiffnessZ", FbxNumberDT, 0.0, forceSet);
-    FbxPropertyInitDouble(AxisLen, this, "AxisLen", FbxNumberDT, 10.0, forceSet);
-    FbxPropertyInitDouble3(PreRotation, this, "PreRotation", FbxVectorDT, zero, forceSet);
-    FbxPropertyInitDouble3(PostRotation, this, "PostRotation", FbxVectorDT, zero, forceSet);
-    FbxPropertyInitBool(RotationActive, this, "RotationActive", FbxBoolDT, false, forceSet);
-    FbxPropertyInitDouble3(RotationMin, this, "RotationMin", FbxVectorDT, zero, forceSet);
-    FbxPropertyInitDouble3(RotationMax, this, "RotationMax", FbxVectorDT, zero, forceSet);
-    FbxPropertyInitBool(RotationMinX, this, "RotationMinX", FbxBoolDT, false, forceSet);
-    FbxPropertyInitBool(RotationMinY, this, "RotationMinY", FbxBoolDT, false, forceSet);
-    FbxPropertyInitBool(RotationMinZ, this, "RotationMinZ", FbxBoolDT, false, forceSet);
-    FbxPropertyInitBool(RotationMaxX, this, "RotationMaxX", FbxBoolDT, false, forceSet);
-    FbxPropertyInitBool(RotationMaxY, this, "RotationMaxY", FbxBoolDT, false, forceSet);
-    FbxPropertyInitBool(RotationMaxZ, this, "RotationMaxZ", FbxBoolDT, false, forceSet);
-    FbxPropertyInitEnum(InheritType, this, "InheritType", FbxEnumDT, 0, forceSet);
+    FbxProperty::InitBool(RotationSpaceForLimitOnly, this, "RotationSpaceForLimitOnly", FbxBoolDT, false, forceSet);
+    FbxProperty::InitDouble(RotationStiffnessX, this, "RotationStiffnessX", FbxNumberDT, 0.0, forceSet);
+    FbxProperty::InitDouble(RotationStiffnessY, this, "RotationStiffnessY", FbxNumberDT, 0.0, forceSet);
+    FbxProperty::InitDouble(RotationStiffnessZ, this, "RotationStiffnessZ", FbxNumberDT, 0.0, forceSet);
+    FbxProperty::InitDouble(AxisLen, this, "AxisLen", FbxNumberDT, 10.0, forceSet);
+    FbxProperty::InitDouble3(PreRotation, this, "PreRotation", FbxVectorDT, zero, forceSet);
+    FbxProperty::InitDouble3(PostRotation, this, "PostRotation", FbxVectorDT, zero, forceSet);
+    FbxProperty::InitBool(RotationActive, this, "RotationActive", FbxBoolDT, false, forceSet);
+    FbxProperty::InitDouble3(RotationMin, this, "RotationMin", FbxVectorDT, zero, forceSet);
+    FbxProperty::InitDouble3(RotationMax, this, "RotationMax", FbxVectorDT, zero, forceSet);
+    FbxProperty::InitBool(RotationMinX, this, "RotationMinX", FbxBoolDT, false, forceSet);
+    FbxProperty::InitBool(RotationMinY, this, "RotationMinY", FbxBoolDT, false, forceSet);
+    FbxProperty::InitBool(RotationMinZ, this, "RotationMinZ", FbxBoolDT, false, forceSet);
+    FbxProperty::InitBool(RotationMaxX, this, "RotationMaxX", FbxBoolDT, false, forceSet);
+    FbxProperty::InitBool(RotationMaxY, this, "RotationMaxY", FbxBoolDT, false, forceSet);
+    FbxProperty::InitBool(RotationMaxZ, this, "RotationMaxZ", FbxBoolDT, false, forceSet);
+    FbxProperty::InitEnum(InheritType, this, "InheritType", FbxEnumDT, 0, forceSet);
     for (const char* text : {"RrSs", "RSrs", "Rrs"}) InheritType.AddEnumValue(text);
-    FbxPropertyInitBool(ScalingActive, this, "ScalingActive", FbxBoolDT, false, forceSet);
-    FbxPropertyInitDouble3(ScalingMin, this, "ScalingMin", FbxVectorDT, zero, forceSet);
-    FbxPropertyInitDouble3(ScalingMax, this, "ScalingMax", FbxVectorDT, one, forceSet);
-    FbxPropertyInitBool(ScalingMinX, this, "ScalingMinX", FbxBoolDT, false, forceSet);
-    FbxPropertyInitBool(ScalingMinY, this, "ScalingMinY", FbxBoolDT, false, forceSet);
-    FbxPropertyInitBool(ScalingMinZ, this, "ScalingMinZ", FbxBoolDT, false, forceSet);
-    FbxPropertyInitBool(ScalingMaxX, this, "ScalingMaxX", FbxBoolDT, false, forceSet);
-    FbxPropertyInitBool(ScalingMaxY, this, "ScalingMaxY", FbxBoolDT, false, forceSet);
-    FbxPropertyInitBool(ScalingMaxZ, this, "ScalingMaxZ", FbxBoolDT, false, forceSet);
-    FbxPropertyInitDouble3(GeometricTranslation, this, "GeometricTranslation", FbxVectorDT, zero, forceSet);
-    FbxPropertyInitDouble3(GeometricRotation, this, "GeometricRotation", FbxVectorDT, zero, forceSet);
-    FbxPropertyInitDouble3(GeometricScaling, this, "GeometricScaling", FbxVectorDT, one, forceSet);
-    FbxPropertyInitDouble(MinDampRangeX, this, "MinDampRangeX", FbxNumberDT, 0.0, forceSet);
-    FbxPropertyInitDouble(MinDampRangeY, this, "MinDampRangeY", FbxNumberDT, 0.0, forceSet);
-    FbxPropertyInitDouble(MinDampRangeZ, this, "MinDampRangeZ", FbxNumberDT, 0.0, forceSet);
-    FbxPropertyInitDouble(MaxDampRangeX, this, "MaxDampRangeX", FbxNumberDT, 0.0, forceSet);
-    FbxPropertyInitDouble(MaxDampRangeY, this, "MaxDampRangeY", FbxNumberDT, 0.0, forceSet);
-    FbxPropertyInitDouble(MaxDampRangeZ, this, "MaxDampRangeZ", FbxNumberDT, 0.0, forceSet);
-    FbxPropertyInitDouble(MinDampStrengthX, this, "MinDampStrengthX", FbxNumberDT, 0.0, forceSet);
-    FbxPropertyInitDouble(MinDampStrengthY, this, "MinDampStrengthY", FbxNumberDT, 0.0, forceSet);
-    FbxPropertyInitDouble(MinDampStrengthZ, this, "MinDampStrengthZ", FbxNumberDT, 0.0, forceSet);
-    FbxPropertyInitDouble(MaxDampStrengthX, this, "MaxDampStrengthX", FbxNumberDT, 0.0, forceSet);
-    FbxPropertyInitDouble(MaxDampStrengthY, this, "MaxDampStrengthY", FbxNumberDT, 0.0, forceSet);
-    FbxPropertyInitDouble(MaxDampStrengthZ, this, "MaxDampStrengthZ", FbxNumberDT, 0.0, forceSet);
-    FbxPropertyInitDouble(PreferedAngleX, this, "PreferedAngleX", FbxNumberDT, 0.0, forceSet);
-    FbxPropertyInitDouble(PreferedAngleY, this, "PreferedAngleY", FbxNumberDT, 0.0, forceSet);
-    FbxPropertyInitDouble(PreferedAngleZ, this, "PreferedAngleZ", FbxNumberDT, 0.0, forceSet);
-    FbxPropertyInitReference(LookAtProperty, this, "LookAtProperty", FbxObjectDT, nullptr, forceSet);
-    FbxPropertyInitReference(UpVectorProperty, this, "UpVectorProperty", FbxObjectDT, nullptr, forceSet);
-    FbxPropertyInitBool(Show, this, "Show", FbxBoolDT, true, forceSet);
-    FbxPropertyInitBool(NegativePercentShapeSupport, this, "NegativePercentShapeSupport", FbxBoolDT, true, forceSet);
-    FbxPropertyInitInt(DefaultAttributeIndex, this, "DefaultAttributeIndex", FbxIntegerDT, -1, forceSet);
-    FbxPropertyInitBool(Freeze, this, "Freeze", FbxBoolDT, false, forceSet);
-    FbxPropertyInitBool(LODBox, this, "LODBox", FbxBoolDT, false, forceSet);
-    FbxPropertyInitDouble3(LclTranslation, this, "Lcl Translation", FbxLocalTranslationDT, zero, forceSet,
+    FbxProperty::InitBool(ScalingActive, this, "ScalingActive", FbxBoolDT, false, forceSet);
+    FbxProperty::InitDouble3(ScalingMin, this, "ScalingMin", FbxVectorDT, zero, forceSet);
+    FbxProperty::InitDouble3(ScalingMax, this, "ScalingMax", FbxVectorDT, one, forceSet);
+    FbxProperty::InitBool(ScalingMinX, this, "ScalingMinX", FbxBoolDT, false, forceSet);
+    FbxProperty::InitBool(ScalingMinY, this, "ScalingMinY", FbxBoolDT, false, forceSet);
+    FbxProperty::InitBool(ScalingMinZ, this, "ScalingMinZ", FbxBoolDT, false, forceSet);
+    FbxProperty::InitBool(ScalingMaxX, this, "ScalingMaxX", FbxBoolDT, false, forceSet);
+    FbxProperty::InitBool(ScalingMaxY, this, "ScalingMaxY", FbxBoolDT, false, forceSet);
+    FbxProperty::InitBool(ScalingMaxZ, this, "ScalingMaxZ", FbxBoolDT, false, forceSet);
+    FbxProperty::InitDouble3(GeometricTranslation, this, "GeometricTranslation", FbxVectorDT, zero, forceSet);
+    FbxProperty::InitDouble3(GeometricRotation, this, "GeometricRotation", FbxVectorDT, zero, forceSet);
+    FbxProperty::InitDouble3(GeometricScaling, this, "GeometricScaling", FbxVectorDT, one, forceSet);
+    FbxProperty::InitDouble(MinDampRangeX, this, "MinDampRangeX", FbxNumberDT, 0.0, forceSet);
+    FbxProperty::InitDouble(MinDampRangeY, this, "MinDampRangeY", FbxNumberDT, 0.0, forceSet);
+    FbxProperty::InitDouble(MinDampRangeZ, this, "MinDampRangeZ", FbxNumberDT, 0.0, forceSet);
+    FbxProperty::InitDouble(MaxDampRangeX, this, "MaxDampRangeX", FbxNumberDT, 0.0, forceSet);
+    FbxProperty::InitDouble(MaxDampRangeY, this, "MaxDampRangeY", FbxNumberDT, 0.0, forceSet);
+    FbxProperty::InitDouble(MaxDampRangeZ, this, "MaxDampRangeZ", FbxNumberDT, 0.0, forceSet);
+    FbxProperty::InitDouble(MinDampStrengthX, this, "MinDampStrengthX", FbxNumberDT, 0.0, forceSet);
+    FbxProperty::InitDouble(MinDampStrengthY, this, "MinDampStrengthY", FbxNumberDT, 0.0, forceSet);
+    FbxProperty::InitDouble(MinDampStrengthZ, this, "MinDampStrengthZ", FbxNumberDT, 0.0, forceSet);
+    FbxProperty::InitDouble(MaxDampStrengthX, this, "MaxDampStrengthX", FbxNumberDT, 0.0, forceSet);
+    FbxProperty::InitDouble(MaxDampStrengthY, this, "MaxDampStrengthY", FbxNumberDT, 0.0, forceSet);
+    FbxProperty::InitDouble(MaxDampStrengthZ, this, "MaxDampStrengthZ", FbxNumberDT, 0.0, forceSet);
+    FbxProperty::InitDouble(PreferedAngleX, this, "PreferedAngleX", FbxNumberDT, 0.0, forceSet);
+    FbxProperty::InitDouble(PreferedAngleY, this, "PreferedAngleY", FbxNumberDT, 0.0, forceSet);
+    FbxProperty::InitDouble(PreferedAngleZ, this, "PreferedAngleZ", FbxNumberDT, 0.0, forceSet);
+    FbxProperty::InitReference(LookAtProperty, this, "LookAtProperty", FbxObjectDT, nullptr, forceSet);
+    FbxProperty::InitReference(UpVectorProperty, this, "UpVectorProperty", FbxObjectDT, nullptr, forceSet);
+    FbxProperty::InitBool(Show, this, "Show", FbxBoolDT, true, forceSet);
+    FbxProperty::InitBool(NegativePercentShapeSupport, this, "NegativePercentShapeSupport", FbxBoolDT, true, forceSet);
+    FbxProperty::InitInt(DefaultAttributeIndex, this, "DefaultAttributeIndex", FbxIntegerDT, -1, forceSet);
+    FbxProperty::InitBool(Freeze, this, "Freeze", FbxBoolDT, false, forceSet);
+    FbxProperty::InitBool(LODBox, this, "LODBox", FbxBoolDT, false, forceSet);
+    FbxProperty::InitDouble3(LclTranslation, this, "Lcl Translation", FbxLocalTranslationDT, zero, forceSet,
                            animatable);
-    FbxPropertyInitDouble3(LclRotation, this, "Lcl Rotation", FbxLocalRotationDT, zero, forceSet, animatable);
-    FbxPropertyInitDouble3(LclScaling, this, "Lcl Scaling", FbxLocalScalingDT, one, forceSet, animatable);
-    FbxPropertyInitDouble(Visibility, this, "Visibility", FbxVisibilityDT, 1.0, forceSet, animatable);
-    FbxPropertyInitBool(VisibilityInheritance, this, "Visibility Inheritance", FbxVisibilityInheritanceDT, true,
+    FbxProperty::InitDouble3(LclRotation, this, "Lcl Rotation", FbxLocalRotationDT, zero, forceSet, animatable);
+    FbxProperty::InitDouble3(LclScaling, this, "Lcl Scaling", FbxLocalScalingDT, one, forceSet, animatable);
+    FbxProperty::InitDouble(Visibility, this, "Visibility", FbxVisibilityDT, 1.0, forceSet, animatable);
+    FbxProperty::InitBool(VisibilityInheritance, this, "Visibility Inheritance", FbxVisibilityInheritanceDT, true,
                         forceSet);
 }
 
@@ -346,8 +345,8 @@ FbxObject* FbxNode::GetMaterial(int index) const
 
 // ---------------------------------------------------------------- targets and display
 
-void FbxNode::SetTarget(FbxNode* node) { FbxPropertySetReferencedObject(LookAtProperty, node); }
-void FbxNode::SetTargetUp(FbxNode* node) { FbxPropertySetReferencedObject(UpVectorProperty, node); }
+void FbxNode::SetTarget(FbxNode* node) { LookAtProperty.SetReferencedObject(node); }
+void FbxNode::SetTargetUp(FbxNode* node) { UpVectorProperty.SetReferencedObject(node); }
 
 FbxNode* FbxNode::TargetOf(const FbxProperty& property) const
 {
@@ -666,9 +665,9 @@ FbxNode* FbxNode::CloneWithTargets() const
     FbxNode* clone = FbxCast<FbxNode>(Clone(eDeepClone, nullptr, nullptr));
     if (!clone) return nullptr;
     if (FbxNode* target = GetTarget())
-        FbxPropertySetReferencedObject(clone->LookAtProperty, FbxCast<FbxNode>(target->Clone(eDeepClone)));
+        clone->LookAtProperty.SetReferencedObject(FbxCast<FbxNode>(target->Clone(eDeepClone)));
     if (FbxNode* up = GetTargetUp())
-        FbxPropertySetReferencedObject(clone->UpVectorProperty, FbxCast<FbxNode>(up->Clone(eDeepClone)));
+        clone->UpVectorProperty.SetReferencedObject(FbxCast<FbxNode>(up->Clone(eDeepClone)));
     for (int i = 0; i < GetNodeAttributeCount(); ++i) {
         FbxNodeAttribute* attribute = GetNodeAttributeByIndex(i);
         if (!attribute) continue;

@@ -1,14 +1,13 @@
 #include "fbx/scene/FbxNodeAttribute.h"
 
 #include "fbx/scene/FbxNode.h"
-#include "fbx/scene/FbxPropertyDefinition.h"
 
 FBX_OBJECT_IMPLEMENT(FbxNodeAttribute)
 
 void FbxNodeAttribute::ConstructProperties(bool forceSet)
 {
     FbxObject::ConstructProperties(forceSet);
-    FbxPropertyInitDouble3(Color, this, "Color", FbxColorDT, FbxDouble3{{0.8, 0.8, 0.8}}, forceSet);
+    FbxProperty::InitDouble3(Color, this, "Color", FbxColorDT, FbxDouble3{{0.8, 0.8, 0.8}}, forceSet);
 }
 
 int FbxNodeAttribute::GetNodeCount() const

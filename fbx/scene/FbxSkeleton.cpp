@@ -2,15 +2,14 @@
 
 #include "fbx/base/FbxStringList.h"
 #include "fbx/scene/FbxNode.h"
-#include "fbx/scene/FbxPropertyDefinition.h"
 
 FBX_OBJECT_IMPLEMENT(FbxSkeleton)
 
 void FbxSkeleton::ConstructProperties(bool forceSet)
 {
     FbxNodeAttribute::ConstructProperties(forceSet);
-    FbxPropertyInitDouble(Size, this, "Size", FbxNumberDT, 100.0, forceSet);
-    FbxPropertyInitDouble(LimbLength, this, "LimbLength", FbxNumberDT, 1.0, forceSet);
+    FbxProperty::InitDouble(Size, this, "Size", FbxNumberDT, 100.0, forceSet);
+    FbxProperty::InitDouble(LimbLength, this, "LimbLength", FbxNumberDT, 1.0, forceSet);
     LimbLength.ModifyFlag(FbxPropertyFlags::eHidden, true);
 }
 
