@@ -5,10 +5,12 @@
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxGlobalSettings.h"
 #include "fbx/scene/FbxLibrary.h"
+#include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxNodeAttribute.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSkeleton.h"
+#include "fbx/scene/FbxSurfaceMaterial.h"
 
 namespace {
 
@@ -30,10 +32,26 @@ const FbxClassRegistration kSceneClasses[] = {
      nullptr},
     {35, "FbxNode", &FbxObject::ClassId, &FbxNode::ClassId, &FbxNode::Allocate, "Model", nullptr, "Model::",
      nullptr},
+    {37, "FbxDeformer", &FbxObject::ClassId, &FbxDeformer::ClassId, &FbxDeformer::Allocate, "Deformer", nullptr,
+     "Deformer::", nullptr},
+    {41, "FbxSurfaceMaterial", &FbxObject::ClassId, &FbxSurfaceMaterial::ClassId, &FbxSurfaceMaterial::Allocate,
+     "Material", nullptr, "Material::", nullptr},
     {42, "FbxNodeAttribute", &FbxObject::ClassId, &FbxNodeAttribute::ClassId, &FbxNodeAttribute::Allocate,
      "NodeAttribute", "NodeAttribute", "NodeAttribute::", nullptr},
     {64, "FbxSkeleton", &FbxNodeAttribute::ClassId, &FbxSkeleton::ClassId, &FbxSkeleton::Allocate, nullptr, nullptr,
      nullptr, nullptr},
+    {66, "FbxLayerContainer", &FbxNodeAttribute::ClassId, &FbxLayerContainer::ClassId, &FbxLayerContainer::Allocate,
+     nullptr, nullptr, nullptr, nullptr},
+    {67, "FbxGeometryBase", &FbxLayerContainer::ClassId, &FbxGeometryBase::ClassId, &FbxGeometryBase::Allocate,
+     "Geometry", nullptr, "Geometry::", nullptr},
+    {69, "FbxGeometry", &FbxGeometryBase::ClassId, &FbxGeometry::ClassId, &FbxGeometry::Allocate, nullptr, nullptr,
+     nullptr, nullptr},
+    {70, "FbxMesh", &FbxGeometry::ClassId, &FbxMesh::ClassId, &FbxMesh::Allocate, "Geometry", "Mesh", nullptr,
+     nullptr},
+    {88, "FbxSurfaceLambert", &FbxSurfaceMaterial::ClassId, &FbxSurfaceLambert::ClassId,
+     &FbxSurfaceLambert::Allocate, "Material", nullptr, nullptr, nullptr},
+    {89, "FbxSurfacePhong", &FbxSurfaceLambert::ClassId, &FbxSurfacePhong::ClassId, &FbxSurfacePhong::Allocate,
+     "Material", nullptr, nullptr, nullptr},
 };
 
 FbxPeripheral* DocumentContentLoader(const FbxObject* document) { return document->GetContentLoader(); }

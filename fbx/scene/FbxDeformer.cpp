@@ -1,0 +1,3 @@
+#include "fbx/scene/FbxDeformer.h"
+
+FBX_OBJECT_IMPLEMENT(FbxDeformer)

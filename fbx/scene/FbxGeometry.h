@@ -1,0 +1,49 @@
+#pragma once
+
+#include "fbx/base/FbxAffineMatrix.h"
+#include "fbx/base/FbxStatus.h"
+#include "fbx/scene/FbxDeformer.h"
+#include "fbx/scene/FbxGeometryBase.h"
+
+// Geometry that deformers (skins, blend shapes) act on, with an optional
+// pivot matrix.
+class FbxGeometry : public FbxGeometryBase
+{
+    FBX_OBJECT_DECLARE(FbxGeometry, FbxGeometryBase);
+
+public:
+    // Deformers, in connection order; type 0 means any type.
+    int GetDeformerCount() const;
+    int GetDeformerCount(int type) const;
+    FbxDeformer* GetDeformer(int index, FbxStatus* status = nullptr) const;
+    FbxDeformer* GetDeformer(int index, int type, FbxStatus* status = nullptr) const;
+    // The new deformer's index; -1 for null or a refused connection.
+    int AddDeformer(FbxDeformer* deformer);
+    FbxDeformer* RemoveDeformer(int index, FbxStatus* status = nullptr);
+    void DisconnectBlendShapes();
+
+    // The identity when there is no pivot.
+    FbxAffineMatrix GetPivot() const;
+    void SetPivot(const FbxAffineMatrix& pivot);
+    void CopyPivot(const FbxGeometry& other);
+    // Moves the control points and layer 0's normals by the pivot.
+    void ApplyPivot();
+
+    // A "Number" property of that name, animatable, 0.0; kept when present.
+    void AddDoubleProperty(const char* name);
+
+    FbxObject& Copy(const FbxObject& other) override;
+    void SetDocument(FbxDocument* document) override;
+
+protected:
+    FbxGeometry(FbxManager* manager, const char* name) : FbxGeometryBase(manager, name) {}
+    ~FbxGeometry() override;
+    void Construct(const FbxObject* from) override;
+    void Destruct(bool recursive) override;
+
+private:
+    void CopyDeformers(const FbxGeometry& other);
+    void DeletePivot();
+
+    FbxAffineMatrix* mPivot = nullptr;
+};

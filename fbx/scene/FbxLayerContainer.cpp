@@ -1,0 +1,325 @@
+#include "fbx/scene/FbxLayerContainer.h"
+
+#include "fbx/base/FbxMemory.h"
+#include "fbx/scene/FbxMesh.h"
+#include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxSurfaceMaterial.h"
+
+#include <cstring>
+#include <new>
+
+FBX_OBJECT_IMPLEMENT(FbxLayerContainer)
+
+namespace {
+
+FbxLayerContainerLinks MakeLinks()
+{
+    FbxLayerContainerLinks links{};
+    links.registerElement = [](FbxLayerContainer* owner, FbxLayerElement* element) {
+        return owner->RegisterElement(element);
+    };
+    links.unregisterElement = [](FbxLayerContainer* owner, FbxLayerElement* element) {
+        owner->UnregisterElement(element);
+    };
+    links.isMesh = [](FbxLayerContainer* owner) { return owner->GetAttributeType() == FbxNodeAttribute::eMesh; };
+    links.getPolygonSize = [](FbxLayerContainer* owner, int polygon) {
+        return owner->GetAttributeType() == FbxNodeAttribute::eMesh ? static_cast<FbxMesh*>(owner)->GetPolygonSize(polygon)
+                                                                    : -1;
+    };
+    links.getMaterialNode = [](FbxLayerContainer* owner, int instance) -> FbxObject* {
+        return owner->GetNode(instance);
+    };
+    links.getMaterialCount = [](FbxObject* node) { return static_cast<FbxNode*>(node)->GetMaterialCount(); };
+    links.getMaterial = [](FbxObject* node, int index) {
+        return static_cast<FbxSurfaceMaterial*>(static_cast<FbxNode*>(node)->GetMaterial(index));
+    };
+    links.disconnectAllMaterials = [](FbxObject* node) {
+        node->RootProperty().DisconnectAllSrcObject(FbxSurfaceMaterial::ClassId);
+    };
+    links.connectMaterial = [](FbxObject* node, FbxSurfaceMaterial* material) {
+        static_cast<FbxNode*>(node)->AddMaterial(material);
+    };
+    return links;
+}
+
+// Installed by the first container; a test may have put stand-ins in place
+// (they leave the links empty when they go).
+void InstallLinks()
+{
+    if (!FbxGetLayerContainerLinks().registerElement)
+        FbxSetLayerContainerLinks(MakeLinks());
+}
+
+FbxLayer* NewLayer(FbxLayerContainer* owner)
+{
+    void* memory = FbxMemAlloc(sizeof(FbxLayer));
+    return memory ? new (memory) FbxLayer(owner) : nullptr;
+}
+
+void DeleteLayer(FbxLayer* layer)
+{
+    if (!layer)
+        return;
+    layer->~FbxLayer();
+    FbxMemFree(layer);
+}
+
+}  // namespace
+
+FbxLayerContainer::FbxLayerContainer(FbxManager* manager, const char* name) : FbxNodeAttribute(manager, name)
+{
+    InstallLinks();
+}
+
+FbxLayerContainer::~FbxLayerContainer() { ClearLayers(); }
+
+void FbxLayerContainer::Destruct(bool recursive)
+{
+    ClearLayers();
+    FbxNodeAttribute::Destruct(recursive);
+}
+
+int FbxLayerContainer::CreateLayer()
+{
+    FbxLayer* layer = NewLayer(this);
+    if (!layer)
+        return -1;
+    int index = mLayers.Add(layer);
+    if (index < 0)
+        DeleteLayer(layer);
+    return index;
+}
+
+bool FbxLayerContainer::EnsureLayer(int index)
+{
+    while (index >= GetLayerCount())
+    {
+        if (CreateLayer() < 0)
+            return false;
+    }
+    return index >= 0;
+}
+
+void FbxLayerContainer::ClearLayers()
+{
+    for (FbxLayer* layer : mLayers)
+        DeleteLayer(layer);
+    mLayers.Clear();
+    // The list is taken first: each element leaves it as it is destroyed.
+    FbxArray<FbxLayerElement*> owned(static_cast<FbxArray<FbxLayerElement*>&&>(mOwnedElements));
+    for (FbxLayerElement* element : owned)
+    {
+        element->Clear();
+        element->Destroy();
+    }
+}
+
+void FbxLayerContainer::CopyLayers(const FbxLayerContainer& other)
+{
+    ClearLayers();
+    for (const FbxLayer* source : other.mLayers)
+    {
+        int index = CreateLayer();
+        if (index < 0)
+            return;
+        if (source)
+            mLayers[index]->Copy(*source);
+    }
+}
+
+int FbxLayerContainer::GetLayerCountOfType(int type, bool isUV) const
+{
+    int count = 0;
+    for (const FbxLayer* layer : mLayers)
+    {
+        if (!layer)
+            continue;
+        if (isUV ? layer->GetUVs(type) != nullptr : layer->GetLayerElementOfType(type, false) != nullptr)
+            ++count;
+    }
+    return count;
+}
+
+int FbxLayerContainer::GetLayerIndex(int n, int type, bool isUV) const
+{
+    for (int i = 0, seen = 0; i < mLayers.GetCount(); ++i)
+    {
+        if (mLayers[i] && mLayers[i]->GetLayerElementOfType(type, isUV) && seen++ == n)
+            return i;
+    }
+    return -1;
+}
+
+int FbxLayerContainer::GetLayerTypedIndex(int layerIndex, int type, bool isUV) const
+{
+    const FbxLayer* target = GetLayer(layerIndex);
+    if (!target || !target->GetLayerElementOfType(type, isUV))
+        return -1;
+    int rank = 0;
+    for (int i = 0; i <= layerIndex; ++i)
+    {
+        if (mLayers[i] && mLayers[i]->GetLayerElementOfType(type, isUV))
+            ++rank;
+    }
+    return rank - 1;
+}
+
+bool FbxLayerContainer::ConvertMaterialsToIndexToDirect(int layerIndex)
+{
+    FbxLayer* layer = GetLayer(layerIndex);
+    FbxLayerElementMaterial* element = layer ? layer->GetMaterials() : nullptr;
+    if (!element || element->GetReferenceMode() != FbxLayerElement::eDirect)
+        return false;
+    element->SetReferenceMode(FbxLayerElement::eIndexToDirect);
+    int count = element->GetDirectArray().GetCount();
+    FbxLayerElementArrayTemplate<int>& indices = element->GetIndexArray();
+    indices.Clear();
+    indices.SetCount(count);
+    if (count > 0)
+    {
+        int* data = indices.GetLocked(FbxLayerElementArray::eReadWriteLock);
+        if (data)
+        {
+            for (int i = 0; i < count; ++i)
+                data[i] = i;
+            indices.Release(&data);
+        }
+    }
+    return true;
+}
+
+int FbxLayerContainer::RegisterElement(FbxLayerElement* element)
+{
+    return element ? mOwnedElements.Add(element) : -1;
+}
+
+void FbxLayerContainer::UnregisterElement(FbxLayerElement* element)
+{
+    if (element)
+        mOwnedElements.RemoveValue(element);
+}
+
+int FbxLayerContainer::GetNodeMaterialCount(FbxNode* node) const
+{
+    if (!node)
+        node = GetNode(0);
+    return node ? node->GetMaterialCount() : 0;
+}
+
+int FbxLayerContainer::GetNodeMaterialIndex(const char* name, FbxNode* node) const
+{
+    if (!node)
+        node = GetNode(0);
+    if (!node || !name)
+        return -1;
+    for (int i = 0, n = node->GetMaterialCount(); i < n; ++i)
+    {
+        FbxObject* material = node->GetMaterial(i);
+        if (material && std::strcmp(material->GetName(), name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+FbxSurfaceMaterial* FbxLayerContainer::GetNodeMaterial(int index, FbxNode* node) const
+{
+    if (!node)
+        node = GetNode(0);
+    return node ? static_cast<FbxSurfaceMaterial*>(node->GetMaterial(index)) : nullptr;
+}
+
+FbxObject& FbxLayerContainer::Copy(const FbxObject& other)
+{
+    if (CanCopyFrom(other))
+    {
+        FbxObject::Copy(other);
+        CopyLayers(static_cast<const FbxLayerContainer&>(other));
+    }
+    return *this;
+}
+
+void FbxLayerContainer::SetDocument(FbxDocument* document)
+{
+    FbxDocument* current = GetDocument();
+    if (document == current)
+        return;
+    // Moving straight from one document to another is refused.
+    if (document && current)
+        return;
+    if (document)
+    {
+        for (FbxLayer* layer : mLayers)
+        {
+            for (int channel = FbxLayerElement::eTextureBegin; layer && channel <= FbxLayerElement::eTextureEnd;
+                 ++channel)
+            {
+                FbxLayerElementTexture* textures = layer->GetTextures(channel);
+                if (!textures)
+                    continue;
+                int mode = textures->GetReferenceMode();
+                if (mode == FbxLayerElement::eIndex)
+                    textures->SetReferenceMode(FbxLayerElement::eIndexToDirect);
+                int refMode = textures->GetReferenceMode();
+                if (refMode == FbxLayerElement::eDirect || refMode == FbxLayerElement::eIndexToDirect)
+                {
+                    FbxLayerElementArray& array = textures->GetDirectArray();
+                    int count = array.GetCount();
+                    void** data = count > 0 ? static_cast<void**>(
+                                                  array.GetLocked(FbxLayerElementArray::eReadWriteLock, eFbxReference))
+                                            : nullptr;
+                    if (data)
+                    {
+                        // Textures are objects of the model.
+                        for (int i = 0; i < count; ++i)
+                        {
+                            if (data[i])
+                                static_cast<FbxObject*>(data[i])->SetDocument(document);
+                        }
+                        array.Release(reinterpret_cast<void**>(&data), eFbxReference);
+                    }
+                }
+                textures->SetReferenceMode(mode);
+            }
+        }
+    }
+    FbxObject::SetDocument(document);
+}
+
+bool FbxLayerContainer::ConnectNotify(const FbxConnectEvent& event)
+{
+    bool result = FbxObject::ConnectNotify(event);
+    if (!result || event.GetType() != FbxConnectEvent::eConnected ||
+        event.GetDirection() != FbxConnectEvent::eAskedOfDestination)
+        return result;
+    if (event.GetSrc() != RootProperty() || !event.GetDst().IsRoot())
+        return result;
+    FbxObject* destination = event.GetDst().GetOwnerObject();
+    if (destination && destination->Is(FbxNode::ClassId))
+        RebindMaterials();
+    return result;
+}
+
+// A node just took this container as its attribute: the material elements
+// show that node's materials (an empty one stays empty).
+void FbxLayerContainer::RebindMaterials()
+{
+    for (int n = 0; n < GetLayerCountOfType(FbxLayerElement::eMaterial); ++n)
+    {
+        FbxLayer* layer = GetLayer(GetLayerIndex(n, FbxLayerElement::eMaterial));
+        FbxLayerElementMaterial* element = layer ? layer->GetMaterials() : nullptr;
+        if (!element)
+            continue;
+        element->SetOwner(nullptr, 0);
+        bool empty = element->GetDirectArray().GetCount() == 0;
+        element->SetOwner(this, GetNodeCount() - 1);
+        // Reading the count lets an empty array take the node's materials.
+        if (element->GetReferenceMode() != FbxLayerElement::eIndex)
+            element->GetDirectArray().GetCount();
+        if (empty)
+        {
+            element->SetOwner(nullptr, 0);
+            element->GetDirectArray().Clear();
+        }
+        element->SetOwner(this, 0);
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "fbx/base/FbxArray.h"
+#include "fbx/scene/FbxLayer.h"
+#include "fbx/scene/FbxLayerElement.h"
+#include "fbx/scene/FbxNodeAttribute.h"
+
+class FbxNode;
+class FbxSurfaceMaterial;
+
+// A node attribute holding an ordered list of layers. It owns the layers and
+// every layer element whose owner it is; geometry derives from it.
+class FbxLayerContainer : public FbxNodeAttribute
+{
+    FBX_OBJECT_DECLARE(FbxLayerContainer, FbxNodeAttribute);
+
+public:
+    EType GetAttributeType() const override { return eUnknown; }
+
+    int GetLayerCount() const { return mLayers.GetCount(); }
+    FbxLayer* GetLayer(int index) { return mLayers.GetAt(index, nullptr); }
+    const FbxLayer* GetLayer(int index) const { return mLayers.GetAt(index, nullptr); }
+    // The index of a new empty layer; -1 (nothing added) when storage runs out.
+    int CreateLayer();
+    void ClearLayers();
+    void CopyLayers(const FbxLayerContainer& other);
+
+    // Layers holding an element of a type; with isUV, a UV set of a texture
+    // channel 14 to 30.
+    int GetLayerCountOfType(int type, bool isUV = false) const;
+    int GetLayerIndex(int n, int type, bool isUV = false) const;
+    FbxLayer* GetLayerOfType(int n, int type, bool isUV = false) { return GetLayer(GetLayerIndex(n, type, isUV)); }
+    const FbxLayer* GetLayerOfType(int n, int type, bool isUV = false) const
+    {
+        return GetLayer(GetLayerIndex(n, type, isUV));
+    }
+    // The rank of the layer's element among the layers holding that type.
+    int GetLayerTypedIndex(int layerIndex, int type, bool isUV = false) const;
+
+    bool ConvertMaterialsToIndexToDirect(int layerIndex);
+
+    // The elements this container owns.
+    int RegisterElement(FbxLayerElement* element);
+    void UnregisterElement(FbxLayerElement* element);
+    int GetOwnedElementCount() const { return mOwnedElements.GetCount(); }
+
+    // Materials of a node using this container (its first node by default).
+    int GetNodeMaterialCount(FbxNode* node = nullptr) const;
+    int GetNodeMaterialIndex(const char* name, FbxNode* node = nullptr) const;
+    FbxSurfaceMaterial* GetNodeMaterial(int index, FbxNode* node = nullptr) const;
+
+    FbxObject& Copy(const FbxObject& other) override;
+    void SetDocument(FbxDocument* document) override;
+    bool ConnectNotify(const FbxConnectEvent& event) override;
+
+protected:
+    FbxLayerContainer(FbxManager* manager, const char* name);
+    ~FbxLayerContainer() override;
+    void Destruct(bool recursive) override;
+
+    // Appends layers until index exists; false when one cannot be made.
+    bool EnsureLayer(int index);
+
+private:
+    void RebindMaterials();
+
+    FbxArray<FbxLayer*> mLayers;
+    FbxArray<FbxLayerElement*> mOwnedElements;
+};
