@@ -56,14 +56,7 @@ void FbxMesh::Reset()
     mEdges.Clear();
     mControlPoints.Clear();
     ClearLayers();
-    mSmoothness = 0;
-    mPreviewDivisionLevels = 0;
-    mRenderDivisionLevels = 0;
-    mDisplaySubdivisions = false;
-    mBoundaryRule = 0;
-    mPreserveBorders = false;
-    mPreserveHardEdges = false;
-    mPropagateEdgeHardness = false;
+    mSettings = Settings();
 }
 
 FbxLayer* FbxMesh::FirstLayer()
@@ -319,14 +312,7 @@ FbxObject& FbxMesh::Copy(const FbxObject& other)
         CopyArray(mPolygons, source.mPolygons);
         CopyArray(mPolygonVertices, source.mPolygonVertices);
         CopyArray(mEdges, source.mEdges);
-        mSmoothness = source.mSmoothness;
-        mPreviewDivisionLevels = source.mPreviewDivisionLevels;
-        mRenderDivisionLevels = source.mRenderDivisionLevels;
-        mDisplaySubdivisions = source.mDisplaySubdivisions;
-        mBoundaryRule = source.mBoundaryRule;
-        mPreserveBorders = source.mPreserveBorders;
-        mPreserveHardEdges = source.mPreserveHardEdges;
-        mPropagateEdgeHardness = source.mPropagateEdgeHardness;
+        mSettings = source.mSettings;
     }
     return *this;
 }

@@ -39,22 +39,22 @@ public:
     int GetMeshEdgeCount() const { return mEdges.GetCount(); }
     const int* GetMeshEdges() const { return mEdges.GetArray(); }
 
-    int GetMeshSmoothness() const { return mSmoothness; }
-    void SetMeshSmoothness(int smoothness) { mSmoothness = smoothness; }
-    int GetMeshPreviewDivisionLevels() const { return mPreviewDivisionLevels; }
-    void SetMeshPreviewDivisionLevels(int levels) { mPreviewDivisionLevels = levels < 0 ? 0 : levels; }
-    int GetMeshRenderDivisionLevels() const { return mRenderDivisionLevels; }
-    void SetMeshRenderDivisionLevels(int levels) { mRenderDivisionLevels = levels < 0 ? 0 : levels; }
-    bool GetDisplaySubdivisions() const { return mDisplaySubdivisions; }
-    void SetDisplaySubdivisions(bool display) { mDisplaySubdivisions = display; }
-    int GetBoundaryRule() const { return mBoundaryRule; }
-    void SetBoundaryRule(int rule) { mBoundaryRule = rule; }
-    bool GetPreserveBorders() const { return mPreserveBorders; }
-    void SetPreserveBorders(bool preserve) { mPreserveBorders = preserve; }
-    bool GetPreserveHardEdges() const { return mPreserveHardEdges; }
-    void SetPreserveHardEdges(bool preserve) { mPreserveHardEdges = preserve; }
-    bool GetPropagateEdgeHardness() const { return mPropagateEdgeHardness; }
-    void SetPropagateEdgeHardness(bool propagate) { mPropagateEdgeHardness = propagate; }
+    int GetMeshSmoothness() const { return mSettings.mSmoothness; }
+    void SetMeshSmoothness(int smoothness) { mSettings.mSmoothness = smoothness; }
+    int GetMeshPreviewDivisionLevels() const { return mSettings.mPreviewDivisionLevels; }
+    void SetMeshPreviewDivisionLevels(int levels) { mSettings.mPreviewDivisionLevels = levels < 0 ? 0 : levels; }
+    int GetMeshRenderDivisionLevels() const { return mSettings.mRenderDivisionLevels; }
+    void SetMeshRenderDivisionLevels(int levels) { mSettings.mRenderDivisionLevels = levels < 0 ? 0 : levels; }
+    bool GetDisplaySubdivisions() const { return mSettings.mDisplaySubdivisions; }
+    void SetDisplaySubdivisions(bool display) { mSettings.mDisplaySubdivisions = display; }
+    int GetBoundaryRule() const { return mSettings.mBoundaryRule; }
+    void SetBoundaryRule(int rule) { mSettings.mBoundaryRule = rule; }
+    bool GetPreserveBorders() const { return mSettings.mPreserveBorders; }
+    void SetPreserveBorders(bool preserve) { mSettings.mPreserveBorders = preserve; }
+    bool GetPreserveHardEdges() const { return mSettings.mPreserveHardEdges; }
+    void SetPreserveHardEdges(bool preserve) { mSettings.mPreserveHardEdges = preserve; }
+    bool GetPropagateEdgeHardness() const { return mSettings.mPropagateEdgeHardness; }
+    void SetPropagateEdgeHardness(bool propagate) { mSettings.mPropagateEdgeHardness = propagate; }
 
     // Texture and material indices of layer 0 (made when missing).
     int SetTextureUVMapping(int mapping, int channel = FbxLayerElement::eTextureDiffuse);
@@ -88,12 +88,16 @@ private:
     FbxArray<PolygonDef> mPolygons;
     FbxArray<int> mPolygonVertices;
     FbxArray<int> mEdges;
-    int mSmoothness = 0;
-    int mPreviewDivisionLevels = 0;
-    int mRenderDivisionLevels = 0;
-    bool mDisplaySubdivisions = false;
-    int mBoundaryRule = 0;
-    bool mPreserveBorders = false;
-    bool mPreserveHardEdges = false;
-    bool mPropagateEdgeHardness = false;
+    // Subdivision settings, all 0 or false by default.
+    struct Settings
+    {
+        int mSmoothness = 0;
+        int mPreviewDivisionLevels = 0;
+        int mRenderDivisionLevels = 0;
+        bool mDisplaySubdivisions = false;
+        int mBoundaryRule = 0;
+        bool mPreserveBorders = false;
+        bool mPreserveHardEdges = false;
+        bool mPropagateEdgeHardness = false;
+    } mSettings;
 };
