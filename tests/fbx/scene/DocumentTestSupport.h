@@ -33,14 +33,6 @@ protected:
     StandInLayer(FbxManager* manager, const char* name) : FbxCollection(manager, name) {}
 };
 
-class StandInMaterial : public FbxObject
-{
-    FBX_OBJECT_DECLARE(StandInMaterial, FbxObject);
-
-protected:
-    StandInMaterial(FbxManager* manager, const char* name) : FbxObject(manager, name) {}
-};
-
 const FbxManagerModule& StandInModule();
 
 class DocumentTest : public NodeManagerTest

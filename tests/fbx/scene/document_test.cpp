@@ -4,6 +4,7 @@
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxLibrary.h"
 #include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxSurfaceMaterial.h"
 #include "fbx/scene/FbxTakeInfo.h"
 
 #include <string>
@@ -11,7 +12,6 @@
 FBX_OBJECT_IMPLEMENT(StandInEvaluator)
 FBX_OBJECT_IMPLEMENT(StandInStack)
 FBX_OBJECT_IMPLEMENT(StandInLayer)
-FBX_OBJECT_IMPLEMENT(StandInMaterial)
 
 namespace {
 
@@ -22,10 +22,8 @@ const FbxClassRegistration kStandIns[] = {
      "AnimationStack", nullptr, "AnimStack::", nullptr},
     {1204, "FbxAnimLayer", &FbxCollection::ClassId, &StandInLayer::ClassId, &StandInLayer::Allocate,
      "AnimationLayer", nullptr, "AnimLayer::", nullptr},
-    {1205, "FbxSurfaceMaterial", &FbxObject::ClassId, &StandInMaterial::ClassId, &StandInMaterial::Allocate,
-     "Material", nullptr, "Material::", nullptr},
 };
-const FbxManagerModule kStandInModule = {kStandIns, 4, nullptr, nullptr, nullptr, nullptr,
+const FbxManagerModule kStandInModule = {kStandIns, 3, nullptr, nullptr, nullptr, nullptr,
                                          nullptr, nullptr, nullptr, nullptr};
 
 bool InManagerLists(FbxManager* manager, const FbxObject* object)
@@ -326,7 +324,7 @@ TEST_F(DocumentTest, LibrarySettingsAndAssets)
     EXPECT_TRUE(library->IsSystemLibrary());
 
     FbxObject* node = FbxNode::Create(manager, "N");
-    FbxObject* material = StandInMaterial::Create(manager, "M");
+    FbxObject* material = FbxSurfaceMaterial::Create(manager, "M");
     EXPECT_FALSE(library->AddAsset(node));
     EXPECT_FALSE(library->IsConnectedSrcObject(node));
     EXPECT_TRUE(library->AddAsset(material));
