@@ -12,6 +12,9 @@ NarrowString WideToUtf8(const WideString& text);
 void WideToUtf8Into(const WideString& text, NarrowString& out);
 WideString Utf8ToWide(const char* bytes, int64_t count);
 WideString Utf8ToWideString(const NarrowString& text);
+// A path as the operating system hands it over: UTF-8, with each byte that
+// is not valid UTF-8 kept so that the path opens the same file again.
+WideString PathBytesToWide(const char* bytes, int64_t count);
 WideString Cp932ToWide(const char* bytes, int64_t count);
 
 // Byte length of a bounded code page 932 field (stops at NUL or the limit,

@@ -112,6 +112,12 @@ WideString Utf8ToWide(const char* bytes, int64_t count) {
 
 WideString Utf8ToWideString(const NarrowString& text) { return Utf8ToWide(text.c_str(), text.size()); }
 
+WideString PathBytesToWide(const char* bytes, int64_t count) {
+  if (!bytes || count <= 0) return WideString();
+  std::u16string s = Platform::PathToUtf16(bytes, static_cast<size_t>(count));
+  return WideString(std::u16string_view(s));
+}
+
 WideString Cp932ToWide(const char* bytes, int64_t count) {
   if (!bytes || count <= 0) return WideString();
   std::u16string s = Platform::Cp932ToUtf16(bytes, static_cast<size_t>(count));

@@ -13,11 +13,16 @@
 namespace VELDRUN::Platform {
 
 std::string NativePath(const std::u16string& path) {
-  std::string native = Utf16ToUtf8(path);
-  for (char& c : native) {
-    if (c == '\\') c = '/';
+  std::u16string slashed = path;
+  for (size_t i = 0; i < slashed.size(); ++i) {
+    // A backslash right after a kept Shift_JIS lead byte is that character's
+    // second byte (as in 表 or ソ), not a separator.
+    const char16_t previous = i > 0 ? path[i - 1] : u'\0';
+    const bool cp932Trail = previous >= kPathByteBase + 0x81 && previous <= kPathByteBase + 0xFC &&
+                            (previous <= kPathByteBase + 0x9F || previous >= kPathByteBase + 0xE0);
+    if (slashed[i] == u'\\' && !cp932Trail) slashed[i] = u'/';
   }
-  return native;
+  return Utf16ToPath(slashed.data(), slashed.size());
 }
 
 std::FILE* OpenFile(const std::u16string& path, const char* mode) {
@@ -50,14 +55,14 @@ std::u16string ExecutablePath() {
   char buf[4096];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return std::u16string();
-  return Utf8ToUtf16(buf, static_cast<size_t>(n));
+  return PathToUtf16(buf, static_cast<size_t>(n));
 }
 
 std::u16string TempDirectory() {
   const char* dir = std::getenv("TMPDIR");
   std::string d = (dir && *dir) ? dir : "/tmp";
   while (d.size() > 1 && d.back() == '/') d.pop_back();
-  return Utf8ToUtf16(d);
+  return PathToUtf16(d.data(), d.size());
 }
 
 unsigned ProcessorCount() { return std::thread::hardware_concurrency(); }

@@ -75,10 +75,21 @@ bool IconvOne(iconv_t cd, const char* in, size_t inLen, char* out, size_t outCap
 
 }  // namespace
 
-std::u16string Utf8ToUtf16(const char* bytes, size_t count) {
+namespace {
+
+// One decoder for text and for path bytes: text takes U+FFFD for a bad
+// sequence, a path keeps each of its bytes as a lone low surrogate.
+std::u16string DecodeUtf8(const char* bytes, size_t count, bool keepBytes) {
   std::u16string out;
   out.reserve(count);
   const auto* s = reinterpret_cast<const unsigned char*>(bytes);
+  auto bad = [&](size_t from, size_t n) {
+    if (!keepBytes) {
+      out.push_back(kUtf8Replacement);
+      return;
+    }
+    for (size_t k = from; k < from + n; ++k) out.push_back(static_cast<char16_t>(kPathByteBase + s[k]));
+  };
   size_t i = 0;
   while (i < count) {
     unsigned char c = s[i];
@@ -93,15 +104,16 @@ std::u16string Utf8ToUtf16(const char* bytes, size_t count) {
     if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; minimum = 0x80; }
     else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; minimum = 0x800; }
     else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; minimum = 0x10000; }
-    else { out.push_back(kUtf8Replacement); ++i; continue; }
+    else { bad(i, 1); ++i; continue; }
     size_t j = 1;
     for (; j <= static_cast<size_t>(extra); ++j) {
       if (i + j >= count || (s[i + j] & 0xC0) != 0x80) break;
       cp = (cp << 6) | (s[i + j] & 0x3F);
     }
     if (j <= static_cast<size_t>(extra) || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.push_back(kUtf8Replacement);
-      i += (j > 1 ? j : 1);
+      const size_t used = j > 1 ? j : 1;
+      bad(i, used);
+      i += used;
       continue;
     }
     AppendUtf16(out, cp);
@@ -110,7 +122,7 @@ std::u16string Utf8ToUtf16(const char* bytes, size_t count) {
   return out;
 }
 
-std::string Utf16ToUtf8(const char16_t* text, size_t count) {
+std::string EncodeUtf8(const char16_t* text, size_t count, bool keepBytes) {
   std::string out;
   out.reserve(count * 3);
   for (size_t i = 0; i < count; ++i) {
@@ -118,6 +130,9 @@ std::string Utf16ToUtf8(const char16_t* text, size_t count) {
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
+    } else if (keepBytes && c >= kPathByteBase + 0x80 && c <= kPathByteBase + 0xFF) {
+      out.push_back(static_cast<char>(c - kPathByteBase));
+      continue;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = kUtf8Replacement;
     }
@@ -125,6 +140,16 @@ std::string Utf16ToUtf8(const char16_t* text, size_t count) {
   }
   return out;
 }
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(const char* bytes, size_t count) { return DecodeUtf8(bytes, count, false); }
+
+std::string Utf16ToUtf8(const char16_t* text, size_t count) { return EncodeUtf8(text, count, false); }
+
+std::u16string PathToUtf16(const char* bytes, size_t count) { return DecodeUtf8(bytes, count, true); }
+
+std::string Utf16ToPath(const char16_t* text, size_t count) { return EncodeUtf8(text, count, true); }
 
 std::u16string Cp932ToUtf16(const char* bytes, size_t count) {
   std::u16string out;

@@ -17,6 +17,16 @@ std::string Utf16ToUtf8(const char16_t* text, size_t count);
 std::u16string Cp932ToUtf16(const char* bytes, size_t count);
 std::string Utf16ToCp932(const char16_t* text, size_t count);
 
+// A path's bytes, as the operating system gives and takes them, survive the
+// trip through UTF-16 unchanged: a byte that is not part of valid UTF-8
+// (a Shift_JIS name unpacked on Linux) is kept as the lone low surrogate
+// kPathByteBase + byte (U+DC80..U+DCFF), which turns back into that byte.
+// Everything else converts as UTF-8. Text shown or written elsewhere still
+// replaces such units with U+FFFD.
+constexpr char16_t kPathByteBase = 0xDC00;
+std::u16string PathToUtf16(const char* bytes, size_t count);
+std::string Utf16ToPath(const char16_t* text, size_t count);
+
 inline std::u16string Utf8ToUtf16(const std::string& s) { return Utf8ToUtf16(s.data(), s.size()); }
 inline std::string Utf16ToUtf8(const std::u16string& s) { return Utf16ToUtf8(s.data(), s.size()); }
 

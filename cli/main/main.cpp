@@ -6,10 +6,11 @@
 
 int main(int argc, char** argv) {
   using namespace VELDRUN;
-  // Arguments arrive as the bytes the shell passed: read them as UTF-8.
+  // Arguments arrive as the bytes the shell passed: UTF-8, and a file name
+  // that is not (Shift_JIS names from archives) keeps its bytes.
   AlignedArray<WideString> args;
   for (int i = 0; i < argc; ++i) {
-    args.PushBack(Utf8ToWide(argv[i], static_cast<int64_t>(std::strlen(argv[i]))));
+    args.PushBack(PathBytesToWide(argv[i], static_cast<int64_t>(std::strlen(argv[i]))));
   }
   return RunConversion(args);
 }

@@ -102,6 +102,10 @@ TEST_F(TempFolder, OpenFileReadsRegularFilesOnly) {
 TEST(Files, NativePathAndProcess) {
   EXPECT_EQ(NativePath(u"tex\\sub\\右.png"), "tex/sub/右.png");
   EXPECT_EQ(NativePath(u"/abs/a.pmx"), "/abs/a.pmx");
+  // Kept Shift_JIS bytes: a backslash after a lead byte is its trail byte
+  // (表 is 95 5C), after any other byte (A5, a one-byte katakana) a separator.
+  const std::string sjis = "d\x95\x5C\\t\xA5\\x.png";
+  EXPECT_EQ(NativePath(PathToUtf16(sjis.data(), sjis.size())), "d\x95\x5C/t\xA5/x.png");
   std::u16string exe = ExecutablePath();
   ASSERT_FALSE(exe.empty());
   EXPECT_EQ(exe[0], u'/');
@@ -129,6 +133,39 @@ TEST(TextCodec, RoundTrips) {
   std::string sjis = Utf16ToCp932(u"右腕～", 3);
   EXPECT_EQ(sjis, "\x89\x45\x98\x72\x81\x60");
   EXPECT_EQ(Cp932ToUtf16(sjis.data(), sjis.size()), u"右腕～");
+}
+
+// Path bytes come back unchanged from UTF-16, whatever they are; text keeps
+// replacing what is not UTF-8.
+TEST(TextCodec, PathBytesSurviveUtf16) {
+  const std::string cases[] = {
+      "plain/ascii.pmx",
+      "右腕/モデル.pmx",                          // valid UTF-8
+      "m\xE9\xFF.pmd",                           // Latin-1 bytes
+      "\x83\x82\x83\x66\x83\x8B/\x95\x5C.pmx",  // Shift_JIS (モデル/表)
+      "\xED\xB2\x80",                           // UTF-8 form of a surrogate
+      "\xE3\x81",                                // cut multi-byte character
+      "\xF0\x90\x80\x80 \xC0\xAF \x80",      // valid four-byte, overlong, lone continuation
+  };
+  for (const std::string& bytes : cases) {
+    std::u16string wide = PathToUtf16(bytes.data(), bytes.size());
+    EXPECT_EQ(Utf16ToPath(wide.data(), wide.size()), bytes) << bytes;
+  }
+  std::string all;
+  for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+  std::u16string wide = PathToUtf16(all.data(), all.size());
+  EXPECT_EQ(Utf16ToPath(wide.data(), wide.size()), all);
+
+  // Valid UTF-8 reads the same both ways; a kept byte is a lone low surrogate
+  // that text conversions still show as U+FFFD.
+  EXPECT_EQ(PathToUtf16("右.pmx", 7), Utf8ToUtf16(std::string("右.pmx")));
+  EXPECT_EQ(PathToUtf16("m\xE9", 2), std::u16string(u"m") + char16_t(0xDCE9));
+  EXPECT_EQ(Utf8ToUtf16("m\xE9", 2), u"m\uFFFD");
+  const std::u16string kept = u"a" + std::u16string(1, char16_t(0xDCE9));
+  EXPECT_EQ(Utf16ToUtf8(kept.data(), kept.size()), "a\xEF\xBF\xBD");
+  // Other lone surrogates are no bytes of a path.
+  const std::u16string lone = u"a" + std::u16string(1, char16_t(0xDC10)) + std::u16string(1, char16_t(0xD800));
+  EXPECT_EQ(Utf16ToPath(lone.data(), lone.size()), "a\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 }  // namespace

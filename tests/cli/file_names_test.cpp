@@ -1,0 +1,59 @@
+// File names that are not UTF-8 (Shift_JIS names unpacked from an archive,
+// Latin-1 bytes): the model, the motion and the output are found by the very
+// bytes the shell passed, and outputs written beside them keep those bytes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/XmlConfigWriter.h"
+
+using namespace VELDRUN::Testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(FileNames, BytesThatAreNotUtf8ReachTheFilesUnchanged) {
+  TestFolder dir;
+  // 95 5C is 表 in Shift_JIS (its second byte a backslash), 83 5C is ソ,
+  // 82 A0 is あ; E9 and FF are Latin-1 bytes.
+  const std::string folder = "d\x95\x5C\xE9";
+  std::vector<uint8_t> motion;
+  {
+    std::ifstream in(std::string(VELDRUN_SOURCE_DIR) + "/samples/walk.vmd", std::ios::binary);
+    motion.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_FALSE(motion.empty());
+  const std::string model = dir.Write(folder + "/m\xE9\xFF.pmx", WritePmx(MannequinPmxModel()));
+  const std::string vmd = dir.Write(folder + "/w\x83\x5C.vmd", motion);
+  const std::string output = dir.File(folder + "/o\x82\xA0.fbx");
+
+  ProcessOptions options;
+  options.workingDirectory = dir.path();
+  ProcessResult r = RunVeldrun({model, vmd, "-o", output}, options);
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.out.find("Can't open pmd/pmx file"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Export anim.bytes."), std::string::npos) << r.out;
+
+  const fs::path at = fs::path(dir.path()) / folder;
+  for (const char* name : {"o\x82\xA0.xml", "o\x82\xA0.model.bytes", "o\x82\xA0.extra.bytes", "w\x83\x5C.anim.bytes"}) {
+    EXPECT_TRUE(fs::is_regular_file(at / name)) << name;
+  }
+  // Nothing else was written: no name with replacement characters, no file
+  // outside the folder.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(at)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names.size(), 6u);
+  for (const std::string& name : names) EXPECT_EQ(name.find("\xEF\xBF\xBD"), std::string::npos) << name;
+  std::vector<std::string> top;
+  for (const auto& entry : fs::directory_iterator(dir.path())) top.push_back(entry.path().filename().string());
+  EXPECT_EQ(top, std::vector<std::string>{folder});
+}
+
+}  // namespace
