@@ -2,15 +2,17 @@
 // computed for a real model and motion (physics off). The data lives outside
 // the project; without it the test skips.
 //
-// Expected layout of the folder: Gene.pmx, gene_stand.vmd and one or more
-// ".csv" tables whose rows read
+// Layout: Gene.pmx and gene_stand.vmd in the real-data folder, and ".csv"
+// tables in its pose-reference folder whose rows read
 //   runtime,ik,frame,bone,px,py,pz,qx,qy,qz,qw
 // with ik "0"/"off" or "1"/"on", the bone's name in UTF-8, and its world
-// position and rotation in the model file's own coordinates. Rows that do not
-// parse (headers, comments) are ignored.
+// position and rotation in the model file's own coordinates; the n-th row of
+// a runtime's frame is bone n. Rows that do not parse (comments) are ignored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,11 +107,11 @@ float RotationGap(const Vec4& a, const float b[4]) {
 
 TEST(PoseReference, MatchesTwoRuntimesOnARealModel) {
   if (!fs::is_directory(kFolder)) GTEST_SKIP() << "no reference data in " << kFolder;
-  std::string modelPath = std::string(kFolder) + "/Gene.pmx";
-  std::string motionPath = std::string(kFolder) + "/gene_stand.vmd";
-  if (!fs::exists(modelPath) || !fs::exists(motionPath)) GTEST_SKIP() << "model or motion missing";
+  std::string modelPath = std::string(VELDRUN_REALDATA_DIR) + "/Gene.pmx";
+  std::string motionPath = std::string(VELDRUN_REALDATA_DIR) + "/gene_stand.vmd";
+  ASSERT_TRUE(fs::exists(modelPath) && fs::exists(motionPath)) << "model or motion missing";
   std::vector<Row> rows = ReadRows();
-  if (rows.empty()) GTEST_SKIP() << "no reference rows in the expected layout";
+  ASSERT_FALSE(rows.empty()) << "no reference rows in the expected layout";
 
   XMLConfig config;
   config.globalSettings.ApplyDefaults();
@@ -119,77 +121,104 @@ TEST(PoseReference, MatchesTwoRuntimesOnARealModel) {
   config.globalSettings.enableIKMuscleHipFlag = 0;
   config.globalSettings.enableIKMuscleFootFlag = 0;
   PMXModel model;
-  ASSERT_TRUE(PMXImporter::Load(model, config, Wide(modelPath), false, nullptr));
+  testing::internal::CaptureStdout();
+  const bool loaded = PMXImporter::Load(model, config, Wide(modelPath), false, nullptr);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(loaded);
   VMDMotion motion;
   ASSERT_TRUE(motion.Load(Wide(motionPath)));
   MotionController controller(config, &model, &motion);
 
-  // Group by (ik, frame, bone); compare only where the runtimes agree.
-  struct Key {
-    bool ik;
-    int frame;
-    std::string bone;
-    bool operator<(const Key& o) const {
-      return std::tie(ik, frame, bone) < std::tie(o.ik, o.frame, o.bone);
-    }
-  };
-  std::map<Key, std::vector<const Row*>> groups;
-  for (const Row& r : rows) groups[Key{r.ik, r.frame, r.bone}].push_back(&r);
+  // Names repeat in a model: the n-th row of a runtime's frame is bone n.
+  std::map<std::pair<bool, int>, std::map<std::string, std::vector<const Row*>>> tables;
+  for (const Row& r : rows) tables[{r.ik, r.frame}][r.runtime].push_back(&r);
 
+  struct Gap {
+    float position = 0, rotation = 0;
+    int frame = 0;
+    std::string bone;
+  };
+  std::vector<Gap> gaps;  // IK off, per bone and frame
   const float kPositionTolerance = 2e-3f;  // model units
   const float kRotationTolerance = 2e-3f;  // radians
   int compared = 0, disagreed = 0, ikChecked = 0;
-  for (bool ik : {false, true}) {
-    std::map<int, bool> frames;
-    for (const auto& g : groups)
-      if (g.first.ik == ik) frames[g.first.frame] = true;
-    for (const auto& f : frames) {
-      StepWithoutPhysics(model, controller, f.first, ik);
-      if (ik) {
-        // Each chain that the runtimes bring to its goal reaches it here too.
-        for (auto& ikRecord : model.ikList) {
-          if (!ikRecord->bone || !ikRecord->target || ikRecord->disabled) continue;
-          std::string dest = std::string(WideToUtf8(ikRecord->bone->nameJp).c_str());
-          std::string target = std::string(WideToUtf8(ikRecord->target->nameJp).c_str());
-          auto gd = groups.find(Key{true, f.first, dest});
-          auto gt = groups.find(Key{true, f.first, target});
-          if (gd == groups.end() || gt == groups.end()) continue;
-          const Row& rd = *gd->second.front();
-          const Row& rt = *gt->second.front();
-          float refGap = std::hypot(rd.p[0] - rt.p[0], rd.p[1] - rt.p[1], rd.p[2] - rt.p[2]);
-          if (refGap > 1e-2f) continue;
-          float gap = Vec3Length(Vec3Sub(ikRecord->bone->globalMatrix.origin, ikRecord->target->globalMatrix.origin));
-          EXPECT_LT(gap, 5e-2f) << "frame " << f.first << " chain " << dest;
-          ++ikChecked;
-        }
-        continue;
-      }
-      for (auto& bone : model.bones) {
-        auto g = groups.find(Key{false, f.first, std::string(WideToUtf8(bone->nameJp).c_str())});
-        if (g == groups.end()) continue;
-        const std::vector<const Row*>& refs = g->second;
-        bool agree = true;
-        for (const Row* r : refs) {
-          for (int i = 0; i < 3; ++i) agree = agree && std::fabs(r->p[i] - refs[0]->p[i]) <= kPositionTolerance;
-          Vec4 q0 = MakeVec4(refs[0]->q[0], refs[0]->q[1], refs[0]->q[2], refs[0]->q[3]);
-          agree = agree && RotationGap(q0, r->q) <= kRotationTolerance;
-        }
-        if (!agree) {
-          ++disagreed;
-          continue;
-        }
-        Vec4 p = FilePosition(*bone);
-        Vec4 q = FileRotation(*bone);
-        const Row& r = *refs[0];
-        EXPECT_NEAR(p.x, r.p[0], kPositionTolerance) << "frame " << f.first << " " << r.bone;
-        EXPECT_NEAR(p.y, r.p[1], kPositionTolerance) << "frame " << f.first << " " << r.bone;
-        EXPECT_NEAR(p.z, r.p[2], kPositionTolerance) << "frame " << f.first << " " << r.bone;
-        EXPECT_LE(RotationGap(q, r.q), kRotationTolerance) << "frame " << f.first << " " << r.bone;
-        ++compared;
+  for (const auto& [key, runtimes] : tables) {
+    const auto [ik, frame] = key;
+    bool complete = true;
+    for (const auto& [runtime, table] : runtimes) {
+      EXPECT_EQ(table.size(), model.bones.count) << runtime << " frame " << frame;
+      complete = complete && table.size() == model.bones.count;
+    }
+    if (!complete) continue;
+    StepWithoutPhysics(model, controller, frame, ik);
+    auto refRow = [&](const std::string& runtime, uint32_t n) { return runtimes.at(runtime)[n]; };
+    for (uint32_t n = 0; n < model.bones.count; ++n) {
+      for (const auto& [runtime, table] : runtimes) {
+        EXPECT_EQ(table[n]->bone, std::string(WideToUtf8(model.bones[n]->nameJp).c_str())) << "row " << n;
       }
     }
+    if (ik) {
+      // A chain's result: how far its end lands from its goal, here and in
+      // each runtime (an IK goal has more than one answer bone by bone).
+      for (auto& record : model.ikList) {
+        if (!record->bone || !record->target || record->disabled) continue;
+        const uint32_t goal = static_cast<uint32_t>(record->bone->index);
+        const uint32_t end = static_cast<uint32_t>(record->target->index);
+        float refWorst = 0;
+        std::string line;
+        for (const auto& [runtime, table] : runtimes) {
+          const Row& g = *refRow(runtime, goal);
+          const Row& e = *refRow(runtime, end);
+          const float refGap = std::hypot(g.p[0] - e.p[0], g.p[1] - e.p[1], g.p[2] - e.p[2]);
+          refWorst = std::max(refWorst, refGap);
+          line += " " + runtime + " " + std::to_string(refGap);
+        }
+        const float gap = Vec3Length(Vec3Sub(record->bone->globalMatrix.origin, record->target->globalMatrix.origin));
+        std::printf("IK frame %d chain %s: end to goal %.4f here,%s\n", frame,
+                    WideToUtf8(record->bone->nameJp).c_str(), gap, line.c_str());
+        if (refWorst > 1e-2f) continue;
+        EXPECT_LT(gap, 5e-2f) << "frame " << frame << " chain " << WideToUtf8(record->bone->nameJp).c_str();
+        ++ikChecked;
+      }
+      continue;
+    }
+    for (uint32_t n = 0; n < model.bones.count; ++n) {
+      const Row* first = runtimes.begin()->second[n];
+      bool agree = true;
+      for (const auto& [runtime, table] : runtimes) {
+        const Row* r = table[n];
+        for (int i = 0; i < 3; ++i) agree = agree && std::fabs(r->p[i] - first->p[i]) <= kPositionTolerance;
+        agree = agree && RotationGap(MakeVec4(first->q[0], first->q[1], first->q[2], first->q[3]), r->q) <= kRotationTolerance;
+      }
+      if (!agree) {
+        ++disagreed;
+        continue;
+      }
+      const PMXBone& bone = *model.bones[n];
+      const Vec4 p = FilePosition(bone);
+      const Gap gap{std::hypot(p.x - first->p[0], p.y - first->p[1], p.z - first->p[2]),
+                    RotationGap(FileRotation(bone), first->q), frame, first->bone};
+      gaps.push_back(gap);
+      EXPECT_LE(gap.position, kPositionTolerance) << "frame " << frame << " bone " << n << " " << first->bone;
+      EXPECT_LE(gap.rotation, kRotationTolerance) << "frame " << frame << " bone " << n << " " << first->bone;
+      ++compared;
+    }
   }
+  // The largest differences with IK off, for the record.
+  std::sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) { return a.position > b.position; });
+  for (size_t i = 0; i < gaps.size() && i < 5; ++i) {
+    std::printf("IK off: frame %d %s position %.6f rotation %.6f rad\n", gaps[i].frame, gaps[i].bone.c_str(),
+                gaps[i].position, gaps[i].rotation);
+  }
+  std::sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) { return a.rotation > b.rotation; });
+  for (size_t i = 0; i < gaps.size() && i < 5; ++i) {
+    std::printf("IK off: frame %d %s rotation %.6f rad position %.6f\n", gaps[i].frame, gaps[i].bone.c_str(),
+                gaps[i].rotation, gaps[i].position);
+  }
+  std::printf("compared %d bone-frames, %d where the runtimes disagree, %d chain-frames\n", compared, disagreed,
+              ikChecked);
   EXPECT_GT(compared, 0);
+  EXPECT_GT(ikChecked, 0);
   RecordProperty("compared", compared);
   RecordProperty("runtimesDisagreed", disagreed);
   RecordProperty("ikChainsChecked", ikChecked);
