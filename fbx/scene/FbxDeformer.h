@@ -17,8 +17,17 @@ public:
         eVertexCache = 3,
     };
 
+    FbxStringList GetTypeFlags() const override;
     virtual EDeformerType GetDeformerType() const { return eUnknown; }
+
+    // Read from files only; nothing on the export road uses it.
+    void SetMultiLayer(bool multiLayer) { mMultiLayer = multiLayer; }
+    bool GetMultiLayer() const { return mMultiLayer; }
 
 protected:
     FbxDeformer(FbxManager* manager, const char* name) : FbxObject(manager, name) {}
+    void Construct(const FbxObject* from) override;
+
+private:
+    bool mMultiLayer = false;
 };

@@ -1,6 +1,7 @@
 #include "fbx/scene/FbxSceneModule.h"
 
 #include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxCluster.h"
 #include "fbx/scene/FbxDocument.h"
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxGlobalSettings.h"
@@ -10,6 +11,7 @@
 #include "fbx/scene/FbxNodeAttribute.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSkeleton.h"
+#include "fbx/scene/FbxSkin.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"
 
 namespace {
@@ -34,10 +36,15 @@ const FbxClassRegistration kSceneClasses[] = {
      nullptr},
     {37, "FbxDeformer", &FbxObject::ClassId, &FbxDeformer::ClassId, &FbxDeformer::Allocate, "Deformer", nullptr,
      "Deformer::", nullptr},
+    {38, "FbxSubDeformer", &FbxObject::ClassId, &FbxSubDeformer::ClassId, &FbxSubDeformer::Allocate, "SubDeformer",
+     nullptr, "SubDeformer::", nullptr},
     {41, "FbxSurfaceMaterial", &FbxObject::ClassId, &FbxSurfaceMaterial::ClassId, &FbxSurfaceMaterial::Allocate,
      "Material", nullptr, "Material::", nullptr},
     {42, "FbxNodeAttribute", &FbxObject::ClassId, &FbxNodeAttribute::ClassId, &FbxNodeAttribute::Allocate,
      "NodeAttribute", "NodeAttribute", "NodeAttribute::", nullptr},
+    {43, "FbxSkin", &FbxDeformer::ClassId, &FbxSkin::ClassId, &FbxSkin::Allocate, "Deformer", "Skin", nullptr, nullptr},
+    {46, "FbxCluster", &FbxSubDeformer::ClassId, &FbxCluster::ClassId, &FbxCluster::Allocate, "Deformer", "Cluster",
+     nullptr, nullptr},
     {64, "FbxSkeleton", &FbxNodeAttribute::ClassId, &FbxSkeleton::ClassId, &FbxSkeleton::Allocate, nullptr, nullptr,
      nullptr, nullptr},
     {66, "FbxLayerContainer", &FbxNodeAttribute::ClassId, &FbxLayerContainer::ClassId, &FbxLayerContainer::Allocate,
