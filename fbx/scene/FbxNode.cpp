@@ -326,7 +326,8 @@ FbxSkeleton* FbxNode::GetSkeleton() const
 
 int FbxNode::AddMaterial(FbxObject* material)
 {
-    RootProperty().ConnectSrcObject(material, 0);
+    // A null or refused material is a failure, not the last material's index.
+    if (!material || !RootProperty().ConnectSrcObject(material, 0)) return -1;
     return GetMaterialCount() - 1;
 }
 

@@ -124,4 +124,14 @@ TEST_F(MaterialTest, SceneBuilderSetsKeepOnlyDifferingValuesAsOwn)
     EXPECT_STREQ(phong->ShadingModel.Get().Buffer(), "Phong");
 }
 
+TEST_F(MaterialTest, NodeAddMaterialAnswersTheIndexOrMinusOne)
+{
+    FbxNode* node = FbxNode::Create(manager, "U_Char");
+    EXPECT_EQ(node->AddMaterial(nullptr), -1);
+    EXPECT_EQ(node->AddMaterial(FbxSurfacePhong::Create(manager, "0.body")), 0);
+    EXPECT_EQ(node->AddMaterial(FbxSurfacePhong::Create(manager, "1.hair")), 1);
+    EXPECT_EQ(node->AddMaterial(nullptr), -1);
+    EXPECT_EQ(node->GetMaterialCount(), 2);
+}
+
 }  // namespace
