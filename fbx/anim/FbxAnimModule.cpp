@@ -1,6 +1,11 @@
 #include "fbx/anim/FbxAnimModule.h"
 
 #include "fbx/anim/FbxAnimCurve.h"
+#include "fbx/anim/FbxAnimCurveNode.h"
+#include "fbx/anim/FbxAnimEvaluator.h"
+#include "fbx/anim/FbxAnimLayer.h"
+#include "fbx/anim/FbxAnimStack.h"
+#include "fbx/scene/FbxScene.h"
 #include "fbx/anim/KFCurve.h"
 #include "fbx/object/FbxManager.h"
 
@@ -8,20 +13,42 @@ namespace {
 
 // Places in the manager's class registration order.
 const FbxClassRegistration kAnimClasses[] = {
+    {25, "FbxAnimStack", &FbxCollection::ClassId, &FbxAnimStack::ClassId, &FbxAnimStack::Allocate, "AnimationStack",
+     nullptr, "AnimStack::", nullptr},
+    {26, "FbxAnimLayer", &FbxCollection::ClassId, &FbxAnimLayer::ClassId, &FbxAnimLayer::Allocate, "AnimationLayer",
+     nullptr, "AnimLayer::", nullptr},
+    {27, "FbxAnimCurveNode", &FbxObject::ClassId, &FbxAnimCurveNode::ClassId, &FbxAnimCurveNode::Allocate,
+     "AnimationCurveNode", nullptr, "AnimCurveNode::", nullptr},
     {28, "FbxAnimCurveBase", &FbxObject::ClassId, &FbxAnimCurveBase::ClassId, nullptr, nullptr, nullptr, nullptr,
      nullptr},
     {29, "FbxAnimCurve", &FbxAnimCurveBase::ClassId, &FbxAnimCurve::ClassId, nullptr, "AnimationCurve", nullptr,
      "AnimCurve::", nullptr},
     {30, "FbxAnimCurveKFCurve", &FbxAnimCurve::ClassId, &FbxAnimCurveKFCurve::ClassId,
      &FbxAnimCurveKFCurve::Allocate, "AnimationCurve", nullptr, nullptr, &FbxAnimCurveKFCurve::RegisterAsCurveClass},
+    {31, "FbxAnimEvaluator", &FbxObject::ClassId, &FbxAnimEvaluator::ClassId, nullptr, nullptr, nullptr,
+     "AnimEvaluator::", nullptr},
+    {32, "FbxAnimEvalClassic", &FbxAnimEvaluator::ClassId, &FbxAnimEvalClassic::ClassId,
+     &FbxAnimEvalClassic::Allocate, "AnimationEvaluator", nullptr, nullptr, nullptr},
 };
+
+void ProcessInit()
+{
+    KFCurve::InitGlobals();
+    FbxScene::sResetEvaluator = &FbxAnimEvaluator::ResetEvaluatorObject;
+}
+
+void ProcessExit()
+{
+    FbxScene::sResetEvaluator = nullptr;
+    KFCurve::ReleaseGlobals();
+}
 
 const FbxManagerModule kAnimModule = {
     kAnimClasses, static_cast<int>(sizeof(kAnimClasses) / sizeof(kAnimClasses[0])),
-    &KFCurve::InitGlobals, &KFCurve::ReleaseGlobals,
+    &ProcessInit, &ProcessExit,
     nullptr, nullptr,                            // services
     nullptr, nullptr,                            // per manager
-    nullptr, nullptr};
+    nullptr, &FbxAnimEvaluator::ResetEvaluatorObject};
 
 } // namespace
 

@@ -17,6 +17,11 @@
 
 class FbxObject;
 class FbxPropertyPage;
+class FbxAnimCurve;
+class FbxAnimCurveNode;
+class FbxAnimEvaluator;
+class FbxAnimLayer;
+class FbxAnimStack;
 
 // Property flag bits. The option bits from eUIDisabled up belong to the IO
 // settings tree.
@@ -260,6 +265,8 @@ public:
                              const char* value, bool forceSet, uint32_t flags = 0);
     static void DefineTime(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
                            const FbxTime& value, bool forceSet, uint32_t flags = 0);
+    static void DefineULongLong(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
+                                uint64_t value, bool forceSet, uint32_t flags = 0);
 
     // Replaces every source object with `object` (none for null), with the
     // owner's consent; a value of its own and a set-done notice only when
@@ -285,6 +292,17 @@ public:
     FbxProperty FindDst(const FbxCriteria& criteria, const char* name, int startIndex = 0) const;
 
     // Object ends (an object is its root property).
+    // Animation access; defined by the animation layer (fbx/anim), which a
+    // program using them links.
+    FbxAnimEvaluator* GetAnimEvaluator() const;
+    FbxAnimCurveNode* CreateCurveNode(FbxAnimLayer* layer) const;
+    FbxAnimCurveNode* GetCurveNode(FbxAnimLayer* layer, bool create = false) const;
+    FbxAnimCurve* GetCurve(FbxAnimLayer* layer, const char* curveNodeName, const char* channelName,
+                           bool create = false) const;
+    FbxAnimCurveNode* GetCurveNodeOfCurrentStack(bool create = false) const;
+    FbxAnimCurveNode* GetCurveNodeOfStack(FbxAnimStack* stack, bool create = false) const;
+    bool IsAnimated(FbxAnimLayer* layer = nullptr) const;
+
     bool ConnectSrcObject(FbxObject* object, int type = 0);
     bool ConnectDstObject(FbxObject* object, int type = 0);
     bool DisconnectSrcObject(FbxObject* object);

@@ -76,6 +76,12 @@ void FbxProperty::DefineTime(FbxProperty& property, FbxObject* owner, const char
     InitValue(property, owner, name, type, value, eFbxTime, forceSet, flags);
 }
 
+void FbxProperty::DefineULongLong(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
+                                  uint64_t value, bool forceSet, uint32_t flags)
+{
+    InitValue(property, owner, name, type, value, eFbxULongLong, forceSet, flags);
+}
+
 FbxProperty& FbxProperty::SetReferencedObject(FbxObject* object)
 {
     if (!NotifySetRequest()) return *this;
