@@ -3,6 +3,7 @@
 #include "fbx/base/FbxStringList.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxCluster.h"
+#include "fbx/scene/FbxGeometry.h"
 
 FBX_OBJECT_IMPLEMENT(FbxSkin)
 
@@ -65,6 +66,16 @@ FbxCluster* FbxSkin::RemoveCluster(FbxCluster* cluster)
 int FbxSkin::GetClusterCount() const { return GetSrcObjectCount<FbxCluster>(); }
 FbxCluster* FbxSkin::GetCluster(int index) { return GetSrcObject<FbxCluster>(index); }
 const FbxCluster* FbxSkin::GetCluster(int index) const { return GetSrcObject<FbxCluster>(index); }
+
+FbxGeometry* FbxSkin::GetGeometry() const { return GetDstObject<FbxGeometry>(); }
+
+bool FbxSkin::SetGeometry(FbxGeometry* geometry)
+{
+    FbxGeometry* current = GetGeometry();
+    if (current == geometry && current) return true;
+    if (current) DisconnectDstObject(current);
+    return geometry ? ConnectDstObject(geometry) : true;
+}
 
 void FbxSkin::SetControlPointIWCount(int count)
 {

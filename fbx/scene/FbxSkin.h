@@ -4,6 +4,7 @@
 #include "fbx/scene/FbxDeformer.h"
 
 class FbxCluster;
+class FbxGeometry;
 
 // The skin deformer: one cluster per influencing bone as sources, a deform
 // accuracy, a skinning type and optional per-control-point blend weights.
@@ -38,6 +39,11 @@ public:
     int GetClusterCount() const;
     FbxCluster* GetCluster(int index);
     const FbxCluster* GetCluster(int index) const;
+
+    // The first geometry this skin is a source of; setting another one
+    // moves the skin there.
+    FbxGeometry* GetGeometry() const;
+    bool SetGeometry(FbxGeometry* geometry);
 
     void SetControlPointIWCount(int count);
     // Clamps the weight into 0..1; a negative index is ignored.

@@ -5,6 +5,7 @@
 #include "NodeTestManager.h"
 #include "fbx/base/FbxStringList.h"
 #include "fbx/scene/FbxCluster.h"
+#include "fbx/scene/FbxGeometry.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxSkin.h"
 
@@ -331,4 +332,21 @@ TEST_F(NodeManagerTest, SkinCloneClonesEachClusterOnce)
     EXPECT_EQ(copy->GetLink(), bone);
     ASSERT_EQ(copy->GetControlPointIndicesCount(), 1);
     EXPECT_EQ(copy->GetControlPointIndices()[0], 4);
+}
+
+TEST_F(NodeManagerTest, SkinMovesBetweenGeometries)
+{
+    FbxSkin* skin = FbxSkin::Create(manager, "");
+    FbxGeometry* first = FbxGeometry::Create(manager, "first");
+    FbxGeometry* second = FbxGeometry::Create(manager, "second");
+    EXPECT_EQ(skin->GetGeometry(), nullptr);
+    EXPECT_TRUE(skin->SetGeometry(first));
+    EXPECT_EQ(skin->GetGeometry(), first);
+    EXPECT_TRUE(skin->SetGeometry(first));
+    EXPECT_EQ(skin->GetDstObjectCount(), 1);
+    EXPECT_TRUE(skin->SetGeometry(second));
+    EXPECT_EQ(skin->GetGeometry(), second);
+    EXPECT_FALSE(first->IsConnectedSrcObject(skin));
+    EXPECT_TRUE(skin->SetGeometry(nullptr));
+    EXPECT_EQ(skin->GetGeometry(), nullptr);
 }
