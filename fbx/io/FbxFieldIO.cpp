@@ -264,7 +264,7 @@ bool FbxFieldIO::ProjectCreate(const char* name, FbxWriter* writer, int version,
 {
     CloseFile();
     mStream = new (std::nothrow) FbxFieldStream();
-    FbxGetLocalTime(mCreationTime);
+    (mClock ? mClock : &FbxGetLocalTime)(mCreationTime);
     mBinary = binary;
     mEncrypted = binary && encrypted;
 
@@ -325,7 +325,7 @@ bool FbxFieldIO::ProjectCreateOnStream(FbxStream* stream, void* streamData, FbxW
 {
     CloseFile();
     mStream = new (std::nothrow) FbxFieldStream();
-    FbxGetLocalTime(mCreationTime);
+    (mClock ? mClock : &FbxGetLocalTime)(mCreationTime);
     mBinary = binary;
     mEncrypted = binary && encrypted;
     mFileVersion = StoredVersion(version);

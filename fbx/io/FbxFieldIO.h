@@ -84,6 +84,11 @@ public:
     using WriterIsInternalProc = bool (*)(const FbxWriter* writer);
     static WriterIsInternalProc sWriterIsInternal;
 
+    // The clock that stamps a created file; null means the local time.
+    // Lets a caller write byte-identical files.
+    using ClockProc = void (*)(FbxLocalTime& time);
+    void SetClock(ClockProc clock) { mClock = clock; }
+
     // ---- Settings and queries -------------------------------------------
     void SetCacheSize(int kilobytes) { mCacheSize = kilobytes; }
     int GetCacheSize() const { return mCacheSize; }
@@ -433,6 +438,7 @@ private:
     FbxString mMediaFolder;
     void* mAttachedObject = nullptr;
     FbxLocalTime mCreationTime;
+    ClockProc mClock = nullptr;
     bool mPasswordProtected = false;
     // Paths compare with case: POSIX file names.
     FbxNameMap mEmbeddedNames{20, true};

@@ -1,5 +1,6 @@
 #include "fbx/io/FbxIOPluginRegistry.h"
 
+#include "fbx/io/Fbx7Writer.h"
 #include "fbx/io/FbxIOOptions.h"
 
 #include <cctype>
@@ -89,10 +90,13 @@ bool SameText(const char* a, const char* b) { return a && b && strcasecmp(a, b) 
 
 FbxWriter* Fbx7WriterCreate(FbxManager& manager, FbxObject* exporter, int subFormat, int index)
 {
-    // Sub-formats 0 to 2 are the binary, text and encrypted FBX 7 files;
-    // the writer itself is made by the FBX 7 writer layer.
+    // Sub-formats 0 to 2 are the binary, text and encrypted FBX 7 files.
+    // The writer reports into its exporter's status, so it needs one.
     if (subFormat < 0 || subFormat > 2) return nullptr;
-    return nullptr;
+    if (!exporter || !exporter->Is(FbxIOBase::ClassId)) return nullptr;
+    static const int kModes[3] = {Fbx7Writer::eBINARY, Fbx7Writer::eASCII, Fbx7Writer::eENCRYPTED};
+    FbxStatus& status = static_cast<FbxIOBase*>(exporter)->GetStatus();
+    return new (std::nothrow) Fbx7Writer(manager, exporter, kModes[subFormat], index, status);
 }
 
 void* Fbx7WriterInfo(int code, int subFormat)

@@ -1,0 +1,476 @@
+#include "fbx/io/Fbx7Writer.h"
+
+#include "fbx/base/FbxPathUtils.h"
+#include "fbx/base/FbxProgress.h"
+#include "fbx/io/FbxIOSettings.h"
+#include "fbx/scene/FbxDocumentInfo.h"
+#include "fbx/scene/FbxGlobalSettings.h"
+#include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxScene.h"
+
+#include <new>
+
+namespace {
+
+bool WriterIsInternal(const FbxWriter* writer)
+{
+    return writer && writer->IsInternalPlugin();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- records
+
+Fbx7ReferenceTable::~Fbx7ReferenceTable()
+{
+    for (int i = 0; i < mRecords.GetCount(); ++i) delete mRecords[i];
+    mRecords.Clear();
+}
+
+void Fbx7ReferenceTable::Add(FbxObject* object, const FbxString& name)
+{
+    Record* record = new (std::nothrow) Record{object, name};
+    if (record && mRecords.Add(record) < 0) delete record;
+}
+
+Fbx7WriterImpl::Fbx7WriterImpl(FbxManager& manager, FbxObject* exporter, Fbx7Writer& writer, FbxStatus& status)
+    : mManager(manager), mStatus(status), mExporter(exporter), mWriter(writer)
+{
+}
+
+Fbx7WriterImpl::~Fbx7WriterImpl()
+{
+    delete mReferences;
+    delete mFieldIO;
+}
+
+// ---------------------------------------------------------------- writer
+
+Fbx7Writer::Fbx7Writer(FbxManager& manager, FbxObject* exporter, int mode, int formatIndex, FbxStatus& status)
+    : FbxWriter(manager, formatIndex, status), mImpl(new Fbx7WriterImpl(manager, exporter, *this, status))
+{
+    mImpl->mMode = mode;
+    // The field layer asks whether a writer is a built-in one (it marks
+    // files of plug-in writers); it cannot see the registry itself.
+    if (!FbxFieldIO::sWriterIsInternal) FbxFieldIO::sWriterIsInternal = &WriterIsInternal;
+}
+
+Fbx7Writer::~Fbx7Writer()
+{
+    if (mImpl->mFieldIO) FileClose();
+    delete mImpl;
+}
+
+void Fbx7Writer::SetIOSettings(FbxIOSettings* settings)
+{
+    FbxWriter::SetIOSettings(settings);
+    mImpl->mIOSettings = settings;
+}
+
+void Fbx7Writer::SetClock(FbxFieldIO::ClockProc clock)
+{
+    mClock = clock;
+    if (mImpl->mFieldIO) mImpl->mFieldIO->SetClock(clock);
+}
+
+bool Fbx7Writer::GetBool(const char* path, bool fallback) const
+{
+    return mImpl->mIOSettings ? mImpl->mIOSettings->GetBoolOption(path, fallback) : fallback;
+}
+
+bool Fbx7Writer::PrepareFieldIO()
+{
+    if (!mImpl->mFieldIO) {
+        FbxFieldIO* fieldIO = new (std::nothrow) FbxFieldIO(&mStatus);
+        if (!fieldIO) {
+            mStatus.SetCode(FbxStatusInsufficientMemory, "Out of memory");
+            return false;
+        }
+        FbxIOSettings* settings = mImpl->mIOSettings;
+        fieldIO->SetCacheSize(settings ? settings->GetIntOption("Export|AdvOptGrp|Cache|CacheSize", 8) : 8);
+        mImpl->mFieldIO = fieldIO;
+    }
+    mImpl->mFieldIO->SetClock(mClock);
+    mImpl->mFieldIO->SetFbx7Mode(true);
+    return true;
+}
+
+int Fbx7Writer::ExportFileVersion()
+{
+    switch (GetWritableVersionNumber(mFileExportVersion.Buffer())) {
+    case -1:
+        mFileExportVersion = "FBX201400";
+        return 7400;
+    case 201100: return 7100;
+    case 201200: return 7200;
+    case 201300: return 7300;
+    default: return 7400;
+    }
+}
+
+bool Fbx7Writer::FileCreate(const char* fileName)
+{
+    if (!PrepareFieldIO()) return false;
+    const char* name = fileName ? fileName : "";
+    FbxString full = name[0] == '/' ? FbxPathClean(name) : FbxPathJoin(FbxGetCurrentDirectory().Buffer(), name, true);
+    int version = ExportFileVersion();
+    int mode = mImpl->mMode;
+    return mImpl->mFieldIO->ProjectCreate(full.Buffer(), this, version, mode == eBINARY || mode == eENCRYPTED,
+                                          mode == eENCRYPTED);
+}
+
+bool Fbx7Writer::FileCreateOnStream(FbxStream* stream, void* streamData)
+{
+    if (!PrepareFieldIO()) return false;
+    int version = ExportFileVersion();
+    int mode = mImpl->mMode;
+    return mImpl->mFieldIO->ProjectCreateOnStream(stream, streamData, this, version,
+                                                  mode == eBINARY || mode == eENCRYPTED, mode == eENCRYPTED);
+}
+
+bool Fbx7Writer::FileClose()
+{
+    if (!mImpl->mFieldIO) {
+        mStatus.SetCode(FbxStatusUnknownError, "File not opened");
+        return false;
+    }
+    mImpl->mFieldIO->CloseFile();
+    delete mImpl->mFieldIO;
+    mImpl->mFieldIO = nullptr;
+    return true;
+}
+
+void Fbx7Writer::SetDefaultWriteOptions()
+{
+    FbxIOSettings* settings = mImpl->mIOSettings;
+    if (!settings) return;
+    settings->SetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", true);
+    settings->SetBoolOption("Export|AdvOptGrp|Fbx|COLLAPSE EXTERNALS", true);
+    settings->SetBoolOption("Export|AdvOptGrp|Fbx|Compress_Arrays", true);
+}
+
+int64_t Fbx7Writer::GetObjectId(const FbxObject* object) const
+{
+    if (!object) return 0;
+    FbxScene* scene = mImpl->mScene;
+    if (scene && object == scene->GetRootNode()) return 0;
+    return static_cast<int64_t>(object->GetUniqueID());
+}
+
+void Fbx7Writer::ProgressStep(const FbxObject* object)
+{
+    FbxProgress* progress = mImpl->mProgress;
+    if (!progress || mImpl->mTemplatesInProgress) return;
+    progress->Update(1.0f, object ? object->GetName() : "");
+    mImpl->mCancelled = progress->IsCancelled();
+}
+
+void Fbx7Writer::WriteObjectProperties(FbxObject* object)
+{
+    ProgressStep(object);
+}
+
+void Fbx7Writer::ReadCompressionOptions()
+{
+    FbxIOSettings* settings = mImpl->mIOSettings;
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    fieldIO->SetCompressArrays(GetBool("Export|AdvOptGrp|Fbx|Compress_Arrays", true));
+    fieldIO->SetCompressMinSize(settings ? settings->GetIntOption("Export|AdvOptGrp|Fbx|Compress_Minsize", 1024) : 1024);
+    fieldIO->SetCompressLevel(settings ? settings->GetIntOption("Export|AdvOptGrp|Fbx|Compress_Level", 1) : 1);
+}
+
+void Fbx7Writer::ReadPasswordOptions()
+{
+    // Encrypted files are refused when created, so a password has nowhere
+    // to go; the options are still read at their place in the order.
+    FbxIOSettings* settings = mImpl->mIOSettings;
+    if (!settings || !GetBool("Export|AdvOptGrp|Fbx|Password_Enable", true)) return;
+    (void)settings->GetStringOption("Export|AdvOptGrp|Fbx|Password", FbxString());
+}
+
+// ---------------------------------------------------------------- Write
+
+bool Fbx7Writer::Write(FbxDocument* document)
+{
+    if (!document) {
+        mStatus.SetCode(FbxStatusUnknownError, "Invalid document handle");
+        return false;
+    }
+    if (mStatus.GetCode() != FbxStatusSuccess) return false;
+    // Numbers are formatted without the C library's locale, so the locale
+    // is left alone.
+    FbxScene* scene = document->Is(FbxScene::ClassId) ? static_cast<FbxScene*>(document) : nullptr;
+    mImpl->mScene = scene;
+    mImpl->mDocument = document;
+    if (scene) PreprocessScene(*scene);
+    bool result = WriteDocument(document, nullptr);
+    if (scene) PostprocessScene(*scene);
+    mImpl->mScene = nullptr;
+    mImpl->mDocument = nullptr;
+    return result;
+}
+
+bool Fbx7Writer::SectionFailed()
+{
+    // The first error's own text is what the user needs; the generic one
+    // only stands in when nothing was said.
+    if (mStatus.GetCode() == FbxStatusSuccess) return false;
+    if (mStatus.GetMessage().IsEmpty()) mStatus.SetCode(FbxStatusUnknownError, "out of disk space");
+    return true;
+}
+
+bool Fbx7Writer::WriteDocument(FbxDocument* document, FbxFieldIO* callerFieldIO)
+{
+    if (!document) {
+        mStatus.SetCode(FbxStatusUnknownError, "Invalid document handle");
+        return false;
+    }
+    FbxScene* scene = document->Is(FbxScene::ClassId) ? static_cast<FbxScene*>(document) : nullptr;
+    mImpl->mScene = scene;
+    mImpl->mDocument = document;
+
+    FbxFieldIO* own = mImpl->mFieldIO;
+    if (callerFieldIO) {
+        mImpl->mFieldIO = callerFieldIO;
+    } else if (!own) {
+        mStatus.SetCode(FbxStatusUnknownError, "File not created");
+        return false;
+    }
+
+    ReadCompressionOptions();
+    bool ok = WriteHeader(document);
+    // The externals collapse moves nothing for documents without foreign
+    // references, which is all this model can make.
+    document->ResolveMediaPaths();
+    if (ok) ok = WriteDocumentsSection(document);
+
+    delete mImpl->mReferences;
+    mImpl->mReferences = new (std::nothrow) Fbx7ReferenceTable();
+    if (ok && !mImpl->mReferences) {
+        mStatus.SetCode(FbxStatusInsufficientMemory, "Out of memory");
+        ok = false;
+    }
+    if (ok) ok = WriteReferences(document, *mImpl->mReferences);
+    if (ok) {
+        WriteDefinitions(document);
+        if (SectionFailed()) {
+            ok = false;
+        } else {
+            WriteObjects(document);
+            if (SectionFailed() || mImpl->mCancelled) ok = false;
+        }
+    }
+    ReadPasswordOptions();
+    if (ok) {
+        WriteConnections(document);
+        if (SectionFailed()) ok = false;
+    }
+    if (ok && GetBool("Export|AdvOptGrp|Fbx|Animation", true)) {
+        WriteTakes(document);
+        if (SectionFailed()) ok = false;
+    }
+
+    if (callerFieldIO)
+        mImpl->mFieldIO = own;
+    else
+        mImpl->mFieldIO->ProjectClose();
+    return ok;
+}
+
+// ---------------------------------------------------------------- sections
+
+void Fbx7Writer::WriteBanner(const char* title)
+{
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    fieldIO->WriteComment("");
+    fieldIO->WriteComment(title);
+    fieldIO->WriteComment(FbxString('-', 66).Buffer());
+    fieldIO->WriteComment("");
+}
+
+bool Fbx7Writer::WriteHeader(FbxDocument* document)
+{
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    if (fieldIO->WriteHeader()) {
+        FbxHeaderInfo info;
+        info.mCameraResolutionPresent = false;
+        info.mTimeStampPresent = false;
+        info.mFileVersion = 7400;
+        fieldIO->WriteHeaderExtensionBegin();
+        fieldIO->WriteHeaderExtension(&info);
+        if (FbxDocumentInfo* documentInfo = document->GetDocumentInfo()) WriteSceneInfo(documentInfo);
+        fieldIO->WriteHeaderExtensionEnd();
+        fieldIO->BeginSection();
+        int major = 0, minor = 0, revision = 0;
+        FbxSplitFileVersion(fieldIO->GetSectionVersion(0), major, minor, revision);
+        FbxScene* scene = mImpl->mScene;
+        if ((minor > 0 || revision > 0) && scene) WriteGlobalSettings(scene->GetGlobalSettings());
+        if (mStatus.GetCode() == FbxStatusSuccess) return true;
+    }
+    if (mStatus.GetCode() != FbxStatusSuccess && mStatus.GetMessage().IsEmpty())
+        mStatus.SetCode(FbxStatusUnknownError, "File is corrupted (or invalid)");
+    return false;
+}
+
+void Fbx7Writer::WriteSceneInfo(FbxDocumentInfo* info)
+{
+    if (!info) return;
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    fieldIO->FieldWriteBegin("SceneInfo");
+    fieldIO->FieldWriteS("SceneInfo::GlobalInfo");
+    fieldIO->FieldWriteS("UserData");
+    fieldIO->FieldWriteBlockBegin();
+    fieldIO->FieldWriteNamedS("Type", "UserData");
+    fieldIO->FieldWriteNamedI("Version", 100);
+    if (FbxThumbnail* thumbnail = info->GetSceneThumbnail()) WriteThumbnail(thumbnail);
+    fieldIO->FieldWriteBegin("MetaData");
+    fieldIO->FieldWriteBlockBegin();
+    fieldIO->FieldWriteNamedI("Version", 100);
+    fieldIO->FieldWriteNamedFbxString("Title", info->mTitle);
+    fieldIO->FieldWriteNamedFbxString("Subject", info->mSubject);
+    fieldIO->FieldWriteNamedFbxString("Author", info->mAuthor);
+    fieldIO->FieldWriteNamedFbxString("Keywords", info->mKeywords);
+    fieldIO->FieldWriteNamedFbxString("Revision", info->mRevision);
+    fieldIO->FieldWriteNamedFbxString("Comment", info->mComment);
+    fieldIO->FieldWriteBlockEnd();
+    fieldIO->FieldWriteEnd();
+    ProgressStep(info);
+    fieldIO->FieldWriteBlockEnd();
+    fieldIO->FieldWriteEnd();
+}
+
+void Fbx7Writer::WriteThumbnail(FbxThumbnail* thumbnail)
+{
+    // Thumbnail bodies come with the object writers; the converter never
+    // attaches one.
+    (void)thumbnail;
+}
+
+void Fbx7Writer::WriteGlobalSettings(FbxGlobalSettings* settings)
+{
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    fieldIO->FieldWriteBegin("GlobalSettings");
+    fieldIO->FieldWriteBlockBegin();
+    fieldIO->FieldWriteNamedI("Version", 1000);
+    ProgressStep(settings);
+    fieldIO->FieldWriteBlockEnd();
+    fieldIO->FieldWriteEnd();
+}
+
+void Fbx7Writer::CollectDocuments(FbxArray<FbxDocument*>& list, FbxDocument* document)
+{
+    if (!document || list.Find(document) >= 0) return;
+    list.Add(document);
+    for (int i = 0; i < document->GetSrcObjectCount(); ++i) {
+        FbxObject* source = document->GetSrcObject(i);
+        if (source && source->Is(FbxDocument::ClassId)) CollectDocuments(list, static_cast<FbxDocument*>(source));
+    }
+}
+
+bool Fbx7Writer::WriteDocumentsSection(FbxDocument* document)
+{
+    if (!document) return false;
+    FbxArray<FbxDocument*> list;
+    CollectDocuments(list, document);
+    if (list.GetCount() == 0) return false;
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    WriteBanner(" Documents Description");
+    fieldIO->FieldWriteBegin("Documents");
+    fieldIO->FieldWriteBlockBegin();
+    fieldIO->FieldWriteNamedI("Count", list.GetCount());
+    bool ok = true;
+    for (int i = 0; i < list.GetCount() && ok; ++i) ok = WriteDocumentEntry(list[i], i > 0);
+    fieldIO->FieldWriteBlockEnd();
+    fieldIO->FieldWriteEnd();
+    if (SectionFailed()) return false;
+    return ok;
+}
+
+bool Fbx7Writer::WriteDocumentEntry(FbxDocument* document, bool isSubDocument)
+{
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    fieldIO->FieldWriteBegin("Document");
+    fieldIO->FieldWriteLL(GetObjectId(document));
+    fieldIO->FieldWriteS(document->GetName());
+    fieldIO->FieldWriteS(document->GetRuntimeClassId().GetObjectTypeName(true));
+    fieldIO->FieldWriteBlockBegin();
+    ProgressStep(document);
+    if (document->Is(FbxScene::ClassId)) {
+        FbxNode* root = static_cast<FbxScene*>(document)->GetRootNode();
+        FbxScene* written = mImpl->mScene;
+        fieldIO->FieldWriteNamedLL("RootNode", written && written->GetRootNode() == root ? 0 : GetObjectId(root));
+    }
+    if (isSubDocument && document->GetDocumentInfo()) WriteSceneInfo(document->GetDocumentInfo());
+    fieldIO->FieldWriteBlockEnd();
+    fieldIO->FieldWriteEnd();
+    return mStatus.GetCode() == FbxStatusSuccess;
+}
+
+bool Fbx7Writer::WriteReferences(FbxDocument* document, Fbx7ReferenceTable& table)
+{
+    // Objects that instance objects of other documents are not made by this
+    // model yet, so the block stays empty.
+    (void)document;
+    (void)table;
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    WriteBanner(" Document References");
+    fieldIO->FieldWriteBegin("References");
+    fieldIO->FieldWriteBlockBegin();
+    fieldIO->FieldWriteBlockEnd();
+    fieldIO->FieldWriteEnd();
+    return !SectionFailed();
+}
+
+void Fbx7Writer::WriteDefinitions(FbxDocument* document)
+{
+    // Type counting and property templates come with the object writers;
+    // until then the section frame is written with no types.
+    (void)document;
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    mImpl->mTemplatesInProgress = true;
+    WriteBanner(" Object definitions");
+    fieldIO->FieldWriteBegin("Definitions");
+    fieldIO->FieldWriteBlockBegin();
+    fieldIO->FieldWriteNamedI("Version", 100);
+    fieldIO->FieldWriteNamedI("Count", 0);
+    fieldIO->FieldWriteBlockEnd();
+    fieldIO->FieldWriteEnd();
+    mImpl->mTemplatesInProgress = false;
+}
+
+void Fbx7Writer::WriteObjects(FbxDocument* document)
+{
+    if (!document) return;
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    WriteBanner(" Object properties");
+    fieldIO->FieldWriteBegin("Objects");
+    fieldIO->FieldWriteBlockBegin();
+    fieldIO->FieldWriteBlockEnd();
+    fieldIO->FieldWriteEnd();
+}
+
+void Fbx7Writer::WriteConnections(FbxDocument* document)
+{
+    if (!document) return;
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    WriteBanner(" Object connections");
+    fieldIO->FieldWriteBegin("Connections");
+    fieldIO->FieldWriteBlockBegin();
+    fieldIO->FieldWriteBlockEnd();
+    fieldIO->FieldWriteEnd();
+}
+
+void Fbx7Writer::WriteTakes(FbxDocument* document)
+{
+    FbxScene* scene = document && document->Is(FbxScene::ClassId) ? static_cast<FbxScene*>(document) : nullptr;
+    if (!scene) return;
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    fieldIO->WriteComment("Takes section");
+    fieldIO->WriteComment(FbxString('-', 52).Buffer());
+    fieldIO->WriteComment("");
+    fieldIO->FieldWriteBegin("Takes");
+    fieldIO->FieldWriteBlockBegin();
+    fieldIO->FieldWriteNamedFbxString("Current", scene->ActiveAnimStackName.Get());
+    fieldIO->FieldWriteBlockEnd();
+    fieldIO->FieldWriteEnd();
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+
+#include "fbx/base/FbxArray.h"
+#include "fbx/io/FbxFieldIO.h"
+#include "fbx/io/FbxIOBase.h"
+
+class FbxDocumentInfo;
+class FbxGlobalSettings;
+class FbxThumbnail;
+
+// {referenced object, "Reference_N"} made by the References section.
+class Fbx7ReferenceTable
+{
+public:
+    struct Record
+    {
+        FbxObject* mObject;
+        FbxString mName;
+    };
+    Fbx7ReferenceTable() = default;
+    virtual ~Fbx7ReferenceTable();
+    Fbx7ReferenceTable(const Fbx7ReferenceTable&) = delete;
+    Fbx7ReferenceTable& operator=(const Fbx7ReferenceTable&) = delete;
+
+    int GetCount() const { return mRecords.GetCount(); }
+    const Record* GetAt(int index) const { return mRecords.GetAt(index, nullptr); }
+    void Add(FbxObject* object, const FbxString& name);
+
+private:
+    FbxArray<Record*> mRecords;
+};
+
+class Fbx7Writer;
+
+// Working state of one writer; every section writer operates on it.
+struct Fbx7WriterImpl
+{
+    Fbx7WriterImpl(FbxManager& manager, FbxObject* exporter, Fbx7Writer& writer, FbxStatus& status);
+    ~Fbx7WriterImpl();
+    Fbx7WriterImpl(const Fbx7WriterImpl&) = delete;
+    Fbx7WriterImpl& operator=(const Fbx7WriterImpl&) = delete;
+
+    FbxFieldIO* mFieldIO = nullptr;
+    FbxManager& mManager;
+    FbxStatus& mStatus;
+    FbxObject* mExporter;
+    Fbx7Writer& mWriter;
+    Fbx7ReferenceTable* mReferences = nullptr;
+    int mMode = 1;
+    FbxIOSettings* mIOSettings = nullptr;
+    FbxScene* mScene = nullptr;
+    FbxDocument* mDocument = nullptr;
+    FbxProgress* mProgress = nullptr;
+    bool mTemplatesInProgress = true;
+    bool mCancelled = false;
+};
+
+// The writer of the three FBX 7 formats. Mode 0 writes text, 1 binary and
+// 2 encrypted binary.
+class Fbx7Writer : public FbxWriter
+{
+public:
+    enum { eASCII = 0, eBINARY = 1, eENCRYPTED = 2 };
+
+    Fbx7Writer(FbxManager& manager, FbxObject* exporter, int mode, int formatIndex, FbxStatus& status);
+    ~Fbx7Writer() override;
+
+    bool FileCreateOnStream(FbxStream* stream, void* streamData) override;
+    bool FileCreate(const char* fileName) override;
+    bool FileClose() override;
+    bool IsFileOpen() override { return mImpl->mFieldIO != nullptr; }
+    void SetDefaultWriteOptions() override;
+    bool Write(FbxDocument* document) override;
+    void WriteObjectProperties(FbxObject* object) override;
+    void SetIOSettings(FbxIOSettings* settings) override;
+    void SetProgress(FbxProgress* progress) override { mImpl->mProgress = progress; }
+    bool SupportsStreams() const override { return true; }
+
+    bool WriteDocument(FbxDocument* document, FbxFieldIO* callerFieldIO = nullptr);
+
+    // The number that names an object in the file: 0 for the root node of
+    // the scene being written, else the object's process-wide id, so two
+    // runs on the same input write the same numbers.
+    int64_t GetObjectId(const FbxObject* object) const;
+
+    int GetMode() const { return mImpl->mMode; }
+    FbxFieldIO* GetFieldIO() const { return mImpl->mFieldIO; }
+    // Clock for the files this writer creates (null: the local time).
+    void SetClock(FbxFieldIO::ClockProc clock);
+
+    // Documents in writing order: the document, then its sub-documents
+    // depth first in source order.
+    static void CollectDocuments(FbxArray<FbxDocument*>& list, FbxDocument* document);
+
+private:
+    void ProgressStep(const FbxObject* object);
+    bool PrepareFieldIO();
+    int ExportFileVersion();
+    void ReadCompressionOptions();
+    void ReadPasswordOptions();
+    bool GetBool(const char* path, bool fallback) const;
+    void WriteBanner(const char* title);
+    bool SectionFailed();
+
+    bool WriteHeader(FbxDocument* document);
+    void WriteSceneInfo(FbxDocumentInfo* info);
+    void WriteThumbnail(FbxThumbnail* thumbnail);
+    void WriteGlobalSettings(FbxGlobalSettings* settings);
+    bool WriteDocumentsSection(FbxDocument* document);
+    bool WriteDocumentEntry(FbxDocument* document, bool isSubDocument);
+    bool WriteReferences(FbxDocument* document, Fbx7ReferenceTable& table);
+    void WriteDefinitions(FbxDocument* document);
+    void WriteObjects(FbxDocument* document);
+    void WriteConnections(FbxDocument* document);
+    void WriteTakes(FbxDocument* document);
+
+    FbxFieldIO::ClockProc mClock = nullptr;
+    Fbx7WriterImpl* mImpl;
+};
