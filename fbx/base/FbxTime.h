@@ -202,6 +202,12 @@ public:
     void SetStart(const FbxTime& start) { mStart = start; }
     void SetStop(const FbxTime& stop) { mStop = stop; }
     FbxTime GetDuration() const { return mStop - mStart; }
+    // From the earliest to the latest time a span can hold.
+    void SetInfinite()
+    {
+        mStart.Set(-9223372036854775807LL);
+        mStop.Set(9223372036854775807LL);
+    }
     // +1 when stop is not before start, else -1.
     int GetDirection() const { return mStop >= mStart ? 1 : -1; }
 

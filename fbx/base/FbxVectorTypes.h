@@ -2,6 +2,12 @@
 
 // Plain storage layouts of the vector and matrix value types of the property
 // system. No behaviour beyond exact comparison.
+// True when a and b lie within the tolerance of each other.
+inline bool FbxEqualWithin(double a, double b, double tolerance)
+{
+    return tolerance >= (a > b ? a - b : b - a);
+}
+
 struct FbxVector2D
 {
     double mData[2] = {0.0, 0.0};

@@ -253,6 +253,10 @@ TEST_F(FbxTimeTest, Spans)
     EXPECT_TRUE(backward.IsInside(FbxTime(10)));
     EXPECT_FALSE(backward.IsInside(FbxTime(20)));
     EXPECT_EQ(FbxTimeSpan(FbxTime(5), FbxTime(5)).GetDirection(), 1);
+    FbxTimeSpan everything = forward;
+    everything.SetInfinite();
+    EXPECT_EQ(everything.GetStart().Get(), -9223372036854775807LL);
+    EXPECT_EQ(everything.GetStop().Get(), 9223372036854775807LL);
 
     struct Row
     {

@@ -1,6 +1,7 @@
 #include "fbx/base/FbxVector2.h"
 #include "fbx/base/FbxQuaternion.h"
 #include "fbx/base/FbxVector4.h"
+#include "fbx/base/FbxVectorTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,17 @@ TEST(FbxVector4Test, GeometryUsesThreeComponents)
     FbxVector4 nan(kNaN, 1, 1, 1);
     nan.Normalize();
     EXPECT_TRUE(std::isnan(nan[1]));
+}
+
+TEST(FbxVector4Test, EqualWithinIncludesTheTolerance)
+{
+    EXPECT_TRUE(FbxEqualWithin(1.0, 1.5, 0.5));
+    EXPECT_FALSE(FbxEqualWithin(1.0, 1.5, 0.4));
+    EXPECT_TRUE(FbxEqualWithin(1.5, 1.0, 0.5));
+    EXPECT_FALSE(FbxEqualWithin(std::nan(""), 1.0, 1e300));
+    // Vector equality is exact: a NaN component is never equal.
+    FbxVector3D a{{1.0, std::nan(""), 3.0}};
+    EXPECT_FALSE(a == a);
 }
 
 TEST(FbxVector4Test, CompareToleranceAndBytes)
