@@ -116,6 +116,23 @@ private:
     void WriteConnections(FbxDocument* document);
     void WriteTakes(FbxDocument* document);
 
+    // Object headers, properties and class loops.
+
+    // Definitions and property templates.
+
+    // Models and node attributes.
+
+    // Geometry, layer elements and shapes.
+
+    // Deformers and materials.
+
+    // Animation objects.
+
+    // Connections and takes.
+
+    // Scene preprocessing and externals.
+
+
     FbxFieldIO::ClockProc mClock = nullptr;
     Fbx7WriterImpl* mImpl;
 };
