@@ -106,6 +106,9 @@ public:
     // Services.
     FbxIOPluginRegistry* GetIOPluginRegistry() const { return mIOPluginRegistry; }
     void SetIOPluginRegistry(FbxIOPluginRegistry* registry) { mIOPluginRegistry = registry; }
+    // The option tree of the exports; the manager does not own it.
+    FbxIOSettings* GetIOSettings() const { return mIOSettings; }
+    void SetIOSettings(FbxIOSettings* settings) { mIOSettings = settings; }
     FbxAnimEvaluator* GetDefaultAnimEvaluator();
     FbxObject* GetDefaultEvaluatorObject() const { return mDefaultEvaluator; }
     // Library slots: root, system, user (filled by the library layer).
@@ -148,6 +151,7 @@ private:
     FbxArray<FbxObject*> mDocuments;
     void* mAuxPointer = nullptr;
     FbxIOPluginRegistry* mIOPluginRegistry = nullptr;
+    FbxIOSettings* mIOSettings = nullptr;
     FbxArray<FbxObject*> mAuxObjects;
     FbxObject* mDefaultEvaluator = nullptr;
     FbxArray<FbxObject*> mPendingObjects;

@@ -1,0 +1,114 @@
+#pragma once
+// The working record of one scene construction and every routine that fills
+// the scene from the prepared model: meshes, skeleton with skins, animation
+// bake, blend shapes and materials. Scene-builder matrices are 16 floats with
+// the basis rows in elements 0-2, 4-6, 8-10 and the origin in 12-14.
+#include <cstdint>
+
+#include "core/AlignedArray.h"
+#include "core/WideString.h"
+#include "core/XMLConfig.h"
+#include "mmd/MotionRecorder.h"
+#include "mmd/PMXModel.h"
+#include "mmd/VMDMotion.h"
+
+class FbxAnimCurve;
+class FbxAnimLayer;
+class FbxManager;
+class FbxMesh;
+class FbxNode;
+class FbxProperty;
+class FbxScene;
+class FbxSkin;
+class FbxSurfacePhong;
+
+namespace VELDRUN {
+
+// One mesh of a split model; all empty when the part has no vertex.
+struct SceneMeshPart {
+  FbxMesh* mesh = nullptr;
+  FbxNode* node = nullptr;
+  FbxSkin* skin = nullptr;
+};
+
+// A Phong material made for a model material, in creation order.
+struct SceneMaterialEntry {
+  FbxSurfacePhong* phong = nullptr;
+  SharedHandle<PMXMaterial> material;
+};
+
+struct SceneBuilder {
+  SharedHandle<PMXModel> model;
+  const AlignedArray<SharedHandle<VMDMotion>>* motions = nullptr;  // may be empty
+  const XMLConfig* config = nullptr;
+  FbxManager* manager = nullptr;
+  FbxScene* scene = nullptr;
+
+  // Single-mesh case only.
+  FbxMesh* mesh = nullptr;
+  FbxNode* meshNode = nullptr;
+  FbxSkin* skin = nullptr;
+
+  AlignedArray<SceneMeshPart> parts;  // split case only, one per model part
+  AlignedArray<SceneMaterialEntry> materials;
+
+  const GlobalSettingsBlock& Settings() const { return config->globalSettings; }
+  // vertexScale in single precision, the factor of every exported length.
+  float Scale() const { return static_cast<float>(config->globalSettings.vertexScale); }
+
+  // --- scene and meshes (ExportFbx / SceneBuilder*.cpp) ---
+  // Fills an empty scene; always true.
+  static bool CreateScene(const SharedHandle<PMXModel>& model, FbxManager* manager, FbxScene* scene,
+                          const AlignedArray<SharedHandle<VMDMotion>>& motions, const XMLConfig& config);
+  // The single mesh "U_CharMesh" on node "U_Char"; null when it cannot be made.
+  static FbxNode* CreateMesh(SceneBuilder& builder);
+  // The mesh of one part under parentNode; nothing for a part without vertex.
+  static void CreateSplitMesh(SceneBuilder& builder, FbxNode* parentNode, int32_t partIndex);
+
+  // --- skeleton, skins and clusters (SceneSkeleton*.cpp) ---
+  // Makes the skins, the bone nodes and attaches the skins; returns the
+  // skeleton root node (not yet attached to the scene's root).
+  static FbxNode* CreateSkeleton(SceneBuilder& builder);
+  static bool IsBoneExported(const PMXModel& model, const PMXBone& bone, const XMLConfig& config);
+  static FbxNode* CreateBoneNode(SceneBuilder& builder, FbxNode* parentNode, const Matrix4& parentBind,
+                                 PMXBone* bone);
+  static void CreateChildNodes(SceneBuilder& builder, FbxNode* node, const Matrix4& bind, PMXBone* bone);
+  static FbxNode* CreateExtraBoneNode(const Matrix4& parentBind, FbxNode* parentNode, PMXBone* slot,
+                                      SceneBuilder& builder);
+  static FbxNode* CreateThumb0Node(const Matrix4& parentBind, FbxNode* parentNode, SceneBuilder& builder,
+                                   PMXBone* slot);
+  static FbxNode* CreateCharNode(const Matrix4& parentBind, FbxNode* parentNode, SceneBuilder& builder,
+                                 PMXBone* slot);
+
+  // --- blend shapes and materials (SceneMaterials*.cpp, SceneBlendShapes*.cpp) ---
+  // partIndex -1: the single mesh.
+  static void CreateBlendShapes(SceneBuilder& builder, int32_t partIndex);
+  static void CreateMaterials(SceneBuilder& builder, int32_t partIndex);
+
+  // --- animation bake (SceneAnimation*.cpp) ---
+  static void CreateAnimations(SceneBuilder& builder, FbxNode* skeletonRoot);
+  static void CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot, const SharedHandle<VMDMotion>& motion);
+  static void CreateNullAnimation(SceneBuilder& builder, FbxNode* skeletonRoot);
+
+  // --- frame recording and key writing (SceneAnimation*.cpp) ---
+  // The file bone of the node, else the extra-bone slot whose node it is.
+  PMXBone* FindBoneByNode(const FbxNode* node) const;
+  Matrix4 GetBoneMatrix(const FbxNode* node) const;
+  Vec4 GetBonePosition(const FbxNode* node) const;
+  Matrix4 GetBoneLocalMatrix(const FbxNode* node) const;
+  static void RecordFrame(SceneBuilder& builder, MotionRecorder& recorder, FbxNode* node, int32_t frameIndex);
+  static void WriteKeys(SceneBuilder& builder, FbxAnimLayer* layer, MotionRecorder& recorder, FbxNode* node,
+                        int32_t frameIndex, bool first, bool last);
+};
+
+// One entry per flag: the number of set flags before it when set, else -1.
+// Returns the number of set flags.
+int32_t MakeIndexRemap(const AlignedArray<uint8_t>& flags, AlignedArray<int32_t>& remap);
+
+// TAB " * / : < > ? \ | and a trailing '.' become '_'.
+NarrowString SanitizeFileName(const NarrowString& text);
+
+// The curve of one channel of a property's curve node in a layer.
+FbxAnimCurve* GetPropertyCurve(FbxProperty& property, FbxAnimLayer* layer, const char* channel, bool create);
+
+}  // namespace VELDRUN
