@@ -2,6 +2,7 @@
 
 #include "fbx/base/FbxPathUtils.h"
 #include "fbx/base/FbxProgress.h"
+#include "fbx/io/FbxExporter.h"
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxGlobalSettings.h"
@@ -50,6 +51,8 @@ Fbx7Writer::Fbx7Writer(FbxManager& manager, FbxObject* exporter, int mode, int f
     : FbxWriter(manager, formatIndex, status), mImpl(new Fbx7WriterImpl(manager, exporter, *this, status))
 {
     mImpl->mMode = mode;
+    if (exporter && exporter->Is(FbxExporter::ClassId))
+        SetIOSettings(static_cast<FbxExporter*>(exporter)->GetIOSettings());
     // The field layer asks whether a writer is a built-in one (it marks
     // files of plug-in writers); it cannot see the registry itself.
     if (!FbxFieldIO::sWriterIsInternal) FbxFieldIO::sWriterIsInternal = &WriterIsInternal;
@@ -111,8 +114,15 @@ int Fbx7Writer::ExportFileVersion()
 bool Fbx7Writer::FileCreate(const char* fileName)
 {
     if (!PrepareFieldIO()) return false;
+    // POSIX names are used as given: cleaning would take backslashes and
+    // colons, ordinary name characters here, for separators and drives.
     const char* name = fileName ? fileName : "";
-    FbxString full = name[0] == '/' ? FbxPathClean(name) : FbxPathJoin(FbxGetCurrentDirectory().Buffer(), name, true);
+    FbxString full(name);
+    if (name[0] != '/') {
+        full = FbxGetCurrentDirectory();
+        if (!full.IsEmpty() && full.Buffer()[full.Length() - 1] != '/') full += "/";
+        full += name;
+    }
     int version = ExportFileVersion();
     int mode = mImpl->mMode;
     return mImpl->mFieldIO->ProjectCreate(full.Buffer(), this, version, mode == eBINARY || mode == eENCRYPTED,

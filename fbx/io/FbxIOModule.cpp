@@ -1,5 +1,6 @@
 #include "fbx/io/FbxIOModule.h"
 
+#include "fbx/io/FbxExporter.h"
 #include "fbx/io/FbxIOBase.h"
 #include "fbx/io/FbxIOPluginRegistry.h"
 #include "fbx/io/FbxIOSettings.h"
@@ -14,6 +15,8 @@ const FbxClassRegistration kIOClasses[] = {
      nullptr, nullptr},
     {11, "FbxIOBase", &FbxObject::ClassId, &FbxIOBase::ClassId, &FbxIOBase::Allocate, nullptr, nullptr, nullptr,
      nullptr},
+    {34, "FbxExporter", &FbxIOBase::ClassId, &FbxExporter::ClassId, &FbxExporter::Allocate, nullptr, nullptr,
+     nullptr, nullptr},
 };
 
 void CreateRegistry(FbxManager& manager)
@@ -31,7 +34,7 @@ void DestroyRegistry(FbxManager& manager)
     FbxMemFree(registry);
 }
 
-const FbxManagerModule kIOModule = {kIOClasses, 2, nullptr, nullptr, &CreateRegistry, &DestroyRegistry,
+const FbxManagerModule kIOModule = {kIOClasses, 3, nullptr, nullptr, &CreateRegistry, &DestroyRegistry,
                                     nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace

@@ -1,0 +1,243 @@
+#include "fbx/io/FbxExporter.h"
+
+#include "fbx/io/FbxFieldIO.h"
+#include "fbx/io/FbxIOPluginRegistry.h"
+#include "fbx/io/FbxIOSettings.h"
+#include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxDocument.h"
+#include "fbx/scene/FbxDocumentInfo.h"
+
+#include <cmath>
+#include <new>
+#include <system_error>
+
+FBX_OBJECT_IMPLEMENT(FbxExporter)
+
+namespace {
+
+void ClearRenderResolution(FbxHeaderInfo* info)
+{
+    if (!info) return;
+    info->mCameraResolutionPresent = false;
+    info->mCameraName.Clear();
+    info->mCameraResolutionMode.Clear();
+    info->mCameraResolutionW = 0.0;
+    info->mCameraResolutionH = 0.0;
+}
+
+bool RateIsSet(double rate) { return std::fabs(rate) > 2.220446049250313e-16; }
+
+}  // namespace
+
+FbxExporter::FbxExporter(FbxManager* manager, const char* name) : FbxIOBase(manager, name) {}
+
+void FbxExporter::Construct(const FbxObject* from)
+{
+    FbxIOBase::Construct(from);
+    mHeaderInfo = new (std::nothrow) FbxHeaderInfo();
+    mProgress.Reset();
+    mStatus.Clear();
+}
+
+void FbxExporter::Destruct(bool recursive)
+{
+    Reset();
+    if (mIOSettings && !mIOSettingsExternal) mIOSettings->Destroy();
+    mIOSettings = nullptr;
+    delete mHeaderInfo;
+    mHeaderInfo = nullptr;
+    FbxIOBase::Destruct(recursive);
+}
+
+void FbxExporter::Reset()
+{
+    // The export thread itself resets at the end of its export; it cannot
+    // wait for itself, so the owner joins it later.
+    if (mThread && mThread->get_id() != std::this_thread::get_id()) {
+        if (mThread->joinable()) mThread->join();
+        delete mThread;
+        mThread = nullptr;
+        mThreadDocument = nullptr;
+    }
+    mLastResult = false;
+    mBusy = false;
+    delete mWriter;
+    mWriter = nullptr;
+}
+
+bool FbxExporter::Initialize(const char* fileName, int format, FbxIOSettings* settings)
+{
+    Reset();
+    mStatus.Clear();
+    ClearRenderResolution(mHeaderInfo);
+    mStream = nullptr;
+    mStreamData = nullptr;
+    SetIOSettings(settings, false);
+    mFormat = format >= 0 ? format : DetectWriterFileFormat(fileName);
+    mFileName = fileName ? fileName : "";
+    return true;
+}
+
+bool FbxExporter::InitializeOnStream(FbxStream* stream, void* streamData, int format, FbxIOSettings* settings)
+{
+    Reset();
+    mStatus.Clear();
+    ClearRenderResolution(mHeaderInfo);
+    SetIOSettings(settings, false);
+    // A stream names no file; without a format the native writer is used.
+    if (format < 0) {
+        FbxIOPluginRegistry* registry = GetFbxManager() ? GetFbxManager()->GetIOPluginRegistry() : nullptr;
+        format = registry ? registry->GetNativeWriterFormat() : -1;
+    }
+    mFormat = format;
+    mFileName.Clear();
+    mStream = stream;
+    mStreamData = streamData;
+    return true;
+}
+
+void FbxExporter::SetIOSettings(FbxIOSettings* settings, bool destroyOwned)
+{
+    if (settings) {
+        if (mIOSettings && !mIOSettingsExternal && mIOSettings != settings) mIOSettings->Destroy();
+        mIOSettings = settings;
+        mIOSettingsExternal = true;
+        return;
+    }
+    if (mIOSettings && mIOSettingsExternal) {
+        mIOSettings = nullptr;
+    } else if (mIOSettings && destroyOwned) {
+        mIOSettings->Destroy();
+        mIOSettings = nullptr;
+    }
+    if (!mIOSettings && !destroyOwned) {
+        mIOSettings = FbxIOSettings::Create(GetFbxManager(), "IOSRoot");
+        mIOSettingsExternal = false;
+    }
+}
+
+bool FbxExporter::Export(FbxDocument* document, bool nonBlocking)
+{
+    mProgress.Reset();
+    if (!nonBlocking) return ExportInThisThread(document);
+    if (mBusy) return false;
+    Reset();
+    mThreadDocument = document;
+    mLastResult = false;
+    mBusy = true;
+    try {
+        mThread = new std::thread([this, document] {
+            const bool result = ExportInThisThread(document);
+            mLastResult = result;
+            mBusy = false;
+        });
+    } catch (const std::system_error&) {
+        mThread = nullptr;
+    }
+    if (!mThread) {
+        mBusy = false;
+        mThreadDocument = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool FbxExporter::IsExporting(bool& result)
+{
+    if (mBusy) return true;
+    if (mThread) {
+        if (mThread->joinable()) mThread->join();
+        delete mThread;
+        mThread = nullptr;
+        mThreadDocument = nullptr;
+        result = mLastResult;
+    }
+    return false;
+}
+
+void FbxExporter::ApplyRateAndRenaming()
+{
+    mWriter->SetRenamingMode(mRenamingMode);
+    if (RateIsSet(mResamplingRate)) mWriter->SetResamplingRate(mResamplingRate);
+}
+
+bool FbxExporter::PrepareWriter()
+{
+    if (!mStream && mFileName.IsEmpty()) {
+        mStatus.SetCode(FbxStatusUnknownError, "Uninitialized filename");
+        return false;
+    }
+    if (!mWriter) {
+        FbxManager* manager = GetFbxManager();
+        FbxIOPluginRegistry* registry = manager ? manager->GetIOPluginRegistry() : nullptr;
+        if (registry) mWriter = registry->CreateWriter(*manager, this, mFormat);
+    }
+    if (!mWriter || (mStream && !mWriter->SupportsStreams())) {
+        Reset();
+        return false;
+    }
+    return true;
+}
+
+bool FbxExporter::ExportInThisThread(FbxDocument* document)
+{
+    if (!PrepareWriter()) {
+        mStatus.SetCode(FbxStatusUnknownError, "File not created");
+        return false;
+    }
+    mWriter->SetFileExportVersion(mFileExportVersion);
+    const bool created =
+        mStream ? mWriter->FileCreateOnStream(mStream, mStreamData) : mWriter->FileCreate(mFileName.Buffer());
+    if (!created) {
+        // The writer reports into this exporter's status; its own text
+        // (which file, why) is the one to keep.
+        if (mStatus.GetCode() == FbxStatusSuccess) mStatus.SetCode(FbxStatusUnknownError, "File not created");
+        Reset();
+        return false;
+    }
+    mWriter->SetProgress(&mProgress);
+    ApplyRateAndRenaming();
+
+    if (document) {
+        if (FbxDocumentInfo* info = document->GetDocumentInfo()) {
+            // POSIX names are kept exactly as given: cleaning would read
+            // backslashes and colons, which are ordinary name characters
+            // here, as separators and drives.
+            const FbxString url = GetFileName();
+            info->LastSavedUrl.Set(url);
+            info->Url.Set(url);
+        }
+    }
+    const bool written = mWriter->Write(document);
+    Reset();
+    mProgress.Complete("");
+    return written;
+}
+
+bool FbxExporter::SetFileExportVersion(const FbxString& version, int renamingMode)
+{
+    mFileExportVersion = version;
+    mRenamingMode = renamingMode;
+    if (!mWriter) return true;
+    mWriter->SetRenamingMode(renamingMode);
+    if (RateIsSet(mResamplingRate)) mWriter->SetResamplingRate(mResamplingRate);
+    return mWriter->SetFileExportVersion(version);
+}
+
+void FbxExporter::SetDefaultRenderResolution(const FbxString& camera, const FbxString& mode, double width,
+                                             double height)
+{
+    if (!mHeaderInfo || camera.IsEmpty() || !(width > 0.0) || !(height > 0.0)) return;
+    mHeaderInfo->mCameraName = camera;
+    mHeaderInfo->mCameraResolutionMode = mode;
+    mHeaderInfo->mCameraResolutionW = width;
+    mHeaderInfo->mCameraResolutionH = height;
+    mHeaderInfo->mCameraResolutionPresent = true;
+}
+
+bool FbxExporter::IsFBX() const
+{
+    FbxManager* manager = GetFbxManager();
+    FbxIOPluginRegistry* registry = manager ? manager->GetIOPluginRegistry() : nullptr;
+    return registry && registry->IsFbxWriterFormat(mFormat);
+}

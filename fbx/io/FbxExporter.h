@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+#include <thread>
+
+#include "fbx/base/FbxProgress.h"
+#include "fbx/io/FbxIOBase.h"
+
+class FbxHeaderInfo;
+
+// Writes a document to a file through the writer of a registered format.
+// One exporter serves one save at a time; the writer lives for one export.
+class FbxExporter : public FbxIOBase
+{
+    FBX_OBJECT_DECLARE(FbxExporter, FbxIOBase);
+
+public:
+    bool Initialize(const char* fileName) override { return Initialize(fileName, -1, nullptr); }
+    // A negative format picks the writer by the file name's extension.
+    virtual bool Initialize(const char* fileName, int format, FbxIOSettings* settings);
+    virtual bool InitializeOnStream(FbxStream* stream, void* streamData, int format, FbxIOSettings* settings);
+    // With a tree: the tree is used and stays its owner's. Without: an
+    // external tree is forgotten, an owned one destroyed when asked, and
+    // when none remains a new "IOSRoot" is made and owned here.
+    virtual void SetIOSettings(FbxIOSettings* settings, bool destroyOwned = false);
+    FbxIOSettings* GetIOSettings() const { return mIOSettings; }
+
+    bool Export(FbxDocument* document, bool nonBlocking = false);
+    // Busy while a non-blocking export runs; afterwards hands its result over.
+    bool IsExporting(bool& result);
+    bool ExportInThisThread(FbxDocument* document);
+
+    bool SetFileExportVersion(const FbxString& version, int renamingMode = 0);
+    void SetResamplingRate(double rate) { mResamplingRate = rate; }
+    void SetDefaultRenderResolution(const FbxString& camera, const FbxString& mode, double width, double height);
+    FbxHeaderInfo* GetFileHeaderInfo() const { return mHeaderInfo; }
+    int GetFileFormat() const { return mFormat; }
+    bool IsFBX() const;
+    float GetProgress(FbxString* status = nullptr) { return mProgress.GetProgress(status); }
+    void SetProgressCallback(FbxProgressCallback callback, void* userData = nullptr)
+    {
+        mProgress.SetCallback(callback, userData);
+    }
+    FbxWriter* GetWriter() const { return mWriter; }
+
+protected:
+    FbxExporter(FbxManager* manager, const char* name);
+    void Construct(const FbxObject* from) override;
+    void Destruct(bool recursive) override;
+
+private:
+    void Reset();
+    bool PrepareWriter();
+    void ApplyRateAndRenaming();
+
+    int mFormat = -1;
+    FbxWriter* mWriter = nullptr;
+    std::thread* mThread = nullptr;
+    FbxDocument* mThreadDocument = nullptr;
+    std::atomic<bool> mLastResult{false};
+    std::atomic<bool> mBusy{false};
+    FbxProgress mProgress;
+    FbxStream* mStream = nullptr;
+    void* mStreamData = nullptr;
+    FbxString mFileExportVersion;
+    double mResamplingRate = 0.0;
+    int mRenamingMode = 0;
+    FbxHeaderInfo* mHeaderInfo = nullptr;
+    FbxIOSettings* mIOSettings = nullptr;
+    bool mIOSettingsExternal = true;
+};

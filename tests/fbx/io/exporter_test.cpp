@@ -1,0 +1,184 @@
+// The exporter: initialisation, the writer it picks, status texts of its
+// failures, the document URLs and the progress of an export.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fbx/anim/FbxAnimModule.h"
+#include "fbx/io/FbxExporter.h"
+#include "fbx/io/FbxFieldIO.h"
+#include "fbx/io/FbxIOModule.h"
+#include "fbx/io/FbxIOPluginRegistry.h"
+#include "fbx/io/FbxIOSettings.h"
+#include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxDocumentInfo.h"
+#include "fbx/scene/FbxScene.h"
+#include "fbx/scene/FbxSceneModule.h"
+#include "tests/fbx/io/FieldTestSupport.h"
+#include "tests/fixtures/XmlConfigWriter.h"
+
+namespace exporter_test {
+
+using VELDRUN::Testing::TestFolder;
+
+class ExporterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FbxManager::AddModule(&FbxSceneModule());
+        FbxManager::AddModule(&FbxAnimModule());
+        FbxManager::AddModule(&FbxIOModule());
+        manager = FbxManager::Create();
+        ASSERT_NE(manager, nullptr);
+        registry = manager->GetIOPluginRegistry();
+        ASSERT_NE(registry, nullptr);
+        exporter = FbxExporter::Create(manager, "");
+        ASSERT_NE(exporter, nullptr);
+    }
+    void TearDown() override
+    {
+        if (manager) manager->Destroy();
+        FbxManager::RemoveModule(&FbxIOModule());
+        FbxManager::RemoveModule(&FbxAnimModule());
+        FbxManager::RemoveModule(&FbxSceneModule());
+    }
+
+    FbxScene* MakeScene()
+    {
+        FbxScene* scene = FbxScene::Create(manager, "");
+        scene->SetDocumentInfo(FbxDocumentInfo::Create(manager, "SceneInfo"));
+        return scene;
+    }
+
+    int TextFormat() const { return registry->FindWriterIDByDescription("FBX ascii (*.fbx)"); }
+    const char* Message() const { return exporter->GetStatus().GetMessage().Buffer(); }
+
+    FbxManager* manager = nullptr;
+    FbxIOPluginRegistry* registry = nullptr;
+    FbxExporter* exporter = nullptr;
+    TestFolder folder;
+};
+
+TEST_F(ExporterTest, IsRegisteredUnderTheIOBase)
+{
+    EXPECT_TRUE(exporter->Is(FbxIOBase::ClassId));
+    EXPECT_STREQ(exporter->GetClassId().GetName(), "FbxExporter");
+    EXPECT_FALSE(exporter->GetObjectFlags(FbxObject::eFlagSavable));
+    EXPECT_EQ(exporter->GetFileFormat(), -1);
+    EXPECT_NE(exporter->GetFileHeaderInfo(), nullptr);
+}
+
+TEST_F(ExporterTest, InitializePicksTheFormatAndTheOptionTree)
+{
+    // Without a format the extension decides, in any letter case: the first
+    // writer of "fbx" is the binary FBX 7 one.
+    const int binary = registry->FindWriterIDByDescription("FBX binary (*.fbx)");
+    ASSERT_GE(binary, 0);
+    for (const char* name : {"a.fbx", "b.FBX", "dir.x/c.FbX"}) {
+        EXPECT_TRUE(exporter->Initialize(name, -1, nullptr));
+        EXPECT_EQ(exporter->GetFileFormat(), binary) << name;
+        EXPECT_TRUE(exporter->IsFBX());
+        EXPECT_STREQ(exporter->GetFileName().Buffer(), name);
+    }
+    // An unknown extension falls back to the native writer.
+    exporter->Initialize("model.unknown", -1, nullptr);
+    EXPECT_EQ(exporter->GetFileFormat(), registry->GetNativeWriterFormat());
+    exporter->Initialize("x.fbx", TextFormat(), nullptr);
+    EXPECT_EQ(exporter->GetFileFormat(), TextFormat());
+
+    // With no tree given the exporter makes and owns one "IOSRoot"; a tree
+    // given later replaces it and stays its owner's.
+    FbxIOSettings* own = exporter->GetIOSettings();
+    ASSERT_NE(own, nullptr);
+    EXPECT_STREQ(own->GetName(), "IOSRoot");
+    exporter->Initialize("x.fbx", -1, nullptr);
+    EXPECT_EQ(exporter->GetIOSettings(), own);
+    FbxIOSettings* given = FbxIOSettings::Create(manager, "IOSRoot");
+    exporter->Initialize("x.fbx", -1, given);
+    EXPECT_EQ(exporter->GetIOSettings(), given);
+    exporter->Destroy();
+    exporter = nullptr;
+    EXPECT_TRUE(given->GetBoolOption("Export|AdvOptGrp|Fbx|Animation", false));
+}
+
+TEST_F(ExporterTest, FailuresLeaveTheirTexts)
+{
+    FbxScene* scene = MakeScene();
+    // Never initialised: no file name, then no file.
+    EXPECT_FALSE(exporter->Export(scene));
+    EXPECT_STREQ(Message(), "File not created");
+    EXPECT_EQ(exporter->GetStatus().GetCode(), FbxStatusUnknownError);
+
+    // The writer's own text about the file it could not create survives.
+    const std::string missing = folder.File("no/such/folder/out.fbx");
+    ASSERT_TRUE(exporter->Initialize(missing.c_str(), TextFormat(), nullptr));
+    EXPECT_EQ(exporter->GetStatus().GetCode(), FbxStatusSuccess);
+    EXPECT_FALSE(exporter->Export(scene));
+    EXPECT_EQ(std::string(Message()).rfind("Unable to create file ", 0), 0u) << Message();
+    EXPECT_EQ(exporter->GetWriter(), nullptr);
+
+    // A format without a writer.
+    ASSERT_TRUE(exporter->Initialize(folder.File("x.fbx").c_str(), 1000, nullptr));
+    EXPECT_FALSE(exporter->Export(scene));
+    EXPECT_STREQ(Message(), "File not created");
+
+    // A null document is the writer's complaint; the file is left closed.
+    ASSERT_TRUE(exporter->Initialize(folder.File("null.fbx").c_str(), TextFormat(), nullptr));
+    EXPECT_FALSE(exporter->Export(nullptr));
+    EXPECT_STREQ(Message(), "Invalid document handle");
+    EXPECT_EQ(exporter->GetWriter(), nullptr);
+
+    // The exporter can be initialised again after a failure.
+    ASSERT_TRUE(exporter->Initialize(folder.File("ok.fbx").c_str(), TextFormat(), nullptr));
+    EXPECT_TRUE(exporter->Export(scene)) << Message();
+    EXPECT_EQ(exporter->GetStatus().GetCode(), FbxStatusSuccess);
+}
+
+TEST_F(ExporterTest, TheDocumentKeepsThePathAsGiven)
+{
+    // Backslashes, colons and dot folders are ordinary on this platform.
+    const std::string path = folder.File("a\\b:c.fbx");
+    FbxScene* scene = MakeScene();
+    ASSERT_TRUE(exporter->Initialize(path.c_str(), TextFormat(), nullptr));
+    ASSERT_TRUE(exporter->Export(scene)) << Message();
+    FbxDocumentInfo* info = scene->GetDocumentInfo();
+    EXPECT_EQ(std::string(info->Url.Get().Buffer()), path);
+    EXPECT_EQ(std::string(info->LastSavedUrl.Get().Buffer()), path);
+    EXPECT_EQ(ReadWholeFile(path).rfind("; FBX 7.4.0 project file\n", 0), 0u);
+    EXPECT_EQ(exporter->GetWriter(), nullptr);
+}
+
+TEST_F(ExporterTest, TheVersionNameReachesTheFile)
+{
+    ASSERT_TRUE(exporter->Initialize(folder.File("v.fbx").c_str(), TextFormat(), nullptr));
+    EXPECT_TRUE(exporter->SetFileExportVersion("FBX201300"));
+    ASSERT_TRUE(exporter->Export(MakeScene())) << Message();
+    EXPECT_NE(ReadWholeFile(folder.File("v.fbx")).find("FBXVersion: 7300\n"), std::string::npos);
+}
+
+TEST_F(ExporterTest, ANonBlockingExportHandsItsResultOver)
+{
+    ASSERT_TRUE(exporter->Initialize(folder.File("thread.fbx").c_str(), TextFormat(), nullptr));
+    ASSERT_TRUE(exporter->Export(MakeScene(), true));
+    bool result = false;
+    while (exporter->IsExporting(result)) {
+    }
+    EXPECT_TRUE(result) << Message();
+    EXPECT_FALSE(ReadWholeFile(folder.File("thread.fbx")).empty());
+}
+
+TEST_F(ExporterTest, RenderResolutionNeedsACameraAndASize)
+{
+    FbxHeaderInfo* info = exporter->GetFileHeaderInfo();
+    exporter->SetDefaultRenderResolution("", "Fixed", 640, 480);
+    exporter->SetDefaultRenderResolution("Camera", "Fixed", 0, 480);
+    EXPECT_FALSE(info->mCameraResolutionPresent);
+    exporter->SetDefaultRenderResolution("Camera", "Fixed", 640, 480);
+    EXPECT_TRUE(info->mCameraResolutionPresent);
+    EXPECT_EQ(info->mCameraResolutionW, 640);
+    exporter->Initialize("x.fbx", -1, nullptr);
+    EXPECT_FALSE(info->mCameraResolutionPresent);
+}
+
+}  // namespace exporter_test
