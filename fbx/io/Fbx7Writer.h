@@ -6,9 +6,18 @@
 #include "fbx/io/FbxFieldIO.h"
 #include "fbx/io/FbxIOBase.h"
 
+class FbxAffineMatrix;
 class FbxDocumentInfo;
+class FbxGeometry;
 class FbxGlobalSettings;
+class FbxLayerContainer;
+class FbxLayerElement;
+class FbxMesh;
+class FbxPointerMap;
 class FbxThumbnail;
+class FbxVector4;
+template <class T>
+class FbxLayerElementArrayTemplate;
 
 // {referenced object, "Reference_N"} made by the References section.
 class Fbx7ReferenceTable
@@ -123,6 +132,43 @@ private:
     // Models and node attributes.
 
     // Geometry, layer elements and shapes.
+public:
+    // The number of the version name the file is written for (201400 for
+    // "FBX201400"); selects the legacy forms.
+    int GetVersionNumber() const;
+    // Body of a "Geometry" object of a mesh, after its properties; a mesh
+    // without control points writes nothing.
+    bool WriteMesh(FbxMesh* mesh);
+    void WriteMeshSmoothness(FbxMesh* mesh);
+    void WriteVertices(FbxMesh* mesh);
+    void WritePolygonVertexIndex(FbxMesh* mesh);
+    void WriteEdges(FbxMesh* mesh);
+    // count points as x, y, z (and w): straight from the storage under an
+    // identity pivot, else moved by the pivot (w kept).
+    void WritePointArray(const char* fieldName, int count, const FbxVector4* points, const FbxAffineMatrix& pivot,
+                         bool withW);
+    // "GeometryVersion", the layer elements and the "Layer" blocks.
+    bool WriteGeometry(FbxGeometry* geometry);
+    // The element writers record each written element with its typed index
+    // in indices, which WriteLayers then reads.
+    void WriteLayerElementNormal(FbxLayerContainer* geometry, FbxPointerMap& indices);
+    void WriteLayerElementBinormal(FbxLayerContainer* geometry, FbxPointerMap& indices);
+    void WriteLayerElementTangent(FbxLayerContainer* geometry, FbxPointerMap& indices);
+    void WriteLayerElementColor(FbxLayerContainer* geometry, FbxPointerMap& indices);
+    void WriteLayerElementUV(FbxLayerContainer* geometry, FbxPointerMap& indices);
+    void WriteLayerElementMaterial(FbxLayerContainer* geometry, FbxPointerMap& indices);
+    void WriteLayers(FbxLayerContainer* geometry, FbxPointerMap& indices);
+    // The array as ints when it has entries.
+    void WriteIntArrayField(const char* fieldName, FbxLayerElementArrayTemplate<int>& array);
+    static const char* GetMappingName(int mode);
+    static const char* GetReferenceModeName(int mode);
+    static const char* GetBlendModeName(int mode);
+
+private:
+    void WriteVectorElements(FbxLayerContainer* geometry, FbxPointerMap& indices, int type);
+    void WriteElementHead(const FbxLayerElement& element, int version);
+    // The first count entries; nothing when count is 0 or past the array.
+    void WriteIndexRun(const char* fieldName, FbxLayerElementArrayTemplate<int>& array, int count);
 
     // Deformers and materials.
 
