@@ -1,6 +1,8 @@
 #include "fbx/scene/FbxSceneModule.h"
 
 #include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxBlendShape.h"
+#include "fbx/scene/FbxBlendShapeChannel.h"
 #include "fbx/scene/FbxCluster.h"
 #include "fbx/scene/FbxDocument.h"
 #include "fbx/scene/FbxDocumentInfo.h"
@@ -10,6 +12,7 @@
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxNodeAttribute.h"
 #include "fbx/scene/FbxScene.h"
+#include "fbx/scene/FbxShape.h"
 #include "fbx/scene/FbxSkeleton.h"
 #include "fbx/scene/FbxSkin.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"
@@ -43,14 +46,20 @@ const FbxClassRegistration kSceneClasses[] = {
     {42, "FbxNodeAttribute", &FbxObject::ClassId, &FbxNodeAttribute::ClassId, &FbxNodeAttribute::Allocate,
      "NodeAttribute", "NodeAttribute", "NodeAttribute::", nullptr},
     {43, "FbxSkin", &FbxDeformer::ClassId, &FbxSkin::ClassId, &FbxSkin::Allocate, "Deformer", "Skin", nullptr, nullptr},
+    {44, "FbxBlendShape", &FbxDeformer::ClassId, &FbxBlendShape::ClassId, &FbxBlendShape::Allocate, "Deformer",
+     "BlendShape", nullptr, nullptr},
     {46, "FbxCluster", &FbxSubDeformer::ClassId, &FbxCluster::ClassId, &FbxCluster::Allocate, "Deformer", "Cluster",
      nullptr, nullptr},
+    {47, "FbxBlendShapeChannel", &FbxSubDeformer::ClassId, &FbxBlendShapeChannel::ClassId,
+     &FbxBlendShapeChannel::Allocate, "Deformer", "BlendShapeChannel", nullptr, nullptr},
     {64, "FbxSkeleton", &FbxNodeAttribute::ClassId, &FbxSkeleton::ClassId, &FbxSkeleton::Allocate, nullptr, nullptr,
      nullptr, nullptr},
     {66, "FbxLayerContainer", &FbxNodeAttribute::ClassId, &FbxLayerContainer::ClassId, &FbxLayerContainer::Allocate,
      nullptr, nullptr, nullptr, nullptr},
     {67, "FbxGeometryBase", &FbxLayerContainer::ClassId, &FbxGeometryBase::ClassId, &FbxGeometryBase::Allocate,
      "Geometry", nullptr, "Geometry::", nullptr},
+    {68, "FbxShape", &FbxGeometryBase::ClassId, &FbxShape::ClassId, &FbxShape::Allocate, "Geometry", "Shape", nullptr,
+     nullptr},
     {69, "FbxGeometry", &FbxGeometryBase::ClassId, &FbxGeometry::ClassId, &FbxGeometry::Allocate, nullptr, nullptr,
      nullptr, nullptr},
     {70, "FbxMesh", &FbxGeometry::ClassId, &FbxMesh::ClassId, &FbxMesh::Allocate, "Geometry", "Mesh", nullptr,
