@@ -23,6 +23,7 @@
 #include "mmd/PMXImporter.h"
 #include "mmd/PhysicsWorld.h"
 #include "tests/fixtures/RealData.h"
+#include "tests/fixtures/VmdRepeat.h"
 #include "tests/fixtures/VmdWriter.h"
 
 using namespace VELDRUN;
@@ -43,52 +44,6 @@ std::unique_ptr<VMDMotion> ParseMotion(const std::vector<uint8_t>& bytes) {
   auto motion = std::make_unique<VMDMotion>();
   if (!motion->Parse(buffer)) return nullptr;
   return motion;
-}
-
-uint32_t ReadU32(const std::vector<uint8_t>& b, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
-
-void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
-
-// A VMD file's bytes with every keyed section repeated `copies` times, copy
-// r shifted by r * period frames. Empty when the file is cut short.
-std::vector<uint8_t> RepeatVmd(const std::vector<uint8_t>& in, uint32_t copies, uint32_t period) {
-  std::vector<uint8_t> out(in.begin(), in.begin() + std::min<size_t>(in.size(), 50));
-  size_t at = 50;
-  // Bone, morph, camera, light and self-shadow records: size and frame offset.
-  const size_t sizes[5] = {111, 23, 61, 28, 9};
-  const size_t frameAt[5] = {15, 15, 0, 0, 0};
-  for (int s = 0; s < 6; ++s) {
-    if (at + 4 > in.size()) return s >= 2 ? out : std::vector<uint8_t>();
-    uint32_t n = ReadU32(in, at);
-    at += 4;
-    std::vector<std::pair<size_t, size_t>> records;  // start, size
-    for (uint32_t i = 0; i < n; ++i) {
-      size_t size = s < 5 ? sizes[s] : 0;
-      if (s == 5) {
-        if (at + 9 > in.size()) return {};
-        size = 9 + static_cast<size_t>(ReadU32(in, at + 5)) * 21;
-      }
-      if (at + size > in.size()) return {};
-      records.emplace_back(at, size);
-      at += size;
-    }
-    size_t countAt = out.size();
-    out.resize(out.size() + 4);
-    PutU32(out, countAt, n * copies);
-    for (uint32_t r = 0; r < copies; ++r) {
-      for (auto [start, size] : records) {
-        size_t here = out.size();
-        out.insert(out.end(), in.begin() + start, in.begin() + start + size);
-        size_t f = here + (s < 5 ? frameAt[s] : 0);
-        PutU32(out, f, ReadU32(out, f) + r * period);
-      }
-    }
-  }
-  return out;
 }
 
 // The sample walk (90 frames) repeated end to end.

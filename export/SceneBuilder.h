@@ -24,6 +24,8 @@ class FbxSurfacePhong;
 
 namespace VELDRUN {
 
+struct SceneAnimationWalk;
+
 // One mesh of a split model; all empty when the part has no vertex.
 struct SceneMeshPart {
   FbxMesh* mesh = nullptr;
@@ -96,9 +98,14 @@ struct SceneBuilder {
   Matrix4 GetBoneMatrix(const FbxNode* node) const;
   Vec4 GetBonePosition(const FbxNode* node) const;
   Matrix4 GetBoneLocalMatrix(const FbxNode* node) const;
-  static void RecordFrame(SceneBuilder& builder, MotionRecorder& recorder, FbxNode* node, int32_t frameIndex);
-  static void WriteKeys(SceneBuilder& builder, FbxAnimLayer* layer, MotionRecorder& recorder, FbxNode* node,
-                        int32_t frameIndex, bool first, bool last);
+  // The walk of one motion: classes ("Nothing bone. %s" for a node without
+  // bone, whose subtree is left out) and records, from the skeleton root.
+  static void PrepareAnimationWalk(SceneBuilder& builder, FbxNode* skeletonRoot, MotionRecorder& recorder,
+                                   SceneAnimationWalk& walk);
+  // The curves of the channels that keep at least one key, in the layer.
+  static void BindAnimationCurves(SceneAnimationWalk& walk, FbxAnimLayer* layer);
+  static void RecordFrame(SceneBuilder& builder, SceneAnimationWalk& walk, int32_t frameIndex);
+  static void WriteKeys(SceneBuilder& builder, SceneAnimationWalk& walk, int32_t frameIndex, bool first, bool last);
 };
 
 // One entry per flag: the number of set flags before it when set, else -1.

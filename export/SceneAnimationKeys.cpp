@@ -1,0 +1,234 @@
+// The two per-frame walks of the bake over the skeleton's bone nodes: one
+// records each bone's transform relative to its FBX parent, the other turns
+// the frames the key reduction keeps into linear keys.
+#include "core/Console.h"
+#include "export/SceneAnimation.h"
+#include "export/SceneBuilder.h"
+#include "fbx/anim/FbxAnimCurve.h"
+#include "fbx/anim/FbxAnimLayer.h"
+#include "fbx/base/FbxTime.h"
+#include "fbx/object/FbxProperty.h"
+#include "fbx/scene/FbxNode.h"
+
+namespace VELDRUN {
+namespace {
+
+const char* const kChannelNames[3] = {"X", "Y", "Z"};
+
+// Basis rows a * b (b applies first).
+void MultiplyBasis(const float* a, const float* b, float* out) {
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c)
+      out[4 * r + c] = a[4 * r + 0] * b[c] + a[4 * r + 1] * b[4 + c] + a[4 * r + 2] * b[8 + c];
+    out[4 * r + 3] = 0.0f;
+  }
+}
+
+// Basis x p + origin.
+void TransformPoint(const float* m, const Vec4& p, float* out) {
+  for (int r = 0; r < 3; ++r) out[r] = m[4 * r + 0] * p.x + m[4 * r + 1] * p.y + m[4 * r + 2] * p.z + m[12 + r];
+}
+
+Matrix4 FromPose(const PoseTransform& t) {
+  Matrix4 m;
+  for (int r = 0; r < 3; ++r) {
+    m.m[4 * r + 0] = t.rotation.row[r].x;
+    m.m[4 * r + 1] = t.rotation.row[r].y;
+    m.m[4 * r + 2] = t.rotation.row[r].z;
+  }
+  m.m[12] = t.origin.x;
+  m.m[13] = t.origin.y;
+  m.m[14] = t.origin.z;
+  m.m[15] = 1.0f;
+  return m;
+}
+
+bool IsFileBone(const PMXModel& model, const PMXBone* bone) {
+  return bone && bone->index >= 0 && static_cast<uint32_t>(bone->index) < model.bones.count &&
+         model.bones[static_cast<uint32_t>(bone->index)].get() == bone;
+}
+
+bool IsSlotBone(const PMXModel& model, const PMXBone* bone) {
+  return bone && (bone == model.charBone.get() || bone == model.leftThumbBone.get() ||
+                  bone == model.rightThumbBone.get());
+}
+
+// The first freezeMotionList entry naming the bone, or null.
+const FreezeEntry* FindFreezeEntry(const XMLConfig& config, const PMXBone& bone) {
+  for (const FreezeEntry& entry : config.freezeMotionList)
+    if (entry.boneName == bone.nameJp) return &entry;
+  return nullptr;
+}
+
+bool IsPassThrough(const SceneBuilder& builder, const PMXBone& bone, bool hasParent) {
+  const PMXModel& model = *builder.model;
+  if (IsSlotBone(model, &bone)) return true;
+  const GlobalSettingsBlock& g = builder.config->globalSettings;
+  return g.nullBoneAnimationFlag <= 0 && bone.index != 0 && bone.weightedVertexCount == 0 &&
+         !bone.hasKinematicRigidBody && (hasParent || g.animRootTransformFlag <= 0);
+}
+
+void AddNode(SceneBuilder& builder, FbxNode* node, int32_t parent, MotionRecorder& recorder,
+             SceneAnimationWalk& walk) {
+  PMXBone* bone = builder.FindBoneByNode(node);
+  if (!bone) {
+    ConsolePrint("Nothing bone. %s", node->GetName());
+    return;
+  }
+  SceneAnimationNode entry;
+  entry.node = node;
+  entry.bone = bone;
+  entry.parent = parent;
+  entry.fileBone = IsFileBone(*builder.model, bone);
+  bool visitChildren = true;
+  if (IsPassThrough(builder, *bone, parent >= 0)) {
+    entry.kind = SceneBoneClass::PassThrough;
+  } else if (const FreezeEntry* freeze = FindFreezeEntry(*builder.config, *bone)) {
+    entry.kind = SceneBoneClass::Frozen;
+    visitChildren = freeze->recursively == 0;
+  } else {
+    entry.kind = SceneBoneClass::Recorded;
+    SharedHandle<MotionRecorder::Bone> record = parent < 0 ? recorder.rootRecord : recorder.GetBone(bone->index);
+    entry.record = record.get();
+  }
+  const auto self = static_cast<int32_t>(walk.nodes.size());
+  walk.nodes.push_back(entry);
+  if (!visitChildren) return;
+  const int count = node->GetChildCount();
+  for (int i = 0; i < count; ++i)
+    if (FbxNode* child = node->GetChild(i)) AddNode(builder, child, self, recorder, walk);
+}
+
+}  // namespace
+
+FbxAnimCurve* GetPropertyCurve(FbxProperty& property, FbxAnimLayer* layer, const char* channel, bool create) {
+  const FbxString name = property.GetName();
+  return property.GetCurve(layer, name.Buffer(), channel, create);
+}
+
+PMXBone* SceneBuilder::FindBoneByNode(const FbxNode* node) const {
+  if (!node || !model) return nullptr;
+  if (SharedHandle<PMXBone> bone = model->FindBoneByNode(node)) return bone.get();
+  for (const SharedHandle<PMXBone>* slot :
+       {&model->rootBone, &model->charBone, &model->rightThumbBone, &model->leftThumbBone})
+    if (*slot && (*slot)->fbxNode == node) return slot->get();
+  return nullptr;
+}
+
+Matrix4 SceneBuilder::GetBoneMatrix(const FbxNode* node) const {
+  const PMXBone* bone = FindBoneByNode(node);
+  return bone ? bone->recordedGlobalMatrix : Matrix4::Identity();
+}
+
+Vec4 SceneBuilder::GetBonePosition(const FbxNode* node) const {
+  const PMXBone* bone = FindBoneByNode(node);
+  return bone ? bone->origin : Vec4();
+}
+
+Matrix4 SceneBuilder::GetBoneLocalMatrix(const FbxNode* node) const {
+  const PMXBone* bone = FindBoneByNode(node);
+  if (!bone) return Matrix4::Identity();
+  if (IsFileBone(*model, bone)) return FromPose(bone->skinningMatrix);
+  if (IsSlotBone(*model, bone)) return GetBoneLocalMatrix(node->GetParent());
+  return Matrix4::Identity();
+}
+
+void SceneBuilder::PrepareAnimationWalk(SceneBuilder& builder, FbxNode* skeletonRoot, MotionRecorder& recorder,
+                                        SceneAnimationWalk& walk) {
+  walk.nodes.clear();
+  walk.rootTransform = builder.config->globalSettings.animRootTransformFlag > 0;
+  walk.lowerBody = builder.model->FindBone(WideString(u"下半身")).get();
+  if (skeletonRoot) AddNode(builder, skeletonRoot, -1, recorder, walk);
+}
+
+void SceneBuilder::BindAnimationCurves(SceneAnimationWalk& walk, FbxAnimLayer* layer) {
+  for (SceneAnimationNode& entry : walk.nodes) {
+    const MotionRecorder::Bone* record = entry.record;
+    if (entry.kind != SceneBoneClass::Recorded || !record) continue;
+    for (int c = 0; c < kSceneChannelCount; ++c) {
+      const AlignedArray<uint8_t>& keep = c < 3 ? record->keepTranslation[c] : record->keepRotation[c - 3];
+      int kept = 0;
+      for (uint8_t flag : keep) kept += flag != 0;
+      // A channel without kept frames gets no curve at all rather than an
+      // empty one.
+      if (kept == 0) continue;
+      FbxProperty& property = c < 3 ? static_cast<FbxProperty&>(entry.node->LclTranslation)
+                                    : static_cast<FbxProperty&>(entry.node->LclRotation);
+      entry.curves[c] = GetPropertyCurve(property, layer, kChannelNames[c % 3], true);
+      if (entry.curves[c]) entry.curves[c]->KeyReserve(kept);
+    }
+  }
+}
+
+void SceneBuilder::RecordFrame(SceneBuilder& builder, SceneAnimationWalk& walk, int32_t frameIndex) {
+  const Matrix4 identity = Matrix4::Identity();
+  for (SceneAnimationNode& entry : walk.nodes) {
+    PMXBone& bone = *entry.bone;
+    const PMXBone* parent = entry.parent >= 0 ? walk.nodes[static_cast<size_t>(entry.parent)].bone : nullptr;
+    const Matrix4& g = parent ? parent->recordedGlobalMatrix : identity;
+    if (entry.kind != SceneBoneClass::Recorded) {
+      bone.SetGlobalMatrix(g);
+      continue;
+    }
+    Matrix4 r = identity;
+    if (parent) {
+      const Matrix4 l = entry.fileBone ? FromPose(bone.skinningMatrix) : identity;
+      // The rigid inverse's basis is the transpose of g's.
+      float inverse[16] = {g.m[0], g.m[4], g.m[8], 0, g.m[1], g.m[5], g.m[9], 0, g.m[2], g.m[6], g.m[10], 0};
+      float w[3], v[3];
+      TransformPoint(l.m, bone.origin, w);
+      TransformPoint(g.m, parent->origin, v);
+      const float d[3] = {w[0] - v[0], w[1] - v[1], w[2] - v[2]};
+      MultiplyBasis(inverse, l.m, r.m);
+      for (int k = 0; k < 3; ++k)
+        r.m[12 + k] = inverse[4 * k + 0] * d[0] + inverse[4 * k + 1] * d[1] + inverse[4 * k + 2] * d[2];
+      bone.SetGlobalMatrix(l);
+    } else {
+      if (walk.rootTransform && walk.lowerBody) {
+        const Matrix4 t = FromPose(walk.lowerBody->skinningMatrix);
+        const Vec4& p = walk.lowerBody->origin;
+        float moved[3];
+        TransformPoint(t.m, p, moved);
+        for (int k = 0; k < 3; ++k) {
+          for (int c = 0; c < 3; ++c) r.m[4 * k + c] = t.m[4 * k + c];
+          r.m[12 + k] = moved[k] - (t.m[4 * k + 0] * p.x + t.m[4 * k + 1] * p.y + t.m[4 * k + 2] * p.z);
+        }
+      }
+      bone.SetGlobalMatrix(r);
+    }
+    r.m[15] = 0.0f;
+    if (entry.record) entry.record->SetFrame(static_cast<uint32_t>(frameIndex), r.m);
+  }
+  (void)builder;
+}
+
+void SceneBuilder::WriteKeys(SceneBuilder& builder, SceneAnimationWalk& walk, int32_t frameIndex, bool first,
+                             bool last) {
+  (void)builder;
+  FbxTime time;
+  time.SetSeconds(static_cast<double>(frameIndex) / 30.0);
+  const auto j = static_cast<uint32_t>(frameIndex);
+  for (SceneAnimationNode& entry : walk.nodes) {
+    const MotionRecorder::Bone* record = entry.record;
+    if (entry.kind != SceneBoneClass::Recorded || !record) continue;
+    if (first)
+      for (FbxAnimCurve* curve : entry.curves)
+        if (curve) curve->BeginKeyEdit();
+    for (int c = 0; c < kSceneChannelCount; ++c) {
+      FbxAnimCurve* curve = entry.curves[c];
+      if (!curve) continue;
+      const AlignedArray<uint8_t>& keep = c < 3 ? record->keepTranslation[c] : record->keepRotation[c - 3];
+      if (j >= keep.count || keep[j] == 0) continue;
+      const Vec4& values = c < 3 ? record->translations[j] : record->rotations[j];
+      const float value = (c % 3 == 0) ? values.x : (c % 3 == 1) ? values.y : values.z;
+      const int key = curve->KeyAdd(time);
+      curve->KeySetValue(key, value);
+      curve->KeySetInterpolation(key, KFCurveFlag::Linear);
+    }
+    if (last)
+      for (FbxAnimCurve* curve : entry.curves)
+        if (curve) curve->EndKeyEdit();
+  }
+}
+
+}  // namespace VELDRUN
