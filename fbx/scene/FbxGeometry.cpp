@@ -2,6 +2,10 @@
 
 #include "fbx/base/FbxDataType.h"
 #include "fbx/base/FbxMemory.h"
+#include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxBlendShape.h"
+#include "fbx/scene/FbxBlendShapeChannel.h"
+#include "fbx/scene/FbxShape.h"
 
 #include <new>
 
@@ -113,10 +117,15 @@ void FbxGeometry::DisconnectBlendShapes()
 
 void FbxGeometry::CopyDeformers(const FbxGeometry& other)
 {
-    while (FbxDeformer* deformer = GetDeformer(0))
+    FbxArray<FbxDeformer*> own;
+    for (int i = 0, all = GetDeformerCount(); i < all; ++i)
+        own.Add(GetDeformer(i));
+    for (FbxDeformer* deformer : own)
     {
         DisconnectSrcObject(deformer);
-        deformer->Destroy();
+        // A deformer shared with another geometry stays for that one.
+        if (deformer->GetDstObjectCount<FbxGeometry>() == 0)
+            deformer->Destroy();
     }
     for (int i = 0, all = other.GetDeformerCount(); i < all; ++i)
     {
@@ -124,6 +133,88 @@ void FbxGeometry::CopyDeformers(const FbxGeometry& other)
         if (FbxDeformer* deformer = FbxCast<FbxDeformer>(clone))
             ConnectSrcObject(deformer);
     }
+}
+
+// ---------------------------------------------------------------- target shapes
+
+FbxBlendShapeChannel* FbxGeometry::FindShapeChannel(int blendShapeIndex, int channelIndex) const
+{
+    auto* blendShape = FbxCast<FbxBlendShape>(GetDeformer(blendShapeIndex, FbxDeformer::eBlendShape, nullptr));
+    return blendShape ? blendShape->GetBlendShapeChannel(channelIndex) : nullptr;
+}
+
+int FbxGeometry::GetShapeCount() const
+{
+    int count = 0;
+    for (int b = 0, blendShapes = GetDeformerCount(FbxDeformer::eBlendShape); b < blendShapes; ++b)
+    {
+        auto* blendShape = FbxCast<FbxBlendShape>(GetDeformer(b, FbxDeformer::eBlendShape, nullptr));
+        for (int c = 0, channels = blendShape ? blendShape->GetBlendShapeChannelCount() : 0; c < channels; ++c)
+            count += blendShape->GetBlendShapeChannel(c)->GetTargetShapeCount();
+    }
+    return count;
+}
+
+namespace {
+
+// Clears the status for a found channel, else sets "index out of range".
+FbxBlendShapeChannel* Checked(FbxBlendShapeChannel* channel, FbxStatus* status)
+{
+    if (status)
+    {
+        if (channel)
+            status->Clear();
+        else
+            status->SetCode(FbxStatusIndexOutOfRange);
+    }
+    return channel;
+}
+
+}  // namespace
+
+int FbxGeometry::GetShapeCount(int blendShapeIndex, int channelIndex, FbxStatus* status) const
+{
+    FbxBlendShapeChannel* channel = Checked(FindShapeChannel(blendShapeIndex, channelIndex), status);
+    return channel ? channel->GetTargetShapeCount() : -1;
+}
+
+FbxShape* FbxGeometry::GetShape(int blendShapeIndex, int channelIndex, int shapeIndex, FbxStatus* status)
+{
+    FbxBlendShapeChannel* channel = FindShapeChannel(blendShapeIndex, channelIndex);
+    return Checked(channel && channel->GetTargetShape(shapeIndex) ? channel : nullptr, status)
+               ? channel->GetTargetShape(shapeIndex)
+               : nullptr;
+}
+
+const FbxShape* FbxGeometry::GetShape(int blendShapeIndex, int channelIndex, int shapeIndex,
+                                      FbxStatus* status) const
+{
+    return const_cast<FbxGeometry*>(this)->GetShape(blendShapeIndex, channelIndex, shapeIndex, status);
+}
+
+bool FbxGeometry::AddShape(int blendShapeIndex, int channelIndex, FbxShape* shape, double fullWeight,
+                           FbxStatus* status)
+{
+    if (!shape)
+    {
+        if (status)
+            status->SetCode(FbxStatusInvalidParameter);
+        return false;
+    }
+    FbxBlendShapeChannel* channel = Checked(FindShapeChannel(blendShapeIndex, channelIndex), status);
+    return channel && channel->AddTargetShape(shape, fullWeight);
+}
+
+void FbxGeometry::SetChannelDeformPercent(int blendShapeIndex, int channelIndex, double percent)
+{
+    if (FbxBlendShapeChannel* channel = FindShapeChannel(blendShapeIndex, channelIndex))
+        channel->DeformPercent.Set(percent);
+}
+
+double FbxGeometry::GetChannelDeformPercent(int blendShapeIndex, int channelIndex) const
+{
+    FbxBlendShapeChannel* channel = FindShapeChannel(blendShapeIndex, channelIndex);
+    return channel ? channel->DeformPercent.Get() : 0.0;
 }
 
 // ---------------------------------------------------------------- pivot
@@ -155,6 +246,25 @@ void FbxGeometry::ApplyPivot()
         return;
     for (FbxVector4& point : mControlPoints)
         point = mPivot->TransformPoint(point);
+    // Targets move with their base; a shape of another point count is not a
+    // full copy of this geometry and stays.
+    for (int b = 0, blendShapes = GetDeformerCount(FbxDeformer::eBlendShape); b < blendShapes; ++b)
+    {
+        auto* blendShape = FbxCast<FbxBlendShape>(GetDeformer(b, FbxDeformer::eBlendShape, nullptr));
+        for (int c = 0, channels = blendShape ? blendShape->GetBlendShapeChannelCount() : 0; c < channels; ++c)
+        {
+            FbxBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
+            for (int t = 0, targets = channel->GetTargetShapeCount(); t < targets; ++t)
+            {
+                FbxShape* shape = channel->GetTargetShape(t);
+                if (shape->GetControlPointsCount() != mControlPoints.GetCount())
+                    continue;
+                FbxVector4* points = shape->GetControlPoints();
+                for (int i = 0, count = shape->GetControlPointsCount(); i < count; ++i)
+                    points[i] = mPivot->TransformPoint(points[i]);
+            }
+        }
+    }
     FbxLayer* layer = GetLayer(0);
     FbxLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr;
     if (!normals)
@@ -197,6 +307,28 @@ FbxObject& FbxGeometry::Copy(const FbxObject& other)
             CopyDeformers(source);
     }
     return *this;
+}
+
+FbxObject* FbxGeometry::Clone(int cloneType, FbxObject* container, void* cloneMap) const
+{
+    if (cloneType != eDeepClone)
+        return FbxGeometryBase::Clone(cloneType, container, cloneMap);
+    FbxManager* manager = GetFbxManager();
+    if (!manager)
+        return nullptr;
+    auto* geometry = FbxCast<FbxGeometry>(manager->CreateObject(GetRuntimeClassId(), GetName(), container));
+    if (!geometry)
+        return nullptr;
+    // The deformers are cloned below, once each.
+    geometry->SetObjectFlags(eFlagCloning, true);
+    geometry->Copy(*this);
+    geometry->SetObjectFlags(eFlagCloning, false);
+    for (int i = 0, all = GetDeformerCount(); i < all; ++i)
+    {
+        if (auto* clone = FbxCast<FbxDeformer>(GetDeformer(i)->Clone(eDeepClone, container, cloneMap)))
+            geometry->AddDeformer(clone);
+    }
+    return geometry;
 }
 
 void FbxGeometry::SetDocument(FbxDocument* document)

@@ -5,6 +5,9 @@
 #include "fbx/scene/FbxDeformer.h"
 #include "fbx/scene/FbxGeometryBase.h"
 
+class FbxBlendShapeChannel;
+class FbxShape;
+
 // Geometry that deformers (skins, blend shapes) act on, with an optional
 // pivot matrix.
 class FbxGeometry : public FbxGeometryBase
@@ -22,17 +25,32 @@ public:
     FbxDeformer* RemoveDeformer(int index, FbxStatus* status = nullptr);
     void DisconnectBlendShapes();
 
+    // Target shapes through the blend shapes; a blend shape index counts
+    // blend-shape deformers only.
+    int GetShapeCount() const;
+    int GetShapeCount(int blendShapeIndex, int channelIndex, FbxStatus* status = nullptr) const;
+    FbxShape* GetShape(int blendShapeIndex, int channelIndex, int shapeIndex, FbxStatus* status = nullptr);
+    const FbxShape* GetShape(int blendShapeIndex, int channelIndex, int shapeIndex,
+                             FbxStatus* status = nullptr) const;
+    bool AddShape(int blendShapeIndex, int channelIndex, FbxShape* shape, double fullWeight = 100.0,
+                  FbxStatus* status = nullptr);
+    void SetChannelDeformPercent(int blendShapeIndex, int channelIndex, double percent);
+    double GetChannelDeformPercent(int blendShapeIndex, int channelIndex) const;
+
     // The identity when there is no pivot.
     FbxAffineMatrix GetPivot() const;
     void SetPivot(const FbxAffineMatrix& pivot);
     void CopyPivot(const FbxGeometry& other);
-    // Moves the control points and layer 0's normals by the pivot.
+    // Moves the control points, the target shapes of the same point count
+    // and layer 0's normals by the pivot.
     void ApplyPivot();
 
     // A "Number" property of that name, animatable, 0.0; kept when present.
     void AddDoubleProperty(const char* name);
 
     FbxObject& Copy(const FbxObject& other) override;
+    FbxObject* Clone(int cloneType = eDeepClone, FbxObject* container = nullptr,
+                     void* cloneMap = nullptr) const override;
     void SetDocument(FbxDocument* document) override;
 
 protected:
@@ -43,6 +61,7 @@ protected:
 
 private:
     void CopyDeformers(const FbxGeometry& other);
+    FbxBlendShapeChannel* FindShapeChannel(int blendShapeIndex, int channelIndex) const;
     void DeletePivot();
 
     FbxAffineMatrix* mPivot = nullptr;

@@ -405,3 +405,141 @@ TEST_F(NodeManagerTest, DestroyingAMorphRigFreesEverything)
 }
 
 }  // namespace blend_shape_test
+
+namespace blend_shape_test {
+
+// A skin attached first does not shift the blend shape indices.
+TEST_F(NodeManagerTest, GeometryShapeOperationsCountBlendShapesOnly)
+{
+    MorphRig rig = BuildMorphRig(manager, 3, 0);
+    FbxSkin* skin = FbxSkin::Create(manager, "skin");
+    rig.mesh->RemoveDeformer(0);
+    rig.mesh->AddDeformer(skin);
+    rig.mesh->AddDeformer(rig.blendShape);
+    FbxBlendShapeChannel* channels[2];
+    for (int c = 0; c < 2; ++c) {
+        channels[c] = FbxBlendShapeChannel::Create(manager, "");
+        rig.blendShape->AddBlendShapeChannel(channels[c]);
+    }
+    FbxShape* s0 = FbxShape::Create(manager, "s0");
+    FbxShape* s1 = FbxShape::Create(manager, "s1");
+    FbxShape* s2 = FbxShape::Create(manager, "s2");
+    channels[0]->AddTargetShape(s0);
+    channels[1]->AddTargetShape(s1);
+    channels[1]->AddTargetShape(s2, 20.0);
+
+    EXPECT_EQ(rig.mesh->GetShapeCount(), 3);
+    FbxStatus status(FbxStatusInvalidFile);
+    EXPECT_EQ(rig.mesh->GetShapeCount(0, 1, &status), 2);
+    EXPECT_EQ(status.GetCode(), 0);
+    EXPECT_EQ(rig.mesh->GetShape(0, 1, 1, &status), s2);
+    EXPECT_EQ(status.GetCode(), 0);
+    const FbxGeometry* constMesh = rig.mesh;
+    EXPECT_EQ(constMesh->GetShape(0, 0, 0), s0);
+
+    struct OutOfRange
+    {
+        int blendShape, channel, shape;
+    };
+    for (const OutOfRange& row : {OutOfRange{1, 0, 0}, OutOfRange{-1, 0, 0}, OutOfRange{0, 2, 0},
+                                   OutOfRange{0, -1, 0}, OutOfRange{0, 0, 1}, OutOfRange{0, 1, -1}}) {
+        SCOPED_TRACE(testing::Message() << row.blendShape << "/" << row.channel << "/" << row.shape);
+        status.Clear();
+        EXPECT_EQ(rig.mesh->GetShape(row.blendShape, row.channel, row.shape, &status), nullptr);
+        EXPECT_EQ(status.GetCode(), FbxStatusIndexOutOfRange);
+        if (row.shape == 0) {
+            status.Clear();
+            EXPECT_EQ(rig.mesh->GetShapeCount(row.blendShape, row.channel, &status), -1);
+            EXPECT_EQ(status.GetCode(), FbxStatusIndexOutOfRange);
+        }
+    }
+
+    FbxShape* added = FbxShape::Create(manager, "added");
+    EXPECT_FALSE(rig.mesh->AddShape(0, 0, nullptr, 50.0, &status));
+    EXPECT_EQ(status.GetCode(), FbxStatusInvalidParameter);
+    EXPECT_FALSE(rig.mesh->AddShape(0, 3, added, 50.0, &status));
+    EXPECT_EQ(status.GetCode(), FbxStatusIndexOutOfRange);
+    EXPECT_TRUE(rig.mesh->AddShape(0, 0, added, 50.0, &status));
+    EXPECT_EQ(status.GetCode(), 0);
+    ExpectTargets(channels[0], {s0, added}, {100.0, 50.0});
+    EXPECT_EQ(added->GetBaseGeometry(), rig.mesh);
+    EXPECT_EQ(rig.mesh->GetShapeCount(), 4);
+
+    rig.mesh->SetChannelDeformPercent(0, 1, 42.0);
+    EXPECT_EQ(channels[1]->DeformPercent.Get(), 42.0);
+    EXPECT_EQ(rig.mesh->GetChannelDeformPercent(0, 1), 42.0);
+    rig.mesh->SetChannelDeformPercent(0, 7, 42.0);
+    EXPECT_EQ(rig.mesh->GetChannelDeformPercent(0, 7), 0.0);
+    EXPECT_EQ(rig.mesh->GetChannelDeformPercent(1, 0), 0.0);
+}
+
+TEST_F(NodeManagerTest, ApplyPivotMovesTargetsOfTheSamePointCount)
+{
+    MorphRig rig = BuildMorphRig(manager, 2, 1);
+    FbxShape* partial = FbxShape::Create(manager, "partial");
+    partial->InitControlPoints(1);
+    partial->SetControlPointAt(FbxVector4(5, 5, 5, 1), 0);
+    rig.channels[0]->AddTargetShape(partial, 100.0);
+    FbxAffineMatrix shift;
+    shift.SetTranslation(FbxVector4(0, 0, 10, 0));
+    rig.mesh->SetPivot(shift);
+    rig.mesh->ApplyPivot();
+    EXPECT_EQ(rig.mesh->GetControlPointAt(1), FbxVector4(1, 0, 10, 1));
+    EXPECT_EQ(rig.shapes[0]->GetControlPointAt(1), FbxVector4(1, 1, 10, 1));
+    EXPECT_EQ(partial->GetControlPointAt(0), FbxVector4(5, 5, 5, 1));
+}
+
+TEST_F(NodeManagerTest, GeometryCloneClonesEachDeformerOnce)
+{
+    MorphRig rig = BuildMorphRig(manager, 3, 2);
+    FbxSkin* skin = FbxSkin::Create(manager, "skin");
+    rig.mesh->AddDeformer(skin);
+    const int before = manager->GetObjectCount();
+
+    auto* clone = FbxCast<FbxMesh>(rig.mesh->Clone());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_STREQ(clone->GetName(), "U_CharMesh");
+    EXPECT_FALSE(clone->GetObjectFlags(FbxObject::eFlagCloning));
+    EXPECT_EQ(clone->GetControlPointsCount(), 3);
+    ASSERT_EQ(clone->GetDeformerCount(), 2);
+    auto* blendShape = FbxCast<FbxBlendShape>(clone->GetDeformer(0, FbxDeformer::eBlendShape));
+    ASSERT_NE(blendShape, nullptr);
+    EXPECT_NE(blendShape, rig.blendShape);
+    EXPECT_NE(clone->GetDeformer(0, FbxDeformer::eSkin), skin);
+    EXPECT_EQ(clone->GetShapeCount(), 2);
+    EXPECT_EQ(clone->GetShape(0, 1, 0)->GetBaseGeometry(), clone);
+    // Mesh, blend shape, two channels, two shapes and the skin.
+    EXPECT_EQ(manager->GetObjectCount(), before + 7);
+    // The original keeps its own.
+    EXPECT_EQ(rig.mesh->GetDeformer(0), rig.blendShape);
+    EXPECT_EQ(rig.blendShape->GetGeometry(), rig.mesh);
+    EXPECT_EQ(rig.mesh->GetShape(0, 1, 0), rig.shapes[1]);
+}
+
+// Copying a geometry replaces its deformers; one that another geometry also
+// uses survives for that geometry.
+TEST_F(NodeManagerTest, GeometryCopyDestroysOnlyUnsharedDeformers)
+{
+    FbxMesh* target = FbxMesh::Create(manager, "target");
+    FbxMesh* neighbour = FbxMesh::Create(manager, "neighbour");
+    FbxMesh* source = FbxMesh::Create(manager, "source");
+    FbxSkin* shared = FbxSkin::Create(manager, "shared");
+    FbxSkin* own = FbxSkin::Create(manager, "own");
+    FbxBlendShape* sourceShapes = FbxBlendShape::Create(manager, "sourceShapes");
+    target->AddDeformer(shared);
+    target->AddDeformer(own);
+    neighbour->AddDeformer(shared);
+    source->AddDeformer(sourceShapes);
+
+    target->Copy(*source);
+    EXPECT_FALSE(IsAlive(own));
+    ASSERT_TRUE(IsAlive(shared));
+    EXPECT_EQ(neighbour->GetDeformer(0), shared);
+    EXPECT_FALSE(target->IsConnectedSrcObject(shared));
+    ASSERT_EQ(target->GetDeformerCount(), 1);
+    EXPECT_NE(target->GetDeformer(0), sourceShapes);
+    EXPECT_EQ(target->GetDeformer(0)->GetDeformerType(), FbxDeformer::eBlendShape);
+    EXPECT_EQ(source->GetDeformer(0), sourceShapes);
+}
+
+}  // namespace blend_shape_test
