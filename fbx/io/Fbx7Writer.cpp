@@ -2,8 +2,10 @@
 
 #include "fbx/base/FbxPathUtils.h"
 #include "fbx/base/FbxProgress.h"
+#include "fbx/io/FbxExportEvents.h"
 #include "fbx/io/FbxExporter.h"
 #include "fbx/io/FbxIOSettings.h"
+#include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxGlobalSettings.h"
 #include "fbx/scene/FbxNode.h"
@@ -212,9 +214,18 @@ bool Fbx7Writer::Write(FbxDocument* document)
     FbxScene* scene = document->Is(FbxScene::ClassId) ? static_cast<FbxScene*>(document) : nullptr;
     mImpl->mScene = scene;
     mImpl->mDocument = document;
-    if (scene) PreprocessScene(*scene);
+    FbxManager* manager = document->GetFbxManager();
+    if (manager) manager->EmitPluginsEvent(FbxEventPreExport(document));
+    if (scene) {
+        PreprocessScene(*scene);
+        PluginsWriteBegin(*scene);
+    }
     bool result = WriteDocument(document, nullptr);
-    if (scene) PostprocessScene(*scene);
+    if (scene) {
+        PluginsWriteEnd(*scene);
+        PostprocessScene(*scene);
+    }
+    if (manager) manager->EmitPluginsEvent(FbxEventPostExport(document));
     mImpl->mScene = nullptr;
     mImpl->mDocument = nullptr;
     return result;
@@ -249,8 +260,8 @@ bool Fbx7Writer::WriteDocument(FbxDocument* document, FbxFieldIO* callerFieldIO)
 
     ReadCompressionOptions();
     bool ok = WriteHeader(document);
-    // The externals collapse moves nothing for documents without foreign
-    // references, which is all this model can make.
+    const bool collapse = GetBool("Export|AdvOptGrp|Fbx|COLLAPSE EXTERNALS", true);
+    if (ok && collapse) ok = WriteExternals(document);
     document->ResolveMediaPaths();
     if (ok) ok = WriteDocumentsSection(document);
 
@@ -284,6 +295,7 @@ bool Fbx7Writer::WriteDocument(FbxDocument* document, FbxFieldIO* callerFieldIO)
         mImpl->mFieldIO = own;
     else
         mImpl->mFieldIO->ProjectClose();
+    if (collapse) RestoreExternals();
     return ok;
 }
 

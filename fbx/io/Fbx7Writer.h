@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "fbx/base/FbxArray.h"
 #include "fbx/io/FbxFieldIO.h"
@@ -177,6 +181,44 @@ private:
     // Connections and takes.
 
     // Scene preprocessing and externals.
+public:
+    // Adapt a scene to an older file version for the write, and undo what
+    // was only meant for the file.
+    bool PreprocessScene(FbxScene& scene) override;
+    bool PostprocessScene(FbxScene& scene) override;
+    // Marks the property not savable until PostprocessScene; a property
+    // already not savable is left alone.
+    void HideProperty(FbxObject* object, const FbxProperty& property);
+    int GetHiddenPropertyCount() const { return static_cast<int>(mHiddenProperties.size()); }
+    FbxDocument* GetExternalsDocument() const { return mExternals; }
+    // Makes only the "Externals" document; true when it exists afterwards.
+    bool CreateExternalsDocument(FbxDocument* document);
+
+private:
+    struct HiddenProperty
+    {
+        FbxObject* mObject;
+        FbxString mName;
+    };
+    void ConvertBlendShapeAnimationLegacy(FbxScene& scene);
+    void SetSavableForWrite(FbxObject* object, bool savable);
+    bool WriteExternals(FbxDocument* document);
+    void RestoreExternals();
+    bool CollapseDocument(FbxDocument* document);
+    bool CollapseConnections(FbxDocument* document);
+    FbxDocument* GetExternalDocumentCopy(FbxDocument* foreign);
+    void MoveToDocument(FbxObject* object, FbxDocument* target);
+    void MoveTreeToDocument(FbxObject* object, FbxDocument* target, std::unordered_set<FbxObject*>& visited);
+
+    std::vector<HiddenProperty> mHiddenProperties;
+    // Objects made unsavable for the write; only these get the flag back.
+    std::vector<FbxObject*> mUnsavedObjects;
+    FbxDocument* mExternals = nullptr;
+    // Moved objects with the document each had before its first move, in
+    // the order of moving.
+    std::vector<std::pair<FbxObject*, FbxDocument*>> mExternalObjects;
+    std::unordered_map<FbxObject*, FbxDocument*> mExternalObjectIndex;
+    std::unordered_map<FbxDocument*, FbxDocument*> mExternalDocuments;
 
 
     FbxFieldIO::ClockProc mClock = nullptr;

@@ -1,7 +1,11 @@
 #include "fbx/io/FbxIOBase.h"
 
+#include "fbx/io/FbxFieldIO.h"
 #include "fbx/io/FbxIOPluginRegistry.h"
 #include "fbx/object/FbxManager.h"
+#include "fbx/object/FbxPlugin.h"
+#include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxScene.h"
 
 #include <cstring>
 
@@ -51,6 +55,69 @@ bool FbxWriter::IsInternalPlugin() const
 {
     FbxIOPluginRegistry* registry = mManager.GetIOPluginRegistry();
     return registry && registry->IsInternalWriterFormat(mFormatIndex);
+}
+
+FbxNode* FbxWriter::FindRootNode(FbxScene& scene)
+{
+    FbxNode* node = scene.GetRootNode();
+    if (!node || node->GetChildCount() != 1) return nullptr;
+    for (node = node->GetChild(0); node; node = node->GetChildCount() == 1 ? node->GetChild(0) : nullptr) {
+        // The marked flag is the object's selection.
+        if (node->GetObjectFlags(FbxObject::eFlagMarked)) return node;
+    }
+    return nullptr;
+}
+
+bool FbxWriter::CheckSpaceInNodeNameRecursive(FbxNode* node, FbxString& text)
+{
+    if (!node) return true;
+    bool ok = true;
+    if (std::strpbrk(node->GetName(), " \t\n")) {
+        text += "\n    ";
+        text += node->GetName();
+        ok = false;
+    }
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        if (!CheckSpaceInNodeNameRecursive(node->GetChild(i), text)) ok = false;
+    return ok;
+}
+
+void FbxWriter::PluginsWriteBegin(FbxScene& scene)
+{
+    FbxArray<FbxPlugin*> plugins;
+    mManager.GetLoadedPlugins(plugins);
+    for (int i = 0; i < plugins.GetCount(); ++i) plugins[i]->WriteBegin(scene);
+}
+
+void FbxWriter::PluginsWriteEnd(FbxScene& scene)
+{
+    FbxArray<FbxPlugin*> plugins;
+    mManager.GetLoadedPlugins(plugins);
+    for (int i = 0; i < plugins.GetCount(); ++i) plugins[i]->WriteEnd(scene);
+}
+
+void FbxWriter::WritePluginParameters(FbxFieldIO& fieldIO, bool withId)
+{
+    FbxArray<FbxPlugin*> plugins;
+    mManager.GetLoadedPlugins(plugins);
+    for (int i = 0; i < plugins.GetCount(); ++i) {
+        FbxPlugin* plugin = plugins[i];
+        const FbxPluginDef& definition = plugin->GetDefinition();
+        FbxString name = definition.mName;
+        name += " Parameters";
+        FbxObject* parameters = FbxObject::Create(&mManager, name.Buffer());
+        if (!parameters) continue;
+        plugin->WriteParameters(*parameters);
+        fieldIO.FieldWriteBegin("PluginParameters");
+        if (withId) fieldIO.FieldWriteLL(static_cast<int64_t>(parameters->GetUniqueID()));
+        fieldIO.FieldWriteS(definition.mName.Buffer());
+        fieldIO.FieldWriteS(definition.mVersion.Buffer());
+        fieldIO.FieldWriteBlockBegin();
+        WriteObjectProperties(parameters);
+        fieldIO.FieldWriteBlockEnd();
+        fieldIO.FieldWriteEnd();
+        parameters->Destroy();
+    }
 }
 
 int FbxWriter::GetWritableVersionNumber(const char* versionName)

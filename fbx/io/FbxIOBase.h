@@ -4,6 +4,7 @@
 #include "fbx/object/FbxObject.h"
 
 class FbxDocument;
+class FbxFieldIO;
 class FbxIOSettings;
 class FbxNode;
 class FbxProgress;
@@ -51,6 +52,12 @@ public:
     virtual bool PreprocessScene(FbxScene& scene) { return true; }
     virtual bool PostprocessScene(FbxScene& scene) { return true; }
     virtual void WriteObjectProperties(FbxObject* object) {}
+    // The first selected node down the chain of only children below the
+    // scene's root, when the root has exactly one child; else null.
+    virtual FbxNode* FindRootNode(FbxScene& scene);
+    // False when a name in the node's tree holds a blank, a tab or a line
+    // feed; each such name is appended to the text after "\n    ".
+    virtual bool CheckSpaceInNodeNameRecursive(FbxNode* node, FbxString& text);
     virtual FbxIOSettings* GetIOSettings() { return mIOSettings; }
     virtual void SetIOSettings(FbxIOSettings* settings) { mIOSettings = settings; }
     virtual void SetProgress(FbxProgress* progress) {}
@@ -67,6 +74,13 @@ public:
     FbxManager& GetManager() { return mManager; }
     // Whether this writer's registry entry is one of the built-in formats.
     bool IsInternalPlugin() const;
+
+    // Every loaded plug-in is told before and after a scene is written.
+    void PluginsWriteBegin(FbxScene& scene);
+    void PluginsWriteEnd(FbxScene& scene);
+    // One "PluginParameters" block per loaded plug-in, with the parameter
+    // object it filled (its id first when asked).
+    void WritePluginParameters(FbxFieldIO& fieldIO, bool withId);
 
     static int GetWritableVersionNumber(const char* versionName);
 

@@ -780,6 +780,12 @@ int FbxManager::GetLoadedPluginCount() const
     return count;
 }
 
+bool FbxManager::EmitPluginsEvent(const FbxEventBase& event) const
+{
+    for (FbxPluginLoadingStrategy* strategy : mPluginStrategies) strategy->GetEmitter().Emit(event);
+    return true;
+}
+
 void FbxManager::GetLoadedPlugins(FbxArray<FbxPlugin*>& plugins) const
 {
     plugins.Clear();

@@ -131,6 +131,8 @@ public:
     void UnloadPlugins();
     int GetLoadedPluginCount() const;
     void GetLoadedPlugins(FbxArray<class FbxPlugin*>& plugins) const;
+    // Hands the event to every plug-in listener registered for its type.
+    bool EmitPluginsEvent(const class FbxEventBase& event) const;
 
     static const char* GetVersion(bool full = true);
     static void GetFileFormatVersion(int& major, int& minor, int& revision);

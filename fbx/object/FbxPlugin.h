@@ -16,6 +16,7 @@ class FbxManager;
 class FbxObject;
 class FbxPlugin;
 class FbxPluginContainer;
+class FbxScene;
 
 struct FbxPluginData
 {
@@ -62,6 +63,13 @@ public:
     void* GetModuleHandle() const { return mModule; }
     const FbxPluginData& GetData() const { return mData; }
     FbxObject* GetPluginSettings() const { return mSettings; }
+
+    // Notifications of a file writer around writing a scene, and the filling
+    // of the plug-in's parameter object that the writer stores in the file;
+    // the base does nothing.
+    virtual void WriteBegin(FbxScene& scene) {}
+    virtual void WriteParameters(FbxObject& parameters) {}
+    virtual void WriteEnd(FbxScene& scene) {}
 
 protected:
     virtual bool SpecificInitialize() = 0;

@@ -1,0 +1,319 @@
+// The writer's frame around a document: root-node search and name check,
+// plug-in notifications and events, the conversions for older versions,
+// the externals collapse, and the state a failed write leaves behind.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fbx/anim/FbxAnimModule.h"
+#include "fbx/base/FbxLibraryLoad.h"
+#include "fbx/io/Fbx7Writer.h"
+#include "fbx/io/FbxExporter.h"
+#include "fbx/io/FbxIOModule.h"
+#include "fbx/io/FbxIOPluginRegistry.h"
+#include "fbx/object/FbxManager.h"
+#include "fbx/object/FbxPlugin.h"
+#include "fbx/scene/FbxBlendShape.h"
+#include "fbx/scene/FbxBlendShapeChannel.h"
+#include "fbx/scene/FbxDocumentInfo.h"
+#include "fbx/scene/FbxMesh.h"
+#include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxScene.h"
+#include "fbx/scene/FbxSceneModule.h"
+#include "fbx/scene/FbxShape.h"
+#include "tests/fbx/io/FieldTestSupport.h"
+
+namespace writer_frame_test {
+
+class WriterFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FbxManager::AddModule(&FbxSceneModule());
+        FbxManager::AddModule(&FbxAnimModule());
+        FbxManager::AddModule(&FbxIOModule());
+        manager = FbxManager::Create();
+        ASSERT_NE(manager, nullptr);
+        exporter = FbxExporter::Create(manager, "");
+        ASSERT_NE(exporter, nullptr);
+        exporter->Initialize("unused.fbx", -1, nullptr);
+        textFormat = manager->GetIOPluginRegistry()->FindWriterIDByDescription("FBX ascii (*.fbx)");
+    }
+    void TearDown() override
+    {
+        if (manager) manager->Destroy();
+        FbxManager::RemoveModule(&FbxIOModule());
+        FbxManager::RemoveModule(&FbxAnimModule());
+        FbxManager::RemoveModule(&FbxSceneModule());
+    }
+
+    Fbx7Writer* MakeWriter()
+    {
+        return static_cast<Fbx7Writer*>(manager->GetIOPluginRegistry()->CreateWriter(*manager, exporter, textFormat));
+    }
+
+    FbxScene* MakeScene()
+    {
+        FbxScene* scene = FbxScene::Create(manager, "");
+        scene->SetDocumentInfo(FbxDocumentInfo::Create(manager, "SceneInfo"));
+        return scene;
+    }
+
+    FbxNode* AddNode(FbxScene* scene, FbxNode* parent, const char* name)
+    {
+        FbxNode* node = FbxNode::Create(scene, name);
+        (parent ? parent : scene->GetRootNode())->AddChild(node);
+        return node;
+    }
+
+    // The text of a document written through the exporter on a stream.
+    std::string Export(FbxDocument* document, bool expectOk = true)
+    {
+        MemoryStream stream;
+        exporter->InitializeOnStream(&stream, nullptr, textFormat, nullptr);
+        EXPECT_EQ(exporter->Export(document), expectOk) << exporter->GetStatus().GetMessage().Buffer();
+        return stream.Bytes();
+    }
+
+    FbxManager* manager = nullptr;
+    FbxExporter* exporter = nullptr;
+    int textFormat = -1;
+};
+
+TEST_F(WriterFrameTest, TheRootNodeIsTheFirstSelectedOnlyChild)
+{
+    FbxScene* scene = MakeScene();
+    Fbx7Writer* writer = MakeWriter();
+    EXPECT_EQ(writer->FindRootNode(*scene), nullptr);
+    FbxNode* a = AddNode(scene, nullptr, "A");
+    FbxNode* b = AddNode(scene, a, "B");
+    FbxNode* c = AddNode(scene, b, "C");
+    EXPECT_EQ(writer->FindRootNode(*scene), nullptr);
+    c->SetObjectFlags(FbxObject::eFlagMarked, true);
+    EXPECT_EQ(writer->FindRootNode(*scene), c);
+    b->SetObjectFlags(FbxObject::eFlagMarked, true);
+    EXPECT_EQ(writer->FindRootNode(*scene), b);
+    // The chain stops where a node has more than one child.
+    AddNode(scene, a, "B2");
+    EXPECT_EQ(writer->FindRootNode(*scene), nullptr);
+    a->SetObjectFlags(FbxObject::eFlagMarked, true);
+    EXPECT_EQ(writer->FindRootNode(*scene), a);
+    // And it needs exactly one child under the scene's root.
+    AddNode(scene, nullptr, "Second");
+    EXPECT_EQ(writer->FindRootNode(*scene), nullptr);
+    delete writer;
+}
+
+TEST_F(WriterFrameTest, NamesWithBlanksAreListed)
+{
+    FbxScene* scene = MakeScene();
+    Fbx7Writer* writer = MakeWriter();
+    FbxNode* top = AddNode(scene, nullptr, "Top");
+    FbxNode* middle = AddNode(scene, top, "Middle_Node");
+    AddNode(scene, middle, "Leaf.1");
+    FbxString text("before");
+    EXPECT_TRUE(writer->CheckSpaceInNodeNameRecursive(scene->GetRootNode(), text));
+    EXPECT_STREQ(text.Buffer(), "before");
+
+    AddNode(scene, top, "with blank");
+    AddNode(scene, middle, "with\ttab");
+    AddNode(scene, middle, "with\nfeed");
+    EXPECT_FALSE(writer->CheckSpaceInNodeNameRecursive(scene->GetRootNode(), text));
+    EXPECT_STREQ(text.Buffer(), "before\n    with\ttab\n    with\nfeed\n    with blank");
+    delete writer;
+}
+
+// ---------------------------------------------------------------- plug-ins
+
+class WriterPluginTest : public WriterFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        WriterFrameTest::SetUp();
+        const std::string path = std::string(FbxExecutableFolder()) + "/veldrun_test_export_plugin.so";
+        ASSERT_TRUE(manager->LoadPlugin(path.c_str()));
+        ASSERT_EQ(manager->GetLoadedPluginCount(), 1);
+        FbxArray<FbxPlugin*> plugins;
+        manager->GetLoadedPlugins(plugins);
+        log = static_cast<char*>(dlsym(plugins[0]->GetModuleHandle(), "veldrun_export_plugin_log"));
+        ASSERT_NE(log, nullptr);
+        TakeLog();
+    }
+    std::string TakeLog()
+    {
+        std::string text(log);
+        std::memset(log, 0, 64);
+        return text;
+    }
+    char* log = nullptr;
+};
+
+TEST_F(WriterPluginTest, PlugInsHearAroundEveryWrite)
+{
+    // A scene: events around the begin and end notifications.
+    Export(MakeScene());
+    EXPECT_EQ(TakeLog(), "PBEQ");
+    // A document that is not a scene: only the events.
+    Export(FbxDocument::Create(manager, "Doc"));
+    EXPECT_EQ(TakeLog(), "PQ");
+    // Nothing for a null document or a status already in error.
+    Fbx7Writer* writer = MakeWriter();
+    MemoryStream stream;
+    ASSERT_TRUE(writer->FileCreateOnStream(&stream, nullptr));
+    EXPECT_FALSE(writer->Write(nullptr));
+    EXPECT_FALSE(writer->Write(MakeScene()));
+    EXPECT_EQ(TakeLog(), "");
+    delete writer;
+}
+
+TEST_F(WriterPluginTest, EachPlugInWritesItsParameters)
+{
+    Fbx7Writer* writer = MakeWriter();
+    MemoryStream stream;
+    ASSERT_TRUE(writer->FileCreateOnStream(&stream, nullptr));
+    const uint64_t id = FbxObject::PeekNextUniqueId();
+    const int objects = manager->GetObjectCount();
+    writer->WritePluginParameters(*writer->GetFieldIO(), true);
+    EXPECT_EQ(TakeLog(), "W");
+    const std::string expected = "PluginParameters: " + std::to_string(id) + ", \"ExportPlugin\", \"2.0\" {\n";
+    EXPECT_NE(stream.Bytes().find(expected), std::string::npos) << stream.Bytes();
+    // The parameter object lives only for the block.
+    EXPECT_EQ(manager->GetObjectCount(), objects);
+    writer->WritePluginParameters(*writer->GetFieldIO(), false);
+    EXPECT_NE(stream.Bytes().find("PluginParameters: \"ExportPlugin\", \"2.0\" {\n"), std::string::npos);
+    delete writer;
+}
+
+// ---------------------------------------------------------------- older versions
+
+TEST_F(WriterFrameTest, OlderVersionsHideWhatTheyCannotHoldForTheWriteOnly)
+{
+    FbxScene* scene = MakeScene();
+    FbxNode* a = AddNode(scene, nullptr, "A");
+    FbxNode* b = AddNode(scene, a, "B");
+    // Already not savable before: stays so and is not recorded.
+    b->FindProperty("Visibility Inheritance").ModifyFlag(FbxPropertyFlags::eNotSavable, true);
+    FbxMesh* mesh = FbxMesh::Create(scene, "Mesh");
+    FbxBlendShape* blendShape = FbxBlendShape::Create(scene, "Blend");
+    FbxBlendShapeChannel* channel = FbxBlendShapeChannel::Create(scene, "Channel");
+    FbxShape* shape = FbxShape::Create(scene, "Shape");
+    ASSERT_GE(mesh->AddDeformer(blendShape), 0);
+    ASSERT_TRUE(blendShape->AddBlendShapeChannel(channel));
+    ASSERT_TRUE(channel->AddTargetShape(shape));
+    shape->SetObjectFlags(FbxObject::eFlagSavable, false);
+
+    auto visibilityHidden = [](FbxNode* node) {
+        return node->FindProperty("Visibility Inheritance").GetFlag(FbxPropertyFlags::eNotSavable);
+    };
+    struct Case
+    {
+        const char* version;
+        bool legacy;
+    };
+    for (const Case& c : {Case{"FBX201100", true}, Case{"FBX201000", true}, Case{"FBX201200", false},
+                          Case{"FBX201400", false}, Case{"nonsense", false}, Case{"", false}}) {
+        Fbx7Writer* writer = MakeWriter();
+        writer->SetFileExportVersion(c.version);
+        writer->PreprocessScene(*scene);
+        EXPECT_EQ(visibilityHidden(a), c.legacy) << c.version;
+        EXPECT_TRUE(visibilityHidden(b)) << c.version;
+        // A and the scene's root node.
+        EXPECT_EQ(writer->GetHiddenPropertyCount(), c.legacy ? 2 : 0) << c.version;
+        EXPECT_EQ(blendShape->GetObjectFlags(FbxObject::eFlagSavable), !c.legacy) << c.version;
+        EXPECT_EQ(channel->GetObjectFlags(FbxObject::eFlagSavable), !c.legacy) << c.version;
+        EXPECT_TRUE(mesh->GetObjectFlags(FbxObject::eFlagSavable)) << c.version;
+        writer->PostprocessScene(*scene);
+        EXPECT_FALSE(visibilityHidden(a)) << c.version;
+        EXPECT_TRUE(visibilityHidden(b)) << c.version;
+        EXPECT_EQ(writer->GetHiddenPropertyCount(), 0);
+        EXPECT_TRUE(blendShape->GetObjectFlags(FbxObject::eFlagSavable)) << c.version;
+        EXPECT_TRUE(channel->GetObjectFlags(FbxObject::eFlagSavable)) << c.version;
+        EXPECT_FALSE(shape->GetObjectFlags(FbxObject::eFlagSavable)) << c.version;
+        delete writer;
+    }
+}
+
+// ---------------------------------------------------------------- externals
+
+// What a failed or finished write must give back: where every object lives,
+// the order of the scene's sources, the flags, the locale and the folder.
+struct WriterFrameSnapshot
+{
+    std::vector<FbxObject*> sources;
+    std::vector<FbxDocument*> documents;
+    std::vector<uint32_t> flags;
+    std::string locale;
+    std::string folder;
+
+    static WriterFrameSnapshot Take(FbxManager* manager, FbxScene* scene)
+    {
+        WriterFrameSnapshot s;
+        for (int i = 0; i < scene->GetSrcObjectCount(); ++i) s.sources.push_back(scene->GetSrcObject(i));
+        for (int i = 0; i < manager->GetObjectCount(); ++i) {
+            s.documents.push_back(manager->GetObject(i)->GetDocument());
+            s.flags.push_back(manager->GetObject(i)->GetObjectFlagsWord());
+        }
+        s.locale = std::setlocale(LC_ALL, nullptr);
+        char buffer[4096];
+        s.folder = getcwd(buffer, sizeof buffer) ? buffer : "";
+        return s;
+    }
+    bool operator==(const WriterFrameSnapshot& o) const
+    {
+        return sources == o.sources && documents == o.documents && flags == o.flags && locale == o.locale &&
+               folder == o.folder;
+    }
+};
+
+TEST_F(WriterFrameTest, WithoutForeignObjectsTheCollapseLeavesNoTrace)
+{
+    FbxScene* scene = MakeScene();
+    AddNode(scene, nullptr, "A");
+    const WriterFrameSnapshot before = WriterFrameSnapshot::Take(manager, scene);
+    const std::string text = Export(scene);
+    EXPECT_EQ(text.find("Externals"), std::string::npos);
+    EXPECT_NE(text.find("\tCount: 1\n"), std::string::npos);
+    EXPECT_TRUE(WriterFrameSnapshot::Take(manager, scene) == before);
+}
+
+TEST_F(WriterFrameTest, ForeignObjectsAreWrittenInsideAndGoBackAfterwards)
+{
+    FbxDocument* library = FbxDocument::Create(manager, "Library");
+    FbxNode* original = FbxNode::Create(library, "Original");
+    FbxScene* scene = MakeScene();
+    // Two instances reach the original twice.
+    for (const char* name : {"First", "Second"}) {
+        FbxObject* instance = manager->CreateObject(FbxNode::ClassId, name, scene, original);
+        ASSERT_NE(instance, nullptr);
+        ASSERT_EQ(instance->GetReferenceObject(), original);
+    }
+    const WriterFrameSnapshot before = WriterFrameSnapshot::Take(manager, scene);
+    const std::string text = Export(scene);
+    // The scene, "Externals" and the copy of "Library" inside it.
+    EXPECT_NE(text.find("\tCount: 3\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Externals\", \"Document\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Library\", \"Document\""), std::string::npos) << text;
+    EXPECT_EQ(original->GetDocument(), library);
+    EXPECT_TRUE(WriterFrameSnapshot::Take(manager, scene) == before);
+
+    // A write that fails midway gives everything back as well.
+    for (size_t cut : {size_t(100), size_t(1500), text.size() - 50}) {
+        MemoryStream stream;
+        stream.FailAfter(cut);
+        exporter->InitializeOnStream(&stream, nullptr, textFormat, nullptr);
+        EXPECT_FALSE(exporter->Export(scene)) << cut;
+        EXPECT_FALSE(exporter->GetStatus().GetMessage().IsEmpty());
+        EXPECT_EQ(original->GetDocument(), library) << cut;
+        EXPECT_TRUE(WriterFrameSnapshot::Take(manager, scene) == before) << cut;
+    }
+}
+
+}  // namespace writer_frame_test
