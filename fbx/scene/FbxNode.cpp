@@ -5,6 +5,8 @@
 #include "fbx/base/FbxStringList.h"
 #include "fbx/object/FbxKnownClasses.h"
 #include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxCamera.h"
+#include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxNodeAttribute.h"
 #include "fbx/scene/FbxSkeleton.h"
 
@@ -320,6 +322,42 @@ FbxNodeAttribute* FbxNode::GetTypedNodeAttribute(int type, const FbxClassId& cla
 FbxSkeleton* FbxNode::GetSkeleton() const
 {
     return static_cast<FbxSkeleton*>(GetTypedNodeAttribute(FbxNodeAttribute::eSkeleton, FbxSkeleton::ClassId, false));
+}
+
+FbxGeometry* FbxNode::GetGeometry() const
+{
+    FbxNodeAttribute* attribute = GetNodeAttribute();
+    if (!attribute) return nullptr;
+    switch (attribute->GetAttributeType()) {
+    case FbxNodeAttribute::eMesh:
+    case FbxNodeAttribute::eNurbs:
+    case FbxNodeAttribute::ePatch:
+    case FbxNodeAttribute::eNurbsCurve:
+    case FbxNodeAttribute::eTrimNurbsSurface:
+    case FbxNodeAttribute::eBoundary:
+    case FbxNodeAttribute::eNurbsSurface:
+    case FbxNodeAttribute::eSubDiv:
+    case FbxNodeAttribute::eLine:
+        return FbxCast<FbxGeometry>(attribute);
+    default:
+        return nullptr;
+    }
+}
+
+FbxMesh* FbxNode::GetMesh() const
+{
+    return static_cast<FbxMesh*>(GetTypedNodeAttribute(FbxNodeAttribute::eMesh, FbxMesh::ClassId, true));
+}
+
+FbxCamera* FbxNode::GetCamera() const
+{
+    return static_cast<FbxCamera*>(GetTypedNodeAttribute(FbxNodeAttribute::eCamera, FbxCamera::ClassId, false));
+}
+
+FbxCameraSwitcher* FbxNode::GetCameraSwitcher() const
+{
+    return static_cast<FbxCameraSwitcher*>(
+        GetTypedNodeAttribute(FbxNodeAttribute::eCameraSwitcher, FbxCameraSwitcher::ClassId, false));
 }
 
 // ---------------------------------------------------------------- materials

@@ -9,6 +9,10 @@
 #include "fbx/object/FbxProperty.h"
 #include "fbx/scene/FbxNodeTransform.h"
 
+class FbxCamera;
+class FbxCameraSwitcher;
+class FbxGeometry;
+class FbxMesh;
 class FbxNodeAttribute;
 class FbxSkeleton;
 
@@ -180,6 +184,11 @@ public:
     // class; with searchAll, otherwise the first attribute of that type.
     FbxNodeAttribute* GetTypedNodeAttribute(int type, const FbxClassId& classId, bool searchAll) const;
     FbxSkeleton* GetSkeleton() const;
+    // Any geometry type (mesh, NURBS, patch, curves, boundary, subdivision, line).
+    FbxGeometry* GetGeometry() const;
+    FbxMesh* GetMesh() const;
+    FbxCamera* GetCamera() const;
+    FbxCameraSwitcher* GetCameraSwitcher() const;
 
     // Materials (objects of the surface material class).
     int AddMaterial(FbxObject* material);

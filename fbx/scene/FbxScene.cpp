@@ -2,10 +2,13 @@
 
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxDocumentInfo.h"
+#include "fbx/scene/FbxGlobalCameraSettings.h"
+#include "fbx/scene/FbxGlobalLightSettings.h"
 #include "fbx/scene/FbxGlobalSettings.h"
 #include "fbx/scene/FbxNode.h"
 
 #include <cstring>
+#include <new>
 
 FBX_OBJECT_IMPLEMENT(FbxScene)
 
@@ -32,13 +35,16 @@ const char* const kAttributeClasses[22] = {
 void FbxScene::Construct(const FbxObject* from)
 {
     FbxDocument::Construct(from);
-    FbxManager* manager = GetFbxManager();
     mRootNode = FbxNode::Create(this, "RootNode");
+    mLightSettings = new (std::nothrow) FbxGlobalLightSettings();
+    mCameraSettings = new (std::nothrow) FbxGlobalCameraSettings(GetFbxManager(), this);
     FbxGlobalSettings::Create(this, "GlobalSettings");
     mEvaluator = CreateEvaluator();
     mActiveAnimStack = nullptr;
     const FbxScene* model = FbxCast<FbxScene>(from);
     if (model) {
+        if (mLightSettings && model->mLightSettings) *mLightSettings = *model->mLightSettings;
+        if (mCameraSettings && model->mCameraSettings) *mCameraSettings = *model->mCameraSettings;
         FbxGlobalSettings* own = GetGlobalSettings();
         FbxGlobalSettings* theirs = model->GetGlobalSettings();
         if (own && theirs) own->Copy(*theirs);
@@ -55,10 +61,22 @@ void FbxScene::ResetEvaluator(FbxObject* evaluator) const
     if (evaluator && sResetEvaluator) sResetEvaluator(evaluator);
 }
 
+FbxScene::~FbxScene() { DeleteSettings(); }
+
+// The camera settings' destruction destroys the producer cameras and nodes.
+void FbxScene::DeleteSettings()
+{
+    delete mLightSettings;
+    mLightSettings = nullptr;
+    delete mCameraSettings;
+    mCameraSettings = nullptr;
+}
+
 void FbxScene::Destruct(bool recursive)
 {
     mEvaluator = nullptr;
     mActiveAnimStack = nullptr;
+    DeleteSettings();
     ClearTakeInfos();
     if (FbxDocumentInfo* info = GetDocumentInfo()) {
         if (FbxThumbnail* thumbnail = info->GetSceneThumbnail()) {
@@ -79,7 +97,9 @@ void FbxScene::Clear()
     mActiveAnimStack = nullptr;
     if (mRootNode) RootProperty().DisconnectSrcObject(mRootNode);
     if (mEvaluator) RootProperty().DisconnectSrcObject(mEvaluator);
+    if (mCameraSettings) mCameraSettings->ResetProducerCameras();
     while (FbxObject* source = RootProperty().GetSrcObject(0)) source->Destroy(true);
+    if (mLightSettings) mLightSettings->RestoreDefaultSettings();
     FbxString empty;
     ActiveAnimStackName.FbxProperty::Set(&empty, eFbxKString, true);
     ClearTakeInfos();
@@ -101,6 +121,8 @@ FbxObject& FbxScene::Copy(const FbxObject& other)
     if (!CanCopyFrom(other)) return *this;
     FbxDocument::Copy(other);
     const auto& scene = static_cast<const FbxScene&>(other);
+    if (mLightSettings && scene.mLightSettings) *mLightSettings = *scene.mLightSettings;
+    if (mCameraSettings && scene.mCameraSettings) *mCameraSettings = *scene.mCameraSettings;
     FbxGlobalSettings* own = GetGlobalSettings();
     FbxGlobalSettings* theirs = scene.GetGlobalSettings();
     if (own && theirs) own->Copy(*theirs);

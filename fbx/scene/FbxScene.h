@@ -4,6 +4,8 @@
 
 class FbxNode;
 class FbxGlobalSettings;
+class FbxGlobalLightSettings;
+class FbxGlobalCameraSettings;
 
 // The document that holds one scene graph: its root node, global settings,
 // evaluator and every object of the scene as sources of its root property.
@@ -14,6 +16,9 @@ class FbxScene : public FbxDocument
 public:
     FbxNode* GetRootNode() const { return mRootNode; }
     FbxGlobalSettings* GetGlobalSettings() const;
+    // Owned plain settings, made with the scene.
+    FbxGlobalLightSettings* GetGlobalLightSettings() const { return mLightSettings; }
+    FbxGlobalCameraSettings* GetGlobalCameraSettings() const { return mCameraSettings; }
     FbxObject* GetEvaluator() const { return mEvaluator; }
     void SetEvaluator(FbxObject* evaluator) { mEvaluator = evaluator; }
     FbxObject* GetActiveAnimStack();
@@ -60,14 +65,18 @@ public:
 
 protected:
     FbxScene(FbxManager* manager, const char* name) : FbxDocument(manager, name) {}
+    ~FbxScene() override;
     void Construct(const FbxObject* from) override;
     void Destruct(bool recursive) override;
 
 private:
+    void DeleteSettings();
     FbxObject* CreateEvaluator();
     void ResetEvaluator(FbxObject* evaluator) const;
 
     FbxNode* mRootNode = nullptr;
+    FbxGlobalLightSettings* mLightSettings = nullptr;
+    FbxGlobalCameraSettings* mCameraSettings = nullptr;
     FbxObject* mEvaluator = nullptr;
     FbxObject* mActiveAnimStack = nullptr;
 };

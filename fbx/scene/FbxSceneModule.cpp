@@ -3,6 +3,7 @@
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxBlendShape.h"
 #include "fbx/scene/FbxBlendShapeChannel.h"
+#include "fbx/scene/FbxCamera.h"
 #include "fbx/scene/FbxCluster.h"
 #include "fbx/scene/FbxDocument.h"
 #include "fbx/scene/FbxDocumentInfo.h"
@@ -52,6 +53,10 @@ const FbxClassRegistration kSceneClasses[] = {
      nullptr, nullptr},
     {47, "FbxBlendShapeChannel", &FbxSubDeformer::ClassId, &FbxBlendShapeChannel::ClassId,
      &FbxBlendShapeChannel::Allocate, "Deformer", "BlendShapeChannel", nullptr, nullptr},
+    {60, "FbxCamera", &FbxNodeAttribute::ClassId, &FbxCamera::ClassId, &FbxCamera::Allocate, "NodeAttribute",
+     "Camera", nullptr, nullptr},
+    {62, "FbxCameraSwitcher", &FbxNodeAttribute::ClassId, &FbxCameraSwitcher::ClassId,
+     &FbxCameraSwitcher::Allocate, nullptr, nullptr, nullptr, nullptr},
     {64, "FbxSkeleton", &FbxNodeAttribute::ClassId, &FbxSkeleton::ClassId, &FbxSkeleton::Allocate, nullptr, nullptr,
      nullptr, nullptr},
     {66, "FbxLayerContainer", &FbxNodeAttribute::ClassId, &FbxLayerContainer::ClassId, &FbxLayerContainer::Allocate,
