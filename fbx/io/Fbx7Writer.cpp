@@ -159,6 +159,16 @@ void Fbx7Writer::SetDefaultWriteOptions()
     settings->SetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", true);
     settings->SetBoolOption("Export|AdvOptGrp|Fbx|COLLAPSE EXTERNALS", true);
     settings->SetBoolOption("Export|AdvOptGrp|Fbx|Compress_Arrays", true);
+    FbxProperty skipped = settings->GetProperty("Export|AdvOptGrp|Fbx|Embedded_Skipped_Properties");
+    if (!skipped.IsValid()) return;
+    skipped.DestroyChildren();
+    const char* const names[] = {"thumbnail", "DescAbsoluteURL", "DescRelativeURL"};
+    for (int i = 0; i < 3; ++i) {
+        FbxString childName("#");
+        childName += i;
+        FbxProperty child = FbxProperty::CreateChild(skipped, FbxKStringDT, childName.Buffer(), "");
+        if (child.IsValid()) child.SetString(FbxString(names[i]));
+    }
 }
 
 int64_t Fbx7Writer::GetObjectId(const FbxObject* object) const

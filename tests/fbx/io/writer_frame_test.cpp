@@ -17,6 +17,7 @@
 #include "fbx/io/FbxExporter.h"
 #include "fbx/io/FbxIOModule.h"
 #include "fbx/io/FbxIOPluginRegistry.h"
+#include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/object/FbxPlugin.h"
 #include "fbx/scene/FbxBlendShape.h"
@@ -127,6 +128,29 @@ TEST_F(WriterFrameTest, NamesWithBlanksAreListed)
     AddNode(scene, middle, "with\nfeed");
     EXPECT_FALSE(writer->CheckSpaceInNodeNameRecursive(scene->GetRootNode(), text));
     EXPECT_STREQ(text.Buffer(), "before\n    with\ttab\n    with\nfeed\n    with blank");
+    delete writer;
+}
+
+TEST_F(WriterFrameTest, DefaultWriteOptionsEmbedAndSkipThreeProperties)
+{
+    FbxIOSettings* settings = exporter->GetIOSettings();
+    ASSERT_NE(settings, nullptr);
+    for (const char* path : {"Export|AdvOptGrp|Fbx|EMBEDDED", "Export|AdvOptGrp|Fbx|COLLAPSE EXTERNALS",
+                             "Export|AdvOptGrp|Fbx|Compress_Arrays"})
+        settings->SetBoolOption(path, false);
+    Fbx7Writer* writer = MakeWriter();
+    ASSERT_EQ(writer->GetIOSettings(), settings);
+    // Twice: the list is replaced, not extended.
+    writer->SetDefaultWriteOptions();
+    writer->SetDefaultWriteOptions();
+    for (const char* path : {"Export|AdvOptGrp|Fbx|EMBEDDED", "Export|AdvOptGrp|Fbx|COLLAPSE EXTERNALS",
+                             "Export|AdvOptGrp|Fbx|Compress_Arrays"})
+        EXPECT_TRUE(settings->GetBoolOption(path, false)) << path;
+    FbxProperty skipped = settings->GetProperty("Export|AdvOptGrp|Fbx|Embedded_Skipped_Properties");
+    std::vector<std::string> children;
+    for (FbxProperty child = skipped.GetChild(); child.IsValid(); child = child.GetSibling())
+        children.push_back(std::string(child.GetName().Buffer()) + "=" + child.GetString().Buffer());
+    EXPECT_EQ(children, (std::vector<std::string>{"#0=thumbnail", "#1=DescAbsoluteURL", "#2=DescRelativeURL"}));
     delete writer;
 }
 
