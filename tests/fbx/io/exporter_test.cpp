@@ -4,44 +4,27 @@
 
 #include <string>
 
-#include "fbx/anim/FbxAnimModule.h"
 #include "fbx/io/FbxExporter.h"
 #include "fbx/io/FbxFieldIO.h"
-#include "fbx/io/FbxIOModule.h"
-#include "fbx/io/FbxIOPluginRegistry.h"
 #include "fbx/io/FbxIOSettings.h"
-#include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxScene.h"
-#include "fbx/scene/FbxSceneModule.h"
 #include "tests/fbx/io/FieldTestSupport.h"
+#include "tests/fbx/io/ManagerTestSupport.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace exporter_test {
 
 using VELDRUN::Testing::TestFolder;
 
-class ExporterTest : public ::testing::Test
+class ExporterTest : public FbxIOManagerTest
 {
 protected:
     void SetUp() override
     {
-        FbxManager::AddModule(&FbxSceneModule());
-        FbxManager::AddModule(&FbxAnimModule());
-        FbxManager::AddModule(&FbxIOModule());
-        manager = FbxManager::Create();
-        ASSERT_NE(manager, nullptr);
-        registry = manager->GetIOPluginRegistry();
-        ASSERT_NE(registry, nullptr);
+        FbxIOManagerTest::SetUp();
         exporter = FbxExporter::Create(manager, "");
         ASSERT_NE(exporter, nullptr);
-    }
-    void TearDown() override
-    {
-        if (manager) manager->Destroy();
-        FbxManager::RemoveModule(&FbxIOModule());
-        FbxManager::RemoveModule(&FbxAnimModule());
-        FbxManager::RemoveModule(&FbxSceneModule());
     }
 
     FbxScene* MakeScene()
@@ -51,11 +34,9 @@ protected:
         return scene;
     }
 
-    int TextFormat() const { return registry->FindWriterIDByDescription("FBX ascii (*.fbx)"); }
+    int TextFormat() const { return textFormat; }
     const char* Message() const { return exporter->GetStatus().GetMessage().Buffer(); }
 
-    FbxManager* manager = nullptr;
-    FbxIOPluginRegistry* registry = nullptr;
     FbxExporter* exporter = nullptr;
     TestFolder folder;
 };

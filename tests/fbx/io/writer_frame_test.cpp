@@ -11,12 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "fbx/anim/FbxAnimModule.h"
 #include "fbx/base/FbxLibraryLoad.h"
 #include "fbx/io/Fbx7Writer.h"
 #include "fbx/io/FbxExporter.h"
-#include "fbx/io/FbxIOModule.h"
-#include "fbx/io/FbxIOPluginRegistry.h"
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/object/FbxPlugin.h"
@@ -26,38 +23,26 @@
 #include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
-#include "fbx/scene/FbxSceneModule.h"
 #include "fbx/scene/FbxShape.h"
 #include "tests/fbx/io/FieldTestSupport.h"
+#include "tests/fbx/io/ManagerTestSupport.h"
 
 namespace writer_frame_test {
 
-class WriterFrameTest : public ::testing::Test
+class WriterFrameTest : public FbxIOManagerTest
 {
 protected:
     void SetUp() override
     {
-        FbxManager::AddModule(&FbxSceneModule());
-        FbxManager::AddModule(&FbxAnimModule());
-        FbxManager::AddModule(&FbxIOModule());
-        manager = FbxManager::Create();
-        ASSERT_NE(manager, nullptr);
+        FbxIOManagerTest::SetUp();
         exporter = FbxExporter::Create(manager, "");
         ASSERT_NE(exporter, nullptr);
         exporter->Initialize("unused.fbx", -1, nullptr);
-        textFormat = manager->GetIOPluginRegistry()->FindWriterIDByDescription("FBX ascii (*.fbx)");
-    }
-    void TearDown() override
-    {
-        if (manager) manager->Destroy();
-        FbxManager::RemoveModule(&FbxIOModule());
-        FbxManager::RemoveModule(&FbxAnimModule());
-        FbxManager::RemoveModule(&FbxSceneModule());
     }
 
     Fbx7Writer* MakeWriter()
     {
-        return static_cast<Fbx7Writer*>(manager->GetIOPluginRegistry()->CreateWriter(*manager, exporter, textFormat));
+        return static_cast<Fbx7Writer*>(registry->CreateWriter(*manager, exporter, textFormat));
     }
 
     FbxScene* MakeScene()
@@ -83,9 +68,7 @@ protected:
         return stream.Bytes();
     }
 
-    FbxManager* manager = nullptr;
     FbxExporter* exporter = nullptr;
-    int textFormat = -1;
 };
 
 TEST_F(WriterFrameTest, TheRootNodeIsTheFirstSelectedOnlyChild)
