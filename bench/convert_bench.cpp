@@ -1,7 +1,7 @@
 // The whole conversion as the command runs it: the built veldrun converts
 // Gene.pmx with gene_stand.vmd repeated to 2,810 frames (physics and IK on),
 // writing the FBX file and the side files. Each iteration is one process;
-// reported are its wall time, its peak resident memory, the FBX file's size
+// reported are its wall time, its CPU time, its peak resident memory, the FBX file's size
 // and the machine's load when the run began. Skipped when the real files or
 // the executable are absent.
 #include <benchmark/benchmark.h>
@@ -86,7 +86,7 @@ void BM_ConvertGene(benchmark::State& state) {
     state.SkipWithError("the real files or the executable are absent");
     return;
   }
-  double peakMiB = 0, fbxMiB = 0, load = 0;
+  double peakMiB = 0, fbxMiB = 0, load = 0, cpu = 0;
   for (auto _ : state) {
     double loads[1] = {0};
     if (getloadavg(loads, 1) == 1) load = loads[0];
@@ -100,6 +100,8 @@ void BM_ConvertGene(benchmark::State& state) {
       break;
     }
     peakMiB = std::max(peakMiB, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     std::error_code ec;
     fbxMiB = static_cast<double>(fs::file_size(input.fbx, ec)) / (1024.0 * 1024.0);
   }
@@ -107,6 +109,7 @@ void BM_ConvertGene(benchmark::State& state) {
   state.counters["peak_rss_MiB"] = peakMiB;
   state.counters["fbx_MiB"] = fbxMiB;
   state.counters["load_1min"] = load;
+  state.counters["cpu_s"] = cpu;  // of the last run, all its threads
   std::error_code ec;
   fs::remove_all(input.folder, ec);
 }

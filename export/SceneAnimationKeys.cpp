@@ -147,15 +147,14 @@ void SceneBuilder::BindAnimationCurves(SceneAnimationWalk& walk, FbxAnimLayer* l
     if (entry.kind != SceneBoneClass::Recorded || !record) continue;
     for (int c = 0; c < kSceneChannelCount; ++c) {
       const AlignedArray<uint8_t>& keep = c < 3 ? record->keepTranslation[c] : record->keepRotation[c - 3];
-      int kept = 0;
-      for (uint8_t flag : keep) kept += flag != 0;
+      bool kept = false;
+      for (uint8_t flag : keep) kept = kept || flag != 0;
       // A channel without kept frames gets no curve at all rather than an
       // empty one.
-      if (kept == 0) continue;
+      if (!kept) continue;
       FbxProperty& property = c < 3 ? static_cast<FbxProperty&>(entry.node->LclTranslation)
                                     : static_cast<FbxProperty&>(entry.node->LclRotation);
       entry.curves[c] = GetPropertyCurve(property, layer, kChannelNames[c % 3], true);
-      if (entry.curves[c]) entry.curves[c]->KeyReserve(kept);
     }
   }
 }

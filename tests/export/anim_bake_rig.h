@@ -112,10 +112,24 @@ struct AnimRig {
     world->Create(config);
     FileBuffer bytes = BufferOf(WritePmx(pmx));
     testing::internal::CaptureStdout();
-    const bool ok =
-        PMXImporter::LoadBuffer(*model, config, WideString(u"/nonexistent/rig.pmx"), bytes, !pmx.bodies.empty(), world);
+    const bool ok = PMXImporter::LoadBuffer(*model, config, WideString(u"/nonexistent/rig.pmx"), bytes,
+                                            !pmx.bodies.empty(), world);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(ok);
+    BuildNodes();
+  }
+
+  // A model file, with physics.
+  AnimRig(const XMLConfig& c, const WideString& path) : config(c) {
+    world->Create(config);
+    testing::internal::CaptureStdout();
+    const bool ok = PMXImporter::Load(*model, config, path, true, world);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ok);
+    BuildNodes();
+  }
+
+  void BuildNodes() {
     FbxManager::AddModule(&FbxSceneModule());
     FbxManager::AddModule(&FbxAnimModule());
     manager = FbxManager::Create();
