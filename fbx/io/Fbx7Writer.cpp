@@ -190,6 +190,7 @@ void Fbx7Writer::ProgressStep(const FbxObject* object)
 void Fbx7Writer::WriteObjectProperties(FbxObject* object)
 {
     ProgressStep(object);
+    WriteProperties(object);
 }
 
 void Fbx7Writer::ReadCompressionOptions()

@@ -9,6 +9,7 @@
 #include "fbx/base/FbxArray.h"
 #include "fbx/io/FbxFieldIO.h"
 #include "fbx/io/FbxIOBase.h"
+#include "fbx/io/Fbx7WriterTables.h"
 
 class FbxAffineMatrix;
 class FbxDocumentInfo;
@@ -22,6 +23,13 @@ class FbxThumbnail;
 class FbxVector4;
 template <class T>
 class FbxLayerElementArrayTemplate;
+class FbxNode;
+class FbxNodeAttribute;
+class FbxSkeleton;
+class FbxAnimStack;
+class FbxAnimLayer;
+class FbxAnimCurveNode;
+class FbxAnimCurve;
 
 // {referenced object, "Reference_N"} made by the References section.
 class Fbx7ReferenceTable
@@ -63,6 +71,9 @@ struct Fbx7WriterImpl
     Fbx7ReferenceTable* mReferences = nullptr;
     int mMode = 1;
     FbxIOSettings* mIOSettings = nullptr;
+    Fbx7Definitions mDefinitions;
+    // Objects whose header was written in this write.
+    FbxSet<const FbxObject*> mWrittenObjects;
     FbxScene* mScene = nullptr;
     FbxDocument* mDocument = nullptr;
     FbxProgress* mProgress = nullptr;
@@ -130,6 +141,41 @@ private:
     void WriteTakes(FbxDocument* document);
 
     // Object headers, properties and class loops.
+public:
+    // Begins the object's field with its id, prefixed name and sub-type;
+    // false with nothing written for null names or an unknown reference.
+    bool WriteObjectHeader(FbxObject* object, const char* typeName, const char* subType);
+    // "Properties70" of the object; nothing when no entry passes the filters.
+    void WriteProperties(FbxObject* object);
+    // One "P" field. May set the limits of an animatable user property.
+    void WritePropertyEntry(FbxProperty& property);
+    // The blob of the open "P" field: size, then a block with "BinaryData".
+    void WriteBinaryData(FbxBlobValueHolder& source);
+    // Whether WriteObjectHeader wrote the object (connections name no other).
+    bool WasObjectWritten(const FbxObject* object) const;
+    static int GetReferenceDepth(const FbxObject* object);
+    static char HexDigit(int value);
+    bool FindReferenceName(const FbxObject* object, FbxString& name) const;
+    bool WriteRemainingObjects(FbxDocument* document);
+    bool WriteGlobalSettingsObject(FbxDocument* document);
+    static void CollectClassObjects(const FbxClassId& classId, FbxObject* container, Fbx7ClassObjectList& list);
+    static void CollectNodesExcept(FbxObject* container, Fbx7ClassObjectList& list, const FbxNode* excluded);
+    void CollectGenericObjects(FbxObject* container, Fbx7ClassObjectList& list);
+    void WriteDoubleArray(int count, const double* values);
+    void WriteFloatArray(int count, const float* values);
+    void WriteIntArray(int count, const int* values);
+    void WriteBoolArray(int count, const bool* values);
+    void WriteByteArray(int count, const unsigned char* values);
+    FbxIOSettings* GetIOSettings() const { return mImpl->mIOSettings; }
+    void SetWriteMode(int mode) { mImpl->mMode = mode; }
+    const Fbx7Definitions& GetDefinitions() const { return mImpl->mDefinitions; }
+private:
+    // The loop of one class: body(object) for each savable instance while
+    // the write is not cancelled.
+    template <class Body>
+    bool WriteClassObjects(const FbxClassId& classId, FbxObject* container, Body&& body);
+    void WriteSceneObjects(FbxScene* scene);
+    void WriteDocumentObjects(FbxDocument* document);
 
     // Definitions and property templates.
 
