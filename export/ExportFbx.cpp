@@ -1,0 +1,74 @@
+#include "export/ExportFbx.h"
+
+#include "core/Console.h"
+#include "core/Paths.h"
+#include "core/TextConvert.h"
+#include "export/SceneBuilder.h"
+#include "fbx/anim/FbxAnimModule.h"
+#include "fbx/base/FbxPathUtils.h"
+#include "fbx/io/FbxIOModule.h"
+#include "fbx/io/FbxIOSettings.h"
+#include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxScene.h"
+#include "fbx/scene/FbxSceneModule.h"
+
+namespace VELDRUN {
+namespace {
+
+FbxManager* g_fbxManager = nullptr;
+
+}  // namespace
+
+FbxManager* GetFbxManager() { return g_fbxManager; }
+
+void DestroyFbxManager() {
+  if (!g_fbxManager) return;
+  // The option tree is an object of the manager and dies with it.
+  g_fbxManager->Destroy();
+  g_fbxManager = nullptr;
+}
+
+bool CreateFbxManager() {
+  // The old manager goes first: two managers never live side by side.
+  DestroyFbxManager();
+
+  // The scene, animation and IO layers register their classes through these.
+  FbxManager::AddModule(&FbxSceneModule());
+  FbxManager::AddModule(&FbxAnimModule());
+  FbxManager::AddModule(&FbxIOModule());
+  g_fbxManager = FbxManager::Create();
+  if (!g_fbxManager) return false;
+
+  FbxIOSettings* settings = FbxIOSettings::Create(g_fbxManager, "IOSRoot");
+  g_fbxManager->SetIOSettings(settings);
+
+  // Plug-ins come only from the executable's own folder; none is normal.
+  const FbxString folder = FbxGetApplicationFolder();
+  if (!folder.IsEmpty()) g_fbxManager->LoadPluginFolder(folder.Buffer(), "so");
+
+  int major = 0, minor = 0, revision = 0;
+  FbxManager::GetFileFormatVersion(major, minor, revision);
+  ConsolePrint("FBX version number for this version of the FBX core is %d.%d.%d\n", major, minor, revision);
+  return true;
+}
+
+WideString MakeFbxOutputPath(const WideString& outputPath) {
+  WideString path = PathRemoveExtension(outputPath);
+  path.Append(u".fbx");
+  return path;
+}
+
+bool ExportFBX(const SharedHandle<PMXModel>& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
+               const XMLConfig& config) {
+  FbxManager* manager = g_fbxManager;
+  if (!manager || !model) return false;
+  FbxScene* scene = FbxScene::Create(manager, "");
+  if (!scene) return false;
+  if (!SceneBuilder::CreateScene(model, manager, scene, motions, config)) return false;
+
+  NarrowString name;
+  WideToUtf8Into(MakeFbxOutputPath(config.outputPath), name);
+  return SaveSceneWithFallback(name, scene);
+}
+
+}  // namespace VELDRUN

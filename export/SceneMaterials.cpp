@@ -1,0 +1,103 @@
+#include "core/Kakasi.h"
+#include "core/TextConvert.h"
+#include "export/SceneBuilder.h"
+#include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxScene.h"
+#include "fbx/scene/FbxSurfaceMaterial.h"
+
+namespace VELDRUN {
+namespace {
+
+FbxDouble3 Color3(const Vec4& c) {
+  FbxDouble3 v;
+  v[0] = c.x;
+  v[1] = c.y;
+  v[2] = c.z;
+  return v;
+}
+
+// The material number, then "." and the name romanised when KAKASI is
+// loaded, else in UTF-8; made safe as a file name.
+NarrowString MaterialName(int32_t index, const PMXMaterial& material) {
+  NarrowString name = IntToString(index);
+  if (!material.nameJp.empty()) {
+    name += ".";
+    // The romaniser takes code page 932 bytes; converted explicitly, so no
+    // locale switch is needed around it.
+    if (KakasiLoaded()) {
+      name += KakasiDo(WideToCp932(material.nameJp));
+    } else {
+      name += WideToUtf8(material.nameJp);
+    }
+  }
+  return SanitizeFileName(name);
+}
+
+}  // namespace
+
+NarrowString SanitizeFileName(const NarrowString& text) {
+  NarrowString out = text;
+  const uint32_t n = out.size();
+  char* bytes = out.Resize(n);
+  if (!bytes) return out;
+  for (uint32_t i = 0; i < n; ++i) {
+    switch (bytes[i]) {
+      case '\t':
+      case '"':
+      case '*':
+      case '/':
+      case ':':
+      case '<':
+      case '>':
+      case '?':
+      case '\\':
+      case '|':
+        bytes[i] = '_';
+        break;
+      default:
+        break;
+    }
+  }
+  if (n > 0 && bytes[n - 1] == '.') bytes[n - 1] = '_';
+  return out;
+}
+
+void SceneBuilder::CreateMaterials(SceneBuilder& builder, int32_t partIndex) {
+  if (!builder.scene || !builder.model) return;
+  const PMXModel& model = *builder.model;
+  if (model.materials.empty()) return;
+  const AlignedArray<uint8_t>* flags = nullptr;
+  FbxNode* node = builder.meshNode;
+  if (partIndex >= 0) {
+    if (static_cast<uint32_t>(partIndex) >= model.splitParts.count) return;
+    flags = &model.splitParts[partIndex].materials;
+    node = static_cast<uint32_t>(partIndex) < builder.parts.count ? builder.parts[partIndex].node : nullptr;
+  }
+  for (uint32_t m = 0; m < model.materials.count; ++m) {
+    if (flags && !(m < flags->count && (*flags)[m])) continue;
+    const SharedHandle<PMXMaterial>& material = model.materials[m];
+    if (!material) continue;
+    FbxSurfacePhong* phong =
+        FbxSurfacePhong::Create(builder.scene, MaterialName(static_cast<int32_t>(m), *material).c_str());
+    if (!phong) continue;
+    SceneMaterialEntry entry;
+    entry.phong = phong;
+    entry.material = material;
+    builder.materials.PushBack(entry);
+
+    phong->Emissive.Set(FbxDouble3{});
+    phong->EmissiveFactor.Set(0.0);
+    phong->Ambient.Set(Color3(material->ambient));
+    phong->AmbientFactor.Set(1.0);
+    phong->Diffuse.Set(Color3(material->diffuse));
+    phong->DiffuseFactor.Set(1.0);
+    phong->TransparencyFactor.Set(1.0 - material->diffuse.w);
+    phong->ShadingModel.Set(FbxString("Phong"));
+    phong->Shininess.Set(material->shiness);
+    phong->Specular.Set(Color3(material->specular));
+    phong->SpecularFactor.Set(1.0);
+    if (node) node->AddMaterial(phong);
+  }
+}
+
+}  // namespace VELDRUN

@@ -1,0 +1,113 @@
+#pragma once
+// In-memory models, a manager with the scene modules and a builder over
+// them, shared by the scene-construction tests.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/ConfigChain.h"
+#include "core/XMLConfig.h"
+#include "export/SceneBuilder.h"
+#include "fbx/anim/FbxAnimModule.h"
+#include "fbx/io/FbxIOModule.h"
+#include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxScene.h"
+#include "fbx/scene/FbxSceneModule.h"
+#include "mmd/PMXModel.h"
+
+namespace export_test_support {
+
+using namespace VELDRUN;
+
+// A manager made the way the program makes one, destroyed at the end.
+class SceneFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FbxManager::AddModule(&FbxSceneModule());
+    FbxManager::AddModule(&FbxAnimModule());
+    FbxManager::AddModule(&FbxIOModule());
+    manager = FbxManager::Create();
+    ASSERT_NE(manager, nullptr);
+    scene = FbxScene::Create(manager, "");
+    ASSERT_NE(scene, nullptr);
+    model = std::make_shared<PMXModel>();
+    ApplyDefaultsAndForcedFlags(config);
+    config.globalSettings.vertexScale = 2.0;
+  }
+  void TearDown() override {
+    builder.reset();
+    if (manager) manager->Destroy();
+    manager = nullptr;
+  }
+
+  // The builder record as CreateScene fills it before the mesh step.
+  SceneBuilder& Builder() {
+    builder = std::make_unique<SceneBuilder>();
+    builder->model = model;
+    builder->motions = &motions;
+    builder->config = &config;
+    builder->manager = manager;
+    builder->scene = scene;
+    return *builder;
+  }
+
+  FbxManager* manager = nullptr;
+  FbxScene* scene = nullptr;
+  SharedHandle<PMXModel> model;
+  AlignedArray<SharedHandle<VMDMotion>> motions;
+  XMLConfig config;
+  std::unique_ptr<SceneBuilder> builder;
+};
+
+inline uint32_t AddVertex(PMXModel& model, float x, float y, float z, float u = 0, float v = 0) {
+  model.positions.PushBack(MakeVec4(x, y, z, 1));
+  model.normals.PushBack(MakeVec4(0, 1, 0));
+  model.tangents.PushBack(MakeVec4(1, 0, 0));
+  model.binormals.PushBack(MakeVec4(0, 0, 1));
+  Vec2 uv;
+  uv.x = u;
+  uv.y = v;
+  model.uvs.PushBack(uv);
+  model.deforms.PushBack(VertexDeform());
+  return model.numVertex++;
+}
+
+inline void AddTriangle(PMXModel& model, uint32_t a, uint32_t b, uint32_t c) {
+  for (uint32_t i : {a, b, c}) model.indices.PushBack(i);
+  model.numIndex += 3;
+}
+
+inline SharedHandle<PMXMaterial> AddMaterial(PMXModel& model, int32_t indexCount, const char16_t* name = u"") {
+  auto m = std::make_shared<PMXMaterial>(&model);
+  m->index = static_cast<int32_t>(model.materials.count);
+  m->nameJp = WideString(name);
+  m->numIndex = indexCount;
+  model.materials.PushBack(m);
+  return m;
+}
+
+inline SharedHandle<PMXBone> AddBone(PMXModel& model, const char16_t* name, const SharedHandle<PMXBone>& parent,
+                                     float x, float y, float z) {
+  auto b = std::make_shared<PMXBone>(&model);
+  b->index = static_cast<int32_t>(model.bones.count);
+  b->nameJp = WideString(name);
+  b->parentBone = parent;
+  b->originalParentBoneID = parent ? parent->index : -1;
+  b->origin = MakeVec4(x, y, z, 0);
+  b->sortedBoneID = b->index;
+  b->skeletonName = NarrowString("bone" + std::to_string(b->index));
+  model.bones.PushBack(b);
+  model.sortedBones.PushBack(b);
+  return b;
+}
+
+inline PMXMeshPart MakePart(uint32_t materials, uint32_t triangles, uint32_t morphs, uint32_t vertices) {
+  PMXMeshPart part;
+  part.materials.ResizeFill(materials, 0);
+  part.triangles.ResizeFill(triangles, 0);
+  part.morphs.ResizeFill(morphs, 0);
+  part.vertices.ResizeFill(vertices, 0);
+  return part;
+}
+
+}  // namespace export_test_support
