@@ -2,6 +2,7 @@
 
 #include "fbx/scene/FbxDocument.h"
 
+class FbxGeometry;
 class FbxNode;
 class FbxGlobalSettings;
 class FbxGlobalLightSettings;
@@ -55,6 +56,13 @@ public:
 
     // The class of a node-attribute type code; FbxNodeAttribute outside 0 to 21.
     static FbxClassId GetAttributeClassId(int attributeType);
+
+    // Export preparation: the node connections become the truth for the
+    // material and texture elements (direct elements turn index-to-direct,
+    // elements of geometry no node uses go away).
+    void ConnectMaterials();
+    void ConnectTextures();
+    void ConnectTextureLayerElement(FbxGeometry* geometry, int channel, FbxNode* node);
 
     void Clear() override;
     FbxObject& Copy(const FbxObject& other) override;
