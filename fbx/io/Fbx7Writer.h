@@ -169,17 +169,42 @@ public:
     FbxIOSettings* GetIOSettings() const { return mImpl->mIOSettings; }
     void SetWriteMode(int mode) { mImpl->mMode = mode; }
     const Fbx7Definitions& GetDefinitions() const { return mImpl->mDefinitions; }
+    // The loop of one class: body for each savable instance while the write
+    // is not cancelled; false when cancelled before or without container.
+    using ClassBodyWriter = bool (*)(Fbx7Writer& writer, FbxObject* object);
+    bool WriteClassObjects(const FbxClassId& classId, FbxObject* container, ClassBodyWriter body);
 private:
-    // The loop of one class: body(object) for each savable instance while
-    // the write is not cancelled.
-    template <class Body>
-    bool WriteClassObjects(const FbxClassId& classId, FbxObject* container, Body&& body);
     void WriteSceneObjects(FbxScene* scene);
     void WriteDocumentObjects(FbxDocument* document);
+    void WriteMaterialObjects(FbxDocument* container);
+    void WriteDeformerObjects(FbxDocument* container);
 
     // Definitions and property templates.
+public:
+    Fbx7DefinitionEntry* FindDefinition(const char* typeName) const;
+    bool AddDefinition(FbxObject* object);
+    bool AddDefinitionByTypeName(const char* typeName, const FbxClassId& classId, bool builtIn);
+    void CollectDefinitions(FbxDocument* document);
+    void MarkDefinitionFlags();
+    void WritePropertyTemplate(const FbxClassId& classId);
+    bool IsGenericObject(const FbxObject* object) const;
+private:
+    // Whether the Objects section writes the object, so that it is counted.
+    bool IsCountedObject(FbxObject* object) const;
 
     // Models and node attributes.
+public:
+    bool WriteModels(FbxScene* scene, bool allNodes);
+    bool WriteModel(FbxNode* node);
+    bool WriteModelBody(FbxNode* node);
+    bool WriteNodeAttribute(FbxNodeAttribute* attribute);
+    bool WriteNodeAttributeBody(FbxNodeAttribute* attribute);
+    void WriteNull(FbxNodeAttribute* attribute);
+    void WriteSkeleton(FbxSkeleton* skeleton);
+    void WriteTypeFlags(FbxNode* node);
+    void WriteNodeProperties(FbxNode* node);
+    void WriteNodeTypeFlags(FbxNode* node);
+private:
 
     // Geometry, layer elements and shapes.
 public:
@@ -223,8 +248,30 @@ private:
     // Deformers and materials.
 
     // Animation objects.
+public:
+    bool WriteAnimation(FbxDocument* document);
+    bool WriteAnimStack(FbxAnimStack* stack);
+    bool WriteAnimLayer(FbxAnimLayer* layer);
+    bool WriteAnimCurveNode(FbxAnimCurveNode* curveNode);
+    bool WriteAnimCurve(FbxAnimCurve* curve);
+private:
+    // Header, progress step and properties in a block: stacks' kin.
+    bool WritePropertiesOnlyObject(FbxObject* object, const char* typeName);
+    void WriteLegacyCurve(FbxAnimCurve& curve, class KFCurveFieldWriter& out);
 
     // Connections and takes.
+public:
+    void WriteObjectConnections(FbxDocument* document, FbxObject* object);
+    bool WriteConnectionOO(FbxDocument* document, FbxObject* source, FbxObject* destination);
+    bool WriteConnectionOD(FbxObject* source, FbxObject* destination);
+    bool WriteDocumentConnection(FbxDocument* document, FbxDocument* subDocument);
+    bool WriteConnectionOP(FbxDocument* document, FbxObject* source, const FbxProperty& property);
+    bool WriteConnectionPO(FbxDocument* document, const FbxProperty& source, FbxObject* destination);
+    bool WriteConnectionPP(FbxDocument* document, const FbxProperty& source, const FbxProperty& destination);
+private:
+    void WriteConnectionComment(const FbxString& source, const FbxString& destination);
+    // Only objects the file holds may be named by a connection.
+    bool IsConnectable(const FbxObject* object) const;
 
     // Scene preprocessing and externals.
 public:

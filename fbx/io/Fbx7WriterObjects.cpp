@@ -3,10 +3,12 @@
 #include "fbx/io/Fbx7Writer.h"
 
 #include "fbx/io/FbxIOSettings.h"
+#include "fbx/object/FbxCriteria.h"
 #include "fbx/object/FbxObject.h"
 #include "fbx/scene/FbxDocument.h"
 #include "fbx/scene/FbxGlobalSettings.h"
 #include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxNodeAttribute.h"
 #include "fbx/scene/FbxScene.h"
 
 #include <cmath>
@@ -429,4 +431,152 @@ void Fbx7Writer::WriteBoolArray(int count, const bool* values)
 void Fbx7Writer::WriteByteArray(int count, const unsigned char* values)
 {
     if (count > 0) mImpl->mFieldIO->FieldWriteArrayUC(count, values);
+}
+
+// ---------------------------------------------------------------- class loops
+
+void Fbx7Writer::CollectClassObjects(const FbxClassId& classId, FbxObject* container, Fbx7ClassObjectList& list)
+{
+    if (!container) return;
+    FbxCriteria criteria = FbxCriteria::ObjectType(classId);
+    int count = container->RootProperty().GetSrcObjectCount(criteria);
+    for (int i = 0; i < count; ++i) {
+        FbxObject* object = container->RootProperty().GetSrcObject(criteria, i);
+        list.AddByDepth(object, GetReferenceDepth(object));
+    }
+    FbxCriteria documents = FbxCriteria::ObjectType(FbxDocument::ClassId);
+    int documentCount = container->GetSrcObjectCount(documents);
+    for (int i = 0; i < documentCount; ++i) CollectClassObjects(classId, container->GetSrcObject(documents, i), list);
+}
+
+void Fbx7Writer::CollectNodesExcept(FbxObject* container, Fbx7ClassObjectList& list, const FbxNode* excluded)
+{
+    if (!container) return;
+    FbxCriteria criteria = FbxCriteria::ObjectType(FbxNode::ClassId);
+    int count = container->GetSrcObjectCount(criteria);
+    for (int i = 0; i < count; ++i) {
+        FbxObject* object = container->GetSrcObject(criteria, i);
+        if (object != excluded) list.AddByDepth(object, GetReferenceDepth(object));
+    }
+    FbxCriteria documents = FbxCriteria::ObjectType(FbxDocument::ClassId);
+    int documentCount = container->GetSrcObjectCount(documents);
+    for (int i = 0; i < documentCount; ++i)
+        CollectNodesExcept(container->GetSrcObject(documents, i), list, excluded);
+}
+
+void Fbx7Writer::CollectGenericObjects(FbxObject* container, Fbx7ClassObjectList& list)
+{
+    if (!container) return;
+    int count = container->GetSrcObjectCount();
+    for (int i = 0; i < count; ++i) {
+        FbxObject* object = container->GetSrcObject(i);
+        if (IsGenericObject(object)) list.AddByDepth(object, GetReferenceDepth(object));
+    }
+    FbxCriteria documents = FbxCriteria::ObjectType(FbxDocument::ClassId);
+    int documentCount = container->GetSrcObjectCount(documents);
+    for (int i = 0; i < documentCount; ++i) CollectGenericObjects(container->GetSrcObject(documents, i), list);
+}
+
+bool Fbx7Writer::WriteClassObjects(const FbxClassId& classId, FbxObject* container, ClassBodyWriter body)
+{
+    if (mImpl->mCancelled || !container || !classId.IsValid()) return false;
+    Fbx7ClassObjectList list;
+    CollectClassObjects(classId, container, list);
+    for (int i = 0; i < list.GetCount() && !mImpl->mCancelled; ++i) {
+        FbxObject* object = list[i].mObject;
+        if (object && object->Is(classId) && object->GetObjectFlags(FbxObject::eFlagSavable)) body(*this, object);
+    }
+    return true;
+}
+
+bool Fbx7Writer::WriteRemainingObjects(FbxDocument* document)
+{
+    if (!document) return false;
+    Fbx7ClassObjectList list;
+    CollectGenericObjects(document, list);
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    for (int i = 0; i < list.GetCount() && !mImpl->mCancelled; ++i) {
+        FbxObject* object = list[i].mObject;
+        if (!object) continue;
+        if (!WriteObjectHeader(object, object->GetRuntimeClassId().GetObjectTypeName(true), object->GetTypeName()))
+            continue;
+        fieldIO->FieldWriteBlockBegin();
+        ProgressStep(object);
+        WriteProperties(object);
+        fieldIO->FieldWriteBlockEnd();
+        fieldIO->FieldWriteEnd();
+    }
+    return true;
+}
+
+bool Fbx7Writer::WriteGlobalSettingsObject(FbxDocument* document)
+{
+    if (document && document->Is(FbxScene::ClassId))
+        WriteGlobalSettings(static_cast<FbxScene*>(document)->GetGlobalSettings());
+    return true;
+}
+
+// ---------------------------------------------------------------- Objects
+
+void Fbx7Writer::WriteMaterialObjects(FbxDocument* container)
+{
+    (void)container;
+}
+
+void Fbx7Writer::WriteDeformerObjects(FbxDocument* container)
+{
+    (void)container;
+}
+
+void Fbx7Writer::WriteSceneObjects(FbxScene* scene)
+{
+    if (GetBool("Export|AdvOptGrp|Fbx|Model", true)) {
+        WriteClassObjects(FbxNodeAttribute::ClassId, scene, [](Fbx7Writer& writer, FbxObject* object) {
+            return writer.WriteNodeAttribute(static_cast<FbxNodeAttribute*>(object));
+        });
+    }
+    if (mImpl->mCancelled) return;
+    if (scene->GetRootNode()) WriteModels(scene, false);
+    if (mImpl->mCancelled) return;
+    WriteMaterialObjects(scene);
+    WriteDeformerObjects(scene);
+    if (mImpl->mCancelled) return;
+    WriteAnimation(scene);
+}
+
+void Fbx7Writer::WriteDocumentObjects(FbxDocument* document)
+{
+    WriteMaterialObjects(document);
+    if (mImpl->mCancelled) return;
+    WriteClassObjects(FbxNodeAttribute::ClassId, document, [](Fbx7Writer& writer, FbxObject* object) {
+        return writer.WriteNodeAttribute(static_cast<FbxNodeAttribute*>(object));
+    });
+    if (mImpl->mCancelled) return;
+    WriteClassObjects(FbxNode::ClassId, document, [](Fbx7Writer& writer, FbxObject* object) {
+        return writer.WriteModel(static_cast<FbxNode*>(object));
+    });
+    if (mImpl->mCancelled) return;
+    WriteAnimation(document);
+}
+
+void Fbx7Writer::WriteObjects(FbxDocument* document)
+{
+    if (!document) return;
+    mImpl->mWrittenObjects.Clear();
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    WriteBanner(" Object properties");
+    fieldIO->FieldWriteBegin("Objects");
+    fieldIO->FieldWriteBlockBegin();
+    if (FbxScene* scene = mImpl->mScene; scene == document)
+        WriteSceneObjects(scene);
+    else
+        WriteDocumentObjects(document);
+    if (!mImpl->mCancelled) {
+        int major = 0, minor = 0, revision = 0;
+        FbxSplitFileVersion(fieldIO->GetSectionVersion(0), major, minor, revision);
+        if (minor == 0) WriteGlobalSettingsObject(document);
+        WriteRemainingObjects(document);
+    }
+    fieldIO->FieldWriteBlockEnd();
+    fieldIO->FieldWriteEnd();
 }

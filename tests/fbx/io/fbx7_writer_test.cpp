@@ -172,7 +172,10 @@ TEST_F(Fbx7WriterTest, AnEmptySceneIsWrittenSectionBySection)
         Banner(" Object definitions") +
         "Definitions:  {\n"
         "\tVersion: 100\n"
-        "\tCount: 0\n"
+        "\tCount: 1\n"
+        "\tObjectType: \"GlobalSettings\" {\n"
+        "\t\tCount: 1\n"
+        "\t}\n"
         "}\n" +
         Banner(" Object properties") +
         "Objects:  {\n"

@@ -1,0 +1,159 @@
+// The Definitions section: objects counted by type, the type flags and the
+// property templates.
+#include "fbx/io/Fbx7Writer.h"
+
+#include "fbx/anim/FbxAnimCurve.h"
+#include "fbx/anim/FbxAnimCurveNode.h"
+#include "fbx/anim/FbxAnimLayer.h"
+#include "fbx/anim/FbxAnimStack.h"
+#include "fbx/base/FbxProgress.h"
+#include "fbx/io/FbxIOSettings.h"
+#include "fbx/object/FbxObject.h"
+#include "fbx/scene/FbxCluster.h"
+#include "fbx/scene/FbxDocument.h"
+#include "fbx/scene/FbxDocumentInfo.h"
+#include "fbx/scene/FbxGeometry.h"
+#include "fbx/scene/FbxGeometryBase.h"
+#include "fbx/scene/FbxGlobalSettings.h"
+#include "fbx/scene/FbxLayerContainer.h"
+#include "fbx/scene/FbxMesh.h"
+#include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxNodeAttribute.h"
+#include "fbx/scene/FbxScene.h"
+#include "fbx/scene/FbxSkin.h"
+#include "fbx/scene/FbxSurfaceMaterial.h"
+
+Fbx7DefinitionEntry* Fbx7Writer::FindDefinition(const char* typeName) const
+{
+    return mImpl->mDefinitions.Find(typeName);
+}
+
+bool Fbx7Writer::AddDefinitionByTypeName(const char* typeName, const FbxClassId& classId, bool builtIn)
+{
+    return mImpl->mDefinitions.Add(typeName, classId, builtIn);
+}
+
+bool Fbx7Writer::AddDefinition(FbxObject* object)
+{
+    if (!object) return false;
+    FbxClassId runtime = object->GetRuntimeClassId();
+    return AddDefinitionByTypeName(runtime.GetObjectTypeName(true), runtime, runtime == object->GetClassId());
+}
+
+bool Fbx7Writer::IsCountedObject(FbxObject* object) const
+{
+    // The counts must match the objects the Objects section writes: a curve
+    // without keys is not written, nor are node attributes of a scene when
+    // models are not exported.
+    if (object->Is(FbxAnimCurve::ClassId)) return static_cast<FbxAnimCurve*>(object)->KeyGetCount() > 0;
+    if (mImpl->mScene && object->Is(FbxNodeAttribute::ClassId) && !GetBool("Export|AdvOptGrp|Fbx|Model", true))
+        return false;
+    return true;
+}
+
+void Fbx7Writer::CollectDefinitions(FbxDocument* document)
+{
+    if (!document) return;
+    const FbxObject* excluded = mImpl->mScene == document ? mImpl->mScene->GetRootNode() : nullptr;
+    if (!excluded && document->Is(FbxScene::ClassId)) excluded = static_cast<FbxScene*>(document)->GetRootNode();
+    int count = document->GetSrcObjectCount();
+    for (int i = 0; i < count; ++i) {
+        FbxObject* source = document->GetSrcObject(i);
+        if (!source || source == excluded || !source->GetObjectFlags(FbxObject::eFlagSavable)) continue;
+        if (source->Is(FbxDocument::ClassId)) {
+            CollectDefinitions(static_cast<FbxDocument*>(source));
+            continue;
+        }
+        // Constraints are not made by this model, so none is counted as a
+        // character.
+        if (!IsCountedObject(source)) continue;
+        AddDefinition(source);
+    }
+}
+
+void Fbx7Writer::MarkDefinitionFlags()
+{
+    // Classes with their own writer; the first match decides. Classes this
+    // model does not have are left out of the list.
+    const FbxClassId* ownWriter[] = {
+        &FbxSurfaceMaterial::ClassId, &FbxDocument::ClassId,       &FbxGeometry::ClassId,
+        &FbxMesh::ClassId,            &FbxSkin::ClassId,           &FbxCluster::ClassId,
+        &FbxNode::ClassId,            &FbxNodeAttribute::ClassId,  &FbxLayerContainer::ClassId,
+        &FbxGlobalSettings::ClassId,  &FbxDocumentInfo::ClassId,   &FbxAnimCurve::ClassId,
+        &FbxAnimCurveNode::ClassId,   &FbxAnimLayer::ClassId,      &FbxAnimStack::ClassId,
+    };
+    const FbxClassId* noTemplate[] = {&FbxDocumentInfo::ClassId, &FbxGlobalSettings::ClassId, &FbxDocument::ClassId};
+    Fbx7Definitions& table = mImpl->mDefinitions;
+    for (int i = 0; i < table.GetCount(); ++i) {
+        Fbx7DefinitionEntry* entry = table.GetAt(i);
+        for (const FbxClassId* id : ownWriter) {
+            if (id->IsValid() && entry->mClassId.Is(*id)) {
+                entry->mGenericWriting = false;
+                break;
+            }
+        }
+        for (const FbxClassId* id : noTemplate)
+            if (id->IsValid() && entry->mClassId.Is(*id)) entry->mTemplate = false;
+    }
+}
+
+void Fbx7Writer::WritePropertyTemplate(const FbxClassId& classId)
+{
+    FbxPropertyHandle* rootHandle = classId.GetRootProperty();
+    if (!rootHandle) return;
+    FbxProperty root(*rootHandle);
+    if (!root.IsValid()) return;
+    FbxProperty first = root.GetFirstDescendent();
+    if (!first.IsValid() || first.GetFlag(FbxPropertyFlags::eNotSavable)) return;
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    fieldIO->FieldWriteBegin("PropertyTemplate");
+    fieldIO->FieldWriteS(classId.GetName());
+    fieldIO->FieldWriteBlockBegin();
+    fieldIO->FieldWriteBegin("Properties70");
+    fieldIO->FieldWriteBlockBegin();
+    for (FbxProperty property = first; property.IsValid(); property = root.GetNextDescendent(property))
+        WritePropertyEntry(property);
+    fieldIO->FieldWriteBlockEnd();
+    fieldIO->FieldWriteEnd();
+    fieldIO->FieldWriteBlockEnd();
+    fieldIO->FieldWriteEnd();
+}
+
+bool Fbx7Writer::IsGenericObject(const FbxObject* object) const
+{
+    if (!object || !object->GetObjectFlags(FbxObject::eFlagSavable)) return false;
+    const Fbx7DefinitionEntry* entry = FindDefinition(object->GetRuntimeClassId().GetObjectTypeName(true));
+    return entry && entry->mGenericWriting;
+}
+
+void Fbx7Writer::WriteDefinitions(FbxDocument* document)
+{
+    if (!document) return;
+    CollectDefinitions(document);
+    Fbx7Definitions& table = mImpl->mDefinitions;
+    if (mImpl->mProgress) mImpl->mProgress->SetTotal(static_cast<float>(table.GetTotal()));
+    MarkDefinitionFlags();
+
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    mImpl->mTemplatesInProgress = true;
+    WriteBanner(" Object definitions");
+    fieldIO->FieldWriteBegin("Definitions");
+    fieldIO->FieldWriteBlockBegin();
+    fieldIO->FieldWriteNamedI("Version", 100);
+    // Plug-in parameter objects have no writer here, so loaded plug-ins are
+    // not announced either: every count stands for objects in the file.
+    fieldIO->FieldWriteNamedI("Count", table.GetTotal());
+    for (int i = 0; i < table.GetCount(); ++i) {
+        const Fbx7DefinitionEntry* entry = table.GetAt(i);
+        fieldIO->FieldWriteBegin("ObjectType");
+        fieldIO->FieldWriteS(entry->mTypeName);
+        fieldIO->FieldWriteBlockBegin();
+        fieldIO->FieldWriteNamedI("Count", entry->mCount);
+        if (entry->mTemplate) WritePropertyTemplate(entry->mClassId);
+        fieldIO->FieldWriteBlockEnd();
+        fieldIO->FieldWriteEnd();
+    }
+    fieldIO->FieldWriteBlockEnd();
+    fieldIO->FieldWriteEnd();
+    mImpl->mTemplatesInProgress = false;
+}
