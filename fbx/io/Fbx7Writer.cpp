@@ -8,6 +8,7 @@
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxGlobalSettings.h"
+#include "fbx/scene/FbxLibrary.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 
@@ -439,16 +440,69 @@ bool Fbx7Writer::WriteDocumentEntry(FbxDocument* document, bool isSubDocument)
     return mStatus.GetCode() == FbxStatusSuccess;
 }
 
+void Fbx7Writer::WriteDocumentPath(FbxDocument* document)
+{
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    FbxArray<FbxDocument*> path;
+    document->GetDocumentPathToRoot(path);
+    fieldIO->FieldWriteBegin("DocumentPath");
+    for (int i = 0; i < path.GetCount(); ++i) fieldIO->FieldWriteS(path[i]->GetNameWithoutNameSpace());
+    fieldIO->FieldWriteEnd();
+}
+
 bool Fbx7Writer::WriteReferences(FbxDocument* document, Fbx7ReferenceTable& table)
 {
-    // Objects that instance objects of other documents are not made by this
-    // model yet, so the block stays empty.
-    (void)document;
-    (void)table;
     FbxFieldIO* fieldIO = mImpl->mFieldIO;
     WriteBanner(" Document References");
     fieldIO->FieldWriteBegin("References");
     fieldIO->FieldWriteBlockBegin();
+
+    FbxArray<FbxDocument*> referenced;
+    document->GetReferencedDocuments(referenced);
+    for (int i = 0; i < referenced.GetCount(); ++i) {
+        FbxDocument* source = referenced[i];
+        FbxDocumentInfo* info = source->GetDocumentInfo();
+        const FbxString url = info ? info->LastSavedUrl.Get() : FbxString();
+        if (url.IsEmpty()) continue;
+        const FbxString full = FbxPathFull(url.Buffer());
+        fieldIO->FieldWriteBegin("FilePathUrl");
+        fieldIO->FieldWriteS(fieldIO->GetRelativeFileName(full.Buffer()));
+        fieldIO->FieldWriteBlockBegin();
+        fieldIO->FieldWriteNamedS("ObjectType", source->Is(FbxLibrary::ClassId)
+                                                    ? "Library"
+                                                    : source->GetRuntimeClassId().GetObjectTypeName(true));
+        WriteDocumentPath(source);
+        fieldIO->FieldWriteBlockEnd();
+        fieldIO->FieldWriteEnd();
+    }
+
+    int number = 0;
+    for (int i = 0; i < referenced.GetCount(); ++i) {
+        FbxDocument* source = referenced[i];
+        FbxArray<FbxDocument*> path;
+        source->GetDocumentPathToRoot(path);
+        const bool internal = path.Find(document) >= 0;
+        FbxArray<FbxObject*> objects;
+        document->GetReferencingObjects(source, objects);
+        for (int j = 0; j < objects.GetCount(); ++j) {
+            FbxObject* object = objects[j];
+            FbxString name("Reference_");
+            name += ++number;
+            table.Add(object, name);
+            fieldIO->FieldWriteBegin("Reference");
+            fieldIO->FieldWriteS(name);
+            fieldIO->FieldWriteS(internal ? "Internal" : "External");
+            fieldIO->FieldWriteBlockBegin();
+            fieldIO->FieldWriteBegin("Object");
+            if (internal) fieldIO->FieldWriteLL(GetObjectId(object));
+            fieldIO->FieldWriteS(object->GetNameWithClassPrefix());
+            fieldIO->FieldWriteEnd();
+            WriteDocumentPath(source);
+            fieldIO->FieldWriteBlockEnd();
+            fieldIO->FieldWriteEnd();
+        }
+    }
+
     fieldIO->FieldWriteBlockEnd();
     fieldIO->FieldWriteEnd();
     return !SectionFailed();

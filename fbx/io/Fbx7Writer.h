@@ -135,6 +135,9 @@ private:
     bool WriteDocumentsSection(FbxDocument* document);
     bool WriteDocumentEntry(FbxDocument* document, bool isSubDocument);
     bool WriteReferences(FbxDocument* document, Fbx7ReferenceTable& table);
+    // "DocumentPath": the names of the documents from the outermost one down
+    // to the document.
+    void WriteDocumentPath(FbxDocument* document);
     void WriteDefinitions(FbxDocument* document);
     void WriteObjects(FbxDocument* document);
     void WriteConnections(FbxDocument* document);

@@ -308,8 +308,33 @@ TEST_F(WriterFrameTest, ForeignObjectsAreWrittenInsideAndGoBackAfterwards)
     EXPECT_NE(text.find("\tCount: 3\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\"Externals\", \"Document\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"Library\", \"Document\""), std::string::npos) << text;
+    // Inside the written file the original is named by its id.
+    const std::string reference = "\tReference: \"Reference_1\", \"Internal\" {\n\t\tObject: " +
+                                  std::to_string(original->GetUniqueID()) + ", \"Model::Original\"\n" +
+                                  "\t\tDocumentPath: \"\", \"Externals\", \"Library\"\n\t}\n";
+    EXPECT_NE(text.find(reference), std::string::npos) << text;
+    EXPECT_EQ(text.find("Reference_2"), std::string::npos);
     EXPECT_EQ(original->GetDocument(), library);
     EXPECT_TRUE(WriterFrameSnapshot::Take(manager, scene) == before);
+
+    // Without the collapse the original stays outside: named by its
+    // library's file and its name only.
+    FbxDocumentInfo* libraryInfo = FbxDocumentInfo::Create(manager, "LibraryInfo");
+    library->SetDocumentInfo(libraryInfo);
+    libraryInfo->LastSavedUrl.Set("/models/library.fbx");
+    exporter->GetIOSettings()->SetBoolOption("Export|AdvOptGrp|Fbx|COLLAPSE EXTERNALS", false);
+    const std::string apart = Export(scene);
+    exporter->GetIOSettings()->SetBoolOption("Export|AdvOptGrp|Fbx|COLLAPSE EXTERNALS", true);
+    EXPECT_NE(apart.find("\tCount: 1\n"), std::string::npos) << apart;
+    // (The path is made relative to the folder of the file written.)
+    EXPECT_NE(apart.find("models/library.fbx\" {\n\t\tObjectType: \"Document\"\n\t\tDocumentPath: \"Library\"\n"),
+              std::string::npos)
+        << apart;
+    EXPECT_NE(apart.find("\tReference: \"Reference_1\", \"External\" {\n\t\tObject: \"Model::Original\"\n"),
+              std::string::npos)
+        << apart;
+    libraryInfo->LastSavedUrl.Set("");
+    const WriterFrameSnapshot beforeFailures = WriterFrameSnapshot::Take(manager, scene);
 
     // A write that fails midway gives everything back as well.
     for (size_t cut : {size_t(100), size_t(1500), text.size() - 50}) {
@@ -319,7 +344,7 @@ TEST_F(WriterFrameTest, ForeignObjectsAreWrittenInsideAndGoBackAfterwards)
         EXPECT_FALSE(exporter->Export(scene)) << cut;
         EXPECT_FALSE(exporter->GetStatus().GetMessage().IsEmpty());
         EXPECT_EQ(original->GetDocument(), library) << cut;
-        EXPECT_TRUE(WriterFrameSnapshot::Take(manager, scene) == before) << cut;
+        EXPECT_TRUE(WriterFrameSnapshot::Take(manager, scene) == beforeFailures) << cut;
     }
 }
 
