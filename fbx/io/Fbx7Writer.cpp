@@ -369,6 +369,7 @@ void Fbx7Writer::WriteSceneInfo(FbxDocumentInfo* info)
     fieldIO->FieldWriteBlockEnd();
     fieldIO->FieldWriteEnd();
     ProgressStep(info);
+    WriteProperties(info);
     fieldIO->FieldWriteBlockEnd();
     fieldIO->FieldWriteEnd();
 }
@@ -387,6 +388,7 @@ void Fbx7Writer::WriteGlobalSettings(FbxGlobalSettings* settings)
     fieldIO->FieldWriteBlockBegin();
     fieldIO->FieldWriteNamedI("Version", 1000);
     ProgressStep(settings);
+    WriteProperties(settings);
     fieldIO->FieldWriteBlockEnd();
     fieldIO->FieldWriteEnd();
 }
@@ -429,6 +431,7 @@ bool Fbx7Writer::WriteDocumentEntry(FbxDocument* document, bool isSubDocument)
     fieldIO->FieldWriteS(document->GetRuntimeClassId().GetObjectTypeName(true));
     fieldIO->FieldWriteBlockBegin();
     ProgressStep(document);
+    WriteProperties(document);
     if (document->Is(FbxScene::ClassId)) {
         FbxNode* root = static_cast<FbxScene*>(document)->GetRootNode();
         FbxScene* written = mImpl->mScene;

@@ -126,7 +126,9 @@ TEST_F(ExporterTest, TheDocumentKeepsThePathAsGiven)
     FbxDocumentInfo* info = scene->GetDocumentInfo();
     EXPECT_EQ(std::string(info->Url.Get().Buffer()), path);
     EXPECT_EQ(std::string(info->LastSavedUrl.Get().Buffer()), path);
-    EXPECT_EQ(ReadWholeFile(path).rfind("; FBX 7.4.0 project file\n", 0), 0u);
+    const std::string text = ReadWholeFile(path);
+    EXPECT_EQ(text.rfind("; FBX 7.4.0 project file\n", 0), 0u);
+    EXPECT_NE(text.find("P: \"DocumentUrl\", \"KString\", \"Url\", \"\", \"" + path + "\"\n"), std::string::npos) << text;
     EXPECT_EQ(exporter->GetWriter(), nullptr);
 }
 
