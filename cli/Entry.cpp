@@ -8,6 +8,7 @@
 #include "core/Kakasi.h"
 #include "core/Paths.h"
 #include "core/XMLConfig.h"
+#include "export/ExportFbx.h"
 #include "mmd/ExportNames.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PMXModel.h"
@@ -62,6 +63,7 @@ void ReleaseAll(ConversionRun& run) {
   if (run.model) run.model->Clear();
   run.model.reset();
   run.physicsWorld.reset();
+  DestroyFbxManager();
   if (run.kakasiLoaded) {
     UnloadKakasi();
     run.kakasiLoaded = false;
@@ -135,7 +137,7 @@ void PrintSummary(ConversionRun& run) { PrintConfigSummary(run.config); }
 // The FBX manager that owns every FBX object of the export.
 bool CreateManager(ConversionRun& run) {
   (void)run;
-  return true;
+  return CreateFbxManager();
 }
 
 // One .anim.bytes per motion, the model XML, .model.bytes and .extra.bytes.
@@ -158,8 +160,12 @@ void WriteSideFiles(ConversionRun& run) {
   if (!written) ReportOutputWriteFailure();
 }
 
-// FBX file, then the side files. Their results never change the flow.
-void ExportAll(ConversionRun& run) { WriteSideFiles(run); }
+// FBX file, then the side files. Their results never change the flow; an
+// FBX file that was not written ends the run with kExitOutputFailed.
+void ExportAll(ConversionRun& run) {
+  if (!ExportFBX(run.model, run.motions, run.config)) ReportOutputWriteFailure();
+  WriteSideFiles(run);
+}
 
 // Normal end of a run.
 int CleanUp(ConversionRun& run) {

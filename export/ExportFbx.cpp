@@ -11,6 +11,7 @@
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSceneModule.h"
+#include "platform/TextCodec.h"
 
 namespace VELDRUN {
 namespace {
@@ -66,9 +67,11 @@ bool ExportFBX(const SharedHandle<PMXModel>& model, const AlignedArray<SharedHan
   if (!scene) return false;
   if (!SceneBuilder::CreateScene(model, manager, scene, motions, config)) return false;
 
-  NarrowString name;
-  WideToUtf8Into(MakeFbxOutputPath(config.outputPath), name);
-  return SaveSceneWithFallback(name, scene);
+  // The name's bytes as the file system takes them: a name that is not
+  // UTF-8 keeps its own bytes.
+  const WideString path = MakeFbxOutputPath(config.outputPath);
+  const std::string name = Platform::Utf16ToPath(path.c_str(), path.size());
+  return SaveSceneWithFallback(NarrowString(name.c_str()), scene);
 }
 
 }  // namespace VELDRUN

@@ -42,14 +42,15 @@ TEST(FileNames, BytesThatAreNotUtf8ReachTheFilesUnchanged) {
   EXPECT_NE(r.out.find("Export anim.bytes."), std::string::npos) << r.out;
 
   const fs::path at = fs::path(dir.path()) / folder;
-  for (const char* name : {"o\x82\xA0.xml", "o\x82\xA0.model.bytes", "o\x82\xA0.extra.bytes", "w\x83\x5C.anim.bytes"}) {
+  for (const char* name :
+       {"o\x82\xA0.fbx", "o\x82\xA0.xml", "o\x82\xA0.model.bytes", "o\x82\xA0.extra.bytes", "w\x83\x5C.anim.bytes"}) {
     EXPECT_TRUE(fs::is_regular_file(at / name)) << name;
   }
   // Nothing else was written: no name with replacement characters, no file
   // outside the folder.
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(at)) names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names.size(), 6u);
+  EXPECT_EQ(names.size(), 7u);
   for (const std::string& name : names) EXPECT_EQ(name.find("\xEF\xBF\xBD"), std::string::npos) << name;
   std::vector<std::string> top;
   for (const auto& entry : fs::directory_iterator(dir.path())) top.push_back(entry.path().filename().string());

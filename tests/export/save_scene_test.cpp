@@ -1,0 +1,207 @@
+// The save with its fallback phases: a complete new file replaces the old
+// one, a failing export leaves the old file as it was and no temporary file
+// behind, and the phases report in order.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/TextConvert.h"
+#include "export/ExportFbx.h"
+#include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxDocumentInfo.h"
+#include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxScene.h"
+#include "tests/fixtures/FbxTestTempDir.h"
+
+namespace save_scene_test {
+
+namespace fs = std::filesystem;
+using namespace VELDRUN;
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteWhole(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The global manager, a small scene, and a private temporary directory so
+// that leftovers of the temporary phases can be seen.
+class SaveSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.Valid() && temp.Valid());
+    const char* old = std::getenv("TMPDIR");
+    if (old) savedTmp = old;
+    hadTmp = old != nullptr;
+    setenv("TMPDIR", temp.Path().c_str(), 1);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(CreateFbxManager());
+    testing::internal::GetCapturedStdout();
+    scene = FbxScene::Create(GetFbxManager(), "");
+    ASSERT_NE(scene, nullptr);
+    scene->SetDocumentInfo(FbxDocumentInfo::Create(GetFbxManager(), "SceneInfo"));
+  }
+  void TearDown() override {
+    DestroyFbxManager();
+    if (hadTmp)
+      setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+
+  bool Save(const std::string& path) {
+    testing::internal::CaptureStdout();
+    const bool ok = SaveSceneWithFallback(NarrowString(path.c_str()), scene);
+    console = testing::internal::GetCapturedStdout();
+    return ok;
+  }
+
+  FbxTestTempDir folder;
+  FbxTestTempDir temp;
+  std::string savedTmp;
+  bool hadTmp = false;
+  FbxScene* scene = nullptr;
+  std::string console;
+};
+
+TEST_F(SaveSceneTest, NewFileReplacesTheOldOneInTheFirstPhase) {
+  for (const char* name : {"out.fbx", "出力モデル.fbx"}) {
+    const std::string target = folder / name;
+    WriteWhole(target, "old file");
+    ASSERT_TRUE(Save(target)) << console;
+    const std::string written = ReadWhole(target);
+    EXPECT_EQ(written.rfind("; FBX 7.4.0 project file", 0), 0u) << written.substr(0, 80);
+    EXPECT_EQ(console.find("[Warning]"), std::string::npos) << console;
+  }
+  EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"out.fbx", "出力モデル.fbx"}));
+  EXPECT_TRUE(Entries(temp.Path()).empty());
+}
+
+// Every phase fails when no file can grow beyond a few bytes (a full disk):
+// the three warnings and the error in order, the cause, the old file as it
+// was, and nothing left in either folder.
+TEST_F(SaveSceneTest, FullDiskKeepsTheOldFileAndLeavesNothingBehind) {
+  const std::string target = folder / "out.fbx";
+  WriteWhole(target, "old file");
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  // Room for the console capture, far too little for the file.
+  small.rlim_cur = 1024;
+  for (int i = 0; i < 40; ++i) scene->GetRootNode()->AddChild(FbxNode::Create(scene, "padding"));
+  auto* previous = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool ok = Save(target);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(ReadWhole(target), "old file");
+  EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"out.fbx"});
+  EXPECT_TRUE(Entries(temp.Path()).empty());
+  const char* lines[] = {"[Warning] Saving phase 2.( Create to Temporary Directory & Final Name )",
+                         "[Warning] Saving phase 3.( Create to Final Directory & Temporary Name )",
+                         "[Warning] Saving phase 4.( Create to Temporary Directory & Temporary Name )",
+                         "[Error] FileName is invalid.(Contains not supported string.) "};
+  size_t at = 0;
+  for (const char* line : lines) {
+    const size_t found = console.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << console;
+    at = found + 1;
+  }
+  EXPECT_NE(console.find("File too large", at), std::string::npos) << console;
+}
+
+// A folder the user cannot write: run as an unprivileged user when the tests
+// run as root, since root writes anywhere.
+TEST_F(SaveSceneTest, ReadOnlyFolderKeepsTheOldFile) {
+  const std::string locked = folder / "locked";
+  ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+  const std::string target = locked + "/out.fbx";
+  WriteWhole(target, "old file");
+  ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(temp.Path().c_str(), 0777), 0);
+
+  int result = -1;
+  if (geteuid() != 0) {
+    result = Save(target) ? 1 : 0;
+  } else {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+      const int fd = open("/dev/null", O_WRONLY);
+      dup2(fd, 1);
+      _exit(SaveSceneWithFallback(NarrowString(target.c_str()), scene) ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    result = WEXITSTATUS(status);
+  }
+  chmod(locked.c_str(), 0755);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadWhole(target), "old file");
+  EXPECT_EQ(Entries(locked), std::vector<std::string>{"out.fbx"});
+  EXPECT_TRUE(Entries(temp.Path()).empty());
+}
+
+TEST_F(SaveSceneTest, MoveOrCopyFileReplacesTheTargetOnlyWithAnExistingFile) {
+  const std::string target = folder / "final.fbx";
+  WriteWhole(target, "old");
+  // No temporary file: nothing happens.
+  EXPECT_FALSE(MoveOrCopyFile(WideString(u"" ), WideString(u"")));
+  EXPECT_FALSE(MoveOrCopyFile(Utf8ToWideString(NarrowString(target.c_str())),
+                              Utf8ToWideString(NarrowString((folder / "missing.tmp").c_str()))));
+  EXPECT_EQ(ReadWhole(target), "old");
+
+  // Within one file system: renamed over the target.
+  const std::string same = folder / "VNQsame.tmp";
+  WriteWhole(same, "new");
+  EXPECT_TRUE(MoveOrCopyFile(Utf8ToWideString(NarrowString(target.c_str())),
+                             Utf8ToWideString(NarrowString(same.c_str()))));
+  EXPECT_EQ(ReadWhole(target), "new");
+  EXPECT_FALSE(fs::exists(same));
+
+  // Across file systems: copied beside the target, then renamed; the
+  // temporary file goes either way.
+  struct stat a, b;
+  if (stat("/dev/shm", &b) != 0 || stat(folder.Path().c_str(), &a) != 0 || a.st_dev == b.st_dev)
+    GTEST_SKIP() << "no second file system";
+  char other[] = "/dev/shm/VNQXXXXXX";
+  const int fd = mkstemp(other);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "copied", 6), 6);
+  close(fd);
+  EXPECT_TRUE(MoveOrCopyFile(Utf8ToWideString(NarrowString(target.c_str())),
+                             Utf8ToWideString(NarrowString(other))));
+  EXPECT_EQ(ReadWhole(target), "copied");
+  EXPECT_FALSE(fs::exists(other));
+  EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"final.fbx"});
+}
+
+}  // namespace save_scene_test
