@@ -5,6 +5,7 @@
 #include "fbx/anim/FbxAnimEvaluator.h"
 #include "fbx/anim/FbxAnimLayer.h"
 #include "fbx/anim/FbxAnimStack.h"
+#include "fbx/scene/FbxCamera.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/anim/KFCurve.h"
 #include "fbx/object/FbxManager.h"
@@ -31,14 +32,20 @@ const FbxClassRegistration kAnimClasses[] = {
      &FbxAnimEvalClassic::Allocate, "AnimationEvaluator", nullptr, nullptr, nullptr},
 };
 
+bool HasCurrentCurveNode(const FbxProperty& property) { return property.GetCurveNodeOfCurrentStack(false) != nullptr; }
+
+const FbxCameraAnimHooks kCameraHooks = {nullptr, &HasCurrentCurveNode};
+
 void ProcessInit()
 {
     KFCurve::InitGlobals();
     FbxScene::sResetEvaluator = &FbxAnimEvaluator::ResetEvaluatorObject;
+    FbxCamera::SetAnimHooks(&kCameraHooks);
 }
 
 void ProcessExit()
 {
+    FbxCamera::SetAnimHooks(nullptr);
     FbxScene::sResetEvaluator = nullptr;
     KFCurve::ReleaseGlobals();
 }

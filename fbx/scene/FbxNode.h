@@ -277,6 +277,12 @@ public:
 
     FbxNode* CloneWithTargets() const;
 
+    // The box of the geometry's control points after its blend shapes and
+    // skins at the time, for the node. Answers 1 when a skin deformed it,
+    // plus 2 for target shapes; 0 leaves the box unmeasured.
+    static int GetDeformedBoundingBox(FbxVector4& min, FbxVector4& max, const FbxTime& time, FbxNode* node,
+                                      FbxGeometry* geometry);
+
     FbxObject& Copy(const FbxObject& other) override;
     const char* GetTypeName() const override;
     FbxStringList GetTypeFlags() const override;

@@ -5,6 +5,7 @@
 #include "fbx/anim/FbxAnimModule.h"
 #include "fbx/anim/FbxAnimStack.h"
 #include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxCamera.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSceneModule.h"
@@ -306,3 +307,18 @@ TEST_F(AnimSceneTest, StackAndLayerDefaults)
 }
 
 } // namespace
+
+TEST_F(AnimSceneTest, CameraLooksAlongItsNodeOnlyWhileTheRotationIsAnimated)
+{
+    FbxCamera* camera = FbxCamera::Create(mScene, "camera");
+    camera->InterestPosition.Set(FbxDouble3{{4.0, 5.0, 6.0}});
+    mBone->SetNodeAttribute(camera);
+    FbxVector4 lookAt = camera->EvaluateLookAt();
+    EXPECT_EQ(lookAt[1], 5.0) << "no rotation curve: the interest position";
+    ASSERT_NE(mBone->LclRotation.GetCurveNode(mLayer, true), nullptr);
+    lookAt = camera->EvaluateLookAt();
+    const FbxVector4 ahead = mBone->EvaluateGlobalTransform().TransformPoint(FbxVector4(1.0, 0.0, 0.0, 1.0));
+    EXPECT_EQ(lookAt[0], ahead[0]) << "one unit along the node's X";
+    EXPECT_EQ(lookAt[1], ahead[1]);
+    EXPECT_EQ(lookAt[2], ahead[2]);
+}
