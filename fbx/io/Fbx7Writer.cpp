@@ -233,6 +233,11 @@ bool Fbx7Writer::Write(FbxDocument* document)
         PluginsWriteBegin(*scene);
     }
     bool result = WriteDocument(document, nullptr);
+    // The file is put in place only while the status is clear, so a write
+    // stopped without an error (cancelled through the progress) must say
+    // so, or its partial content would replace the target.
+    if (!result && mStatus.GetCode() == FbxStatusSuccess)
+        mStatus.SetCode(FbxStatusUnknownError, mImpl->mCancelled ? "Export cancelled" : "File not written");
     if (scene) {
         PluginsWriteEnd(*scene);
         PostprocessScene(*scene);

@@ -2,12 +2,15 @@
 // failures, the document URLs and the progress of an export.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fbx/io/FbxExporter.h"
 #include "fbx/io/FbxFieldIO.h"
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/scene/FbxDocumentInfo.h"
+#include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 #include "tests/fbx/io/FieldTestSupport.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
@@ -149,6 +152,74 @@ TEST_F(ExporterTest, ANonBlockingExportHandsItsResultOver)
     }
     EXPECT_TRUE(result) << Message();
     EXPECT_FALSE(ReadWholeFile(folder.File("thread.fbx")).empty());
+}
+
+// Progress calls seen by the callback; it cancels at call number cancelAt.
+struct ExporterProgressLog
+{
+    std::vector<float> percentages;
+    size_t cancelAt = 0;
+
+    static bool Callback(void* data, float percentage, const char*)
+    {
+        auto* log = static_cast<ExporterProgressLog*>(data);
+        log->percentages.push_back(percentage);
+        return log->percentages.size() != log->cancelAt;
+    }
+};
+
+FbxScene* SceneWithNodes(FbxManager* manager, int count)
+{
+    FbxScene* scene = FbxScene::Create(manager, "");
+    scene->SetDocumentInfo(FbxDocumentInfo::Create(manager, "SceneInfo"));
+    for (int i = 0; i < count; ++i) scene->GetRootNode()->AddChild(FbxNode::Create(scene, ("Node" + std::to_string(i)).c_str()));
+    return scene;
+}
+
+TEST_F(ExporterTest, ProgressRunsToTheEnd)
+{
+    ExporterProgressLog log;
+    exporter->SetProgressCallback(&ExporterProgressLog::Callback, &log);
+    ASSERT_TRUE(exporter->Initialize(folder.File("progress.fbx").c_str(), TextFormat(), nullptr));
+    ASSERT_TRUE(exporter->Export(SceneWithNodes(manager, 8))) << Message();
+    ASSERT_GE(log.percentages.size(), 8u);
+    for (size_t i = 1; i < log.percentages.size(); ++i) EXPECT_GE(log.percentages[i], log.percentages[i - 1]);
+    EXPECT_FLOAT_EQ(log.percentages.back(), 100.0f);
+    EXPECT_FLOAT_EQ(exporter->GetProgress(), 100.0f);
+}
+
+TEST_F(ExporterTest, ACancellingCallbackStopsAfterTheObjects)
+{
+    FbxScene* scene = SceneWithNodes(manager, 8);
+    ExporterProgressLog log;
+    log.cancelAt = 2;
+    exporter->SetProgressCallback(&ExporterProgressLog::Callback, &log);
+
+    // On a stream: the content ends with the Objects section.
+    MemoryStream stream;
+    ASSERT_TRUE(exporter->InitializeOnStream(&stream, nullptr, TextFormat(), nullptr));
+    EXPECT_FALSE(exporter->Export(scene));
+    EXPECT_STREQ(Message(), "Export cancelled");
+    const std::string& text = stream.Bytes();
+    EXPECT_NE(text.find("Objects:  {"), std::string::npos);
+    EXPECT_EQ(text.find("Connections:"), std::string::npos);
+    EXPECT_EQ(text.find("Takes:"), std::string::npos);
+    EXPECT_EQ(text.find("Node7"), std::string::npos) << text;
+
+    // Over an existing file: the old file stays and nothing else is left.
+    const std::string path = folder.File("old.fbx");
+    folder.Write("old.fbx", {'o', 'l', 'd'});
+    log.percentages.clear();
+    ASSERT_TRUE(exporter->Initialize(path.c_str(), TextFormat(), nullptr));
+    EXPECT_FALSE(exporter->Export(scene));
+    EXPECT_STREQ(Message(), "Export cancelled");
+    EXPECT_EQ(ReadWholeFile(path), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+    // The next export runs again from the start.
+    log.cancelAt = 0;
+    ASSERT_TRUE(exporter->Initialize(path.c_str(), TextFormat(), nullptr));
+    EXPECT_TRUE(exporter->Export(scene)) << Message();
+    EXPECT_NE(ReadWholeFile(path).find("Node7"), std::string::npos);
 }
 
 TEST_F(ExporterTest, RenderResolutionNeedsACameraAndASize)
