@@ -204,7 +204,10 @@ TEST_F(Fbx7ObjectsTest, DefinitionsCountTheObjectsWritten)
     EXPECT_EQ(objects["Model"], 3);
     EXPECT_EQ(objects["NodeAttribute"], 3);
     EXPECT_EQ(objects["AnimationCurve"], 1);
-    EXPECT_EQ(text.find(Id(empty)), std::string::npos);
+    // By id, not by text: the id's digits may stand in the time stamp.
+    const long long emptyId = static_cast<long long>(empty->GetUniqueID());
+    EXPECT_EQ(ObjectIds(text).count(emptyId), 0u);
+    for (long long id : ConnectionIds(text)) EXPECT_NE(id, emptyId);
 
     // Every id a connection names is an object of the file or the root (0).
     std::set<long long> ids = ObjectIds(text);
