@@ -38,15 +38,46 @@ void StoreExtrapolation(KFCurveFieldWriter& out, const char* name, int mode, int
     out.FieldWriteEnd();
 }
 
-// "%g" of a float, independent of the locale.
-void AppendNumber(FbxString& text, float value)
+// A comment line under construction. Curves of thousands of keys make
+// millions of pieces, so they go into one fixed buffer, never into a string
+// that grows or is copied piece by piece.
+class CommentText
 {
-    char buffer[128];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, static_cast<double>(value),
-                                std::chars_format::general, 6);
-    *result.ptr = '\0';
-    text += buffer;
-}
+public:
+    explicit CommentText(const char* start) { Append(start); }
+    void Append(const char* text) { Append(text, strlen(text)); }
+    void Append(const char* text, size_t length)
+    {
+        if (length > sizeof mData - 1 - mLength) length = sizeof mData - 1 - mLength;
+        memcpy(mData + mLength, text, length);
+        mLength += length;
+    }
+    // "%g" of a float, independent of the locale.
+    void AppendNumber(float value)
+    {
+        char buffer[64];
+        auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                    std::chars_format::general, 6);
+        Append(buffer, static_cast<size_t>(result.ptr - buffer));
+    }
+    void DropLast()
+    {
+        if (mLength > 0) --mLength;
+    }
+    bool IsEmpty() const { return mLength == 0; }
+    size_t Length() const { return mLength; }
+    void Write(KFCurveFieldWriter& out)
+    {
+        mData[mLength] = '\0';
+        out.WriteComment(mData);
+        mLength = 0;
+    }
+
+private:
+    // Flushed past kCommentFlush; one key's text adds far less than the rest.
+    char mData[kCommentFlush + 2048];
+    size_t mLength = 0;
+};
 
 float Word(uint32_t word)
 {
@@ -61,7 +92,7 @@ float Half(uint32_t word, bool high)
     return KFCurveDecodeWeight(half);
 }
 
-void AppendFlagNames(FbxString& text, uint32_t flags)
+void AppendFlagNames(CommentText& text, uint32_t flags)
 {
     struct Name
     {
@@ -84,23 +115,23 @@ void AppendFlagNames(FbxString& text, uint32_t flags)
                                   {0x80000, "Marked4Manipulation|"}};
     for (const Name& n : kInterpolation)
         if (flags & n.bits)
-            text += n.text;
+            text.Append(n.text);
     if (flags & KFCurveFlag::Constant)
-        text += (flags & KFCurveFlag::ConstantNext) ? "ConstantNext|" : "ConstantStandard|";
+        text.Append((flags & KFCurveFlag::ConstantNext) ? "ConstantNext|" : "ConstantStandard|");
     if (flags & KFCurveFlag::Cubic)
         for (const Name& n : kCubic)
             if (KFCurveHasBits(flags, n.bits))
-                text += n.text;
+                text.Append(n.text);
     for (const Name& n : kEvery)
         if (flags & n.bits)
-            text += n.text;
+            text.Append(n.text);
 }
 
-void AppendDataEntry(FbxString& text, uint32_t flags, const uint32_t* words)
+void AppendDataEntry(CommentText& text, uint32_t flags, const uint32_t* words)
 {
     auto field = [&](const char* label, float value) {
-        text += label;
-        AppendNumber(text, value);
+        text.Append(label);
+        text.AppendNumber(value);
     };
     if (flags & KFCurveFlag::TangeantTCB)
     {
@@ -124,13 +155,10 @@ void AppendDataEntry(FbxString& text, uint32_t flags, const uint32_t* words)
     }
 }
 
-void FlushLong(KFCurveFieldWriter& out, FbxString& text)
+void FlushLong(KFCurveFieldWriter& out, CommentText& text)
 {
-    if (static_cast<int>(text.Length()) > kCommentFlush)
-    {
-        out.WriteComment(text.Data());
-        text.Clear();
-    }
+    if (text.Length() > static_cast<size_t>(kCommentFlush))
+        text.Write(out);
 }
 
 void WriteWeights(KFCurveFieldWriter& out, const KFCurveKeyAttr& attr)
@@ -148,32 +176,31 @@ void WriteWeights(KFCurveFieldWriter& out, const KFCurveKeyAttr& attr)
 
 void KFCurve::StoreFlagComments(KFCurveFieldWriter& out, const uint32_t* flags, int runs)
 {
-    FbxString text("KeyAttrFlags: ");
+    CommentText text("KeyAttrFlags: ");
     for (int r = 0; r < runs; ++r)
     {
         AppendFlagNames(text, flags[r]);
-        if (text.Length() > 0)
-            text = text.Left(text.Length() - 1);
+        text.DropLast();
         if (r + 1 < runs)
-            text += ", ";
+            text.Append(", ");
         FlushLong(out, text);
     }
     if (!text.IsEmpty())
-        out.WriteComment(text.Data());
+        text.Write(out);
 }
 
 void KFCurve::StoreDataComments(KFCurveFieldWriter& out, const uint32_t* flags, const uint32_t* words, int runs)
 {
-    FbxString text("KeyAttrDataFloat: ");
+    CommentText text("KeyAttrDataFloat: ");
     for (int r = 0; r < runs; ++r)
     {
         AppendDataEntry(text, flags[r], words + 4 * r);
         if (r + 1 < runs)
-            text += "; ";
+            text.Append("; ");
         FlushLong(out, text);
     }
     if (!text.IsEmpty())
-        out.WriteComment(text.Data());
+        text.Write(out);
 }
 
 bool KFCurve::StoreToFile(KFCurveFieldWriter& out, bool onlyDefault, bool withColor, int keyVersion)
