@@ -1,16 +1,25 @@
-// Whole conversions through the built command: a conversion repeated on the
-// same input writes the same FBX bytes apart from its time stamp, and an FBX
+// Whole conversions through the built command: the real models with the real
+// motions become FBX files that assimp opens, with one animation per motion
+// as long as its motion, beside the side files; a conversion repeated on the
+// same input writes the same FBX bytes apart from its time stamp; and an FBX
 // file that cannot be written ends the run with exit code 2.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/RealData.h"
 #include "tests/fixtures/RunProcess.h"
+
+#ifdef VELDRUN_HAVE_ASSIMP
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#endif
 
 namespace convert_fbx_test {
 
@@ -51,6 +60,64 @@ std::string WithoutTimeStamp(const std::string& text) {
   }
   return out;
 }
+
+#ifdef VELDRUN_HAVE_ASSIMP
+TEST(ConvertFbx, RealModelsWithRealMotionsOpenInAssimp) {
+  std::vector<ReferenceEntry> models, motions;
+  if (!ReferenceEntries(".pmx", models) || !ReferenceEntries(".vmd", motions)) GTEST_SKIP() << "no real files";
+  std::vector<ReferenceEntry> pmd;
+  ReferenceEntries(".pmd", pmd);
+  models.insert(models.end(), pmd.begin(), pmd.end());
+  for (const ReferenceEntry& model : models) {
+    SCOPED_TRACE(model.path.string());
+    ConvertFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    // The motions are linked into the folder: each run writes its
+    // .anim.bytes beside the motion file.
+    std::vector<std::string> args{model.path.string()};
+    std::map<std::string, long long> lastFrames;
+    for (const ReferenceEntry& motion : motions) {
+      const std::string link = folder / motion.path.filename().string();
+      fs::create_symlink(motion.path, link);
+      args.push_back(link);
+      long long maxFrame = 0;
+      ASSERT_TRUE(JsonNumberField(motion.line, "maxFrame", maxFrame));
+      lastFrames[motion.path.stem().string()] = maxFrame;
+    }
+    const std::string fbx = folder / "gene.fbx";
+    args.insert(args.end(), {"-o", fbx});
+    ProcessOptions options;
+    options.timeoutSeconds = 900;
+    const ProcessResult run = RunVeldrun(args, options);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    for (const char* side : {"gene.xml", "gene.model.bytes", "gene.extra.bytes"})
+      EXPECT_TRUE(fs::is_regular_file(folder / side)) << side;
+    for (const auto& [stem, last] : lastFrames) EXPECT_TRUE(fs::is_regular_file(folder / (stem + ".anim.bytes")));
+
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(fbx, 0);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    EXPECT_GT(scene->mNumMeshes, 0u);
+    // One animation per motion, as long as the motion, plus the "Null" stack
+    // of the default configuration.
+    std::map<std::string, double> frames;
+    for (unsigned i = 0; i < scene->mNumAnimations; ++i) {
+      const aiAnimation* a = scene->mAnimations[i];
+      std::string name = a->mName.C_Str();
+      if (name.rfind("AnimStack::", 0) == 0) name = name.substr(11);
+      const double perSecond = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 30.0;
+      frames[name] = a->mDuration * 30.0 / perSecond;
+      if (name != "Null") EXPECT_GT(a->mNumChannels, 20u) << name;
+    }
+    EXPECT_EQ(scene->mNumAnimations, lastFrames.size() + 1);
+    EXPECT_EQ(frames.count("Null"), 1u);
+    for (const auto& [stem, last] : lastFrames) {
+      ASSERT_EQ(frames.count(stem + ".vmd"), 1u) << stem;
+      EXPECT_NEAR(frames[stem + ".vmd"], static_cast<double>(last), 0.01) << stem;
+    }
+  }
+}
+#endif
 
 TEST(ConvertFbx, RepeatedConversionWritesTheSameBytes) {
   const std::string model = std::string(VELDRUN_SOURCE_DIR) + "/samples/mannequin.pmx";
