@@ -7,10 +7,19 @@ function(veldrun_library name)
     add_library(${name} STATIC ${_srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    veldrun_unity(${name} ${VELDRUN_UNITY_BATCH})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# Compiling a folder as a few large batches parses the shared headers once per
+# batch instead of once per file, which is most of the build's time.
+function(veldrun_unity target batch)
+  if(VELDRUN_UNITY AND batch GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
   endif()
 endfunction()
 
@@ -26,7 +35,15 @@ function(veldrun_test_folder name)
   target_compile_definitions(${name} PRIVATE
     VELDRUN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VELDRUN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  veldrun_unity(${name} ${VELDRUN_TEST_UNITY_BATCH})
+  veldrun_test_code(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "VELDRUN_EXE=$<TARGET_FILE:veldrun>")
+endfunction()
+
+# Test programs and fixture writers are compiled for speed of the build, not of
+# the code: the product libraries they test keep their own flags.
+function(veldrun_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${VELDRUN_TEST_OPT}>)
 endfunction()

@@ -16,8 +16,10 @@
 #include "platform/Files.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/XmlConfigWriter.h"
+#include "tests/fixtures/TextSupport.h"
 
 using namespace VELDRUN;
+using namespace VELDRUN::Testing;
 using Testing::TestFolder;
 using Testing::WriteTestFile;
 using Testing::XmlConfigWriter;
@@ -25,7 +27,6 @@ using Testing::XmlConfigWriter;
 namespace {
 
 WideString W(const std::string& utf8) { return Utf8ToWide(utf8.data(), static_cast<int64_t>(utf8.size())); }
-std::string Utf8(const WideString& w) { return std::string(WideToUtf8(w).view()); }
 
 std::string Scale(double v) { return XmlConfigWriter().Global("vertexScale", std::to_string(v)).Text(); }
 

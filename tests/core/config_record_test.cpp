@@ -10,8 +10,10 @@
 #include "core/TextConvert.h"
 #include "core/XMLConfig.h"
 #include "tests/fixtures/XmlConfigWriter.h"
+#include "tests/fixtures/TextSupport.h"
 
 using namespace VELDRUN;
+using namespace VELDRUN::Testing;
 using Testing::XmlConfigWriter;
 
 namespace {
@@ -22,8 +24,6 @@ void ReadText(XMLConfig& config, const std::string& document) {
   s.Open(StringSlice::FromString(bytes));
   config.ReadDocument(s);
 }
-
-std::string Utf8(const WideString& w) { return std::string(WideToUtf8(w).view()); }
 
 std::string CapturePrint(const XMLConfig& config) {
   testing::internal::CaptureStdout();

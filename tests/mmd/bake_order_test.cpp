@@ -17,6 +17,7 @@
 #include "mmd/BonePose.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PhysicsWorld.h"
+#include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/VmdWriter.h"
 
@@ -98,13 +99,6 @@ XMLConfig Config(int32_t rate, int32_t awake) {
   config.bulletPhysics.worldAddFloorPlane = 0;
   config.globalSettings.animAwakeWaitingTime = awake;
   return config;
-}
-
-FileBuffer BufferOf(const std::vector<uint8_t>& bytes) {
-  FileBuffer buffer;
-  buffer.Resize(static_cast<uint32_t>(bytes.size()));
-  std::memcpy(buffer.bytes.data, bytes.data(), bytes.size());
-  return buffer;
 }
 
 // A Bullet step as seen from inside the world: its length and the pose the

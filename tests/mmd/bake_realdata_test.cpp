@@ -15,15 +15,15 @@
 #include "mmd/Bake.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PhysicsWorld.h"
+#include "tests/fixtures/TextSupport.h"
 
 using namespace VELDRUN;
+using namespace VELDRUN::Testing;
 namespace fs = std::filesystem;
 
 namespace {
 
 const char* kRealData = VELDRUN_REALDATA_DIR;
-
-WideString Wide(const std::string& s) { return Utf8ToWide(s.data(), static_cast<int64_t>(s.size())); }
 
 std::vector<fs::path> FilesWithExtension(const std::string& ext) {
   std::vector<fs::path> out;

@@ -31,11 +31,11 @@ void AddRename(XMLConfig& config, const char16_t* from, const char* to) {
   config.renameList.PushBack(entry);
 }
 
-std::string Utf8(const char16_t* text) { return WideToUtf8(WideString(text)).str(); }
+std::string Utf8Text(const char16_t* text) { return WideToUtf8(WideString(text)).str(); }
 
 // Export names without KAKASI: the rename list when it consumes the name,
 // else the UTF-8 text, with the prefixes.
-struct NameRow {
+struct ExportNameRow {
   const char16_t* name;
   int renameFlag;
   int prefixRenameFlag;
@@ -45,33 +45,33 @@ struct NameRow {
 
 TEST(ExportNames, BoneExportNamesWithoutKakasi) {
   UnloadKakasi();
-  const NameRow rows[] = {
-      {u"右腕", 0, 1, {{u"右", "Right"}, {u"腕", "Arm"}}, Utf8(u"右腕")},  // renaming off: the UTF-8 text
-      {u"右足ＩＫ", 0, 1, {}, Utf8(u"右足ＩＫ")},
-      {u"右腕", 1, 1, {}, "joint_" + Utf8(u"右腕")},
-      {u"右足ＩＫ", 1, 1, {}, "IK_" + Utf8(u"右足ＩＫ")},  // the ＩＫ stays in the text
-      {u"右足IK", 1, 1, {}, "IK_" + Utf8(u"右足IK")},
+  const ExportNameRow rows[] = {
+      {u"右腕", 0, 1, {{u"右", "Right"}, {u"腕", "Arm"}}, Utf8Text(u"右腕")},  // renaming off: the UTF-8 text
+      {u"右足ＩＫ", 0, 1, {}, Utf8Text(u"右足ＩＫ")},
+      {u"右腕", 1, 1, {}, "joint_" + Utf8Text(u"右腕")},
+      {u"右足ＩＫ", 1, 1, {}, "IK_" + Utf8Text(u"右足ＩＫ")},  // the ＩＫ stays in the text
+      {u"右足IK", 1, 1, {}, "IK_" + Utf8Text(u"右足IK")},
       {u"右腕", 1, 1, {{u"右", "Right"}, {u"腕", "Arm"}}, "joint_RightArm"},
       {u"右腕", 1, 0, {{u"右", "Right"}, {u"腕", "Arm"}}, "RightArm"},
-      {u"右腕", 1, 1, {{u"右", "Right"}}, "joint_" + Utf8(u"右腕")},  // never half renamed
-      {u"右腕", 1, 0, {{u"右", "Right"}}, Utf8(u"右腕")},
+      {u"右腕", 1, 1, {{u"右", "Right"}}, "joint_" + Utf8Text(u"右腕")},  // never half renamed
+      {u"右腕", 1, 0, {{u"右", "Right"}}, Utf8Text(u"右腕")},
       {u"右足ＩＫ", 1, 1, {{u"右", "Right"}, {u"足", "Leg"}}, "IK_RightLeg"},  // ＩＫ taken out first
-      {u"右足IK", 1, 0, {{u"右", "Right"}, {u"足", "Leg"}}, Utf8(u"右足IK")},  // ... only with the prefix flag
+      {u"右足IK", 1, 0, {{u"右", "Right"}, {u"足", "Leg"}}, Utf8Text(u"右足IK")},  // ... only with the prefix flag
       {u"IK右", 1, 1, {{u"右", "R"}}, "IK_R"},
       {u"IK", 1, 1, {}, "IK_"},  // nothing left to rename
-      {u"右腕", 1, 1, {{u"右", "R"}, {u"右腕", "RA"}}, "joint_" + Utf8(u"右腕")},  // first entry in list order
+      {u"右腕", 1, 1, {{u"右", "R"}, {u"右腕", "RA"}}, "joint_" + Utf8Text(u"右腕")},  // first entry in list order
       {u"右腕", 1, 1, {{u"右腕", "RA"}, {u"右", "R"}}, "joint_RA"},
       {u"右腕", 1, 1, {{u"", "X"}, {u"右腕", "RA"}}, "joint_RA"},  // empty entries are skipped
       {u"", 1, 1, {}, "joint_Char"},
       {u"", 1, 0, {}, "Char"},
       {u"", 0, 1, {}, ""},
   };
-  for (const NameRow& r : rows) {
+  for (const ExportNameRow& r : rows) {
     XMLConfig config = DefaultConfig();
     config.globalSettings.renameFlag = r.renameFlag;
     config.globalSettings.prefixRenameFlag = r.prefixRenameFlag;
     for (auto& [from, to] : r.renames) AddRename(config, from, to);
-    SCOPED_TRACE(Utf8(r.name) + " rename " + std::to_string(r.renameFlag) + " prefix " +
+    SCOPED_TRACE(Utf8Text(r.name) + " rename " + std::to_string(r.renameFlag) + " prefix " +
                  std::to_string(r.prefixRenameFlag) + " entries " + std::to_string(r.renames.size()));
     EXPECT_EQ(MakeBoneExportName(WideString(r.name), config).str(), r.expected);
   }
@@ -114,7 +114,7 @@ TEST(ExportNames, NodeNamesAndHelpers) {
   EXPECT_EQ(ApplyRenamePrefix(NarrowString("LeftThumb0M"), config).str(), "LeftThumb0M");
 }
 
-struct BoneSpec {
+struct HandBoneSpec {
   const char16_t* name;
   int parent;
   int handBoneType;
@@ -122,7 +122,7 @@ struct BoneSpec {
 
 // Bones in file order with the given evaluation order; the hand roles are
 // set directly, as the mapping would leave them.
-std::unique_ptr<PMXModel> BuildModel(const std::vector<BoneSpec>& specs, const std::vector<int>& evaluation) {
+std::unique_ptr<PMXModel> BuildHandModel(const std::vector<HandBoneSpec>& specs, const std::vector<int>& evaluation) {
   auto model = std::make_unique<PMXModel>();
   model->SetRootBone(std::make_shared<PMXBone>(model.get()));
   model->rootBone->origin = MakeVec4(1, 2, 3);
@@ -161,7 +161,7 @@ std::vector<const PMXBone*> ExportOrder(const PMXModel& model) {
 
 TEST(ExportNames, ExportOrderWithCharAndBothThumbBases) {
   UnloadKakasi();
-  auto model = BuildModel(
+  auto model = BuildHandModel(
       {
           {u"センター", -1, 0},     // 0
           {u"上半身", 0, 0},        // 1
@@ -186,7 +186,7 @@ TEST(ExportNames, ExportOrderWithCharAndBothThumbBases) {
   ASSERT_EQ(GetExportBoneCount(*model), 13);
   std::vector<int> numbers;
   for (size_t i = 0; i < exported.size(); ++i) {
-    SCOPED_TRACE(Utf8(order[i]));
+    SCOPED_TRACE(Utf8Text(order[i]));
     EXPECT_EQ(exported[i]->nameJp.str(), std::u16string(order[i]));
     EXPECT_EQ(exported[i]->sortedBoneID, static_cast<int>(i));
     numbers.push_back(exported[i]->boneNumber);
@@ -228,10 +228,10 @@ TEST(ExportNames, ExportOrderWithCharAndBothThumbBases) {
   EXPECT_EQ(right.origin.x, 5.5f);
 
   const PMXBone& center = *model->bones[0];
-  EXPECT_EQ(center.exportName.str(), "joint_" + Utf8(u"センター"));
-  EXPECT_EQ(center.skeletonName.str(), "0.joint_" + Utf8(u"センター"));  // it has weighted vertices
-  EXPECT_EQ(model->bones[8]->exportName.str(), "IK_" + Utf8(u"左足ＩＫ"));
-  EXPECT_EQ(model->bones[8]->skeletonName.str(), "8.!IK_" + Utf8(u"左足ＩＫ"));
+  EXPECT_EQ(center.exportName.str(), "joint_" + Utf8Text(u"センター"));
+  EXPECT_EQ(center.skeletonName.str(), "0.joint_" + Utf8Text(u"センター"));  // it has weighted vertices
+  EXPECT_EQ(model->bones[8]->exportName.str(), "IK_" + Utf8Text(u"左足ＩＫ"));
+  EXPECT_EQ(model->bones[8]->skeletonName.str(), "8.!IK_" + Utf8Text(u"左足ＩＫ"));
 
   // A second run gives the same numbering, not a second set of extra bones.
   PrepareExportNames(*model, config);
@@ -242,7 +242,7 @@ TEST(ExportNames, ExportOrderWithCharAndBothThumbBases) {
 
 TEST(ExportNames, WithoutCharTheFileBonesFollowTheRoot) {
   UnloadKakasi();
-  auto model = BuildModel({{u"センター", -1, 0}, {u"上半身", 0, 0}}, {1, 0});
+  auto model = BuildHandModel({{u"センター", -1, 0}, {u"上半身", 0, 0}}, {1, 0});
   PrepareExportNames(*model, DefaultConfig());
   EXPECT_FALSE(model->charBone);
   EXPECT_EQ(model->rootBone->sortedBoneID, 0);
@@ -252,7 +252,7 @@ TEST(ExportNames, WithoutCharTheFileBonesFollowTheRoot) {
   EXPECT_EQ(GetExportBoneCount(*model), 3);
 
   // No extra root: the Char bone comes first.
-  auto bare = BuildModel({{u"センター", -1, 0}}, {0});
+  auto bare = BuildHandModel({{u"センター", -1, 0}}, {0});
   bare->rootBone.reset();
   bare->bones[0]->parentBone.reset();
   XMLConfig config = DefaultConfig();
@@ -268,7 +268,7 @@ TEST(ExportNames, WhenAThumbBaseIsAdded) {
   UnloadKakasi();
   struct Row {
     const char* what;
-    std::vector<BoneSpec> bones;
+    std::vector<HandBoneSpec> bones;
     int handBone4Mecanim, thumb0;
     bool left;
   };
@@ -286,7 +286,7 @@ TEST(ExportNames, WhenAThumbBaseIsAdded) {
     SCOPED_TRACE(r.what);
     std::vector<int> evaluation;
     for (size_t i = 0; i < r.bones.size(); ++i) evaluation.push_back(static_cast<int>(i));
-    auto model = BuildModel(r.bones, evaluation);
+    auto model = BuildHandModel(r.bones, evaluation);
     XMLConfig config = DefaultConfig();
     config.globalSettings.handBone4Mecanim = r.handBone4Mecanim;
     config.globalSettings.handBone4MecanimModThumb0 = r.thumb0;
@@ -300,7 +300,7 @@ TEST(ExportNames, WhenAThumbBaseIsAdded) {
 TEST(ExportNames, ThumbBaseTakesTheFirstSegmentRole) {
   UnloadKakasi();
   // An existing first thumb segment hands its role over to the added bone.
-  auto model = BuildModel(
+  auto model = BuildHandModel(
       {
           {u"左手首", -1, 1},
           {u"左親指0", 0, 2},
@@ -341,7 +341,7 @@ TEST(ExportNames, KakasiRomanisesNamesTheRenameListCannotConsume) {
   EXPECT_EQ(MakeBoneExportName(WideString(u"右腕"), config).str(), "joint_migiude");
   EXPECT_EQ(MakeBoneExportName(WideString(u"右足ＩＫ"), config).str(), "IK_migiashiIK");
   // KAKASI leaves characters it does not know as they were; they stay UTF-8.
-  EXPECT_EQ(MakeBoneExportName(WideString(u"髙"), config).str(), "joint_" + Utf8(u"髙"));
+  EXPECT_EQ(MakeBoneExportName(WideString(u"髙"), config).str(), "joint_" + Utf8Text(u"髙"));
   AddRename(config, u"右", "Right");
   EXPECT_EQ(MakeBoneExportName(WideString(u"右腕"), config).str(), "joint_migiude");
   AddRename(config, u"腕", "Arm");
@@ -349,7 +349,7 @@ TEST(ExportNames, KakasiRomanisesNamesTheRenameListCannotConsume) {
   config.globalSettings.prefixRenameFlag = 0;
   EXPECT_EQ(MakeBoneExportName(WideString(u"左腕"), config).str(), "hidariude");
   config.globalSettings.renameFlag = 0;
-  EXPECT_EQ(MakeBoneExportName(WideString(u"左腕"), config).str(), Utf8(u"左腕"));
+  EXPECT_EQ(MakeBoneExportName(WideString(u"左腕"), config).str(), Utf8Text(u"左腕"));
   UnloadKakasi();
 }
 

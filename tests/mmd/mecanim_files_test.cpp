@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-XMLConfig DefaultConfig() {
+XMLConfig MappingConfig() {
   XMLConfig config;
   config.globalSettings.ApplyDefaults();
   config.bulletPhysics.ApplyDefaults();
@@ -33,7 +33,7 @@ XMLConfig DefaultConfig() {
 // load (the mapping lines among it) goes to *out.
 bool LoadModel(const fs::path& path, PMXModel& model, std::string* out) {
   testing::internal::CaptureStdout();
-  bool ok = PMXImporter::Load(model, DefaultConfig(), Utf8ToWide(path.string().c_str(), path.string().size()), false,
+  bool ok = PMXImporter::Load(model, MappingConfig(), Utf8ToWide(path.string().c_str(), path.string().size()), false,
                               nullptr);
   *out = testing::internal::GetCapturedStdout();
   return ok;
@@ -81,7 +81,7 @@ TEST(MecanimFiles, SampleModelMapsEveryBodyPart) {
   }
 
   UnloadKakasi();
-  PrepareExportNames(model, DefaultConfig());
+  PrepareExportNames(model, MappingConfig());
   ASSERT_TRUE(model.leftThumbBone);
   ASSERT_TRUE(model.rightThumbBone);
   EXPECT_EQ(model.leftThumbBone->humanType, kHumanLeftThumbProximal);
@@ -114,7 +114,7 @@ TEST(MecanimFiles, LoopedParentChainsAreMappedOnceTheReaderBreaksThem) {
   std::copy(bytes.begin(), bytes.end(), buffer.bytes.data);
   PMXModel model;
   testing::internal::CaptureStdout();
-  bool ok = PMXImporter::LoadBuffer(model, DefaultConfig(), WideString(u"loop.pmx"), buffer, false, nullptr);
+  bool ok = PMXImporter::LoadBuffer(model, MappingConfig(), WideString(u"loop.pmx"), buffer, false, nullptr);
   std::string out = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(ok) << out;
   auto human = [&](const char16_t* name) { return model.FindBone(WideString(name))->humanType; };

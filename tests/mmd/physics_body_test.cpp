@@ -7,6 +7,7 @@
 #include "mmd/BonePose.h"
 #include "mmd/RigidBodySync.h"
 #include "physics_rig.h"
+#include "tests/fixtures/TextSupport.h"
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;
@@ -57,8 +58,6 @@ void ExpectOrigin(const btVector3& o, float x, float y, float z) {
   EXPECT_NEAR(o.y(), y, 1e-5f);
   EXPECT_NEAR(o.z(), z, 1e-5f);
 }
-
-WideString Wide(const char* utf8) { return Utf8ToWide(utf8, static_cast<int64_t>(std::strlen(utf8))); }
 
 }  // namespace
 

@@ -22,7 +22,7 @@ ColliderShape Collider(int32_t type, float x, float y, float z, bool kinematic, 
   return c;
 }
 
-void ExpectVec(const Vec4& v, float x, float y, float z, float tolerance = 1e-5f) {
+void ExpectNearVec(const Vec4& v, float x, float y, float z, float tolerance = 1e-5f) {
   EXPECT_NEAR(v.x, x, tolerance);
   EXPECT_NEAR(v.y, y, tolerance);
   EXPECT_NEAR(v.z, z, tolerance);
@@ -57,7 +57,7 @@ TEST(PhysicsCollider, SamplePointsOfEachShape) {
   ColliderShape sphere = Collider(kRigidShapeSphere, 1, 0, 0, false);
   BuildSamplePoints(sphere);
   ASSERT_EQ(sphere.localPoints.count, 1u);
-  ExpectVec(sphere.localPoints[0], 0, 0, 0);
+  ExpectNearVec(sphere.localPoints[0], 0, 0, 0);
   EXPECT_FLOAT_EQ(sphere.sampleRadius, 0.99f);
   EXPECT_FLOAT_EQ(sphere.sampleRadiusSquared, 0.99f * 0.99f);
   EXPECT_FLOAT_EQ(sphere.sampleDiameter, 1.98f);
@@ -71,20 +71,20 @@ TEST(PhysicsCollider, SamplePointsOfEachShape) {
   const float xs[5] = {-1.485f, -0.7425f, 0, 0.7425f, 1.485f};
   const float ys[3] = {-0.495f, 0, 0.495f};
   for (int i = 0; i < 5; ++i)
-    for (int j = 0; j < 3; ++j) ExpectVec(box.localPoints[uint32_t(i * 3 + j)], xs[i], ys[j], 0);
+    for (int j = 0; j < 3; ++j) ExpectNearVec(box.localPoints[uint32_t(i * 3 + j)], xs[i], ys[j], 0);
 
   // The smallest axis y: a grid over x and z.
   ColliderShape flat = Collider(kRigidShapeBox, 1, 0.5f, 1, false, 1.0f);
   BuildSamplePoints(flat);
   ASSERT_EQ(flat.localPoints.count, 9u);
-  ExpectVec(flat.localPoints[1], -0.5f, 0, 0);
-  ExpectVec(flat.localPoints[3], 0, 0, -0.5f);
+  ExpectNearVec(flat.localPoints[1], -0.5f, 0, 0);
+  ExpectNearVec(flat.localPoints[3], 0, 0, -0.5f);
 
   ColliderShape capsule = Collider(kRigidShapeCapsule, 1, 2, 0, false);
   BuildSamplePoints(capsule);
   ASSERT_EQ(capsule.localPoints.count, 3u);
-  ExpectVec(capsule.localPoints[0], 0, -0.99f, 0);
-  ExpectVec(capsule.localPoints[2], 0, 0.99f, 0);
+  ExpectNearVec(capsule.localPoints[0], 0, -0.99f, 0);
+  ExpectNearVec(capsule.localPoints[2], 0, 0.99f, 0);
 
   ColliderShape none = Collider(kRigidShapeSphere, 0, 0, 0, false);
   BuildSamplePoints(none);
@@ -110,7 +110,7 @@ TEST(PhysicsCollider, SampleCountIsCappedPerAxis) {
 TEST(PhysicsCollider, SpherePush) {
   Vec4 push;
   ASSERT_TRUE(SpherePush(MakeVec4(0, 0, 0), MakeVec4(1.5f, 0, 0), 1.99f, push));
-  ExpectVec(push, -0.49f, 0, 0);
+  ExpectNearVec(push, -0.49f, 0, 0);
   EXPECT_FALSE(SpherePush(MakeVec4(0, 0, 0), MakeVec4(2.0f, 0, 0), 1.99f, push));  // apart
   EXPECT_FALSE(SpherePush(MakeVec4(0, 0, 0), MakeVec4(0.005f, 0, 0), 1.99f, push));  // centres together
 }
@@ -133,7 +133,7 @@ TEST(PhysicsCollider, CapsulePush) {
     Vec4 push;
     bool hit = CapsulePush(c.p, 1.0f, 0.5f, push);
     ASSERT_EQ(hit, c.hit) << c.p.x << "," << c.p.y << "," << c.p.z;
-    if (hit) ExpectVec(Vec3Sub(c.p, push), c.after.x, c.after.y, c.after.z);
+    if (hit) ExpectNearVec(Vec3Sub(c.p, push), c.after.x, c.after.y, c.after.z);
   }
 }
 
@@ -161,7 +161,7 @@ TEST(PhysicsCollider, BoxPush) {
     Vec4 push;
     bool hit = BoxPush(c.p, c.r, unit, push);
     ASSERT_EQ(hit, c.hit);
-    if (hit) ExpectVec(Vec3Sub(c.p, push), c.after.x, c.after.y, c.after.z);
+    if (hit) ExpectNearVec(Vec3Sub(c.p, push), c.after.x, c.after.y, c.after.z);
   }
   Vec4 push;
   EXPECT_FALSE(BoxPush(MakeVec4(0.001f, 0, 0), 0.1f, MakeVec4(1, 0.005f, 1), push));  // degenerate box
@@ -176,7 +176,7 @@ TEST(PhysicsCollider, PairsPushOnlySimulatedOutOfKinematic) {
   EXPECT_TRUE(ResolvePair(moving, fixed));
   EXPECT_EQ(moving.moved, 1);
   EXPECT_EQ(fixed.moved, 0);
-  ExpectVec(moving.transform.origin, 1.99f, 2, 0);
+  ExpectNearVec(moving.transform.origin, 1.99f, 2, 0);
   EXPECT_EQ(fixed.localPoints.count, 0u);  // kinematic colliders get no samples
   // Touching now: a second pass leaves it alone and clears the moved flag.
   EXPECT_FALSE(ResolvePair(fixed, moving));
@@ -187,7 +187,7 @@ TEST(PhysicsCollider, PairsPushOnlySimulatedOutOfKinematic) {
   b.transform.origin = MakeVec4(0.5f, 0, 0);
   EXPECT_FALSE(ResolvePair(a, b));  // both simulated
   EXPECT_EQ(a.localPoints.count, 1u);
-  ExpectVec(b.transform.origin, 0.5f, 0, 0);
+  ExpectNearVec(b.transform.origin, 0.5f, 0, 0);
   a.kinematic = b.kinematic = 1;
   EXPECT_FALSE(ResolvePair(a, b));  // both kinematic
 
@@ -209,14 +209,14 @@ TEST(PhysicsCollider, PushOutOfRotatedBoxAndCapsule) {
   ColliderShape ball = Collider(kRigidShapeSphere, 0.1f, 0, 0, false, 1.0f);
   ball.transform.origin = MakeVec4(5.9f, 0.2f, 0);
   EXPECT_TRUE(ResolvePair(box, ball));
-  ExpectVec(ball.transform.origin, 6.1f, 0.2f, 0);
+  ExpectNearVec(ball.transform.origin, 6.1f, 0.2f, 0);
 
   ColliderShape capsule = Collider(kRigidShapeCapsule, 0.5f, 2, 0, true);
   EulerToMatrix3(capsule.transform.rotation, 0, 0, 1.5707964f);  // axis along world x
   ColliderShape ball2 = Collider(kRigidShapeSphere, 0.1f, 0, 0, false, 1.0f);
   ball2.transform.origin = MakeVec4(0.5f, 0.3f, 0);
   EXPECT_TRUE(ResolvePair(capsule, ball2));
-  ExpectVec(ball2.transform.origin, 0.5f, 0.6f, 0);
+  ExpectNearVec(ball2.transform.origin, 0.5f, 0.6f, 0);
 }
 
 TEST(PhysicsCollider, CollisionMarksTouchedAndWritesBack) {
@@ -237,7 +237,7 @@ TEST(PhysicsCollider, CollisionMarksTouchedAndWritesBack) {
   PMXRigidBody::ResolveAdditionalCollision(follower, simulated);
   EXPECT_EQ(simulated.touchedByCollider, 1);
   EXPECT_EQ(follower.touchedByCollider, 0);
-  ExpectVec(simulated.bodyTransformSnapshot.origin, 0, 1.99f, 0);
+  ExpectNearVec(simulated.bodyTransformSnapshot.origin, 0, 1.99f, 0);
   EXPECT_EQ(simulated.writeBackBody, 1);
   EXPECT_EQ(simulated.refreshBone, 1);
   EXPECT_EQ(follower.writeBackBody, 0);
@@ -270,8 +270,8 @@ TEST(PhysicsCollider, RunsOverTheWorldsManifolds) {
   PMXRigidBody& free = *m.rigidBodies[1];
   EXPECT_EQ(free.touchedByCollider, 1);
   EXPECT_EQ(free.writeBackBody, 1);
-  ExpectVec(free.bodyTransformSnapshot.origin, 1.99f, 0.5f, 0);
-  ExpectVec(m.rigidBodies[0]->bodyTransformSnapshot.origin, 0, 0.5f, 0);
+  ExpectNearVec(free.bodyTransformSnapshot.origin, 1.99f, 0.5f, 0);
+  ExpectNearVec(m.rigidBodies[0]->bodyTransformSnapshot.origin, 0, 0.5f, 0);
   free.FinishStep();
   EXPECT_NEAR(free.body->getWorldTransform().getOrigin().x(), 1.99f, 1e-5f);
   EXPECT_NEAR(m.bones[1]->globalMatrix.origin.x, 1.99f, 1e-5f);

@@ -13,7 +13,7 @@ using namespace VELDRUN::Testing;
 
 namespace {
 
-constexpr float kDeg = 0.017453292f;
+constexpr float kRadPerDeg = 0.017453292f;
 
 // Bone 0 at (0, 10, 0) with a body following it; bone 1 two below it with a
 // simulated box; body 2 simulated with bone index -1 (no bone of its own).
@@ -51,9 +51,9 @@ void ExpectOrigin(const Vec4& v, float x, float y, float z, float tolerance = 1e
 
 TEST(PhysicsSync, RotateTowardsStopsAtTheAllowedAngle) {
   const Vec4 p = MakeVec4(1, 0, 0);
-  const Vec4 c = MakeVec4(std::cos(30 * kDeg), std::sin(30 * kDeg), 0);
-  Vec4 r = RotateTowards(p, c, Vec3Dot(p, c), std::cos(10 * kDeg));
-  ExpectOrigin(r, std::cos(10 * kDeg), std::sin(10 * kDeg), 0, 1e-5f);
+  const Vec4 c = MakeVec4(std::cos(30 * kRadPerDeg), std::sin(30 * kRadPerDeg), 0);
+  Vec4 r = RotateTowards(p, c, Vec3Dot(p, c), std::cos(10 * kRadPerDeg));
+  ExpectOrigin(r, std::cos(10 * kRadPerDeg), std::sin(10 * kRadPerDeg), 0, 1e-5f);
   EXPECT_NEAR(Vec3Length(r), 1.0f, 1e-5f);
   // Out of the plane of p and c: still on c's side.
   const Vec4 c3 = Vec3Normalize(MakeVec4(0.5f, 0.5f, 0.7071f));
@@ -92,15 +92,15 @@ TEST(PhysicsSync, AngularVelocityLimitTurnsAtMostTheAllowedStep) {
     SCOPED_TRACE(c.name);
     body.useForceAngularAccelerationLimit = c.accelerationLimit;
     bone.hasPreviousPhysics = 1;
-    bone.previousPhysicsMatrix = PoseToMatrix4(RotationZ(c.previous * kDeg));
+    bone.previousPhysicsMatrix = PoseToMatrix4(RotationZ(c.previous * kRadPerDeg));
     bone.hasOlderPhysics = c.hasOlder ? 1 : 0;
-    bone.olderPhysicsMatrix = PoseToMatrix4(RotationZ(c.older * kDeg));
-    PoseTransform t = RotationZ(c.current * kDeg, MakeVec4(1, 2, 3));
+    bone.olderPhysicsMatrix = PoseToMatrix4(RotationZ(c.older * kRadPerDeg));
+    PoseTransform t = RotationZ(c.current * kRadPerDeg, MakeVec4(1, 2, 3));
     PoseTransform x = PoseMultiply(t, body.localTransform);
     const Vec4 xOrigin = x.origin;
     EXPECT_EQ(body.LimitAngularVelocity(x, t, dt), c.limited);
     const Vec4 axisX = Column(t.rotation, 0);
-    EXPECT_NEAR(std::atan2(axisX.y, axisX.x) / kDeg, c.expect, 0.05f);
+    EXPECT_NEAR(std::atan2(axisX.y, axisX.x) / kRadPerDeg, c.expect, 0.05f);
     ExpectOrigin(Column(t.rotation, 2), 0, 0, 1, 1e-5f);
     ExpectOrigin(t.origin, 1, 2, 3, 0);
     if (c.limited) {
@@ -112,7 +112,7 @@ TEST(PhysicsSync, AngularVelocityLimitTurnsAtMostTheAllowedStep) {
     }
   }
   // No limit without a previous result, a step, the switch or a parent.
-  PoseTransform t = RotationZ(60 * kDeg), x = t;
+  PoseTransform t = RotationZ(60 * kRadPerDeg), x = t;
   bone.hasPreviousPhysics = 0;
   EXPECT_FALSE(body.LimitAngularVelocity(x, t, dt));
   bone.hasPreviousPhysics = 1;

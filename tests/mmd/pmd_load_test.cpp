@@ -19,19 +19,13 @@
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/XmlConfigWriter.h"
+#include "tests/fixtures/TextSupport.h"
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-WideString Wide(const std::string& utf8) { return Utf8ToWide(utf8.data(), static_cast<int64_t>(utf8.size())); }
-
-std::string Utf8(const WideString& w) {
-  NarrowString s = WideToUtf8(w);
-  return std::string(s.c_str(), s.length);
-}
 
 std::vector<uint8_t> Cp932(const std::string& utf8) {
   std::u16string wide = Platform::Utf8ToUtf16(utf8);

@@ -13,36 +13,32 @@
 #include "mmd/PMXModel.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmdWriter.h"
+#include "tests/fixtures/TextSupport.h"
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;
 
 namespace {
 
-struct LoadOutcome {
+struct PmdOutcome {
   bool ok = false;
   std::string output;
 };
 
-LoadOutcome LoadBytes(PMXModel& model, const std::vector<uint8_t>& bytes) {
+PmdOutcome LoadPmdBytes(PMXModel& model, const std::vector<uint8_t>& bytes) {
   FileBuffer buffer = BufferOf(bytes);
   testing::internal::CaptureStdout();
-  LoadOutcome r;
+  PmdOutcome r;
   r.ok = PMXImporter::LoadBuffer(model, XMLConfig(), WideString(u"/nonexistent/model.pmd"), buffer, true, nullptr);
   r.output = testing::internal::GetCapturedStdout();
   return r;
 }
 
-LoadOutcome LoadModel(PMXModel& model, const PmdModel& desc) { return LoadBytes(model, WritePmd(desc)); }
+PmdOutcome LoadPmd(PMXModel& model, const PmdModel& desc) { return LoadPmdBytes(model, WritePmd(desc)); }
 
-std::string Utf8(const WideString& w) {
-  NarrowString s = WideToUtf8(w);
-  return std::string(s.c_str(), s.length);
-}
+bool Mentions(const std::string& output, const std::string& line) { return output.find(line) != std::string::npos; }
 
-bool Has(const std::string& output, const std::string& line) { return output.find(line) != std::string::npos; }
-
-void ExpectVec(const Vec4& v, float x, float y, float z, float w = 0.0f) {
+void ExpectPmdVec(const Vec4& v, float x, float y, float z, float w = 0.0f) {
   EXPECT_FLOAT_EQ(v.x, x);
   EXPECT_FLOAT_EQ(v.y, y);
   EXPECT_FLOAT_EQ(v.z, z);
@@ -60,17 +56,17 @@ void ExpectCleared(const PMXModel& model) {
 
 TEST(PmdReader, ReadsEverySectionOfTheFixture) {
   PMXModel model;
-  LoadOutcome r = LoadModel(model, SmallPmdModel());
+  PmdOutcome r = LoadPmd(model, SmallPmdModel());
   ASSERT_TRUE(r.ok) << r.output;
   for (const char* line :
        {"PMXImporter: ModelName テスト", "PMXImporter: Comment コメント", "PMXImporter: Vertex.", "PMXImporter: Index.",
         "PMXImporter: Material.", "PMXImporter: Bone.", "PMXImporter: IK.", "PMXImporter: Morph.",
         "PMXImporter: MorphDisp.", "PMXImporter: BoneFrameDisp.", "PMXImporter: BoneDisp.", "PMXImporter: EnglishName.",
         "PMXImporter: Toon.", "PMXImporter: RigidBody.", "PMXImporter: Joint."}) {
-    EXPECT_TRUE(Has(r.output, line)) << line;
+    EXPECT_TRUE(Mentions(r.output, line)) << line;
   }
-  EXPECT_FALSE(Has(r.output, "Basic format"));
-  EXPECT_FALSE(Has(r.output, "invalid index"));
+  EXPECT_FALSE(Mentions(r.output, "Basic format"));
+  EXPECT_FALSE(Mentions(r.output, "invalid index"));
   EXPECT_EQ(model.fileType, kFileTypePMD);
   EXPECT_FLOAT_EQ(model.fileVersion, 1.0f);
   EXPECT_EQ(model.boneIndexSize, 0);
@@ -79,8 +75,8 @@ TEST(PmdReader, ReadsEverySectionOfTheFixture) {
 
   // Vertices: Z negated, BDEF2 from the stored percent, edge flag.
   ASSERT_EQ(model.numVertex, 6u);
-  ExpectVec(model.positions[0], 0, 0, -0.5f);
-  ExpectVec(model.normals[0], 0, 0, 1);
+  ExpectPmdVec(model.positions[0], 0, 0, -0.5f);
+  ExpectPmdVec(model.normals[0], 0, 0, 1);
   EXPECT_FLOAT_EQ(model.uvs[2].y, 0.0f);
   const VertexDeform& d1 = model.deforms[1];
   EXPECT_EQ(d1.deformType, kDeformBDEF2);
@@ -125,9 +121,9 @@ TEST(PmdReader, ReadsEverySectionOfTheFixture) {
   EXPECT_EQ(shy.toonTextureID, -1);
   EXPECT_FALSE(shy.toonTexture);
   EXPECT_EQ(shy.numIndex, 3);
-  ExpectVec(shy.edgeColor, 0, 0, 0, 1);
+  ExpectPmdVec(shy.edgeColor, 0, 0, 0, 1);
   EXPECT_FLOAT_EQ(shy.edgeSize, 1.0f);
-  ExpectVec(shy.mixedColor, 0.6f, 0.6f, 0.6f);
+  ExpectPmdVec(shy.mixedColor, 0.6f, 0.6f, 0.6f);
   EXPECT_FLOAT_EQ(shy.shiness, 5.0f);
   EXPECT_EQ(model.materials[1]->toonID, 0);  // 255: none
   EXPECT_EQ(model.materials[2]->toonID, 10);
@@ -147,11 +143,11 @@ TEST(PmdReader, ReadsEverySectionOfTheFixture) {
   EXPECT_EQ(center.childBoneID, 6);
   EXPECT_EQ(center.childBone, model.bones[6]);
   EXPECT_EQ(center.flags, 0x000E);
-  ExpectVec(center.origin, 0, 1, 0);
-  ExpectVec(center.currentPosition, 0, 1, 0);
+  ExpectPmdVec(center.origin, 0, 1, 0);
+  ExpectPmdVec(center.currentPosition, 0, 1, 0);
   const PMXBone& lower = *model.bones[1];
-  ExpectVec(lower.origin, 0, 1.2f, -0.1f);
-  ExpectVec(lower.parentOffset, 0, 0.2f, -0.1f);
+  ExpectPmdVec(lower.origin, 0, 1.2f, -0.1f);
+  ExpectPmdVec(lower.parentOffset, 0, 0.2f, -0.1f);
   EXPECT_EQ(lower.parentBone, model.bones[0]);
   EXPECT_EQ(lower.weightedVertexCount, 1);  // a weight of 0 does not count
   EXPECT_EQ(model.bones[2]->isLeft, 1);
@@ -206,7 +202,7 @@ TEST(PmdReader, ReadsEverySectionOfTheFixture) {
   ASSERT_EQ(blink.indexList.count, 2u);
   EXPECT_EQ(blink.indexList[0], 2);
   EXPECT_EQ(blink.indexList[1], 0);
-  ExpectVec(blink.offsetList[0], 0, -0.1f, -0.25f);
+  ExpectPmdVec(blink.offsetList[0], 0, -0.1f, -0.25f);
   EXPECT_EQ(model.morphs[2]->indexList[0], 1);
 
   // Display frames: the expression frame, then the bone frames.
@@ -233,10 +229,10 @@ TEST(PmdReader, ReadsEverySectionOfTheFixture) {
   EXPECT_EQ(Utf8(hips.nameJp), "腰");
   EXPECT_EQ(hips.boneID, 1);
   EXPECT_EQ(hips.bone, model.bones[1]);
-  ExpectVec(hips.position, 0, 0.1f, -0.2f);  // relative to the bone as stored
-  ExpectVec(hips.rotation, -0.1f, -0.2f, 0.3f);
-  ExpectVec(hips.size, 0.5f, 1, 1);
-  ExpectVec(hips.scaledSize, 0.5f, 1, 1);
+  ExpectPmdVec(hips.position, 0, 0.1f, -0.2f);  // relative to the bone as stored
+  ExpectPmdVec(hips.rotation, -0.1f, -0.2f, 0.3f);
+  ExpectPmdVec(hips.size, 0.5f, 1, 1);
+  ExpectPmdVec(hips.scaledSize, 0.5f, 1, 1);
   const PMXRigidBody& chest = *model.rigidBodies[1];
   EXPECT_EQ(chest.collisionGroupID, 2);
   EXPECT_EQ(chest.collisionMask, 0xFFFB);
@@ -247,12 +243,12 @@ TEST(PmdReader, ReadsEverySectionOfTheFixture) {
   const PMXJoint& joint = *model.joints[0];
   EXPECT_EQ(joint.rigidBodyA, model.rigidBodies[0]);
   EXPECT_EQ(joint.rigidBodyB, model.rigidBodies[1]);
-  ExpectVec(joint.position, 0, 0, -1);
-  ExpectVec(joint.limitPosFrom, 0, 0, -0.25f);
-  ExpectVec(joint.limitPosTo, 0, 0, 0.5f);
-  ExpectVec(joint.limitRotFrom, 0, -0.3f, -0.2f);
-  ExpectVec(joint.limitRotTo, 0.5f, 0.1f, 0.4f);
-  ExpectVec(joint.springRotation, 5, 0, 0);
+  ExpectPmdVec(joint.position, 0, 0, -1);
+  ExpectPmdVec(joint.limitPosFrom, 0, 0, -0.25f);
+  ExpectPmdVec(joint.limitPosTo, 0, 0, 0.5f);
+  ExpectPmdVec(joint.limitRotFrom, 0, -0.3f, -0.2f);
+  ExpectPmdVec(joint.limitRotTo, 0.5f, 0.1f, 0.4f);
+  ExpectPmdVec(joint.springRotation, 5, 0, 0);
 }
 
 // The optional tail may end only after the bone display or after the toons.
@@ -281,13 +277,13 @@ TEST(PmdReader, TailVariants) {
     desc.tail = c.tail;
     desc.englishFlag = c.englishFlag;
     PMXModel model;
-    LoadOutcome r = LoadModel(model, desc);
+    PmdOutcome r = LoadPmd(model, desc);
     EXPECT_EQ(r.ok, c.ok) << r.output;
     if (!c.ok) {
       ExpectCleared(model);
       continue;
     }
-    EXPECT_EQ(Has(r.output, "PMXImporter: Basic format(Not extended)."), c.tail == PmdTail::kNone);
+    EXPECT_EQ(Mentions(r.output, "PMXImporter: Basic format(Not extended)."), c.tail == PmdTail::kNone);
     EXPECT_EQ(model.textures.count, 3u);  // never the toons
     ASSERT_EQ(model.toonTextures.count, c.toons);
     // The default toons, or toon0.bmp and the file's ten names.
@@ -329,7 +325,7 @@ TEST(PmdReader, MaterialFlagsFromAlphaAndEdge) {
   }
   desc.materials[0].indexCount = 12;
   PMXModel model;
-  LoadOutcome r = LoadModel(model, desc);
+  PmdOutcome r = LoadPmd(model, desc);
   ASSERT_TRUE(r.ok) << r.output;
   for (size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(i);
@@ -371,7 +367,7 @@ TEST(PmdReader, MaterialTextureFields) {
     desc.materials.push_back(m);
   }
   PMXModel model;
-  LoadOutcome r = LoadModel(model, desc);
+  PmdOutcome r = LoadPmd(model, desc);
   ASSERT_TRUE(r.ok) << r.output;
   for (size_t i = 0; i < std::size(rows); ++i) {
     const Row& row = rows[i];
@@ -432,14 +428,14 @@ TEST(PmdReader, BaseMorphCheckAndResolution) {
     PmdModel desc = SmallPmdModel();
     row.edit(desc);
     PMXModel model;
-    LoadOutcome r = LoadModel(model, desc);
+    PmdOutcome r = LoadPmd(model, desc);
     ASSERT_TRUE(r.ok) << r.output;
     ASSERT_EQ(model.morphs.count, 3u);
     EXPECT_EQ(model.morphs[0]->baseMatchesModel, row.baseMatches ? 1 : 0);
     EXPECT_EQ(model.morphs[0]->isMorphBaseVertex, 1);
-    for (const char* e : row.errors) EXPECT_TRUE(Has(r.output, e)) << e << "\n" << r.output;
+    for (const char* e : row.errors) EXPECT_TRUE(Mentions(r.output, e)) << e << "\n" << r.output;
     if (row.errors.empty()) {
-      EXPECT_FALSE(Has(r.output, "invalid index")) << r.output;
+      EXPECT_FALSE(Mentions(r.output, "invalid index")) << r.output;
     }
     const size_t expected[3] = {row.baseEntries, row.blinkEntries, row.mouthEntries};
     for (uint32_t i = 0; i < 3; ++i) {
@@ -458,7 +454,7 @@ TEST(PmdReader, BaseMorphPlacementAndAbsence) {
   later.morphs[1].category = 0;
   later.morphs[2].category = 0;  // a second category-0 morph is an ordinary one
   PMXModel model;
-  LoadOutcome r = LoadModel(model, later);
+  PmdOutcome r = LoadPmd(model, later);
   ASSERT_TRUE(r.ok) << r.output;
   EXPECT_EQ(model.baseMorph, model.morphs[1]);
   EXPECT_EQ(model.morphs[2]->isMorphBaseVertex, 0);
@@ -469,13 +465,13 @@ TEST(PmdReader, BaseMorphPlacementAndAbsence) {
   none.morphs[0].entries = {{4, {0, 1, 0}}, {6, {1, 0, 0}}, {5, {0, 0, 1}}};
   none.morphDisplay = {0, 1, 7};
   PMXModel without;
-  r = LoadModel(without, none);
+  r = LoadPmd(without, none);
   ASSERT_TRUE(r.ok) << r.output;
-  EXPECT_TRUE(Has(r.output, "PMXImporter: Warning: Nothing baseMorph.")) << r.output;
+  EXPECT_TRUE(Mentions(r.output, "PMXImporter: Warning: Nothing baseMorph.")) << r.output;
   EXPECT_FALSE(without.baseMorph);
   ASSERT_EQ(without.morphs[0]->indexList.count, 2u);
   EXPECT_EQ(without.morphs[0]->indexList[1], 5);
-  ExpectVec(without.morphs[0]->offsetList[1], 0, 0, -1);
+  ExpectPmdVec(without.morphs[0]->offsetList[1], 0, 0, -1);
   EXPECT_EQ(without.displayFrames[0]->itemList.count, 2u);  // morph 7 does not exist
 }
 
@@ -496,7 +492,7 @@ TEST(PmdReader, MissingIKBoneFailsAfterTheRead) {
     PmdModel desc = SmallPmdModel();
     row.edit(desc.iks[0]);
     PMXModel model;
-    LoadOutcome r = LoadModel(model, desc);
+    PmdOutcome r = LoadPmd(model, desc);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(model.fileType, kFileTypePMD);
     EXPECT_EQ(model.joints.count, 1u);
@@ -506,7 +502,7 @@ TEST(PmdReader, MissingIKBoneFailsAfterTheRead) {
   PmdModel desc = SmallPmdModel();
   desc.iks[0].bone = 0xFFFF;
   PMXModel model;
-  LoadModel(model, desc);
+  LoadPmd(model, desc);
   EXPECT_FALSE(model.ikList[0]->bone);
   EXPECT_EQ(model.ikList[0]->target, model.bones[4]);
   EXPECT_EQ(model.bones[4]->inIKChain, 1);
@@ -565,17 +561,17 @@ TEST(PmdReader, MalformedFilesFailCleanly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PMXModel model;
-    LoadOutcome r = LoadBytes(model, c.bytes);
+    PmdOutcome r = LoadPmdBytes(model, c.bytes);
     EXPECT_FALSE(r.ok);
     if (c.message) {
-      EXPECT_TRUE(Has(r.output, c.message)) << r.output;
+      EXPECT_TRUE(Mentions(r.output, c.message)) << r.output;
     }
     if (c.cleared) ExpectCleared(model);
   }
   // A morph display entry cut short drops the frame without clearing.
   std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<long>(L.morphDisplayCount + 3));
   PMXModel model;
-  EXPECT_FALSE(LoadBytes(model, cut).ok);
+  EXPECT_FALSE(LoadPmdBytes(model, cut).ok);
   EXPECT_EQ(model.fileType, kFileTypePMD);
   EXPECT_EQ(model.displayFrames.count, 0u);
 }
@@ -615,16 +611,16 @@ TEST(PmdReader, OutOfRangeReferencesAreMadeSafe) {
   desc.bodies[1].bone = 50;
   desc.joints[0].bodyB = 0xFFFFFFFFu;
   PMXModel model;
-  LoadOutcome r = LoadModel(model, desc);
+  PmdOutcome r = LoadPmd(model, desc);
   ASSERT_TRUE(r.ok) << r.output;
 
-  EXPECT_TRUE(Has(r.output, "PMXImporter: Warning: Index(3) is overflow.")) << r.output;
+  EXPECT_TRUE(Mentions(r.output, "PMXImporter: Warning: Index(3) is overflow.")) << r.output;
   for (int i = 3; i < 6; ++i) EXPECT_EQ(model.indices[i], 0u) << i;
   for (uint32_t i = 0; i < model.numIndex; ++i) EXPECT_LT(model.indices[i], model.numVertex);
   EXPECT_EQ(model.deforms[3].boneIndex[0], -1);
   EXPECT_EQ(model.deforms[3].boneIndex[1], 4);
 
-  EXPECT_TRUE(Has(r.output, "Warning: Bone(下半身) has a looping parent chain; parented to the root.")) << r.output;
+  EXPECT_TRUE(Mentions(r.output, "Warning: Bone(下半身) has a looping parent chain; parented to the root.")) << r.output;
   EXPECT_EQ(model.bones[1]->parentBone, model.rootBone);
   EXPECT_EQ(model.bones[9]->parentBone, model.rootBone);
   for (const auto& bone : model.bones) {
@@ -635,7 +631,7 @@ TEST(PmdReader, OutOfRangeReferencesAreMadeSafe) {
   }
   EXPECT_EQ(model.bones[2]->childBoneID, -1);
   EXPECT_FALSE(model.bones[2]->childBone);
-  EXPECT_TRUE(Has(r.output, "Warning: Bone(左目) is nothing targetBoneID(-1).")) << r.output;
+  EXPECT_TRUE(Mentions(r.output, "Warning: Bone(左目) is nothing targetBoneID(-1).")) << r.output;
   EXPECT_EQ(model.bones[7]->targetBoneID, -1);
   EXPECT_EQ(model.bones[7]->inherenceParentBoneID, -1);
   EXPECT_FALSE(model.bones[7]->inherenceParentBone);
@@ -662,14 +658,14 @@ TEST(PmdReader, ReloadingAcrossFormats) {
     return s;
   };
   PMXModel fresh;
-  ASSERT_TRUE(LoadModel(fresh, SmallPmdModel()).ok);
+  ASSERT_TRUE(LoadPmd(fresh, SmallPmdModel()).ok);
   const std::string expected = digest(fresh);
   PMXModel reused;
   FileBuffer pmx = BufferOf(WritePmx(SmallPmxModel()));
   testing::internal::CaptureStdout();
   ASSERT_TRUE(PMXImporter::LoadBuffer(reused, XMLConfig(), WideString(u"m.pmx"), pmx, true, nullptr));
   testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(LoadModel(reused, SmallPmdModel()).ok);
+  ASSERT_TRUE(LoadPmd(reused, SmallPmdModel()).ok);
   EXPECT_EQ(digest(reused), expected);
   std::weak_ptr<PMXMorph> base = reused.baseMorph;
   std::weak_ptr<PMXIK> ik = reused.ikList[0];

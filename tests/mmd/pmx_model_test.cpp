@@ -17,6 +17,7 @@
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/XmlConfigWriter.h"
+#include "tests/fixtures/TextSupport.h"
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;
@@ -24,26 +25,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-WideString Wide(const std::string& utf8) { return Utf8ToWide(utf8.data(), static_cast<int64_t>(utf8.size())); }
-
-std::string Utf8(const WideString& w) {
-  NarrowString s = WideToUtf8(w);
-  return std::string(s.c_str(), s.length);
-}
-
 std::vector<uint8_t> FloatBytes(uint32_t bits) {
   return {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
           static_cast<uint8_t>(bits >> 24)};
 }
 
-struct LoadOutcome {
+struct PathOutcome {
   bool ok = false;
   std::string output;
 };
 
-LoadOutcome LoadPath(PMXModel& model, const std::string& path) {
+PathOutcome LoadPmxPath(PMXModel& model, const std::string& path) {
   testing::internal::CaptureStdout();
-  LoadOutcome r;
+  PathOutcome r;
   r.ok = PMXImporter::Load(model, XMLConfig(), Wide(path), false, nullptr);
   r.output = testing::internal::GetCapturedStdout();
   return r;
@@ -133,32 +127,32 @@ TEST(PmxLoad, ExtensionsAndUnreadableFiles) {
   TestFolder dir;
   std::vector<uint8_t> bytes = WritePmx(SmallPmxModel());
   PMXModel model;
-  EXPECT_TRUE(LoadPath(model, dir.Write("upper.PMX", bytes)).ok);
+  EXPECT_TRUE(LoadPmxPath(model, dir.Write("upper.PMX", bytes)).ok);
   EXPECT_EQ(model.fileType, kFileTypePMX);
 
-  LoadOutcome longer = LoadPath(model, dir.Write("model.pmxx", bytes));
+  PathOutcome longer = LoadPmxPath(model, dir.Write("model.pmxx", bytes));
   EXPECT_FALSE(longer.ok);
   EXPECT_NE(longer.output.find("Unknown extension. " + dir.path() + "/model.pmxx"), std::string::npos);
   EXPECT_EQ(model.fileType, 0);
-  LoadOutcome none = LoadPath(model, dir.Write("model", bytes));
+  PathOutcome none = LoadPmxPath(model, dir.Write("model", bytes));
   EXPECT_FALSE(none.ok);
   EXPECT_NE(none.output.find("Unknown extension."), std::string::npos);
-  LoadOutcome dotted = LoadPath(model, dir.Write("folder.pmx/model", bytes));
+  PathOutcome dotted = LoadPmxPath(model, dir.Write("folder.pmx/model", bytes));
   EXPECT_FALSE(dotted.ok);
 
   // Missing, empty, a folder, a FIFO: false without a message and without waiting.
-  LoadOutcome missing = LoadPath(model, dir.path() + "/missing.pmx");
+  PathOutcome missing = LoadPmxPath(model, dir.path() + "/missing.pmx");
   EXPECT_FALSE(missing.ok);
   EXPECT_TRUE(missing.output.empty());
-  EXPECT_FALSE(LoadPath(model, dir.Write("empty.pmx", {})).ok);
+  EXPECT_FALSE(LoadPmxPath(model, dir.Write("empty.pmx", {})).ok);
   fs::create_directories(dir.path() + "/folder2.pmx");
-  EXPECT_FALSE(LoadPath(model, dir.path() + "/folder2.pmx").ok);
+  EXPECT_FALSE(LoadPmxPath(model, dir.path() + "/folder2.pmx").ok);
   std::string fifo = dir.path() + "/pipe.pmx";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_FALSE(LoadPath(model, fifo).ok);
+  EXPECT_FALSE(LoadPmxPath(model, fifo).ok);
 
   // A PMD file goes to the PMD reader.
-  EXPECT_FALSE(LoadPath(model, dir.Write("old.pmd", {'P', 'm', 'd'})).ok);
+  EXPECT_FALSE(LoadPmxPath(model, dir.Write("old.pmd", {'P', 'm', 'd'})).ok);
 }
 
 TEST(TextureList, EntriesByExactPath) {

@@ -13,6 +13,7 @@
 #include "mmd/PMXModel.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/TextSupport.h"
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;
@@ -34,13 +35,6 @@ LoadOutcome LoadBytes(PMXModel& model, const std::vector<uint8_t>& bytes, const 
 }
 
 LoadOutcome LoadModel(PMXModel& model, const PmxModel& desc) { return LoadBytes(model, WritePmx(desc)); }
-
-std::string Utf8(const WideString& w) {
-  NarrowString s = WideToUtf8(w);
-  return std::string(s.c_str(), s.length);
-}
-
-WideString Wide(const std::string& utf8) { return Utf8ToWide(utf8.data(), static_cast<int64_t>(utf8.size())); }
 
 bool Has(const std::string& output, const std::string& line) { return output.find(line) != std::string::npos; }
 

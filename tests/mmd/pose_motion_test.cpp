@@ -14,13 +14,13 @@
 #include "pose_step.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/VmdWriter.h"
+#include "tests/fixtures/TextSupport.h"
 
 namespace VELDRUN {
 namespace {
 
-WideString Wide(const std::string& utf8) { return Utf8ToWide(utf8.c_str(), static_cast<int64_t>(utf8.size())); }
-
 using Testing::VmdBoneKey;
+using Testing::Wide;
 using Testing::VmdDocument;
 
 constexpr float kDeg = 0.017453292f;

@@ -26,11 +26,12 @@
 #include "mmd/BonePose.h"
 #include "mmd/PMXImporter.h"
 #include "pose_step.h"
+#include "tests/fixtures/TextSupport.h"
 
 namespace VELDRUN {
 namespace {
 
-WideString Wide(const std::string& utf8) { return Utf8ToWide(utf8.c_str(), static_cast<int64_t>(utf8.size())); }
+using Testing::Wide;
 
 namespace fs = std::filesystem;
 

@@ -16,6 +16,7 @@
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/ReferenceCounts.h"
 #include "tests/fixtures/VmdWriter.h"
+#include "tests/fixtures/TextSupport.h"
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;
@@ -43,11 +44,6 @@ ParseOutcome ParseBytes(VMDMotion& motion, const std::vector<uint8_t>& bytes) {
 ParseOutcome ParseBytes(const std::vector<uint8_t>& bytes) {
   VMDMotion motion;
   return ParseBytes(motion, bytes);
-}
-
-std::string Utf8(const WideString& w) {
-  NarrowString s = WideToUtf8(w);
-  return std::string(s.c_str(), s.length);
 }
 
 VmdDocument FullDocument() {

@@ -11,6 +11,7 @@
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
+#include "tests/fixtures/TextSupport.h"
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;
@@ -20,8 +21,6 @@ namespace {
 const std::string kSourceDir = VELDRUN_SOURCE_DIR;
 const std::string kSample = kSourceDir + "/samples/walk.vmd";
 const std::string kModel = kSourceDir + "/samples/mannequin.pmx";
-
-WideString Wide(const std::string& s) { return Utf8ToWide(s.data(), static_cast<int64_t>(s.size())); }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -17,11 +17,10 @@
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/TextSupport.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace VELDRUN::Testing {
-
-inline WideString Wide(const std::string& utf8) { return Utf8ToWide(utf8.data(), static_cast<int64_t>(utf8.size())); }
 
 // The configuration after defaults, with the output path given.
 inline XMLConfig DefaultConfig(const std::string& outputPath) {
@@ -52,7 +51,5 @@ inline ChunkFile ParseFile(const std::string& path) {
   EXPECT_TRUE(ParseChunkFile(bytes, file, &error)) << path << ": " << error;
   return file;
 }
-
-inline std::string Utf8(const WideString& w) { return std::string(WideToUtf8(w).view()); }
 
 }  // namespace VELDRUN::Testing
