@@ -16,7 +16,7 @@ FbxAffineMatrix AxisRotation(int axis, double degrees)
     return m;
 }
 
-void ExpectNear3(const FbxVector4& a, const FbxVector4& b, double tolerance)
+void ExpectNearXyz(const FbxVector4& a, const FbxVector4& b, double tolerance)
 {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], tolerance) << "component " << i;
 }
@@ -48,7 +48,7 @@ TEST(RotationOrder, EulerOrdersApplyTheirAxesInNamedSequence)
             FbxVector4 expected = p;
             for (int k = 0; k < 3; ++k) expected = AxisRotation(axes[k], v[axes[k]]).TransformPoint(expected);
             SCOPED_TRACE(order);
-            ExpectNear3(m.TransformPoint(p), expected, 1e-9);
+            ExpectNearXyz(m.TransformPoint(p), expected, 1e-9);
         }
     }
 }
@@ -69,7 +69,7 @@ TEST(RotationOrder, AnglesSurviveMatrixRoundTripInEveryOrder)
                 ro.VectorToMatrix(back, again);
                 ExpectSameRotation(m, again);
             } else {
-                ExpectNear3(back, v, 1e-9);
+                ExpectNearXyz(back, v, 1e-9);
             }
         }
     }
@@ -93,15 +93,15 @@ TEST(RotationOrder, SphericXYZEdgeCases)
 
     FbxVector4 out(1.0, 1.0, 1.0, 0.0);
     spheric.MatrixToVector(FbxAffineMatrix(), out);
-    ExpectNear3(out, FbxVector4(0.0, 0.0, 0.0, 0.0), 0.0);
+    ExpectNearXyz(out, FbxVector4(0.0, 0.0, 0.0, 0.0), 0.0);
 
     FbxAffineMatrix flipped = AxisRotation(2, 180.0);  // m00 = -1
     spheric.MatrixToVector(flipped, out);
-    ExpectNear3(out, FbxVector4(180.0, 180.0, 180.0, 0.0), 0.0);
+    ExpectNearXyz(out, FbxVector4(180.0, 180.0, 180.0, 0.0), 0.0);
 
     // A single twist about X comes back as that twist.
     spheric.MatrixToVector(AxisRotation(0, 40.0), out);
-    ExpectNear3(out, FbxVector4(40.0, 0.0, 0.0, 0.0), 1e-9);
+    ExpectNearXyz(out, FbxVector4(40.0, 0.0, 0.0, 0.0), 1e-9);
 }
 
 TEST(RotationOrder, ParityTable)
@@ -135,7 +135,7 @@ TEST(ClosestEuler, DocumentedCases)
     for (const Case& c : cases) {
         FbxVector4 out(0.0, 0.0, 0.0, 7.0);
         EXPECT_EQ(c.alternative, FbxClosestEulerXYZ(out, c.value, c.reference));
-        ExpectNear3(out, c.expected, 1e-12);
+        ExpectNearXyz(out, c.expected, 1e-12);
         EXPECT_EQ(7.0, out[3]);
     }
 }
@@ -218,7 +218,7 @@ TEST(RotationSpace, PreAndPostRotationWrapTheOrderedRotation)
 
     FbxVector4 back(0.0, 0.0, 0.0, 0.0);
     space.MatrixToVector(back, m);
-    ExpectNear3(back, angles, 1e-9);
+    ExpectNearXyz(back, angles, 1e-9);
 
     // A zero angle clears the bit again; a NaN counts as set.
     space.SetPreRotation(FbxVector4(0.0, 0.0, 0.0, 5.0));
