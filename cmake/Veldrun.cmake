@@ -24,6 +24,8 @@ function(veldrun_unity target batch)
 endfunction()
 
 # One GoogleTest executable per test folder, from every *_test.cpp in it.
+# The files are compiled together in unity batches, so the helpers in their
+# anonymous namespaces need names that are unique within the folder.
 function(veldrun_test_folder name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
