@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<std::string> Texts(const FbxStringList& list)
+std::vector<std::string> ListTexts(const FbxStringList& list)
 {
     std::vector<std::string> texts;
     for (int i = 0; i < list.GetCount(); ++i) texts.push_back(list.GetStringAt(i));
@@ -44,7 +44,7 @@ TEST_F(NodeManagerTest, SkeletonTypeTable)
         skeleton->SetSkeletonType(static_cast<Skeleton::EType>(row.type));
         EXPECT_EQ(row.type, skeleton->GetSkeletonType());
         EXPECT_STREQ(row.typeName, skeleton->GetTypeName());
-        EXPECT_EQ(row.flags, Texts(skeleton->GetTypeFlags()));
+        EXPECT_EQ(row.flags, ListTexts(skeleton->GetTypeFlags()));
         EXPECT_EQ(!row.colorSavable, skeleton->Color.GetFlag(FbxPropertyFlags::eNotSavable));
         EXPECT_EQ(FbxNodeAttribute::eSkeleton, skeleton->GetAttributeType());
         EXPECT_TRUE(skeleton->IsSkeletonTypeSet());
