@@ -65,7 +65,7 @@ protected:
 };
 
 template <class T>
-std::vector<T> Values(FbxLayerElementArrayTemplate<T>& array)
+std::vector<T> ArrayValues(FbxLayerElementArrayTemplate<T>& array)
 {
     std::vector<T> values;
     for (int i = 0, n = array.GetCount(); i < n; ++i)
@@ -153,8 +153,8 @@ TEST_F(MeshTest, ConverterRoadBuildsOneLayerWithPolygonsAndIndexArrays)
     }
     std::vector<int> vertices(mesh->GetPolygonVertices(), mesh->GetPolygonVertices() + 18);
     EXPECT_EQ(vertices, built.triangles);
-    EXPECT_EQ(Values(layer->GetMaterials()->GetIndexArray()), built.materials);
-    EXPECT_EQ(Values(layer->GetUVs()->GetIndexArray()), built.triangles);
+    EXPECT_EQ(ArrayValues(layer->GetMaterials()->GetIndexArray()), built.materials);
+    EXPECT_EQ(ArrayValues(layer->GetUVs()->GetIndexArray()), built.triangles);
     EXPECT_EQ(layer->GetUVs()->GetDirectArray().GetCount(), 5);
 
     // Attached to its node: the element stays the mesh's, shows the node's
@@ -173,7 +173,7 @@ TEST_F(MeshTest, ConverterRoadBuildsOneLayerWithPolygonsAndIndexArrays)
     EXPECT_EQ(mesh->GetNodeMaterial(0), first);
     EXPECT_EQ(materials->GetDirectArray().GetCount(), 2);
     EXPECT_EQ(materials->GetDirectArray().GetAt(1), second);
-    EXPECT_EQ(Values(materials->GetIndexArray()), built.materials);
+    EXPECT_EQ(ArrayValues(materials->GetIndexArray()), built.materials);
     EXPECT_EQ(mesh->GetLayerCount(), 1);
 }
 
@@ -184,8 +184,8 @@ TEST_F(MeshTest, LargeMeshKeepsEveryIndex)
     BuiltMesh built = BuildConverterMesh(manager, vertices, triangles);
     FbxLayer* layer = built.mesh->GetLayer(0);
     EXPECT_EQ(built.mesh->GetPolygonVertexCount(), 3 * triangles);
-    EXPECT_EQ(Values(layer->GetMaterials()->GetIndexArray()), built.materials);
-    EXPECT_EQ(Values(layer->GetUVs()->GetIndexArray()), built.triangles);
+    EXPECT_EQ(ArrayValues(layer->GetMaterials()->GetIndexArray()), built.materials);
+    EXPECT_EQ(ArrayValues(layer->GetUVs()->GetIndexArray()), built.triangles);
 }
 
 TEST_F(MeshTest, AttachingToASecondNodeRebindsAndReturnsToInstanceZero)
@@ -425,8 +425,8 @@ TEST_F(MeshTest, SettingsCopyAndMaterialConversion)
     EXPECT_EQ(copy->GetControlPointAt(3), mesh->GetControlPointAt(3));
     ASSERT_EQ(copy->GetLayerCount(), 1);
     EXPECT_EQ(copy->GetLayer(0)->GetMaterials()->GetOwner(), copy);
-    EXPECT_EQ(Values(copy->GetLayer(0)->GetUVs()->GetIndexArray()),
-              Values(mesh->GetLayer(0)->GetUVs()->GetIndexArray()));
+    EXPECT_EQ(ArrayValues(copy->GetLayer(0)->GetUVs()->GetIndexArray()),
+              ArrayValues(mesh->GetLayer(0)->GetUVs()->GetIndexArray()));
 
     FbxMesh* direct = NewMesh("direct");
     FbxLayerElementMaterial* materials = direct->CreateElementMaterial();
@@ -435,7 +435,7 @@ TEST_F(MeshTest, SettingsCopyAndMaterialConversion)
     EXPECT_FALSE(direct->ConvertMaterialsToIndexToDirect(1));
     EXPECT_TRUE(direct->ConvertMaterialsToIndexToDirect(0));
     EXPECT_EQ(materials->GetReferenceMode(), LE::eIndexToDirect);
-    EXPECT_EQ(Values(materials->GetIndexArray()), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(ArrayValues(materials->GetIndexArray()), (std::vector<int>{0, 1, 2}));
     EXPECT_FALSE(direct->ConvertMaterialsToIndexToDirect(0));
 }
 
@@ -465,7 +465,7 @@ TEST_F(MeshTest, NormalsSizingAndStore)
     mesh->SetControlPointNormalAt(up, 3, true);
     mesh->SetControlPointNormalAt(up, 5, true);
     EXPECT_EQ(element->GetDirectArray().GetCount(), 1);
-    EXPECT_EQ(Values(element->GetIndexArray()), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ArrayValues(element->GetIndexArray()), (std::vector<int>{0, 0, 0, 0, 0, 0}));
     mesh->SetControlPointNormalAt(up, -1, false);
     EXPECT_EQ(element->GetIndexArray().GetCount(), 6);
 }
