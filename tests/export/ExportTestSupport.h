@@ -11,6 +11,7 @@
 #include "fbx/anim/FbxAnimModule.h"
 #include "fbx/io/FbxIOModule.h"
 #include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSceneModule.h"
 #include "mmd/PMXModel.h"
@@ -49,6 +50,20 @@ class SceneFixture : public ::testing::Test {
     builder->manager = manager;
     builder->scene = scene;
     return *builder;
+  }
+
+  // The builder with the mesh of every model part under a "U_Char" node,
+  // their console lines kept out of the test's output.
+  SceneBuilder& BuildSplitMeshes() {
+    SceneBuilder& b = Builder();
+    b.parts.Resize(model->splitParts.count);
+    FbxNode* charNode = FbxNode::Create(scene, "U_Char");
+    testing::internal::CaptureStdout();
+    for (uint32_t i = 0; i < model->splitParts.count; ++i) {
+      SceneBuilder::CreateSplitMesh(b, charNode, static_cast<int32_t>(i));
+    }
+    testing::internal::GetCapturedStdout();
+    return b;
   }
 
   FbxManager* manager = nullptr;

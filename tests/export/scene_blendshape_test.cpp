@@ -129,13 +129,7 @@ TEST_F(SceneBlendShapes, PartsTakeTheirMorphsAndRemapOffsets) {
   empty.morphs[2] = 1;  // a morph of a part without vertices: nothing to carry it
   model->splitParts.PushBack(std::move(part));
   model->splitParts.PushBack(std::move(empty));
-  SceneBuilder& b = Builder();
-  b.parts.Resize(2);
-  FbxNode* charNode = FbxNode::Create(scene, "U_Char");
-  testing::internal::CaptureStdout();
-  SceneBuilder::CreateSplitMesh(b, charNode, 0);
-  SceneBuilder::CreateSplitMesh(b, charNode, 1);
-  testing::internal::GetCapturedStdout();
+  SceneBuilder& b = BuildSplitMeshes();
 
   const std::string out = Run(0);
   EXPECT_NE(out.find("Processing Morph. 0"), std::string::npos);

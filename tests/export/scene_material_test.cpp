@@ -81,13 +81,7 @@ TEST_F(SceneMaterials, PartsGetOnlyTheirMaterialsInModelOrder) {
   empty.materials[0] = 1;
   model->splitParts.PushBack(std::move(part));
   model->splitParts.PushBack(std::move(empty));
-  SceneBuilder& b = Builder();
-  b.parts.Resize(2);
-  FbxNode* charNode = FbxNode::Create(scene, "U_Char");
-  testing::internal::CaptureStdout();
-  SceneBuilder::CreateSplitMesh(b, charNode, 0);
-  SceneBuilder::CreateSplitMesh(b, charNode, 1);
-  testing::internal::GetCapturedStdout();
+  SceneBuilder& b = BuildSplitMeshes();
   SceneBuilder::CreateMaterials(b, 0);
   SceneBuilder::CreateMaterials(b, 1);
   ASSERT_EQ(b.parts[0].node->GetMaterialCount(), 2);

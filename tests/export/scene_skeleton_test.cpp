@@ -278,12 +278,7 @@ TEST_F(SceneSkeleton, ClusterWeightsFollowTheDeformTypeInEveryPart) {
   model->splitParts.PushBack(std::move(empty));
   model->splitParts.PushBack(std::move(last));
 
-  SceneBuilder& sb = Builder();
-  sb.parts.Resize(3);
-  FbxNode* charNode = FbxNode::Create(scene, "U_Char");
-  testing::internal::CaptureStdout();
-  for (int i = 0; i < 3; ++i) SceneBuilder::CreateSplitMesh(sb, charNode, i);
-  testing::internal::GetCapturedStdout();
+  SceneBuilder& sb = BuildSplitMeshes();
   SceneBuilder::CreateSkeleton(sb);
 
   ASSERT_NE(sb.parts[0].skin, nullptr);
