@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/Kakasi.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"
 #include "tests/export/ExportTestSupport.h"
@@ -90,6 +91,25 @@ TEST_F(SceneMaterials, PartsGetOnlyTheirMaterialsInModelOrder) {
   // The empty part's material is made and listed, but reaches no node.
   ASSERT_EQ(b.materials.count, 3u);
   EXPECT_STREQ(b.materials[2].phong->GetName(), "0");
+}
+
+TEST_F(SceneMaterials, KakasiRomanisesJapaneseNamesWhenLoaded) {
+  testing::internal::CaptureStdout();
+  const bool loaded = LoadKakasi();
+  testing::internal::GetCapturedStdout();
+  if (!loaded) GTEST_SKIP() << "KAKASI is not installed";
+  BuildMaterials();
+  SceneBuilder& b = Builder();
+  SceneBuilder::CreateMesh(b);
+  SceneBuilder::CreateMaterials(b, -1);
+  UnloadKakasi();
+  ASSERT_EQ(b.materials.count, 4u);
+  const std::string face = b.materials[1].phong->GetName();
+  ASSERT_GT(face.size(), 2u);
+  EXPECT_EQ(face.substr(0, 2), "1.");
+  for (char c : face) EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80) << face;  // romanised, plain ASCII
+  EXPECT_STREQ(b.materials[2].phong->GetName(), "2.skin");
+  EXPECT_STREQ(b.materials[3].phong->GetName(), "3.a_b_");
 }
 
 }  // namespace scene_material_test
