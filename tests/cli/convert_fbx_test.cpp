@@ -40,6 +40,22 @@ struct ConvertFolder {
   std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 
+// The sample model, and the sample motion linked into a fresh folder (each
+// run writes the motion's .anim.bytes beside it).
+struct SampleInput {
+  std::string model = std::string(VELDRUN_SOURCE_DIR) + "/samples/mannequin.pmx";
+  std::string motion = std::string(VELDRUN_SOURCE_DIR) + "/samples/walk.vmd";
+  ConvertFolder folder;
+  std::string link;
+
+  bool Ready() {
+    if (!fs::is_regular_file(model) || !fs::is_regular_file(motion) || folder.path.empty()) return false;
+    link = folder / "walk.vmd";
+    fs::create_symlink(motion, link);
+    return true;
+  }
+};
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -120,12 +136,11 @@ TEST(ConvertFbx, RealModelsWithRealMotionsOpenInAssimp) {
 #endif
 
 TEST(ConvertFbx, RepeatedConversionWritesTheSameBytes) {
-  const std::string model = std::string(VELDRUN_SOURCE_DIR) + "/samples/mannequin.pmx";
-  const std::string motion = std::string(VELDRUN_SOURCE_DIR) + "/samples/walk.vmd";
-  if (!fs::is_regular_file(model) || !fs::is_regular_file(motion)) GTEST_SKIP() << "no sample";
-  ConvertFolder folder;
-  const std::string link = folder / "walk.vmd";
-  fs::create_symlink(motion, link);
+  SampleInput sample;
+  if (!sample.Ready()) GTEST_SKIP() << "no sample";
+  const ConvertFolder& folder = sample.folder;
+  const std::string& model = sample.model;
+  const std::string& link = sample.link;
   std::string texts[2];
   for (int i = 0; i < 2; ++i) {
     // The same name both times: the file records its own path.
@@ -145,12 +160,11 @@ TEST(ConvertFbx, RepeatedConversionWritesTheSameBytes) {
 // stays, nothing temporary is left, the side files are still written, and
 // the run ends with code 2.
 TEST(ConvertFbx, UnwritableFbxEndsTheRunWithCodeTwo) {
-  const std::string model = std::string(VELDRUN_SOURCE_DIR) + "/samples/mannequin.pmx";
-  const std::string motion = std::string(VELDRUN_SOURCE_DIR) + "/samples/walk.vmd";
-  if (!fs::is_regular_file(model) || !fs::is_regular_file(motion)) GTEST_SKIP() << "no sample";
-  ConvertFolder folder;
-  const std::string link = folder / "walk.vmd";
-  fs::create_symlink(motion, link);
+  SampleInput sample;
+  if (!sample.Ready()) GTEST_SKIP() << "no sample";
+  const ConvertFolder& folder = sample.folder;
+  const std::string& model = sample.model;
+  const std::string& link = sample.link;
   fs::create_directory(folder / "out.fbx");
   fs::create_directory(folder / "tmp");
   ProcessOptions options;
