@@ -22,6 +22,7 @@
 #include "fbx/io/FbxIOPluginRegistry.h"
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxGlobalCameraSettings.h"
 #include "fbx/scene/FbxGlobalSettings.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
@@ -397,6 +398,27 @@ TEST_F(Fbx7ObjectsTest, CancellingInTheStackLoopStopsTheLaterLoops)
     EXPECT_EQ(objects.find("AnimationLayer:"), std::string::npos);
     EXPECT_EQ(objects.find("AnimationCurve"), std::string::npos);
     EXPECT_EQ(text.find("Connections:"), std::string::npos);
+}
+
+}  // namespace fbx7_objects_test
+
+namespace fbx7_objects_test {
+
+// The scene's seven producer cameras and their nodes live outside it.
+TEST_F(Fbx7ObjectsTest, ProducerCamerasAreNeverWritten)
+{
+    ASSERT_NE(scene->GetGlobalCameraSettings()->GetProducerPerspective(), nullptr);
+    const std::string text = Write();
+    EXPECT_EQ(text.find("\"Camera\""), std::string::npos);
+    std::map<std::string, int> objects = ObjectCounts(text);
+    EXPECT_EQ(objects["Model"], 0);
+    EXPECT_EQ(objects["NodeAttribute"], 0);
+    // The default camera's name in the global settings is their only trace.
+    const size_t first = text.find("Producer");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(text.find("Producer", first + 1), std::string::npos);
+    const size_t lineStart = text.rfind('\n', first);
+    EXPECT_NE(text.substr(lineStart, first - lineStart).find("\"DefaultCamera\""), std::string::npos);
 }
 
 }  // namespace fbx7_objects_test

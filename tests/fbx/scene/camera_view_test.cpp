@@ -4,22 +4,11 @@
 #include <cmath>
 
 #include "NodeTestManager.h"
+#include "TranslationEvaluator.h"
 #include "fbx/scene/FbxCamera.h"
 #include "fbx/scene/FbxNode.h"
 
 namespace camera_view_test {
-
-// Global transforms as pure translations by "Lcl Translation".
-const FbxAffineMatrix& TranslationOnly(FbxNode* node, const FbxTime&, int, bool, bool)
-{
-    static FbxAffineMatrix matrix;
-    matrix.SetIdentity();
-    matrix.SetTranslationPart(FbxVector4(node->LclTranslation.Get()));
-    return matrix;
-}
-
-const FbxNodeEvaluatorHooks kTranslationHooks = {nullptr, &TranslationOnly, nullptr, nullptr,
-                                                 nullptr, nullptr,          nullptr};
 
 bool AlwaysCurve(const FbxProperty&) { return true; }
 double RollOf90(const FbxProperty&, const FbxTime&) { return 90.0; }
@@ -40,7 +29,7 @@ protected:
     void SetUp() override
     {
         NodeManagerTest::SetUp();
-        FbxNode::SetEvaluatorHooks(&kTranslationHooks);
+        FbxNode::SetEvaluatorHooks(&kTranslationOnlyHooks);
     }
     void TearDown() override
     {

@@ -4,6 +4,7 @@
 #include <cfloat>
 
 #include "NodeTestManager.h"
+#include "TranslationEvaluator.h"
 #include "fbx/scene/FbxBlendShape.h"
 #include "fbx/scene/FbxBlendShapeChannel.h"
 #include "fbx/scene/FbxCluster.h"
@@ -13,16 +14,6 @@
 #include "fbx/scene/FbxSkin.h"
 
 namespace node_bounding_box_test {
-
-const FbxAffineMatrix& TranslatedByLocal(FbxNode* node, const FbxTime&, int, bool, bool)
-{
-    static FbxAffineMatrix matrix;
-    matrix.SetIdentity();
-    matrix.SetTranslationPart(FbxVector4(node->LclTranslation.Get()));
-    return matrix;
-}
-
-const FbxNodeEvaluatorHooks kHooks = {nullptr, &TranslatedByLocal, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 // A three-point mesh on a node at the origin; nodes evaluate to their local
 // translations.
@@ -36,7 +27,7 @@ protected:
     void SetUp() override
     {
         NodeManagerTest::SetUp();
-        FbxNode::SetEvaluatorHooks(&kHooks);
+        FbxNode::SetEvaluatorHooks(&kTranslationOnlyHooks);
         mesh = FbxMesh::Create(manager, "mesh");
         mesh->InitControlPoints(3);
         mesh->SetControlPointAt(FbxVector4(0.0, 0.0, 0.0), 0);
