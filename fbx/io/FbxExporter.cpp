@@ -27,6 +27,10 @@ void ClearRenderResolution(FbxHeaderInfo* info)
 
 bool RateIsSet(double rate) { return std::fabs(rate) > 2.220446049250313e-16; }
 
+// Set on the thread of a non-blocking export, which must leave the thread
+// handle to its owner.
+thread_local bool tInExportThread = false;
+
 }  // namespace
 
 FbxExporter::FbxExporter(FbxManager* manager, const char* name) : FbxIOBase(manager, name) {}
@@ -53,7 +57,7 @@ void FbxExporter::Reset()
 {
     // The export thread itself resets at the end of its export; it cannot
     // wait for itself, so the owner joins it later.
-    if (mThread && mThread->get_id() != std::this_thread::get_id()) {
+    if (!tInExportThread && mThread) {
         if (mThread->joinable()) mThread->join();
         delete mThread;
         mThread = nullptr;
@@ -127,6 +131,7 @@ bool FbxExporter::Export(FbxDocument* document, bool nonBlocking)
     mBusy = true;
     try {
         mThread = new std::thread([this, document] {
+            tInExportThread = true;
             const bool result = ExportInThisThread(document);
             mLastResult = result;
             mBusy = false;
