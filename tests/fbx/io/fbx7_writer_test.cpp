@@ -4,18 +4,15 @@
 
 #include <string>
 
-#include "fbx/anim/FbxAnimModule.h"
 #include "fbx/io/Fbx7Writer.h"
 #include "fbx/io/FbxIOBase.h"
-#include "fbx/io/FbxIOModule.h"
 #include "fbx/io/FbxIOPluginRegistry.h"
 #include "fbx/io/FbxIOSettings.h"
-#include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
-#include "fbx/scene/FbxSceneModule.h"
 #include "tests/fbx/io/FieldTestSupport.h"
+#include "tests/fbx/io/ManagerTestSupport.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace {
@@ -33,27 +30,16 @@ void FixedClock(FbxLocalTime& time)
     time.mMillisecond = 10;
 }
 
-class Fbx7WriterTest : public ::testing::Test
+class Fbx7WriterTest : public FbxIOManagerTest
 {
 protected:
     void SetUp() override
     {
-        FbxManager::AddModule(&FbxSceneModule());
-        FbxManager::AddModule(&FbxAnimModule());
-        FbxManager::AddModule(&FbxIOModule());
-        manager = FbxManager::Create();
-        ASSERT_NE(manager, nullptr);
+        FbxIOManagerTest::SetUp();
         exporter = FbxIOBase::Create(manager, "Exporter");
         ASSERT_NE(exporter, nullptr);
         settings = FbxIOSettings::Create(manager, "IOSRoot");
         ASSERT_NE(settings, nullptr);
-    }
-    void TearDown() override
-    {
-        if (manager) manager->Destroy();
-        FbxManager::RemoveModule(&FbxIOModule());
-        FbxManager::RemoveModule(&FbxAnimModule());
-        FbxManager::RemoveModule(&FbxSceneModule());
     }
 
     // A writer made the way the exporter makes one: through the registry.
@@ -90,7 +76,6 @@ protected:
         return ReadWholeFile(path);
     }
 
-    FbxManager* manager = nullptr;
     FbxIOBase* exporter = nullptr;
     FbxIOSettings* settings = nullptr;
     TestFolder folder;
