@@ -12,13 +12,20 @@
 #include "fbx/io/Fbx7WriterTables.h"
 
 class FbxAffineMatrix;
+class FbxBlendShape;
+class FbxBlendShapeChannel;
+class FbxCluster;
 class FbxDocumentInfo;
 class FbxGeometry;
+class FbxGeometryBase;
 class FbxGlobalSettings;
 class FbxLayerContainer;
 class FbxLayerElement;
 class FbxMesh;
 class FbxPointerMap;
+class FbxShape;
+class FbxSkin;
+class FbxSurfaceMaterial;
 class FbxThumbnail;
 class FbxVector4;
 template <class T>
@@ -241,14 +248,50 @@ public:
     static const char* GetMappingName(int mode);
     static const char* GetReferenceModeName(int mode);
     static const char* GetBlendModeName(int mode);
+    // Body of a shape's "Geometry" object (in FBX 2011 files a "Shape"
+    // field inside its base geometry): the moved control points and their
+    // offsets, and normal offsets over a base mesh with normals.
+    bool WriteShape(FbxShape* shape);
+    // Control points that moved from base to shape, ascending; false (and
+    // no entries) when none moved or the counts differ.
+    static bool CollectShapeIndices(const FbxGeometryBase& base, const FbxGeometryBase& shape, FbxArray<int>& indices);
 
 private:
+    void WriteShapeNormals(FbxShape* shape, FbxGeometry* base, const FbxArray<int>& indices);
+    void WriteLegacyShapes(FbxGeometry* geometry);
     void WriteVectorElements(FbxLayerContainer* geometry, FbxPointerMap& indices, int type);
-    void WriteElementHead(const FbxLayerElement& element, int version);
+    // A field holding one array (count tuples); the caller checks the count.
+    void WriteArrayField(const char* fieldName, int count, const int* values);
+    void WriteArrayField(const char* fieldName, int count, const double* values, int tupleSize = 1, int stride = 0);
+    // Closes the block of the current field and the field.
+    void EndBlockField();
+    // Records the element, begins its field with the typed index and writes
+    // its version, name and modes into the opened block.
+    void BeginElement(FbxPointerMap& indices, const FbxLayerElement& element, const char* fieldName, int typedIndex,
+                      int version);
     // The first count entries; nothing when count is 0 or past the array.
     void WriteIndexRun(const char* fieldName, FbxLayerElementArrayTemplate<int>& array, int count);
 
     // Deformers and materials.
+public:
+    // Whole "Deformer" and "Material" objects; an object whose header is
+    // refused is skipped. Each returns true.
+    bool WriteSkin(FbxSkin* skin);
+    // "Transform" is the inverse of the link matrix times the transform
+    // matrix, "TransformLink" the link matrix.
+    bool WriteCluster(FbxCluster* cluster);
+    bool WriteBlendShape(FbxBlendShape* blendShape);
+    bool WriteBlendShapeChannel(FbxBlendShapeChannel* channel);
+    // Lambert and Phong materials carry their legacy values ("Diffuse",
+    // "Opacity", ...) as properties created for the write only.
+    bool WriteMaterial(FbxSurfaceMaterial* material);
+
+private:
+    // 16 doubles, rows in order.
+    void WriteMatrixField(const char* fieldName, const FbxAffineMatrix& matrix);
+    // Header (sub-type: the object's type name), block and "Version"; false
+    // with nothing written when the header is refused.
+    bool BeginObjectBody(FbxObject* object, const char* typeName, int version);
 
     // Animation objects.
 public:

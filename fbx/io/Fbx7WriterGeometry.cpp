@@ -4,7 +4,10 @@
 #include "fbx/scene/FbxLayer.h"
 #include "fbx/scene/FbxLayerContainer.h"
 #include "fbx/scene/FbxLayerElement.h"
+#include "fbx/scene/FbxBlendShape.h"
+#include "fbx/scene/FbxBlendShapeChannel.h"
 #include "fbx/scene/FbxMesh.h"
+#include "fbx/scene/FbxShape.h"
 
 #include <memory>
 #include <new>
@@ -96,6 +99,28 @@ int Fbx7Writer::GetVersionNumber() const
     return GetWritableVersionNumber(mFileExportVersion.Buffer());
 }
 
+void Fbx7Writer::WriteArrayField(const char* fieldName, int count, const int* values)
+{
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    fieldIO->FieldWriteBegin(fieldName);
+    fieldIO->FieldWriteArrayI(count, values);
+    fieldIO->FieldWriteEnd();
+}
+
+void Fbx7Writer::WriteArrayField(const char* fieldName, int count, const double* values, int tupleSize, int stride)
+{
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    fieldIO->FieldWriteBegin(fieldName);
+    fieldIO->FieldWriteArrayD(count, values, tupleSize, stride);
+    fieldIO->FieldWriteEnd();
+}
+
+void Fbx7Writer::EndBlockField()
+{
+    mImpl->mFieldIO->FieldWriteBlockEnd();
+    mImpl->mFieldIO->FieldWriteEnd();
+}
+
 // ---------------------------------------------------------------- mesh
 
 bool Fbx7Writer::WriteMesh(FbxMesh* mesh)
@@ -178,18 +203,14 @@ void Fbx7Writer::WritePolygonVertexIndex(FbxMesh* mesh)
         int end = p + 1 < polygons ? mesh->GetPolygonVertexIndex(p + 1) - 1 : count - 1;
         if (end >= 0 && end < count) corners[end] = ~source[end];
     }
-    mImpl->mFieldIO->FieldWriteBegin("PolygonVertexIndex");
-    mImpl->mFieldIO->FieldWriteArrayI(count, corners.get());
-    mImpl->mFieldIO->FieldWriteEnd();
+    WriteArrayField("PolygonVertexIndex", count, corners.get());
 }
 
 void Fbx7Writer::WriteEdges(FbxMesh* mesh)
 {
     const int count = mesh->GetMeshEdgeCount();
     if (count <= 0) return;
-    mImpl->mFieldIO->FieldWriteBegin("Edges");
-    mImpl->mFieldIO->FieldWriteArrayI(count, mesh->GetMeshEdges());
-    mImpl->mFieldIO->FieldWriteEnd();
+    WriteArrayField("Edges", count, mesh->GetMeshEdges());
 }
 
 // ---------------------------------------------------------------- geometry
@@ -210,6 +231,7 @@ bool Fbx7Writer::WriteGeometry(FbxGeometry* geometry)
     }
     WriteLayerElementMaterial(geometry, indices);
     WriteLayers(geometry, indices);
+    WriteLegacyShapes(geometry);
     return true;
 }
 
@@ -218,7 +240,6 @@ void Fbx7Writer::WriteVectorElements(FbxLayerContainer* geometry, FbxPointerMap&
     const VectorElementNames& names = type == LE::eNormal ? kNormalNames
                                       : type == LE::eBinormal ? kBinormalNames
                                                               : kTangentNames;
-    FbxFieldIO* fieldIO = mImpl->mFieldIO;
     const int version = GetVersionNumber() >= 201400 ? 102 : 101;
     const int layers = geometry->GetLayerCountOfType(type);
     for (int i = 0; i < layers; ++i) {
@@ -226,30 +247,21 @@ void Fbx7Writer::WriteVectorElements(FbxLayerContainer* geometry, FbxPointerMap&
         auto* element = layer ? static_cast<FbxLayerElementTemplate<FbxVector4>*>(layer->GetLayerElementOfType(type))
                               : nullptr;
         if (!element) continue;
-        RecordElement(indices, element, i);
-        fieldIO->FieldWriteBegin(names.field);
-        fieldIO->FieldWriteI(i);
-        fieldIO->FieldWriteBlockBegin();
-        WriteElementHead(*element, version);
+        BeginElement(indices, *element, names.field, i, version);
         FbxLayerElementArrayTemplate<FbxVector4>& direct = element->GetDirectArray();
         const int count = direct.GetCount();
         if (count > 0) {
             LockedRead<FbxVector4> vectors(direct);
             if (vectors.Data()) {
                 const double* first = &vectors.Data()[0][0];
-                fieldIO->FieldWriteBegin(names.data);
-                fieldIO->FieldWriteArrayD(count, first, 3, static_cast<int>(sizeof(FbxVector4)));
-                fieldIO->FieldWriteEnd();
+                WriteArrayField(names.data, count, first, 3, static_cast<int>(sizeof(FbxVector4)));
                 if (version == 102) {
-                    fieldIO->FieldWriteBegin(names.w);
-                    fieldIO->FieldWriteArrayD(count, first + 3, 1, static_cast<int>(sizeof(FbxVector4)));
-                    fieldIO->FieldWriteEnd();
+                    WriteArrayField(names.w, count, first + 3, 1, static_cast<int>(sizeof(FbxVector4)));
                 }
             }
         }
         if (element->GetReferenceMode() != LE::eDirect) WriteIntArrayField(names.index, element->GetIndexArray());
-        fieldIO->FieldWriteBlockEnd();
-        fieldIO->FieldWriteEnd();
+        EndBlockField();
     }
 }
 
@@ -278,15 +290,17 @@ void Fbx7Writer::WriteIndexRun(const char* fieldName, FbxLayerElementArrayTempla
     if (count <= 0 || count > array.GetCount()) return;
     LockedRead<int> values(array);
     if (!values.Data()) return;
-    FbxFieldIO* fieldIO = mImpl->mFieldIO;
-    fieldIO->FieldWriteBegin(fieldName);
-    fieldIO->FieldWriteArrayI(count, values.Data());
-    fieldIO->FieldWriteEnd();
+    WriteArrayField(fieldName, count, values.Data());
 }
 
-void Fbx7Writer::WriteElementHead(const FbxLayerElement& element, int version)
+void Fbx7Writer::BeginElement(FbxPointerMap& indices, const FbxLayerElement& element, const char* fieldName,
+                              int typedIndex, int version)
 {
+    RecordElement(indices, &element, typedIndex);
     FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    fieldIO->FieldWriteBegin(fieldName);
+    fieldIO->FieldWriteI(typedIndex);
+    fieldIO->FieldWriteBlockBegin();
     fieldIO->FieldWriteNamedI("Version", version);
     fieldIO->FieldWriteNamedS("Name", element.GetName());
     fieldIO->FieldWriteNamedS("MappingInformationType", GetMappingName(element.GetMappingMode()));
@@ -295,60 +309,45 @@ void Fbx7Writer::WriteElementHead(const FbxLayerElement& element, int version)
 
 void Fbx7Writer::WriteLayerElementMaterial(FbxLayerContainer* geometry, FbxPointerMap& indices)
 {
-    FbxFieldIO* fieldIO = mImpl->mFieldIO;
     const int layers = geometry->GetLayerCountOfType(LE::eMaterial);
     for (int i = 0; i < layers; ++i) {
         FbxLayer* layer = geometry->GetLayerOfType(i, LE::eMaterial);
         FbxLayerElementMaterial* element = layer ? layer->GetMaterials() : nullptr;
         // Direct materials are the node's own list; there is nothing to write.
         if (!element || element->GetReferenceMode() == LE::eDirect) continue;
-        RecordElement(indices, element, i);
-        fieldIO->FieldWriteBegin("LayerElementMaterial");
-        fieldIO->FieldWriteI(i);
-        fieldIO->FieldWriteBlockBegin();
-        WriteElementHead(*element, 101);
+        BeginElement(indices, *element, "LayerElementMaterial", i, 101);
         FbxLayerElementArrayTemplate<int>& materials = element->GetIndexArray();
         const int available = materials.GetCount();
         // AllSame needs one index; an empty array has none to give.
         const int count = element->GetMappingMode() == LE::eAllSame && available > 0 ? 1 : available;
         WriteIndexRun("Materials", materials, count);
-        fieldIO->FieldWriteBlockEnd();
-        fieldIO->FieldWriteEnd();
+        EndBlockField();
     }
 }
 
 void Fbx7Writer::WriteLayerElementColor(FbxLayerContainer* geometry, FbxPointerMap& indices)
 {
-    FbxFieldIO* fieldIO = mImpl->mFieldIO;
     const int layers = geometry->GetLayerCountOfType(LE::eVertexColor);
     for (int i = 0; i < layers; ++i) {
         FbxLayer* layer = geometry->GetLayerOfType(i, LE::eVertexColor);
         FbxLayerElementVertexColor* element = layer ? layer->GetVertexColors() : nullptr;
         if (!element || element->GetReferenceMode() == LE::eIndex) continue;
-        RecordElement(indices, element, i);
-        fieldIO->FieldWriteBegin("LayerElementColor");
-        fieldIO->FieldWriteI(i);
-        fieldIO->FieldWriteBlockBegin();
-        WriteElementHead(*element, 101);
+        BeginElement(indices, *element, "LayerElementColor", i, 101);
         FbxLayerElementArrayTemplate<FbxColor>& direct = element->GetDirectArray();
         const int count = direct.GetCount();
         if (count > 0) {
             LockedRead<FbxColor> colors(direct);
             if (colors.Data()) {
-                fieldIO->FieldWriteBegin("Colors");
-                fieldIO->FieldWriteArrayD(count, &colors.Data()[0].mRed, 4);
-                fieldIO->FieldWriteEnd();
+                WriteArrayField("Colors", count, &colors.Data()[0].mRed, 4);
             }
         }
         if (element->GetReferenceMode() == LE::eIndexToDirect) WriteIntArrayField("ColorIndex", element->GetIndexArray());
-        fieldIO->FieldWriteBlockEnd();
-        fieldIO->FieldWriteEnd();
+        EndBlockField();
     }
 }
 
 void Fbx7Writer::WriteLayerElementUV(FbxLayerContainer* geometry, FbxPointerMap& indices)
 {
-    FbxFieldIO* fieldIO = mImpl->mFieldIO;
     const int layers = geometry->GetLayerCount();
     for (int channel = LE::eTextureBegin; channel <= LE::eTextureEnd; ++channel) {
         int typedIndex = 0;
@@ -356,24 +355,17 @@ void Fbx7Writer::WriteLayerElementUV(FbxLayerContainer* geometry, FbxPointerMap&
             FbxLayer* layer = geometry->GetLayer(l);
             FbxLayerElementUV* element = layer ? layer->GetUVs(channel) : nullptr;
             if (!element || element->GetReferenceMode() == LE::eIndex) continue;
-            RecordElement(indices, element, typedIndex);
-            fieldIO->FieldWriteBegin(FbxLayer::GetUVSlotName(channel));
-            fieldIO->FieldWriteI(typedIndex++);
-            fieldIO->FieldWriteBlockBegin();
-            WriteElementHead(*element, 101);
+            BeginElement(indices, *element, FbxLayer::GetUVSlotName(channel), typedIndex++, 101);
             FbxLayerElementArrayTemplate<FbxVector2>& direct = element->GetDirectArray();
             const int count = direct.GetCount();
             if (count > 0) {
                 LockedRead<FbxVector2> uvs(direct);
                 if (uvs.Data()) {
-                    fieldIO->FieldWriteBegin("UV");
-                    fieldIO->FieldWriteArrayD(count, &uvs.Data()[0][0], 2);
-                    fieldIO->FieldWriteEnd();
+                    WriteArrayField("UV", count, &uvs.Data()[0][0], 2);
                 }
             }
             if (element->GetReferenceMode() == LE::eIndexToDirect) WriteIntArrayField("UVIndex", element->GetIndexArray());
-            fieldIO->FieldWriteBlockEnd();
-            fieldIO->FieldWriteEnd();
+            EndBlockField();
         }
     }
 }
@@ -386,8 +378,7 @@ void Fbx7Writer::WriteLayers(FbxLayerContainer* geometry, FbxPointerMap& indices
         fieldIO->FieldWriteBlockBegin();
         fieldIO->FieldWriteNamedS("Type", type);
         fieldIO->FieldWriteNamedI("TypedIndex", RecordedIndex(indices, element));
-        fieldIO->FieldWriteBlockEnd();
-        fieldIO->FieldWriteEnd();
+        EndBlockField();
     };
     int written = 0;
     for (int l = 0; l < geometry->GetLayerCount(); ++l) {
@@ -414,7 +405,155 @@ void Fbx7Writer::WriteLayers(FbxLayerContainer* geometry, FbxPointerMap& indices
                 writeEntry(FbxLayer::GetTextureSlotName(channel), textures);
             if (const FbxLayerElement* uvs = layer->GetUVs(channel)) writeEntry(FbxLayer::GetUVSlotName(channel), uvs);
         }
-        fieldIO->FieldWriteBlockEnd();
-        fieldIO->FieldWriteEnd();
+        EndBlockField();
+    }
+}
+
+// ---------------------------------------------------------------- shapes
+
+bool Fbx7Writer::CollectShapeIndices(const FbxGeometryBase& base, const FbxGeometryBase& shape, FbxArray<int>& indices)
+{
+    indices.Clear();
+    const int count = base.GetControlPointsCount();
+    if (count != shape.GetControlPointsCount()) return false;
+    const FbxVector4* from = base.GetControlPoints();
+    const FbxVector4* to = shape.GetControlPoints();
+    for (int i = 0; i < count; ++i) {
+        // NaN never compares equal, so it counts as moved.
+        if (!(from[i][0] == to[i][0] && from[i][1] == to[i][1] && from[i][2] == to[i][2])) indices.Add(i);
+    }
+    return indices.GetCount() > 0;
+}
+
+void Fbx7Writer::WriteShapeNormals(FbxShape* shape, FbxGeometry* base, const FbxArray<int>& indices)
+{
+    if (base->GetAttributeType() != FbxNodeAttribute::eMesh) return;
+    const FbxLayer* baseLayer = base->GetLayerOfType(0, LE::eNormal);
+    FbxLayerElementNormal* baseNormals = baseLayer ? baseLayer->GetNormals() : nullptr;
+    if (!baseNormals) return;
+    const int listed = indices.GetCount();
+    std::unique_ptr<double[]> deltas(new (std::nothrow) double[static_cast<size_t>(listed) * 3]());
+    if (!deltas) {
+        mStatus.SetCode(FbxStatusInsufficientMemory, "Out of memory");
+        return;
+    }
+
+    const FbxLayer* shapeLayer = shape->GetLayerOfType(0, LE::eNormal);
+    FbxLayerElementNormal* shapeNormals = shapeLayer ? shapeLayer->GetNormals() : nullptr;
+    const int mapping = baseNormals->GetMappingMode();
+    const int reference = baseNormals->GetReferenceMode();
+    if (shapeNormals && shapeNormals->GetMappingMode() == mapping &&
+        shapeNormals->GetReferenceMode() == reference &&
+        (mapping == LE::eByVertex || mapping == LE::eByPolygonVertex)) {
+        FbxLayerElementArrayTemplate<FbxVector4>& baseArray = baseNormals->GetDirectArray();
+        FbxLayerElementArrayTemplate<FbxVector4>& shapeArray = shapeNormals->GetDirectArray();
+        FbxLayerElementArrayTemplate<int>& indexArray = baseNormals->GetIndexArray();
+        // Deltas exist where both direct arrays have an entry.
+        const int baseCount = baseArray.GetCount();
+        const int deltaCount = baseCount < shapeArray.GetCount() ? baseCount : shapeArray.GetCount();
+        const int indexCount = reference == LE::eDirect ? 0 : indexArray.GetCount();
+        LockedRead<FbxVector4> from(baseArray);
+        LockedRead<FbxVector4> to(shapeArray);
+        LockedRead<int> lookup(indexArray);
+
+        // A by-polygon-vertex element is read at the first corner of each
+        // control point.
+        std::unique_ptr<int[]> firstCorner;
+        if (mapping == LE::eByPolygonVertex) {
+            FbxMesh* mesh = static_cast<FbxMesh*>(base);
+            const int points = base->GetControlPointsCount();
+            firstCorner.reset(new (std::nothrow) int[static_cast<size_t>(points > 0 ? points : 1)]);
+            if (!firstCorner) {
+                mStatus.SetCode(FbxStatusInsufficientMemory, "Out of memory");
+                return;
+            }
+            for (int i = 0; i < points; ++i) firstCorner[i] = -1;
+            const int* corners = mesh->GetPolygonVertices();
+            for (int q = mesh->GetPolygonVertexCount() - 1; q >= 0; --q)
+                if (corners[q] >= 0 && corners[q] < points) firstCorner[corners[q]] = q;
+        }
+
+        const FbxAffineMatrix pivot = base->GetPivot();
+        const int points = base->GetControlPointsCount();
+        for (int k = 0; k < listed; ++k) {
+            const int c = indices[k];
+            // Where the element keeps control point c's entry.
+            int q = c;
+            if (mapping == LE::eByPolygonVertex) q = c >= 0 && c < points ? firstCorner[c] : -1;
+            int p = q;
+            if (reference != LE::eDirect) p = q >= 0 && q < indexCount && lookup.Data() ? lookup.Data()[q] : -1;
+            if (p < 0 || p >= deltaCount || !from.Data() || !to.Data()) continue;
+            FbxVector4 a = pivot.TransformPoint(to.Data()[p]);
+            FbxVector4 b = pivot.TransformPoint(from.Data()[p]);
+            for (int axis = 0; axis < 3; ++axis) deltas[static_cast<size_t>(k) * 3 + axis] = a[axis] - b[axis];
+        }
+    }
+    WriteArrayField("Normals", listed, deltas.get(), 3);
+}
+
+bool Fbx7Writer::WriteShape(FbxShape* shape)
+{
+    FbxGeometry* base = shape ? shape->GetBaseGeometry() : nullptr;
+    if (!base) return true;
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    FbxArray<int> indices;
+    const bool moved = CollectShapeIndices(*base, *shape, indices);
+    if (!moved) {
+        indices.Clear();
+        indices.Add(0);
+    }
+    const int listed = indices.GetCount();
+
+    const bool legacy = GetVersionNumber() == 201100;
+    if (legacy) {
+        fieldIO->FieldWriteBegin("Shape");
+        fieldIO->FieldWriteS(shape->GetName());
+        fieldIO->FieldWriteBlockBegin();
+    } else {
+        fieldIO->FieldWriteNamedI("Version", 100);
+    }
+
+    WriteArrayField("Indexes", listed, indices.GetArray());
+
+    std::unique_ptr<double[]> offsets(new (std::nothrow) double[static_cast<size_t>(listed) * 3]());
+    if (!offsets) {
+        mStatus.SetCode(FbxStatusInsufficientMemory, "Out of memory");
+        return true;
+    }
+    if (moved) {
+        const FbxAffineMatrix pivot = base->GetPivot();
+        const FbxVector4* from = base->GetControlPoints();
+        const FbxVector4* to = shape->GetControlPoints();
+        for (int k = 0; k < listed; ++k) {
+            FbxVector4 a = pivot.TransformPoint(to[indices[k]]);
+            FbxVector4 b = pivot.TransformPoint(from[indices[k]]);
+            for (int axis = 0; axis < 3; ++axis) offsets[static_cast<size_t>(k) * 3 + axis] = a[axis] - b[axis];
+        }
+    }
+    WriteArrayField("Vertices", listed, offsets.get(), 3);
+
+    WriteShapeNormals(shape, base, indices);
+
+    if (legacy) {
+        EndBlockField();
+    } else {
+        ProgressStep(shape);
+        WriteProperties(shape);
+    }
+    return true;
+}
+
+void Fbx7Writer::WriteLegacyShapes(FbxGeometry* geometry)
+{
+    if (GetVersionNumber() != 201100 || geometry->GetAttributeType() == FbxNodeAttribute::eTrimNurbsSurface) return;
+    const int blendShapes = geometry->GetDeformerCount(FbxDeformer::eBlendShape);
+    for (int d = 0; d < blendShapes; ++d) {
+        auto* blendShape = static_cast<FbxBlendShape*>(geometry->GetDeformer(d, FbxDeformer::eBlendShape));
+        if (!blendShape) continue;
+        for (int c = 0; c < blendShape->GetBlendShapeChannelCount(); ++c) {
+            FbxBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
+            FbxShape* target = channel && channel->GetTargetShapeCount() > 0 ? channel->GetTargetShape(0) : nullptr;
+            if (target) WriteShape(target);
+        }
     }
 }

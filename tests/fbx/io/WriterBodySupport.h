@@ -5,27 +5,19 @@
 #include <memory>
 #include <string>
 
-#include "fbx/anim/FbxAnimModule.h"
 #include "fbx/io/Fbx7Writer.h"
 #include "fbx/io/FbxIOBase.h"
-#include "fbx/io/FbxIOModule.h"
-#include "fbx/io/FbxIOPluginRegistry.h"
-#include "fbx/object/FbxManager.h"
-#include "fbx/scene/FbxSceneModule.h"
 #include "tests/fbx/io/FieldTestSupport.h"
+#include "tests/fbx/io/ManagerTestSupport.h"
 
 // A text writer on a memory stream, for calling object body writers
 // directly and reading what they wrote.
-class Fbx7BodyWriterTest : public ::testing::Test
+class Fbx7BodyWriterTest : public FbxIOManagerTest
 {
 protected:
     void SetUp() override
     {
-        FbxManager::AddModule(&FbxSceneModule());
-        FbxManager::AddModule(&FbxAnimModule());
-        FbxManager::AddModule(&FbxIOModule());
-        manager = FbxManager::Create();
-        ASSERT_NE(manager, nullptr);
+        FbxIOManagerTest::SetUp();
         exporter = FbxIOBase::Create(manager, "Exporter");
         ASSERT_NE(exporter, nullptr);
         OpenWriter("FBX201400");
@@ -34,10 +26,7 @@ protected:
     {
         delete writer;
         writer = nullptr;
-        if (manager) manager->Destroy();
-        FbxManager::RemoveModule(&FbxIOModule());
-        FbxManager::RemoveModule(&FbxAnimModule());
-        FbxManager::RemoveModule(&FbxSceneModule());
+        FbxIOManagerTest::TearDown();
     }
 
     // A fresh text writer for the version name; the stream starts empty.
@@ -54,9 +43,7 @@ protected:
 
     // What the body writers wrote since the writer was opened.
     std::string Written() const { return stream->Bytes().substr(start); }
-    FbxFieldIO& io() { return *writer->GetFieldIO(); }
 
-    FbxManager* manager = nullptr;
     FbxIOBase* exporter = nullptr;
     Fbx7Writer* writer = nullptr;
     std::unique_ptr<MemoryStream> stream;

@@ -2,12 +2,16 @@
 // "Layer" blocks, written as text.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "fbx/base/FbxAffineMatrix.h"
 #include "fbx/base/FbxContainers.h"
+#include "fbx/scene/FbxBlendShape.h"
+#include "fbx/scene/FbxBlendShapeChannel.h"
 #include "fbx/scene/FbxLayer.h"
 #include "fbx/scene/FbxMesh.h"
+#include "fbx/scene/FbxShape.h"
 #include "tests/fbx/io/WriterBodySupport.h"
 
 namespace fbx7_geometry_test {
@@ -348,4 +352,176 @@ TEST(Fbx7WriterNames, ModeAndBlendNamesFallBackOutsideTheirTables)
     EXPECT_STREQ(Fbx7Writer::GetBlendModeName(31), "MaxBlend");
     EXPECT_STREQ(Fbx7Writer::GetBlendModeName(32), "Normal");
     EXPECT_STREQ(Fbx7Writer::GetBlendModeName(-1), "Normal");
+}
+
+namespace fbx7_geometry_test {
+
+// A target shape of the mesh through a blend shape and one channel, with
+// the mesh's points.
+FbxShape* AddTargetShape(FbxManager* manager, FbxMesh* mesh, const char* name)
+{
+    FbxBlendShape* blendShape = FbxBlendShape::Create(manager, "Morphs");
+    blendShape->SetGeometry(mesh);
+    FbxBlendShapeChannel* channel = FbxBlendShapeChannel::Create(manager, name);
+    blendShape->AddBlendShapeChannel(channel);
+    FbxShape* shape = FbxShape::Create(manager, name);
+    channel->AddTargetShape(shape);
+    shape->InitControlPoints(mesh->GetControlPointsCount());
+    for (int i = 0; i < mesh->GetControlPointsCount(); ++i) shape->SetControlPointAt(mesh->GetControlPointAt(i), i);
+    return shape;
+}
+
+FbxLayerElementNormal* AddNormals(FbxGeometryBase* geometry, int mapping, int reference,
+                                  std::initializer_list<FbxVector4> vectors, std::initializer_list<int> indices = {})
+{
+    FbxLayerElementNormal* normals = geometry->CreateElementNormal();
+    normals->SetMappingMode(mapping);
+    normals->SetReferenceMode(reference);
+    for (const FbxVector4& v : vectors) normals->GetDirectArray().Add(v);
+    for (int i : indices) normals->GetIndexArray().Add(i);
+    return normals;
+}
+
+// The text of a shape body before its closing properties.
+std::string ShapeArrays(const std::string& indexes, int count, const std::string& vertices, const std::string& normals)
+{
+    std::string text = "Version: 100\nIndexes: *" + std::to_string(count) + " {\n\ta: " + indexes + "\n} \n" +
+                       "Vertices: *" + std::to_string(count * 3) + " {\n\ta: " + vertices + "\n} \n";
+    if (!normals.empty()) text += "Normals: *" + std::to_string(count * 3) + " {\n\ta: " + normals + "\n} \n";
+    return text;
+}
+
+}  // namespace fbx7_geometry_test
+
+TEST_F(Fbx7BodyWriterTest, ShapeListsMovedPointsWithTheirOffsetsUnderThePivot)
+{
+    FbxMesh* mesh = MakeQuadMesh(manager);
+    FbxAffineMatrix pivot;
+    pivot.SetScaling(FbxVector4(2, 2, 2));
+    mesh->SetPivot(pivot);
+    FbxShape* shape = AddTargetShape(manager, mesh, "Smile");
+    shape->SetControlPointAt(FbxVector4(1, 0.25, 0), 1);
+    shape->SetControlPointAt(FbxVector4(1, 1, -0.5, 7), 3);  // w is not compared
+    shape->SetControlPointAt(FbxVector4(0, 1, 0, 5), 2);
+    EXPECT_TRUE(writer->WriteShape(shape));
+    // No normals on the base: no "Normals". The properties close the body.
+    const std::string text = Written();
+    const std::string arrays = ShapeArrays("1,3", 2, "0,0.5,0,0,0,-2", "");
+    EXPECT_EQ(text.substr(0, arrays.size()), arrays) << text;
+    EXPECT_EQ(text.find("Properties70:  {\n"), arrays.size()) << text;
+
+    // A shape without a base geometry writes nothing.
+    size_t before = Written().size();
+    EXPECT_TRUE(writer->WriteShape(FbxShape::Create(manager, "Loose")));
+    EXPECT_EQ(Written().size(), before);
+}
+
+TEST_F(Fbx7BodyWriterTest, ShapeNormalOffsetsStayInsideTheirArrays)
+{
+    struct Case
+    {
+        const char* what;
+        int mapping;
+        int reference;
+        std::initializer_list<FbxVector4> baseNormals;
+        std::initializer_list<int> baseIndices;
+        bool shapeHasNormals;
+        std::initializer_list<FbxVector4> shapeNormals;
+        const char* written;  // for listed index 0 (points unchanged)
+    };
+    const FbxVector4 z(0, 0, 1), up(0, 1, 0), x(1, 0, 0);
+    const Case cases[] = {
+        // The converter's morphs: no normals on the shape, zeros.
+        {"no shape normals", FbxLayerElement::eByVertex, FbxLayerElement::eDirect, {z, z, z, z}, {}, false, {}, "0,0,0"},
+        {"equal normals", FbxLayerElement::eByVertex, FbxLayerElement::eDirect, {z, z, z, z}, {}, true, {z, z, z, z},
+         "0,0,0"},
+        {"control point 0 differs", FbxLayerElement::eByVertex, FbxLayerElement::eDirect, {z, z, z, z}, {}, true,
+         {up, z, z, z}, "0,1,-1"},
+        {"indexed by vertex", FbxLayerElement::eByVertex, FbxLayerElement::eIndexToDirect, {z, up}, {1, 0, 0, 0}, true,
+         {z, x}, "1,-1,0"},
+        {"other modes on the shape", FbxLayerElement::eByVertex, FbxLayerElement::eDirect, {z, z, z, z}, {}, true,
+         {up, up, up, up}, "0,0,0"},
+        {"by polygon is not read", FbxLayerElement::eByPolygon, FbxLayerElement::eDirect, {z, z}, {}, true, {up, up},
+         "0,0,0"},
+        // Out of the arrays: a shorter shape array, an index past the direct
+        // array, an index array shorter than the corners.
+        {"short shape array", FbxLayerElement::eByVertex, FbxLayerElement::eDirect, {z, z, z, z}, {}, true, {}, "0,0,0"},
+        {"index past the array", FbxLayerElement::eByVertex, FbxLayerElement::eIndexToDirect, {z}, {9, 0, 0, 0}, true,
+         {up}, "0,0,0"},
+        {"index array too short", FbxLayerElement::eByPolygonVertex, FbxLayerElement::eIndexToDirect, {z}, {}, true,
+         {up}, "0,0,0"},
+    };
+    for (const Case& c : cases) {
+        OpenWriter("FBX201400");
+        FbxMesh* mesh = MakeQuadMesh(manager);
+        AddNormals(mesh, c.mapping, c.reference, c.baseNormals, c.baseIndices);
+        FbxShape* shape = AddTargetShape(manager, mesh, "S");
+        if (c.shapeHasNormals) {
+            int shapeMapping = c.mapping, shapeReference = c.reference;
+            if (std::string(c.what) == "other modes on the shape") shapeReference = FbxLayerElement::eIndexToDirect;
+            AddNormals(shape, shapeMapping, shapeReference, c.shapeNormals);
+        }
+        EXPECT_TRUE(writer->WriteShape(shape));
+        const std::string arrays = ShapeArrays("0", 1, "0,0,0", c.written);
+        EXPECT_EQ(Written().substr(0, arrays.size()), arrays) << c.what;
+    }
+}
+
+TEST_F(Fbx7BodyWriterTest, ShapeNormalsByPolygonVertexUseTheFirstCornerOfEachPoint)
+{
+    FbxMesh* mesh = MakeQuadMesh(manager);
+    mesh->SetControlPointAt(FbxVector4(5, 5, 5), 4);  // used by no polygon
+    // Corners 0 1 2 2 1 3: point 1 first appears at corner 1, point 3 at 5.
+    const FbxVector4 z(0, 0, 1);
+    AddNormals(mesh, FbxLayerElement::eByPolygonVertex, FbxLayerElement::eDirect, {z, z, z, z, z, z});
+    FbxShape* shape = AddTargetShape(manager, mesh, "S");
+    shape->SetControlPointAt(FbxVector4(1, 0, 1), 1);
+    shape->SetControlPointAt(FbxVector4(1, 1, 1), 3);
+    shape->SetControlPointAt(FbxVector4(5, 5, 6), 4);
+    AddNormals(shape, FbxLayerElement::eByPolygonVertex, FbxLayerElement::eDirect,
+               {z, FbxVector4(0, 0, 2), z, z, FbxVector4(0, 0, 4), FbxVector4(0, 0, 3)});
+    EXPECT_TRUE(writer->WriteShape(shape));
+    const std::string arrays = ShapeArrays("1,3,4", 3, "0,0,1,0,0,0.5,0,0,1", "0,0,1,0,0,2,0,0,0");
+    EXPECT_EQ(Written().substr(0, arrays.size()), arrays) << Written();
+}
+
+TEST_F(Fbx7BodyWriterTest, OlderFilesWriteShapesInsideTheirBaseGeometry)
+{
+    OpenWriter("FBX201100");
+    FbxMesh* mesh = MakeQuadMesh(manager);
+    FbxShape* shape = AddTargetShape(manager, mesh, "Blink");
+    shape->SetControlPointAt(FbxVector4(0, 0, 1), 0);
+    EXPECT_TRUE(writer->WriteGeometry(mesh));
+    EXPECT_EQ(Written(), "GeometryVersion: 124\nShape: \"Blink\" {\n\tIndexes: *1 {\n\t\ta: 0\n\t} \n"
+                         "\tVertices: *3 {\n\t\ta: 0,0,1\n\t} \n}\n");
+    // A mesh with points whose shape has another count: one unchanged entry.
+    OpenWriter("FBX201100");
+    FbxMesh* other = MakeQuadMesh(manager);
+    FbxShape* fewer = AddTargetShape(manager, other, "Fewer");
+    fewer->SetControlPointCount(2);
+    EXPECT_TRUE(writer->WriteGeometry(other));
+    EXPECT_EQ(Written(), "GeometryVersion: 124\nShape: \"Fewer\" {\n\tIndexes: *1 {\n\t\ta: 0\n\t} \n"
+                         "\tVertices: *3 {\n\t\ta: 0,0,0\n\t} \n}\n");
+}
+
+TEST_F(Fbx7BodyWriterTest, ShapeIndicesListMovedPointsInOrderAndNaNCountsAsMoved)
+{
+    FbxMesh* base = FbxMesh::Create(manager, "Base");
+    FbxShape* shape = FbxShape::Create(manager, "Shape");
+    for (int i = 0; i < 5; ++i) {
+        base->SetControlPointAt(FbxVector4(i, 0, 0), i);
+        shape->SetControlPointAt(FbxVector4(i, 0, 0, 3), i);
+    }
+    FbxArray<int> indices;
+    EXPECT_FALSE(Fbx7Writer::CollectShapeIndices(*base, *shape, indices));
+    EXPECT_EQ(indices.GetCount(), 0);
+    shape->SetControlPointAt(FbxVector4(4, 0, 1e-300), 4);
+    shape->SetControlPointAt(FbxVector4(1, std::nan(""), 0), 1);
+    EXPECT_TRUE(Fbx7Writer::CollectShapeIndices(*base, *shape, indices));
+    ASSERT_EQ(indices.GetCount(), 2);
+    EXPECT_EQ(indices[0], 1);
+    EXPECT_EQ(indices[1], 4);
+    shape->SetControlPointCount(4);
+    EXPECT_FALSE(Fbx7Writer::CollectShapeIndices(*base, *shape, indices));
+    EXPECT_EQ(indices.GetCount(), 0);
 }
