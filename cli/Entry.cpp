@@ -160,9 +160,11 @@ void WriteSideFiles(ConversionRun& run) {
   if (!written) ReportOutputWriteFailure();
 }
 
-// FBX file, then the side files. Their results never change the flow; an
-// FBX file that was not written ends the run with kExitOutputFailed.
+// FBX file, then the side files, which read the export parents the scene
+// construction sets. Their results never change the flow; an FBX file that
+// was not written ends the run with kExitOutputFailed.
 void ExportAll(ConversionRun& run) {
+  ConsolePrint("Export FBX.");
   if (!ExportFBX(run.model, run.motions, run.config)) ReportOutputWriteFailure();
   WriteSideFiles(run);
 }

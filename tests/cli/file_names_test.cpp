@@ -40,6 +40,7 @@ TEST(FileNames, BytesThatAreNotUtf8ReachTheFilesUnchanged) {
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_EQ(r.out.find("Can't open pmd/pmx file"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Export anim.bytes."), std::string::npos) << r.out;
+  EXPECT_LT(r.out.find("Export FBX."), r.out.find("Export anim.bytes.")) << r.out;  // the FBX file comes first
 
   const fs::path at = fs::path(dir.path()) / folder;
   for (const char* name :
