@@ -188,7 +188,7 @@ FbxObject& FbxObject::Copy(const FbxObject& other)
     return *this;
 }
 
-FbxObject* FbxObject::Clone(int cloneType, FbxObject* container, void*) const
+FbxObject* FbxObject::Clone(int cloneType, FbxObject* container, FbxCloneMap*) const
 {
     if (!mManager || (cloneType != eDeepClone && cloneType != eReferenceClone)) return nullptr;
     FbxObject* clone = mManager->CreateObject(GetClassId(), GetName(), container,

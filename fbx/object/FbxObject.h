@@ -27,6 +27,7 @@
 #include "fbx/object/FbxProperty.h"
 
 #include <cstdint>
+#include <map>
 #include <new>
 
 class FbxManager;
@@ -76,6 +77,17 @@ struct FbxCloneEntry
     FbxObject* mClone;
 };
 
+// The clones made by one clone operation, by source object.
+using FbxCloneMap = std::map<const FbxObject*, FbxCloneEntry>;
+
+// Records a clone under its source; a source already recorded keeps its entry.
+inline void FbxCloneMapRecord(FbxCloneMap* map, const FbxObject* source, FbxObject* clone, FbxCloneEntry entry)
+{
+    if (!map) return;
+    entry.mClone = clone;
+    map->emplace(source, entry);
+}
+
 struct FbxUserDataEntry
 {
     uint64_t mKey;
@@ -121,7 +133,8 @@ public:
 
     // Virtual operations.
     virtual FbxObject& Copy(const FbxObject& other);
-    virtual FbxObject* Clone(int cloneType = eDeepClone, FbxObject* container = nullptr, void* cloneMap = nullptr) const;
+    virtual FbxObject* Clone(int cloneType = eDeepClone, FbxObject* container = nullptr,
+                             FbxCloneMap* cloneMap = nullptr) const;
     virtual bool GetMarked() const { return (mObjectFlags & eFlagMarked) != 0; }
     virtual uint32_t SetMarked(bool marked);
     virtual bool WriteContent(FbxStream& stream) const { return false; }

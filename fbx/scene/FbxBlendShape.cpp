@@ -69,7 +69,7 @@ FbxObject& FbxBlendShape::Copy(const FbxObject& other)
     return *this;
 }
 
-FbxObject* FbxBlendShape::Clone(int cloneType, FbxObject* container, void* cloneMap) const
+FbxObject* FbxBlendShape::Clone(int cloneType, FbxObject* container, FbxCloneMap* cloneMap) const
 {
     if (cloneType != eDeepClone) return FbxDeformer::Clone(cloneType, container, cloneMap);
     FbxManager* manager = GetFbxManager();
@@ -80,7 +80,9 @@ FbxObject* FbxBlendShape::Clone(int cloneType, FbxObject* container, void* clone
     blendShape->FbxObject::Copy(*this);
     for (int i = 0, count = GetBlendShapeChannelCount(); i < count; ++i) {
         auto* clone = FbxCast<FbxBlendShapeChannel>(GetBlendShapeChannel(i)->Clone(eDeepClone, container, cloneMap));
-        if (clone) blendShape->ConnectSrcObject(clone);
+        if (!clone) continue;
+        blendShape->ConnectSrcObject(clone);
+        FbxCloneMapRecord(cloneMap, GetBlendShapeChannel(i), clone, FbxCloneEntry(2, 1, 0));
     }
     return blendShape;
 }

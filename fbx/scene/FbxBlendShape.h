@@ -14,7 +14,7 @@ class FbxBlendShape : public FbxDeformer
 public:
     FbxObject& Copy(const FbxObject& other) override;
     FbxObject* Clone(int cloneType = eDeepClone, FbxObject* container = nullptr,
-                     void* cloneMap = nullptr) const override;
+                     FbxCloneMap* cloneMap = nullptr) const override;
     FbxStringList GetTypeFlags() const override;
     EDeformerType GetDeformerType() const override { return eBlendShape; }
 

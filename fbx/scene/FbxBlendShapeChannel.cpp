@@ -112,7 +112,7 @@ FbxObject& FbxBlendShapeChannel::Copy(const FbxObject& other)
     return *this;
 }
 
-FbxObject* FbxBlendShapeChannel::Clone(int cloneType, FbxObject* container, void* cloneMap) const
+FbxObject* FbxBlendShapeChannel::Clone(int cloneType, FbxObject* container, FbxCloneMap* cloneMap) const
 {
     if (cloneType != eDeepClone) return FbxSubDeformer::Clone(cloneType, container, cloneMap);
     FbxManager* manager = GetFbxManager();
@@ -125,7 +125,9 @@ FbxObject* FbxBlendShapeChannel::Clone(int cloneType, FbxObject* container, void
     for (int i = 0, count = GetTargetShapeCount(); i < count; ++i) {
         auto* clone = FbxCast<FbxShape>(GetTargetShape(i)->Clone(eDeepClone, container, cloneMap));
         // A target whose clone failed takes its weight with it.
-        if (clone) channel->AddTargetShape(clone, i < mFullWeights.GetCount() ? weights[i] : 100.0);
+        if (!clone) continue;
+        channel->AddTargetShape(clone, i < mFullWeights.GetCount() ? weights[i] : 100.0);
+        FbxCloneMapRecord(cloneMap, GetTargetShape(i), clone, FbxCloneEntry(2, 1, 0));
     }
     channel->DeformPercent.Set(DeformPercent.Get());
     return channel;

@@ -18,7 +18,7 @@ public:
 
     FbxObject& Copy(const FbxObject& other) override;
     FbxObject* Clone(int cloneType = eDeepClone, FbxObject* container = nullptr,
-                     void* cloneMap = nullptr) const override;
+                     FbxCloneMap* cloneMap = nullptr) const override;
     FbxStringList GetTypeFlags() const override;
     EType GetSubDeformerType() const override { return eBlendShapeChannel; }
 

@@ -309,7 +309,7 @@ FbxObject& FbxGeometry::Copy(const FbxObject& other)
     return *this;
 }
 
-FbxObject* FbxGeometry::Clone(int cloneType, FbxObject* container, void* cloneMap) const
+FbxObject* FbxGeometry::Clone(int cloneType, FbxObject* container, FbxCloneMap* cloneMap) const
 {
     if (cloneType != eDeepClone)
         return FbxGeometryBase::Clone(cloneType, container, cloneMap);
@@ -325,8 +325,12 @@ FbxObject* FbxGeometry::Clone(int cloneType, FbxObject* container, void* cloneMa
     geometry->SetObjectFlags(eFlagCloning, false);
     for (int i = 0, all = GetDeformerCount(); i < all; ++i)
     {
-        if (auto* clone = FbxCast<FbxDeformer>(GetDeformer(i)->Clone(eDeepClone, container, cloneMap)))
+        FbxDeformer* deformer = GetDeformer(i);
+        if (auto* clone = FbxCast<FbxDeformer>(deformer->Clone(eDeepClone, container, cloneMap)))
+        {
             geometry->AddDeformer(clone);
+            FbxCloneMapRecord(cloneMap, deformer, clone, FbxCloneEntry(2, 1, 0));
+        }
     }
     return geometry;
 }

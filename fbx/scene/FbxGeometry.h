@@ -50,7 +50,7 @@ public:
 
     FbxObject& Copy(const FbxObject& other) override;
     FbxObject* Clone(int cloneType = eDeepClone, FbxObject* container = nullptr,
-                     void* cloneMap = nullptr) const override;
+                     FbxCloneMap* cloneMap = nullptr) const override;
     void SetDocument(FbxDocument* document) override;
 
 protected:

@@ -72,7 +72,7 @@ FbxObject& FbxShape::Copy(const FbxObject& other)
     return *this;
 }
 
-FbxObject* FbxShape::Clone(int cloneType, FbxObject* container, void* cloneMap) const
+FbxObject* FbxShape::Clone(int cloneType, FbxObject* container, FbxCloneMap* cloneMap) const
 {
     if (cloneType != eDeepClone) return FbxGeometryBase::Clone(cloneType, container, cloneMap);
     FbxManager* manager = GetFbxManager();
@@ -82,5 +82,6 @@ FbxObject* FbxShape::Clone(int cloneType, FbxObject* container, void* cloneMap) 
     shape->SetObjectFlags(eFlagCloning, true);
     shape->Copy(*this);
     shape->SetObjectFlags(eFlagCloning, false);
+    FbxCloneMapRecord(cloneMap, this, shape, FbxCloneEntry(2, 1, 0));
     return shape;
 }

@@ -15,7 +15,7 @@ class FbxShape : public FbxGeometryBase
 public:
     FbxObject& Copy(const FbxObject& other) override;
     FbxObject* Clone(int cloneType = eDeepClone, FbxObject* container = nullptr,
-                     void* cloneMap = nullptr) const override;
+                     FbxCloneMap* cloneMap = nullptr) const override;
     FbxStringList GetTypeFlags() const override;
     EType GetAttributeType() const override { return eShape; }
 

@@ -39,7 +39,7 @@ FbxObject& FbxSkin::Copy(const FbxObject& other)
     return *this;
 }
 
-FbxObject* FbxSkin::Clone(int cloneType, FbxObject* container, void* cloneMap) const
+FbxObject* FbxSkin::Clone(int cloneType, FbxObject* container, FbxCloneMap* cloneMap) const
 {
     if (cloneType != eDeepClone) return FbxDeformer::Clone(cloneType, container, cloneMap);
     FbxManager* manager = GetFbxManager();
@@ -51,7 +51,9 @@ FbxObject* FbxSkin::Clone(int cloneType, FbxObject* container, void* cloneMap) c
     skin->SetObjectFlags(eFlagCloning, false);
     for (int i = 0, count = GetClusterCount(); i < count; ++i) {
         auto* clone = FbxCast<FbxCluster>(GetCluster(i)->Clone(eDeepClone, container, cloneMap));
-        if (clone) skin->ConnectSrcObject(clone);
+        if (!clone) continue;
+        skin->ConnectSrcObject(clone);
+        FbxCloneMapRecord(cloneMap, GetCluster(i), clone, FbxCloneEntry(2, 1, 0));
     }
     return skin;
 }

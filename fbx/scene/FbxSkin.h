@@ -25,7 +25,7 @@ public:
     // new clusters that follow this skin's own.
     FbxObject& Copy(const FbxObject& other) override;
     FbxObject* Clone(int cloneType = eDeepClone, FbxObject* container = nullptr,
-                     void* cloneMap = nullptr) const override;
+                     FbxCloneMap* cloneMap = nullptr) const override;
     FbxStringList GetTypeFlags() const override;
     EDeformerType GetDeformerType() const override { return eSkin; }
 

@@ -8,6 +8,7 @@
 #include "fbx/base/FbxStringList.h"
 #include "fbx/scene/FbxBlendShape.h"
 #include "fbx/scene/FbxBlendShapeChannel.h"
+#include "fbx/scene/FbxCluster.h"
 #include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxShape.h"
 #include "fbx/scene/FbxSkin.h"
@@ -540,6 +541,38 @@ TEST_F(NodeManagerTest, GeometryCopyDestroysOnlyUnsharedDeformers)
     EXPECT_NE(target->GetDeformer(0), sourceShapes);
     EXPECT_EQ(target->GetDeformer(0)->GetDeformerType(), FbxDeformer::eBlendShape);
     EXPECT_EQ(source->GetDeformer(0), sourceShapes);
+}
+
+// Every deformer, cluster, channel and shape cloned with a geometry is
+// recorded under its source; a source already in the map keeps its entry.
+TEST_F(NodeManagerTest, GeometryCloneRecordsEveryPartInTheCloneMap)
+{
+    MorphRig rig = BuildMorphRig(manager, 3, 2);
+    FbxSkin* skin = FbxSkin::Create(manager, "skin");
+    FbxCluster* cluster = FbxCluster::Create(manager, "bone");
+    skin->AddCluster(cluster);
+    rig.mesh->AddDeformer(skin);
+    FbxObject* earlier = FbxObject::Create(manager, "earlier");
+    FbxCloneMap map;
+    FbxCloneMapRecord(&map, skin, earlier, FbxCloneEntry(2, 0, 0));
+
+    auto* clone = FbxCast<FbxMesh>(rig.mesh->Clone(FbxObject::eDeepClone, nullptr, &map));
+    ASSERT_NE(clone, nullptr);
+    ASSERT_EQ(map.size(), 7u);
+    EXPECT_EQ(map.at(skin).mClone, earlier);
+    EXPECT_EQ(map.at(skin).mThird, 0);
+    EXPECT_EQ(map.at(rig.blendShape).mClone, clone->GetDeformer(0, FbxDeformer::eBlendShape));
+    EXPECT_EQ(map.at(cluster).mClone, FbxCast<FbxSkin>(clone->GetDeformer(0, FbxDeformer::eSkin))->GetCluster(0));
+    for (int m = 0; m < 2; ++m) {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(map.at(rig.channels[static_cast<size_t>(m)]).mClone, clone->GetDeformer(0, FbxDeformer::eBlendShape)
+                                                                           ->GetSrcObject<FbxBlendShapeChannel>(m));
+        const FbxCloneEntry& entry = map.at(rig.shapes[static_cast<size_t>(m)]);
+        EXPECT_EQ(entry.mClone, clone->GetShape(0, m, 0));
+        EXPECT_EQ(entry.mFirst, 0);
+        EXPECT_EQ(entry.mSecond, 2);
+        EXPECT_EQ(entry.mThird, 1);
+    }
 }
 
 }  // namespace blend_shape_test
