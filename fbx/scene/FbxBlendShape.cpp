@@ -38,13 +38,7 @@ const FbxBlendShapeChannel* FbxBlendShape::GetBlendShapeChannel(int index) const
 
 FbxGeometry* FbxBlendShape::GetGeometry() const { return GetDstObject<FbxGeometry>(); }
 
-bool FbxBlendShape::SetGeometry(FbxGeometry* geometry)
-{
-    FbxGeometry* current = GetGeometry();
-    if (current == geometry && current) return true;
-    if (current) DisconnectDstObject(current);
-    return geometry ? ConnectDstObject(geometry) : true;
-}
+bool FbxBlendShape::SetGeometry(FbxGeometry* geometry) { return FbxMoveToDestination(this, geometry); }
 
 void FbxBlendShape::Reset()
 {

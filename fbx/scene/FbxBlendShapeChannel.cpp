@@ -71,10 +71,7 @@ FbxBlendShape* FbxBlendShapeChannel::GetBlendShapeDeformer(int index) const
 
 bool FbxBlendShapeChannel::SetBlendShapeDeformer(FbxBlendShape* blendShape)
 {
-    FbxBlendShape* current = GetBlendShapeDeformer();
-    if (current == blendShape && current) return true;
-    if (current) DisconnectDstObject(current);
-    return blendShape ? ConnectDstObject(blendShape) : true;
+    return FbxMoveToDestination(this, blendShape);
 }
 
 void FbxBlendShapeChannel::DisconnectAllTargets()

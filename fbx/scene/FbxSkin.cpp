@@ -71,13 +71,7 @@ const FbxCluster* FbxSkin::GetCluster(int index) const { return GetSrcObject<Fbx
 
 FbxGeometry* FbxSkin::GetGeometry() const { return GetDstObject<FbxGeometry>(); }
 
-bool FbxSkin::SetGeometry(FbxGeometry* geometry)
-{
-    FbxGeometry* current = GetGeometry();
-    if (current == geometry && current) return true;
-    if (current) DisconnectDstObject(current);
-    return geometry ? ConnectDstObject(geometry) : true;
-}
+bool FbxSkin::SetGeometry(FbxGeometry* geometry) { return FbxMoveToDestination(this, geometry); }
 
 void FbxSkin::SetControlPointIWCount(int count)
 {
