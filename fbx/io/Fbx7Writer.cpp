@@ -147,10 +147,12 @@ bool Fbx7Writer::FileClose()
         mStatus.SetCode(FbxStatusUnknownError, "File not opened");
         return false;
     }
-    mImpl->mFieldIO->CloseFile();
+    // Closing flushes the last buffer and renames the file onto its target:
+    // a failure there means the file was not written.
+    const bool closed = mImpl->mFieldIO->CloseFile();
     delete mImpl->mFieldIO;
     mImpl->mFieldIO = nullptr;
-    return true;
+    return closed;
 }
 
 void Fbx7Writer::SetDefaultWriteOptions()

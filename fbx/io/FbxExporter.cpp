@@ -213,7 +213,13 @@ bool FbxExporter::ExportInThisThread(FbxDocument* document)
             info->Url.Set(url);
         }
     }
-    const bool written = mWriter->Write(document);
+    bool written = mWriter->Write(document);
+    // Close here rather than when the writer goes, so that a failing flush
+    // or rename fails the export instead of being lost.
+    if (mWriter->IsFileOpen() && !mWriter->FileClose()) {
+        if (mStatus.GetCode() == FbxStatusSuccess) mStatus.SetCode(FbxStatusUnknownError, "File not written");
+        written = false;
+    }
     Reset();
     mProgress.Complete("");
     return written;

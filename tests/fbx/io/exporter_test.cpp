@@ -2,7 +2,11 @@
 // failures, the document URLs and the progress of an export.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +121,38 @@ TEST_F(ExporterTest, FailuresLeaveTheirTexts)
     ASSERT_TRUE(exporter->Initialize(folder.File("ok.fbx").c_str(), TextFormat(), nullptr));
     EXPECT_TRUE(exporter->Export(scene)) << Message();
     EXPECT_EQ(exporter->GetStatus().GetCode(), FbxStatusSuccess);
+}
+
+// The whole file fits in the write buffer, so nothing fails until the close
+// flushes it: that failure must fail the export and keep the old file.
+TEST_F(ExporterTest, AFailingCloseFailsTheExportAndKeepsTheOldFile)
+{
+    FbxScene* scene = MakeScene();
+    const std::string target = folder.File("kept.fbx");
+    {
+        std::ofstream old(target, std::ios::binary);
+        old << "old file";
+    }
+    ASSERT_TRUE(exporter->Initialize(target.c_str(), TextFormat(), nullptr));
+    ASSERT_NE(exporter->GetIOSettings(), nullptr);
+    exporter->GetIOSettings()->SetIntOption("Export|AdvOptGrp|Cache|CacheSize", 4096);
+
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 512;
+    auto* previous = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = exporter->Export(scene);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(ok);
+    EXPECT_NE(exporter->GetStatus().GetCode(), FbxStatusSuccess);
+    EXPECT_EQ(ReadWholeFile(target), "old file");
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++entries;
+    EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
 }
 
 TEST_F(ExporterTest, TheDocumentKeepsThePathAsGiven)
