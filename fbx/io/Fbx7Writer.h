@@ -168,6 +168,9 @@ public:
     bool FindReferenceName(const FbxObject* object, FbxString& name) const;
     bool WriteRemainingObjects(FbxDocument* document);
     bool WriteGlobalSettingsObject(FbxDocument* document);
+    // Header, progress step and properties in a block; false when the
+    // header is refused.
+    bool WritePropertiesOnlyObject(FbxObject* object, const char* typeName, const char* subType);
     static void CollectClassObjects(const FbxClassId& classId, FbxObject* container, Fbx7ClassObjectList& list);
     static void CollectNodesExcept(FbxObject* container, Fbx7ClassObjectList& list, const FbxNode* excluded);
     void CollectGenericObjects(FbxObject* container, Fbx7ClassObjectList& list);
@@ -301,8 +304,6 @@ public:
     bool WriteAnimCurveNode(FbxAnimCurveNode* curveNode);
     bool WriteAnimCurve(FbxAnimCurve* curve);
 private:
-    // Header, progress step and properties in a block: stacks' kin.
-    bool WritePropertiesOnlyObject(FbxObject* object, const char* typeName);
     void WriteLegacyCurve(FbxAnimCurve& curve, class KFCurveFieldWriter& out);
 
     // Connections and takes.

@@ -28,18 +28,6 @@ bool Fbx7Writer::WriteAnimation(FbxDocument* document)
     return ok;
 }
 
-bool Fbx7Writer::WritePropertiesOnlyObject(FbxObject* object, const char* typeName)
-{
-    if (!WriteObjectHeader(object, typeName, object->GetTypeName())) return true;
-    FbxFieldIO* fieldIO = mImpl->mFieldIO;
-    fieldIO->FieldWriteBlockBegin();
-    ProgressStep(object);
-    WriteProperties(object);
-    fieldIO->FieldWriteBlockEnd();
-    fieldIO->FieldWriteEnd();
-    return true;
-}
-
 bool Fbx7Writer::WriteAnimStack(FbxAnimStack* stack)
 {
     if (!WriteObjectHeader(stack, "AnimationStack", stack->GetTypeName())) return true;
@@ -63,12 +51,14 @@ bool Fbx7Writer::WriteAnimStack(FbxAnimStack* stack)
 
 bool Fbx7Writer::WriteAnimLayer(FbxAnimLayer* layer)
 {
-    return WritePropertiesOnlyObject(layer, "AnimationLayer");
+    WritePropertiesOnlyObject(layer, "AnimationLayer", layer->GetTypeName());
+    return true;
 }
 
 bool Fbx7Writer::WriteAnimCurveNode(FbxAnimCurveNode* curveNode)
 {
-    return WritePropertiesOnlyObject(curveNode, "AnimationCurveNode");
+    WritePropertiesOnlyObject(curveNode, "AnimationCurveNode", curveNode->GetTypeName());
+    return true;
 }
 
 bool Fbx7Writer::WriteAnimCurve(FbxAnimCurve* curve)

@@ -9,6 +9,8 @@
 #include "fbx/base/FbxProgress.h"
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxObject.h"
+#include "fbx/scene/FbxBlendShape.h"
+#include "fbx/scene/FbxBlendShapeChannel.h"
 #include "fbx/scene/FbxCluster.h"
 #include "fbx/scene/FbxDocument.h"
 #include "fbx/scene/FbxDocumentInfo.h"
@@ -77,7 +79,8 @@ void Fbx7Writer::MarkDefinitionFlags()
     // model does not have are left out of the list.
     const FbxClassId* ownWriter[] = {
         &FbxSurfaceMaterial::ClassId, &FbxDocument::ClassId,       &FbxGeometry::ClassId,
-        &FbxMesh::ClassId,            &FbxSkin::ClassId,           &FbxCluster::ClassId,
+        &FbxMesh::ClassId,            &FbxSkin::ClassId,           &FbxBlendShape::ClassId,
+        &FbxBlendShapeChannel::ClassId, &FbxCluster::ClassId,
         &FbxNode::ClassId,            &FbxNodeAttribute::ClassId,  &FbxLayerContainer::ClassId,
         &FbxGlobalSettings::ClassId,  &FbxDocumentInfo::ClassId,   &FbxAnimCurve::ClassId,
         &FbxAnimCurveNode::ClassId,   &FbxAnimLayer::ClassId,      &FbxAnimStack::ClassId,

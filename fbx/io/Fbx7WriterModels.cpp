@@ -9,6 +9,7 @@
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxNodeAttribute.h"
 #include "fbx/scene/FbxScene.h"
+#include "fbx/scene/FbxShape.h"
 #include "fbx/scene/FbxSkeleton.h"
 
 bool Fbx7Writer::WriteModels(FbxScene* scene, bool allNodes)
@@ -66,17 +67,11 @@ void Fbx7Writer::WriteNodeProperties(FbxNode* node)
 
 bool Fbx7Writer::WriteNodeAttribute(FbxNodeAttribute* attribute)
 {
-    FbxFieldIO* fieldIO = mImpl->mFieldIO;
     if (attribute->GetAttributeType() == FbxNodeAttribute::eUnknown) {
         FbxClassId classId = attribute->GetRuntimeClassId();
-        if (!WriteObjectHeader(attribute, classId.GetObjectTypeName(false), classId.GetName())) return false;
-        fieldIO->FieldWriteBlockBegin();
-        ProgressStep(attribute);
-        WriteProperties(attribute);
-        fieldIO->FieldWriteBlockEnd();
-        fieldIO->FieldWriteEnd();
-        return true;
+        return WritePropertiesOnlyObject(attribute, classId.GetObjectTypeName(false), classId.GetName());
     }
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
     const char* typeName = attribute->Is(FbxGeometryBase::ClassId) ? "Geometry" : "NodeAttribute";
     if (!WriteObjectHeader(attribute, typeName, attribute->GetTypeName())) return false;
     fieldIO->FieldWriteBlockBegin();
@@ -97,23 +92,20 @@ bool Fbx7Writer::WriteNodeAttributeBody(FbxNodeAttribute* attribute)
     if (!attribute->GetObjectFlags(FbxObject::eFlagSavable)) return true;
     if (!attribute->IsContentLoaded()) attribute->LoadContent();
     int type = attribute->GetAttributeType();
-    if (GetBool("Export|AdvOptGrp|Fbx|Model", true)) {
-        switch (type) {
-        case FbxNodeAttribute::eNull: WriteNull(attribute); break;
-        case FbxNodeAttribute::eMarker:
-            if (FbxNode* node = attribute->GetNode(0)) WriteTypeFlags(node);
+    const bool models = GetBool("Export|AdvOptGrp|Fbx|Model", true);
+    switch (type) {
+    case FbxNodeAttribute::eNull: WriteNull(attribute); break;
+    case FbxNodeAttribute::eMarker:
+        if (FbxNode* node = attribute->GetNode(0)) WriteTypeFlags(node);
+        break;
+    case FbxNodeAttribute::eSkeleton: WriteSkeleton(static_cast<FbxSkeleton*>(attribute)); break;
+    default:
+        if (models) {
+            if (type == FbxNodeAttribute::eMesh) WriteMesh(static_cast<FbxMesh*>(attribute));
             break;
-        case FbxNodeAttribute::eSkeleton: WriteSkeleton(static_cast<FbxSkeleton*>(attribute)); break;
-        case FbxNodeAttribute::eMesh: WriteMesh(static_cast<FbxMesh*>(attribute)); break;
-        default: break;
         }
-    } else {
+        // Without models, geometry is not written; its place says "Null".
         switch (type) {
-        case FbxNodeAttribute::eNull: WriteNull(attribute); break;
-        case FbxNodeAttribute::eMarker:
-            if (FbxNode* node = attribute->GetNode(0)) WriteTypeFlags(node);
-            break;
-        case FbxNodeAttribute::eSkeleton: WriteSkeleton(static_cast<FbxSkeleton*>(attribute)); break;
         case FbxNodeAttribute::eUnknown:
         case FbxNodeAttribute::eCamera:
         case FbxNodeAttribute::eLight:

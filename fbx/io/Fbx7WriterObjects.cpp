@@ -5,11 +5,16 @@
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxCriteria.h"
 #include "fbx/object/FbxObject.h"
+#include "fbx/scene/FbxBlendShape.h"
+#include "fbx/scene/FbxBlendShapeChannel.h"
+#include "fbx/scene/FbxCluster.h"
 #include "fbx/scene/FbxDocument.h"
 #include "fbx/scene/FbxGlobalSettings.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxNodeAttribute.h"
 #include "fbx/scene/FbxScene.h"
+#include "fbx/scene/FbxSkin.h"
+#include "fbx/scene/FbxSurfaceMaterial.h"
 
 #include <cmath>
 #include <cstring>
@@ -494,18 +499,24 @@ bool Fbx7Writer::WriteRemainingObjects(FbxDocument* document)
     if (!document) return false;
     Fbx7ClassObjectList list;
     CollectGenericObjects(document, list);
-    FbxFieldIO* fieldIO = mImpl->mFieldIO;
     for (int i = 0; i < list.GetCount() && !mImpl->mCancelled; ++i) {
         FbxObject* object = list[i].mObject;
-        if (!object) continue;
-        if (!WriteObjectHeader(object, object->GetRuntimeClassId().GetObjectTypeName(true), object->GetTypeName()))
-            continue;
-        fieldIO->FieldWriteBlockBegin();
-        ProgressStep(object);
-        WriteProperties(object);
-        fieldIO->FieldWriteBlockEnd();
-        fieldIO->FieldWriteEnd();
+        if (object)
+            WritePropertiesOnlyObject(object, object->GetRuntimeClassId().GetObjectTypeName(true),
+                                      object->GetTypeName());
     }
+    return true;
+}
+
+bool Fbx7Writer::WritePropertiesOnlyObject(FbxObject* object, const char* typeName, const char* subType)
+{
+    if (!WriteObjectHeader(object, typeName, subType)) return false;
+    FbxFieldIO* fieldIO = mImpl->mFieldIO;
+    fieldIO->FieldWriteBlockBegin();
+    ProgressStep(object);
+    WriteProperties(object);
+    fieldIO->FieldWriteBlockEnd();
+    fieldIO->FieldWriteEnd();
     return true;
 }
 

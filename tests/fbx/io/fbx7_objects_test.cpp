@@ -28,34 +28,24 @@
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSceneModule.h"
 #include "fbx/scene/FbxSkeleton.h"
+#include "tests/fbx/io/Fbx7TestScenes.h"
 #include "tests/fbx/io/FieldTestSupport.h"
+#include "tests/fbx/io/ManagerTestSupport.h"
 
 namespace fbx7_objects_test {
 
 constexpr long long kSecond = 46186158000LL;
 
-class Fbx7ObjectsTest : public ::testing::Test
+class Fbx7ObjectsTest : public FbxIOManagerTest
 {
 protected:
     void SetUp() override
     {
-        FbxManager::AddModule(&FbxSceneModule());
-        FbxManager::AddModule(&FbxAnimModule());
-        FbxManager::AddModule(&FbxIOModule());
-        manager = FbxManager::Create();
-        ASSERT_NE(manager, nullptr);
+        FbxIOManagerTest::SetUp();
         exporter = FbxIOBase::Create(manager, "Exporter");
         settings = FbxIOSettings::Create(manager, "IOSRoot");
         scene = FbxScene::Create(manager, "");
     }
-    void TearDown() override
-    {
-        if (manager) manager->Destroy();
-        FbxManager::RemoveModule(&FbxIOModule());
-        FbxManager::RemoveModule(&FbxAnimModule());
-        FbxManager::RemoveModule(&FbxSceneModule());
-    }
-
     std::string Write(FbxProgress* progress = nullptr, bool* result = nullptr)
     {
         Fbx7Writer* writer = static_cast<Fbx7Writer*>(Fbx7WriterCreate(*manager, exporter, 1, 0));
@@ -100,7 +90,6 @@ protected:
         }
     }
 
-    FbxManager* manager = nullptr;
     FbxIOBase* exporter = nullptr;
     FbxIOSettings* settings = nullptr;
     FbxScene* scene = nullptr;

@@ -18,6 +18,7 @@
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSceneModule.h"
 #include "tests/fbx/io/FieldTestSupport.h"
+#include "tests/fbx/io/ManagerTestSupport.h"
 
 namespace fbx7_properties_test {
 
@@ -27,26 +28,15 @@ void FixedClock(FbxLocalTime& time)
     time.mYear = 2024;
 }
 
-class Fbx7PropertiesTest : public ::testing::Test
+class Fbx7PropertiesTest : public FbxIOManagerTest
 {
 protected:
     void SetUp() override
     {
-        FbxManager::AddModule(&FbxSceneModule());
-        FbxManager::AddModule(&FbxAnimModule());
-        FbxManager::AddModule(&FbxIOModule());
-        manager = FbxManager::Create();
-        ASSERT_NE(manager, nullptr);
+        FbxIOManagerTest::SetUp();
         exporter = FbxIOBase::Create(manager, "Exporter");
         object = FbxObject::Create(manager, "Thing");
         ASSERT_NE(object, nullptr);
-    }
-    void TearDown() override
-    {
-        if (manager) manager->Destroy();
-        FbxManager::RemoveModule(&FbxIOModule());
-        FbxManager::RemoveModule(&FbxAnimModule());
-        FbxManager::RemoveModule(&FbxSceneModule());
     }
 
     // The text a writer makes of what `body` writes, without the file head.
@@ -85,7 +75,6 @@ protected:
         return property;
     }
 
-    FbxManager* manager = nullptr;
     FbxIOBase* exporter = nullptr;
     FbxObject* object = nullptr;
 };
