@@ -281,6 +281,12 @@ bool Fbx7Writer::WriteDocument(FbxDocument* document, FbxFieldIO* callerFieldIO)
     bool ok = WriteHeader(document);
     const bool collapse = GetBool("Export|AdvOptGrp|Fbx|COLLAPSE EXTERNALS", true);
     if (ok && collapse) ok = WriteExternals(document);
+    // A file holds a node's materials and textures as connections; bring
+    // layer elements that reference them directly in line first.
+    if (scene) {
+        scene->ConnectMaterials();
+        scene->ConnectTextures();
+    }
     document->ResolveMediaPaths();
     if (ok) ok = WriteDocumentsSection(document);
 

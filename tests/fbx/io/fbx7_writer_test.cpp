@@ -9,6 +9,8 @@
 #include "fbx/io/FbxIOPluginRegistry.h"
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/scene/FbxDocumentInfo.h"
+#include "fbx/scene/FbxMesh.h"
+#include "fbx/scene/FbxSurfaceMaterial.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 #include "tests/fbx/io/FieldTestSupport.h"
@@ -284,6 +286,28 @@ TEST_F(Fbx7WriterTest, OptionsComeFromTheTree)
     std::string text = WriteText(MakeScene());
     EXPECT_NE(text.find("Connections:  {"), std::string::npos);
     EXPECT_EQ(text.find("Takes"), std::string::npos);
+}
+
+// A direct material element is turned into indices into the node's
+// materials before anything is written.
+TEST_F(Fbx7WriterTest, DirectMaterialsAreConnectedBeforeWriting)
+{
+    FbxScene* scene = MakeScene();
+    FbxNode* node = FbxNode::Create(scene, "node");
+    scene->GetRootNode()->AddChild(node);
+    FbxMesh* mesh = FbxMesh::Create(scene, "mesh");
+    node->SetNodeAttribute(mesh);
+    FbxLayerElementMaterial* element = mesh->CreateElementMaterial();
+    ASSERT_NE(element, nullptr);
+    element->SetMappingMode(FbxLayerElement::eAllSame);
+    element->SetReferenceMode(FbxLayerElement::eDirect);
+    FbxSurfacePhong* material = FbxSurfacePhong::Create(scene, "material");
+    element->GetDirectArray().Add(material);
+
+    WriteText(scene);
+    EXPECT_EQ(element->GetReferenceMode(), FbxLayerElement::eIndexToDirect);
+    ASSERT_EQ(node->GetMaterialCount(), 1);
+    EXPECT_EQ(node->GetMaterial(0), material);
 }
 
 TEST_F(Fbx7WriterTest, FailuresReportAndWriteNothingFurther)
