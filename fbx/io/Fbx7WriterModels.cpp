@@ -102,6 +102,7 @@ bool Fbx7Writer::WriteNodeAttributeBody(FbxNodeAttribute* attribute)
     default:
         if (models) {
             if (type == FbxNodeAttribute::eMesh) WriteMesh(static_cast<FbxMesh*>(attribute));
+            if (type == FbxNodeAttribute::eShape) WriteShape(static_cast<FbxShape*>(attribute));
             break;
         }
         // Without models, geometry is not written; its place says "Null".

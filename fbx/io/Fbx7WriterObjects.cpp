@@ -531,12 +531,27 @@ bool Fbx7Writer::WriteGlobalSettingsObject(FbxDocument* document)
 
 void Fbx7Writer::WriteMaterialObjects(FbxDocument* container)
 {
-    (void)container;
+    WriteClassObjects(FbxSurfaceMaterial::ClassId, container, [](Fbx7Writer& writer, FbxObject* object) {
+        return writer.WriteMaterial(static_cast<FbxSurfaceMaterial*>(object));
+    });
 }
 
 void Fbx7Writer::WriteDeformerObjects(FbxDocument* container)
 {
-    (void)container;
+    // Vertex cache deformers, which would follow the clusters, are not made
+    // by this model.
+    WriteClassObjects(FbxSkin::ClassId, container, [](Fbx7Writer& writer, FbxObject* object) {
+        return writer.WriteSkin(static_cast<FbxSkin*>(object));
+    });
+    WriteClassObjects(FbxCluster::ClassId, container, [](Fbx7Writer& writer, FbxObject* object) {
+        return writer.WriteCluster(static_cast<FbxCluster*>(object));
+    });
+    WriteClassObjects(FbxBlendShape::ClassId, container, [](Fbx7Writer& writer, FbxObject* object) {
+        return writer.WriteBlendShape(static_cast<FbxBlendShape*>(object));
+    });
+    WriteClassObjects(FbxBlendShapeChannel::ClassId, container, [](Fbx7Writer& writer, FbxObject* object) {
+        return writer.WriteBlendShapeChannel(static_cast<FbxBlendShapeChannel*>(object));
+    });
 }
 
 void Fbx7Writer::WriteSceneObjects(FbxScene* scene)

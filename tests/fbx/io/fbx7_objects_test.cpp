@@ -411,3 +411,34 @@ TEST_F(Fbx7ObjectsTest, ProducerCamerasAreNeverWritten)
 }
 
 }  // namespace fbx7_objects_test
+
+namespace fbx7_objects_test {
+
+TEST_F(Fbx7ObjectsTest, AConverterLikeSceneCountsWhatItWrites)
+{
+    fbx7_test_scenes::ConverterLikeScene made = fbx7_test_scenes::MakeConverterLikeScene(scene, 6, 40, 2);
+    fbx7_test_scenes::AddBoneAnimation(scene, made, "motion", 3);
+    const std::string text = Write();
+    int total = -1;
+    std::map<std::string, int> definitions = DefinitionCounts(text, &total);
+    std::map<std::string, int> objects = ObjectCounts(text);
+    objects["GlobalSettings"] = 1;
+    EXPECT_EQ(definitions, objects);
+    // Skin, six clusters; mesh; six skeletons; bones and the mesh node.
+    EXPECT_EQ(objects["Deformer"], 7);
+    EXPECT_EQ(objects["Geometry"], 1);
+    EXPECT_EQ(objects["Material"], 2);
+    EXPECT_EQ(objects["NodeAttribute"], 6);
+    EXPECT_EQ(objects["Model"], 7);
+    EXPECT_EQ(objects["AnimationCurve"], 36);
+    // Types carry the template of their first object's class; the skin's
+    // class defines no property, so "Deformer" has none.
+    const std::string definitionsText = Section(text, "Definitions");
+    EXPECT_NE(definitionsText.find("ObjectType: \"Material\" {\n\t\tCount: 2\n\t\tPropertyTemplate: \"FbxSurfacePhong\""),
+              std::string::npos);
+    EXPECT_NE(definitionsText.find("ObjectType: \"Deformer\" {\n\t\tCount: 7\n\t}\n"), std::string::npos);
+    std::set<long long> ids = ObjectIds(text);
+    for (long long id : ConnectionIds(text)) EXPECT_TRUE(id == 0 || ids.count(id)) << id;
+}
+
+}  // namespace fbx7_objects_test

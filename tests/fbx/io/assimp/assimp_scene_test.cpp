@@ -46,6 +46,37 @@ protected:
     TestFolder folder;
 };
 
+TEST_F(AssimpScene, AStaticSkinnedMeshWithMaterialsOpens)
+{
+    FbxScene* scene = FbxScene::Create(manager, "");
+    const fbx7_test_scenes::ConverterLikeScene made = fbx7_test_scenes::MakeConverterLikeScene(scene, 10, 200, 2);
+    const aiScene* read = WriteAndRead(scene, "static.fbx");
+    ASSERT_NE(read, nullptr);
+
+    EXPECT_NE(FindNode(read->mRootNode, "U_Char"), nullptr);
+    for (int b = 0; b < made.boneCount; ++b)
+        EXPECT_NE(FindNode(read->mRootNode, ("bone" + std::to_string(b)).c_str()), nullptr) << b;
+
+    // assimp splits a mesh by material and gives every corner its own vertex.
+    EXPECT_EQ(read->mNumMaterials, 2u);
+    ASSERT_EQ(read->mNumMeshes, 2u);
+    unsigned faces = 0, vertices = 0;
+    std::set<std::string> bones;
+    for (unsigned m = 0; m < read->mNumMeshes; ++m) {
+        const aiMesh* mesh = read->mMeshes[m];
+        faces += mesh->mNumFaces;
+        vertices += mesh->mNumVertices;
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) EXPECT_EQ(mesh->mFaces[f].mNumIndices, 3u);
+        for (unsigned b = 0; b < mesh->mNumBones; ++b) bones.insert(mesh->mBones[b]->mName.C_Str());
+        EXPECT_TRUE(mesh->HasTextureCoords(0));
+        EXPECT_TRUE(mesh->HasNormals());
+    }
+    EXPECT_EQ(faces, static_cast<unsigned>(made.triangleCount));
+    EXPECT_EQ(vertices, static_cast<unsigned>(made.triangleCount) * 3u);
+    EXPECT_EQ(bones.size(), static_cast<size_t>(made.boneCount));
+    EXPECT_EQ(read->mNumAnimations, 0u);
+}
+
 TEST_F(AssimpScene, AnAnimatedSkeletonOpensWithItsKeys)
 {
     FbxScene* scene = FbxScene::Create(manager, "");
