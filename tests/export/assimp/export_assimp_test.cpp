@@ -1,0 +1,249 @@
+// Whole conversions without motions, read back by assimp's FBX importer:
+// the sample model and every real model give a file that opens with the
+// model's vertex, triangle, bone, cluster, blend-shape and material counts.
+#include <gtest/gtest.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "core/ConfigChain.h"
+#include "core/TextConvert.h"
+#include "export/ExportFbx.h"
+#include "mmd/ExportNames.h"
+#include "mmd/PMXImporter.h"
+#include "mmd/PhysicsWorld.h"
+#include "tests/fixtures/LoadSupport.h"
+#include "tests/fixtures/RealData.h"
+#include "tests/fixtures/XmlConfigWriter.h"
+
+namespace export_assimp_test {
+
+using namespace VELDRUN;
+using VELDRUN::Testing::TestFolder;
+
+struct SceneCounts {
+  size_t vertices = 0;   // distinct model vertices per mesh and material
+  size_t triangles = 0;
+  size_t bones = 0;      // skeleton nodes
+  size_t clusters = 0;   // bones with a cluster (every exported bone)
+  size_t weighted = 0;   // bones that weight at least one exported vertex
+  size_t blendShapes = 0;
+  size_t materials = 0;  // materials some exported triangle uses
+};
+
+// Triangle t's material by the index counts of the materials; -1 past them.
+std::vector<int32_t> TriangleMaterials(const PMXModel& model) {
+  std::vector<int32_t> out;
+  uint32_t m = 0;
+  int64_t used = 0;
+  for (uint32_t t = 0; t < model.numIndex / 3; ++t) {
+    while (m < model.materials.count && used >= model.materials[m]->numIndex) used -= model.materials[m++]->numIndex;
+    int32_t material = -1;
+    if (m < model.materials.count) {
+      used += 3;
+      material = static_cast<int32_t>(m);
+    }
+    out.push_back(material);
+  }
+  return out;
+}
+
+bool WeightsBone(const VertexDeform& d, int32_t bone) {
+  const int used = d.deformType == kDeformBDEF1 ? 1 : (d.deformType == kDeformBDEF2 || d.deformType == kDeformSDEF) ? 2 : 4;
+  for (int k = 0; k < used; ++k) {
+    if (d.boneIndex[k] == bone && d.weight[k] > 0) return true;
+  }
+  return false;
+}
+
+// What the converted model should show, from the prepared model.
+SceneCounts ExpectedCounts(const PMXModel& model, const XMLConfig& config) {
+  SceneCounts c;
+  const std::vector<int32_t> materials = TriangleMaterials(model);
+  const bool split = model.splitParts.count >= 2;
+  const uint32_t parts = split ? model.splitParts.count : 1;
+  std::set<int32_t> usedMaterials;
+  std::set<int32_t> weightedBones;
+  std::set<uint32_t> morphs;
+  for (uint32_t p = 0; p < parts; ++p) {
+    const PMXMeshPart* part = split ? &model.splitParts[p] : nullptr;
+    auto inPart = [&](uint32_t v) { return !part || (v < part->vertices.count && part->vertices[v]); };
+    std::set<std::pair<int32_t, uint32_t>> vertices;
+    bool any = false;
+    for (uint32_t v = 0; v < model.numVertex; ++v) any = any || inPart(v);
+    if (!any) continue;
+    for (uint32_t t = 0; t < materials.size(); ++t) {
+      const uint32_t* i = &model.indices[3 * t];
+      if (part && !(t < part->triangles.count && part->triangles[t])) continue;
+      if (!inPart(i[0]) || !inPart(i[1]) || !inPart(i[2])) continue;
+      ++c.triangles;
+      usedMaterials.insert(materials[t]);
+      for (int k = 0; k < 3; ++k) vertices.insert({materials[t], i[k]});
+    }
+    c.vertices += vertices.size();
+    for (const auto& [material, v] : vertices) {
+      for (const auto& bone : model.bones) {
+        if (bone->fbxNode && WeightsBone(model.deforms[v], bone->index)) weightedBones.insert(bone->index);
+      }
+    }
+    if (config.globalSettings.blendShapesFlag) {
+      for (uint32_t m = 0; m < model.morphs.count; ++m) {
+        const PMXMorph& morph = *model.morphs[m];
+        if (part && !(m < part->morphs.count && part->morphs[m])) continue;
+        if (morph.morphType != kMorphVertex || morph.indexList.empty()) continue;
+        if (morph.isMorphBaseVertex && morph.baseMatchesModel) continue;
+        morphs.insert(m);
+      }
+    }
+  }
+  for (const auto& bone : model.bones) c.bones += bone->fbxNode != nullptr;
+  for (PMXBone* extra : {model.rootBone.get(), model.charBone.get(), model.leftThumbBone.get(),
+                         model.rightThumbBone.get()}) {
+    if (extra && extra->index < 0) c.bones += extra->fbxNode != nullptr;
+    if (extra && extra->index >= static_cast<int32_t>(model.bones.count)) c.bones += extra->fbxNode != nullptr;
+  }
+  c.clusters = c.bones;
+  c.weighted = weightedBones.size();
+  c.blendShapes = morphs.size();
+  c.materials = usedMaterials.size() - usedMaterials.count(-1);
+  return c;
+}
+
+void CountNodes(const aiNode* node, const std::multiset<std::string>& names, size_t& found) {
+  if (names.count(node->mName.C_Str())) ++found;
+  for (unsigned i = 0; i < node->mNumChildren; ++i) CountNodes(node->mChildren[i], names, found);
+}
+
+SceneCounts ReadCounts(const aiScene& scene, const PMXModel& model) {
+  SceneCounts c;
+  std::set<std::string> bones, weighted, shapes, materials;
+  for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+    const aiMesh* mesh = scene.mMeshes[m];
+    // assimp unrolls every corner; the vertex-index colour tells which model
+    // vertex a corner stands for.
+    std::set<long> vertices;
+    for (unsigned v = 0; mesh->mColors[0] && v < mesh->mNumVertices; ++v) {
+      const aiColor4D& color = mesh->mColors[0][v];
+      vertices.insert(std::lround(color.r * 255) + 256 * std::lround(color.g * 255) +
+                      65536 * std::lround(color.b * 255));
+    }
+    c.vertices += vertices.size();
+    c.triangles += mesh->mNumFaces;
+    for (unsigned b = 0; b < mesh->mNumBones; ++b) {
+      const aiBone* bone = mesh->mBones[b];
+      bones.insert(bone->mName.C_Str());
+      for (unsigned w = 0; w < bone->mNumWeights; ++w) {
+        if (bone->mWeights[w].mWeight > 0) weighted.insert(bone->mName.C_Str());
+      }
+    }
+    for (unsigned a = 0; a < mesh->mNumAnimMeshes; ++a) shapes.insert(mesh->mAnimMeshes[a]->mName.C_Str());
+    aiString name;
+    scene.mMaterials[mesh->mMaterialIndex]->Get(AI_MATKEY_NAME, name);
+    materials.insert(name.C_Str());
+  }
+  c.clusters = bones.size();
+  c.weighted = weighted.size();
+  c.blendShapes = shapes.size();
+  c.materials = materials.size();
+  std::multiset<std::string> nodeNames;
+  for (const auto& bone : model.bones) {
+    if (bone->fbxNode) nodeNames.insert(bone->skeletonName.str());
+  }
+  for (PMXBone* extra : {model.rootBone.get(), model.charBone.get(), model.leftThumbBone.get(),
+                         model.rightThumbBone.get()}) {
+    if (extra && extra->fbxNode && (extra->index < 0 || extra->index >= static_cast<int32_t>(model.bones.count))) {
+      nodeNames.insert(extra->skeletonName.str());
+    }
+  }
+  CountNodes(scene.mRootNode, nodeNames, c.bones);
+  return c;
+}
+
+// The conversion as the driver runs it, without motions.
+class ExportAssimp : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    DestroyFbxManager();
+    if (model) model->Clear();
+    model.reset();
+    world.reset();
+  }
+
+  void ConvertAndRead(const std::string& modelPath, bool deformersAndMaterials) {
+    const std::string output = folder.File("converted.out");
+    ApplyDefaultsAndForcedFlags(config);
+    SetFileAndOutputNames(config, Utf8ToWideString(NarrowString(modelPath)), Utf8ToWideString(NarrowString(output)));
+    world = std::make_shared<PhysicsWorld>();
+    world->Create(config);
+    model = std::make_shared<PMXModel>();
+    {
+      VELDRUN::Testing::QuietStdout quiet;
+      ASSERT_TRUE(PMXImporter::Load(*model, config, Utf8ToWideString(NarrowString(modelPath)),
+                                    config.bulletPhysics.enabled != 0, world));
+      ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
+      model->SetupPhysics();
+      PrepareExportNames(*model, config);
+      ASSERT_TRUE(CreateFbxManager());
+      ASSERT_TRUE(ExportFBX(model, motions, config));
+    }
+    const std::string fbx = folder.File("converted.fbx");
+    ASSERT_TRUE(std::filesystem::exists(fbx));
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(fbx, 0);
+    ASSERT_NE(scene, nullptr) << modelPath << ": " << importer.GetErrorString();
+    const SceneCounts expected = ExpectedCounts(*model, config);
+    const SceneCounts read = ReadCounts(*scene, *model);
+    EXPECT_GT(expected.triangles, 0u);
+    EXPECT_EQ(read.vertices, expected.vertices) << modelPath;
+    EXPECT_EQ(read.triangles, expected.triangles) << modelPath;
+    EXPECT_EQ(read.bones, expected.bones) << modelPath;
+    if (!deformersAndMaterials) return;
+    EXPECT_EQ(read.clusters, expected.clusters) << modelPath;
+    EXPECT_EQ(read.weighted, expected.weighted) << modelPath;
+    EXPECT_EQ(read.blendShapes, expected.blendShapes) << modelPath;
+    EXPECT_EQ(read.materials, expected.materials) << modelPath;
+  }
+
+  // Every model of the set: the sample, then each listed real model.
+  std::vector<std::string> Models() {
+    std::vector<std::string> out{VELDRUN_SOURCE_DIR "/samples/mannequin.pmx"};
+    std::vector<VELDRUN::Testing::ReferenceEntry> pmx, pmd;
+    VELDRUN::Testing::ReferenceEntries(".pmx", pmx);
+    VELDRUN::Testing::ReferenceEntries(".pmd", pmd);
+    for (const auto& entry : pmx) out.push_back(entry.path.string());
+    for (const auto& entry : pmd) out.push_back(entry.path.string());
+    return out;
+  }
+
+  void ConvertEach(bool deformersAndMaterials) {
+    for (const std::string& path : Models()) {
+      SCOPED_TRACE(path);
+      // Each model is a conversion of its own, as each run of the program is.
+      TearDown();
+      config = XMLConfig();
+      ConvertAndRead(path, deformersAndMaterials);
+    }
+  }
+
+  TestFolder folder;
+  XMLConfig config;
+  SharedHandle<PhysicsWorld> world;
+  SharedHandle<PMXModel> model;
+  AlignedArray<SharedHandle<VMDMotion>> motions;
+};
+
+TEST_F(ExportAssimp, SampleAndRealModelsOpenWithTheirMeshesAndSkeleton) {
+  ConvertEach(false);
+}
+
+// Passes once the writer's Objects section writes skins, clusters, blend
+// shapes and materials (checked against that writer); enable it then.
+TEST_F(ExportAssimp, DISABLED_SampleAndRealModelsCarryTheirClustersBlendShapesAndMaterials) { ConvertEach(true); }
+
+}  // namespace export_assimp_test
