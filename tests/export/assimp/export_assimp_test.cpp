@@ -242,8 +242,7 @@ TEST_F(ExportAssimp, SampleAndRealModelsOpenWithTheirMeshesAndSkeleton) {
   ConvertEach(false);
 }
 
-// Passes once the writer's Objects section writes skins, clusters, blend
-// shapes and materials (checked against that writer); enable it then.
-TEST_F(ExportAssimp, DISABLED_SampleAndRealModelsCarryTheirClustersBlendShapesAndMaterials) { ConvertEach(true); }
+// Skins, clusters, blend shapes and materials as assimp reads them back.
+TEST_F(ExportAssimp, SampleAndRealModelsCarryTheirClustersBlendShapesAndMaterials) { ConvertEach(true); }
 
 }  // namespace export_assimp_test
