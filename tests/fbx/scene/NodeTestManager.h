@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxSceneModule.h"
@@ -30,5 +32,29 @@ protected:
         for (int i = 0; i < manager->GetObjectCount(); ++i)
             if (manager->GetObject(i) == object) return true;
         return false;
+    }
+
+    // One class's registration record: its parent, the type and sub-type it
+    // is written under, its name prefix, and that the file lookup finds it.
+    struct ClassRecordRow
+    {
+        FbxClassId* id;
+        FbxClassId* parent;
+        const char* type;
+        const char* subType;
+        const char* prefix;
+    };
+    void ExpectClassRecords(std::initializer_list<ClassRecordRow> rows, bool fileLookup = true) const
+    {
+        for (const ClassRecordRow& row : rows) {
+            SCOPED_TRACE(row.id->GetName());
+            ASSERT_TRUE(row.id->IsValid());
+            EXPECT_EQ(row.id->GetParent(), *row.parent);
+            EXPECT_STREQ(row.id->GetObjectTypeName(true), row.type);
+            const char* subType = row.id->GetObjectSubTypeName();
+            EXPECT_STREQ(subType ? subType : "", row.subType);
+            EXPECT_STREQ(row.id->GetNamePrefix(), row.prefix);
+            if (fileLookup) EXPECT_EQ(manager->FindFbxFileClass(row.type, row.subType), *row.id);
+        }
     }
 };

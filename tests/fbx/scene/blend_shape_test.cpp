@@ -72,29 +72,11 @@ void* FailingResize(void*, size_t) { return nullptr; }
 
 TEST_F(NodeManagerTest, BlendShapeClassRecords)
 {
-    struct Row
-    {
-        FbxClassId* id;
-        FbxClassId* parent;
-        const char* type;
-        const char* subType;
-        const char* prefix;
-    };
-    const Row rows[] = {
+    ExpectClassRecords({
         {&FbxBlendShape::ClassId, &FbxDeformer::ClassId, "Deformer", "BlendShape", "Deformer::"},
         {&FbxBlendShapeChannel::ClassId, &FbxSubDeformer::ClassId, "Deformer", "BlendShapeChannel", "SubDeformer::"},
         {&FbxShape::ClassId, &FbxGeometryBase::ClassId, "Geometry", "Shape", "Geometry::"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.id->GetName());
-        ASSERT_TRUE(row.id->IsValid());
-        EXPECT_EQ(row.id->GetParent(), *row.parent);
-        EXPECT_STREQ(row.id->GetObjectTypeName(true), row.type);
-        const char* subType = row.id->GetObjectSubTypeName();
-        EXPECT_STREQ(subType ? subType : "", row.subType);
-        EXPECT_STREQ(row.id->GetNamePrefix(), row.prefix);
-        EXPECT_EQ(manager->FindFbxFileClass(row.type, row.subType), *row.id);
-    }
+    });
 }
 
 TEST_F(NodeManagerTest, FreshBlendShapeChannelAndShape)

@@ -28,31 +28,15 @@ std::string FirstFlag(const FbxObject& object)
 
 TEST_F(NodeManagerTest, DeformerClassRecords)
 {
-    struct Row
-    {
-        FbxClassId* id;
-        FbxClassId* parent;
-        const char* type;
-        const char* subType;
-        const char* prefix;
-    };
-    const Row rows[] = {
+    // The two bases are not written under their own type: no file lookup.
+    ExpectClassRecords({
         {&FbxDeformer::ClassId, &FbxObject::ClassId, "Deformer", "", "Deformer::"},
         {&FbxSubDeformer::ClassId, &FbxObject::ClassId, "SubDeformer", "", "SubDeformer::"},
+    }, false);
+    ExpectClassRecords({
         {&FbxSkin::ClassId, &FbxDeformer::ClassId, "Deformer", "Skin", "Deformer::"},
         {&FbxCluster::ClassId, &FbxSubDeformer::ClassId, "Deformer", "Cluster", "SubDeformer::"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.id->GetName());
-        ASSERT_TRUE(row.id->IsValid());
-        EXPECT_EQ(row.id->GetParent(), *row.parent);
-        EXPECT_STREQ(row.id->GetObjectTypeName(true), row.type);
-        const char* subType = row.id->GetObjectSubTypeName();
-        EXPECT_STREQ(subType ? subType : "", row.subType);
-        EXPECT_STREQ(row.id->GetNamePrefix(), row.prefix);
-    }
-    EXPECT_EQ(manager->FindFbxFileClass("Deformer", "Skin"), FbxSkin::ClassId);
-    EXPECT_EQ(manager->FindFbxFileClass("Deformer", "Cluster"), FbxCluster::ClassId);
+    });
 }
 
 TEST_F(NodeManagerTest, FreshSkinAndCluster)
