@@ -54,6 +54,16 @@ struct SceneBuilder {
   AlignedArray<SceneMeshPart> parts;  // split case only, one per model part
   AlignedArray<SceneMaterialEntry> materials;
 
+  // The inputs of one construction, as CreateScene receives them.
+  void Bind(const SharedHandle<PMXModel>& model_, FbxManager* manager_, FbxScene* scene_,
+            const AlignedArray<SharedHandle<VMDMotion>>& motions_, const XMLConfig& config_) {
+    model = model_;
+    motions = &motions_;
+    config = &config_;
+    manager = manager_;
+    scene = scene_;
+  }
+
   const GlobalSettingsBlock& Settings() const { return config->globalSettings; }
   // vertexScale in single precision, the factor of every exported length.
   float Scale() const { return static_cast<float>(config->globalSettings.vertexScale); }

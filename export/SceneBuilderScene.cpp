@@ -23,11 +23,7 @@ void FillDocumentInfo(SceneBuilder& builder) {
 bool SceneBuilder::CreateScene(const SharedHandle<PMXModel>& model, FbxManager* manager, FbxScene* scene,
                                const AlignedArray<SharedHandle<VMDMotion>>& motions, const XMLConfig& config) {
   SceneBuilder builder;
-  builder.model = model;
-  builder.motions = &motions;
-  builder.config = &config;
-  builder.manager = manager;
-  builder.scene = scene;
+  builder.Bind(model, manager, scene, motions, config);
   if (!model || !scene) return true;
   const GlobalSettingsBlock& gs = config.globalSettings;
 

@@ -162,11 +162,7 @@ struct AnimRig {
   // Runs the bake of every motion and keeps the console text.
   void Bake() {
     SceneBuilder builder;
-    builder.model = model;
-    builder.motions = &motions;
-    builder.config = &config;
-    builder.manager = manager;
-    builder.scene = scene;
+    builder.Bind(model, manager, scene, motions, config);
     testing::internal::CaptureStdout();
     SceneBuilder::CreateAnimations(builder, root);
     console = testing::internal::GetCapturedStdout();
