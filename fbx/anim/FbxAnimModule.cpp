@@ -34,18 +34,26 @@ const FbxClassRegistration kAnimClasses[] = {
 
 bool HasCurrentCurveNode(const FbxProperty& property) { return property.GetCurveNodeOfCurrentStack(false) != nullptr; }
 
+// A document's take record reaches the stack of its name through this.
+void ResetStackFromTake(FbxObject* stack, const FbxTakeInfo* take)
+{
+    if (FbxAnimStack* animStack = FbxCast<FbxAnimStack>(stack)) animStack->Reset(take);
+}
+
 const FbxCameraAnimHooks kCameraHooks = {nullptr, &HasCurrentCurveNode};
 
 void ProcessInit()
 {
     KFCurve::InitGlobals();
     FbxScene::sResetEvaluator = &FbxAnimEvaluator::ResetEvaluatorObject;
+    FbxDocument::sResetAnimStack = &ResetStackFromTake;
     FbxCamera::SetAnimHooks(&kCameraHooks);
 }
 
 void ProcessExit()
 {
     FbxCamera::SetAnimHooks(nullptr);
+    FbxDocument::sResetAnimStack = nullptr;
     FbxScene::sResetEvaluator = nullptr;
     KFCurve::ReleaseGlobals();
 }

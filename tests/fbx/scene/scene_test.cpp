@@ -1,110 +1,19 @@
 // Scenes and their global settings.
-#include "DocumentTestSupport.h"
+#include "NodeTestManager.h"
 
-#include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxGlobalSettings.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxNodeAttribute.h"
 #include "fbx/scene/FbxSkeleton.h"
 #include "fbx/scene/FbxScene.h"
-#include "fbx/scene/FbxTakeInfo.h"
 
 #include <string>
 
-namespace {
+// Scenes themselves, with the animation classes, are tested beside those
+// classes; these need the scene classes only.
+using SceneSettingsTest = NodeManagerTest;
 
-FbxObject* StackOf(FbxScene* scene, const char* name)
-{
-    return scene->FindSrcObject(StandInStack::ClassId, name);
-}
-
-}  // namespace
-
-TEST_F(DocumentTest, NewSceneHasThreeSourcesAndDiesCleanly)
-{
-    const int objects = manager->GetObjectCount();
-    const int documents = manager->GetDocumentCount();
-    FbxScene* scene = FbxScene::Create(manager, "");
-    ASSERT_NE(scene, nullptr);
-    ASSERT_EQ(scene->GetSrcObjectCount(), 3);
-    EXPECT_STREQ(scene->GetSrcObject(0)->GetName(), "RootNode");
-    EXPECT_EQ(scene->GetSrcObject(0), scene->GetRootNode());
-    EXPECT_STREQ(scene->GetSrcObject(1)->GetName(), "GlobalSettings");
-    EXPECT_EQ(scene->GetSrcObject(1), scene->GetGlobalSettings());
-    EXPECT_STREQ(scene->GetSrcObject(2)->GetName(), "FbxCoreSceneEvaluator");
-    EXPECT_EQ(scene->GetSrcObject(2), scene->GetEvaluator());
-    EXPECT_EQ(scene->GetNodeCount(), 1);
-    EXPECT_EQ(scene->GetGlobalSettings()->GetScene(), scene);
-
-    EXPECT_EQ(scene->FindNodeByName("RootNode"), scene->GetRootNode());
-    EXPECT_EQ(scene->FindNodeByName("Hips"), nullptr);
-
-    scene->CreateAnimStack("Take");
-    FbxObject::CreateInContainer(scene, "loose");
-    FbxNode* hips = FbxNode::Create(scene, "Hips");
-    scene->GetRootNode()->AddChild(hips);
-    hips->SetNodeAttribute(FbxSkeleton::Create(scene, "HipsBone"));
-    EXPECT_EQ(scene->FindNodeByName("Hips"), hips);
-    scene->Destroy();
-    EXPECT_EQ(manager->GetObjectCount(), objects);
-    EXPECT_EQ(manager->GetDocumentCount(), documents);
-}
-
-TEST_F(DocumentTest, ActiveAnimStackChoice)
-{
-    FbxScene* scene = FbxScene::Create(manager, "");
-    EXPECT_EQ(scene->GetActiveAnimStack(), nullptr);
-
-    struct Case { int stacks; const char* activeName; int expected; };
-    const Case cases[] = {
-        {1, "nothing", 0},  // one stack: the name is not consulted
-        {2, "S1", 1},
-        {2, "nothing", 0},
-    };
-    for (const Case& c : cases) {
-        FbxScene* s = FbxScene::Create(manager, "");
-        for (int i = 0; i < c.stacks; ++i) s->CreateAnimStack(("S" + std::to_string(i)).c_str());
-        s->ActiveAnimStackName.Set(FbxString(c.activeName));
-        const std::string expected = "S" + std::to_string(c.expected);
-        ASSERT_NE(s->GetActiveAnimStack(), nullptr);
-        EXPECT_STREQ(s->GetActiveAnimStack()->GetName(), expected.c_str()) << c.stacks << " " << c.activeName;
-        s->Destroy();
-    }
-
-    scene->CreateAnimStack("A");
-    scene->CreateAnimStack("B");
-    scene->ActiveAnimStackName.Set(FbxString("A"));
-    scene->SetActiveAnimStack(StackOf(scene, "B"));
-    EXPECT_EQ(scene->GetActiveAnimStack(), StackOf(scene, "B"));
-}
-
-TEST_F(DocumentTest, ClearLeavesAFreshScene)
-{
-    FbxScene* scene = FbxScene::Create(manager, "");
-    FbxNode* root = scene->GetRootNode();
-    FbxObject* evaluator = scene->GetEvaluator();
-    FbxGlobalSettings* settings = scene->GetGlobalSettings();
-    settings->SetTimeMode(11);
-    scene->CreateAnimStack("Take");
-    FbxObject::CreateInContainer(scene, "loose");
-    scene->ActiveAnimStackName.Set(FbxString("Take"));
-    FbxTakeInfo take;
-    take.mName = "Take";
-    scene->SetTakeInfo(take);
-
-    scene->Clear();
-    ASSERT_EQ(scene->GetSrcObjectCount(), 3);
-    EXPECT_EQ(scene->GetSrcObject(0), root);
-    EXPECT_EQ(scene->GetSrcObject(1), evaluator);
-    EXPECT_STREQ(scene->GetSrcObject(2)->GetName(), "GlobalSettings");
-    EXPECT_EQ(scene->GetGlobalSettings()->TimeMode.Get(), 0);
-    EXPECT_EQ(scene->GetTakeInfoCount(), 0);
-    EXPECT_TRUE(scene->ActiveAnimStackName.Get().IsEmpty());
-    EXPECT_EQ(scene->GetDocumentInfo(), nullptr);
-    EXPECT_EQ(scene->GetActiveAnimStack(), nullptr);
-}
-
-TEST_F(DocumentTest, AttributeClassIds)
+TEST_F(SceneSettingsTest, AttributeClassIds)
 {
     EXPECT_EQ(FbxScene::GetAttributeClassId(0), FbxNodeAttribute::ClassId);
     EXPECT_EQ(FbxScene::GetAttributeClassId(3), FbxSkeleton::ClassId);
@@ -114,7 +23,7 @@ TEST_F(DocumentTest, AttributeClassIds)
 
 // ---------------------------------------------------------------- global settings
 
-TEST_F(DocumentTest, GlobalSettingsPropertiesAndDefaults)
+TEST_F(SceneSettingsTest, GlobalSettingsPropertiesAndDefaults)
 {
     FbxGlobalSettings* settings = FbxGlobalSettings::Create(manager, "GlobalSettings");
     ASSERT_NE(settings, nullptr);
@@ -136,9 +45,15 @@ TEST_F(DocumentTest, GlobalSettingsPropertiesAndDefaults)
         EXPECT_STREQ(p.GetNameAsCStr(), r.name);
         EXPECT_STREQ(p.GetPropertyDataType().GetName(), r.type) << r.name;
         const std::string type = r.type;
-        if (type == "Integer" || type == "Enum") EXPECT_EQ(p.GetInt(), static_cast<int>(r.value)) << r.name;
-        if (type == "Number") EXPECT_EQ(p.GetDouble(), r.value) << r.name;
-        if (type == "Time") EXPECT_EQ(p.GetTime().Get(), static_cast<int64_t>(r.value)) << r.name;
+        if (type == "Integer" || type == "Enum") {
+            EXPECT_EQ(p.GetInt(), static_cast<int>(r.value)) << r.name;
+        } else if (type == "Number") {
+            EXPECT_EQ(p.GetDouble(), r.value) << r.name;
+        } else if (type == "Time") {
+            EXPECT_EQ(p.GetTime().Get(), static_cast<int64_t>(r.value)) << r.name;
+        } else if (type == "Color") {
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(p.GetDouble3()[c], r.value) << r.name;
+        }
         EXPECT_EQ(p.GetFlags(), type == "Compound" ? 0u : uint32_t(FbxPropertyFlags::eClassDefined)) << r.name;
     }
     EXPECT_EQ(i, 20);
@@ -157,22 +72,37 @@ TEST_F(DocumentTest, GlobalSettingsPropertiesAndDefaults)
     EXPECT_EQ(settings->GetCurrentTimeMarker(), -1);
 }
 
-TEST_F(DocumentTest, ConverterCallsLeaveFewOwnValues)
+// The converter sets the time mode 6 and the span (0, 0). A set equal to the
+// inherited value stores nothing, so "TimeSpanStart" (default 0) stays
+// inherited: two own values, on the class's first instance (whose defaults
+// went up to the class page) and on a later one alike.
+TEST_F(SceneSettingsTest, ConverterCallsLeaveTwoOwnValues)
 {
-    FbxScene* scene = FbxScene::Create(manager, "");
-    FbxGlobalSettings* settings = scene->GetGlobalSettings();
-    settings->SetTimeMode(6);
-    settings->SetTimelineDefaultTimeSpan(FbxTimeSpan(FbxTime(0), FbxTime(0)));
-    std::string own;
-    for (FbxProperty p = settings->GetFirstProperty(); p.IsValid(); p = settings->GetNextProperty(p))
-        if (p.Modified()) own += std::string(p.GetNameAsCStr()) + " ";
-    EXPECT_EQ(own, "TimeMode TimeSpanStop ");
-    EXPECT_EQ(settings->TimeMode.Get(), 6);
-    EXPECT_EQ(settings->TimeSpanStart.Get().Get(), 0);
-    EXPECT_EQ(settings->TimeSpanStop.Get().Get(), 0);
+    for (int instance = 0; instance < 2; ++instance) {
+        SCOPED_TRACE(instance);
+        FbxScene* scene = FbxScene::Create(manager, "");
+        FbxGlobalSettings* settings = scene->GetGlobalSettings();
+        ASSERT_NE(settings, nullptr);
+        std::string own;
+        for (FbxProperty p = settings->GetFirstProperty(); p.IsValid(); p = settings->GetNextProperty(p))
+            if (p.Modified()) own += std::string(p.GetNameAsCStr()) + " ";
+        EXPECT_EQ(own, "") << "a new scene's settings inherit every value";
+        EXPECT_TRUE(settings->SetTimeMode(6));
+        settings->SetTimelineDefaultTimeSpan(FbxTimeSpan(FbxTime(0), FbxTime(0)));
+        for (FbxProperty p = settings->GetFirstProperty(); p.IsValid(); p = settings->GetNextProperty(p))
+            if (p.Modified()) own += std::string(p.GetNameAsCStr()) + " ";
+        EXPECT_EQ(own, "TimeMode TimeSpanStop ");
+        EXPECT_EQ(settings->TimeMode.Get(), 6);
+        EXPECT_EQ(settings->TimeSpanStart.Get().Get(), 0);
+        EXPECT_EQ(settings->TimeSpanStop.Get().Get(), 0);
+        FbxTimeSpan span(FbxTime(7), FbxTime(7));
+        settings->GetTimelineDefaultTimeSpan(span);
+        EXPECT_EQ(span, FbxTimeSpan(FbxTime(0), FbxTime(0)));
+        if (instance == 1) scene->Destroy();
+    }
 }
 
-TEST_F(DocumentTest, GlobalSettingsAxesUnitsAndRates)
+TEST_F(SceneSettingsTest, GlobalSettingsAxesUnitsAndRates)
 {
     FbxGlobalSettings* settings = FbxGlobalSettings::Create(manager, "G");
     settings->UpAxis.Set(2);
@@ -194,7 +124,7 @@ TEST_F(DocumentTest, GlobalSettingsAxesUnitsAndRates)
     EXPECT_EQ(settings->GetOriginalUpAxis(), 1);
 }
 
-TEST_F(DocumentTest, TimeMarkers)
+TEST_F(SceneSettingsTest, TimeMarkers)
 {
     FbxGlobalSettings* settings = FbxGlobalSettings::Create(manager, "G");
     FbxStatus status;
