@@ -40,6 +40,11 @@ int FbxEventBase::GetStaticTypeId(const char* name)
 
 FbxEmitter::~FbxEmitter()
 {
+    Clear();
+}
+
+void FbxEmitter::Clear()
+{
     if (!mHead) return;
     while (mHead->mNext != mHead) DestroyEntry(mHead->mNext);
     DestroyEntry(mHead);

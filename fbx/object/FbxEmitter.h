@@ -67,6 +67,8 @@ public:
     // the emitter destroys and frees it.
     bool AddListener(FbxListenerEntry* entry);
     void RemoveListener(FbxListenerEntry* entry);
+    // Destroys every entry; the emitter can take listeners again afterwards.
+    void Clear();
     // Calls, in insertion order, every entry listening to the event's type.
     void Emit(const FbxEventBase& event) const;
     int GetListenerCount() const;

@@ -101,6 +101,9 @@ void FbxPluginLoadingStrategy::Unload()
     if (mData.mContainer) {
         for (int i = 0; i < mData.mContainer->GetPluginCount(); ++i) mData.mContainer->GetPlugin(i)->Terminate();
     }
+    // Listeners the plug-ins left on this strategy's emitter run code of the
+    // libraries freed next; they must go while that code is still there.
+    mEmitter.Clear();
     SpecificUnload(mData);
     mStatus = eNoPlugins;
 }

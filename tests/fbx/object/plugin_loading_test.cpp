@@ -1,5 +1,6 @@
 // Plug-in libraries: only from the executable's folder, only trusted files.
 #include "ObjectTestClasses.h"
+#include "plugins/TestPluginEvent.h"
 
 #include "fbx/base/FbxLibraryLoad.h"
 #include "fbx/object/FbxPlugin.h"
@@ -14,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string PluginPath(const char* variant)
+std::string PluginPath(const char* variant, const char* extension = "so")
 {
-    return std::string(FbxExecutableFolder()) + "/veldrun_test_plugin_" + variant + ".so";
+    return std::string(FbxExecutableFolder()) + "/veldrun_test_plugin_" + variant + "." + extension;
 }
 
 int* Calls(const FbxPlugin* plugin)
@@ -32,6 +33,7 @@ protected:
         ManagerTest::SetUp();
         // Builds under a group-writable umask would otherwise be refused.
         for (const char* v : {"good", "fails", "noexit"}) chmod(PluginPath(v).c_str(), 0755);
+        chmod(PluginPath("listens", "plug").c_str(), 0755);
     }
     // A copy of the good plug-in beside the program, unique to this process.
     std::string Copy(const char* tag, mode_t mode)
@@ -112,6 +114,33 @@ TEST_F(PluginLoading, OnlyTrustedFilesInTheProgramsFolderLoad)
     EXPECT_EQ(manager->GetLoadedPluginCount(), 0);
     EXPECT_TRUE(manager->LoadPlugin(PluginPath("good").c_str()));
     EXPECT_EQ(manager->GetLoadedPluginCount(), 1);
+}
+
+TEST_F(PluginLoading, ListenersLeftByAPluginGoBeforeItsLibrary)
+{
+    // The test holds the library itself, so its table stays readable after
+    // the strategy frees it; had the listener outlived the unregistration,
+    // the count taken there would miss it.
+    const std::string path = PluginPath("listens", "plug");
+    void* own = dlopen(path.c_str(), RTLD_NOW);
+    ASSERT_NE(own, nullptr) << dlerror();
+    int* calls = static_cast<int*>(dlsym(own, "veldrun_test_plugin_calls"));
+    ASSERT_NE(calls, nullptr);
+    struct Row { const char* strategy; bool folder; };
+    for (const Row& row : {Row{"folder", true}, Row{"file", false}}) {
+        SCOPED_TRACE(row.strategy);
+        for (int i = 0; i < 7; ++i) calls[i] = 0;
+        EXPECT_TRUE(row.folder ? manager->LoadPluginFolder(FbxExecutableFolder(), "plug")
+                               : manager->LoadPlugin(path.c_str()));
+        ASSERT_EQ(manager->GetLoadedPluginCount(), 1);
+        manager->EmitPluginsEvent(TestPluginEvent());
+        EXPECT_EQ(calls[6], 1);
+        manager->UnloadPlugins();
+        EXPECT_EQ(calls[1], 1);  // unregistered
+        EXPECT_EQ(calls[4], 1);  // the listener was destroyed once
+        EXPECT_EQ(calls[5], 1);  // before the unregistration
+    }
+    dlclose(own);
 }
 
 TEST(PluginPaths, Normalised)

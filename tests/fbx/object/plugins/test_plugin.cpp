@@ -1,11 +1,32 @@
 // A plug-in library for the loading tests: registers one plug-in that
 // starts unless it is built as the failing variant, and counts calls in
-// a small table the test reads through dlsym.
+// a small table the test reads through dlsym. The listening variant adds a
+// listener to the strategy's emitter and leaves it there.
 #include "fbx/object/FbxPlugin.h"
 
-extern "C" int veldrun_test_plugin_calls[4] = {0, 0, 0, 0};  // register, unregister, start, stop
+#ifdef TEST_PLUGIN_LISTENS
+#include "TestPluginEvent.h"
+
+#include "fbx/base/FbxMemory.h"
+
+#include <new>
+#endif
+
+// register, unregister, start, stop, listener destroyed, listeners destroyed
+// when the library was unregistered, events heard
+extern "C" int veldrun_test_plugin_calls[7] = {0, 0, 0, 0, 0, 0, 0};
 
 namespace {
+
+#ifdef TEST_PLUGIN_LISTENS
+class CountingListener : public FbxListenerEntry
+{
+public:
+    ~CountingListener() override { ++veldrun_test_plugin_calls[4]; }
+    int GetHandlerEventType() const override { return TestPluginEvent::TypeId(); }
+    void Call(const FbxEventBase&) override { ++veldrun_test_plugin_calls[6]; }
+};
+#endif
 
 class TestPlugin : public FbxPlugin
 {
@@ -16,6 +37,10 @@ protected:
     bool SpecificInitialize() override
     {
         ++veldrun_test_plugin_calls[2];
+#ifdef TEST_PLUGIN_LISTENS
+        if (void* memory = FbxMemAlloc(sizeof(CountingListener)))
+            GetData().mEmitter->AddListener(new (memory) CountingListener());
+#endif
 #ifdef TEST_PLUGIN_FAILS
         return false;
 #else
@@ -44,6 +69,7 @@ extern "C" void FBXPluginRegistration(FbxPluginContainer& container, void* modul
 extern "C" void FBXPluginUnregistration(FbxPluginContainer& container, void* module)
 {
     ++veldrun_test_plugin_calls[1];
+    veldrun_test_plugin_calls[5] = veldrun_test_plugin_calls[4];
     delete gPlugin;
     gPlugin = nullptr;
 }
