@@ -130,6 +130,10 @@ public:
     bool Is(const FbxClassId& classId) const { return GetRuntimeClassId().Is(classId); }
     bool RuntimeClassDiffers() const { return GetRuntimeClassId() != GetClassId(); }
     bool CanCopyFrom(const FbxObject& other) const { return &other != this && other.GetClassId() == GetClassId(); }
+    // Whether the object's class is FbxMesh (or FbxNurbs) or derives from it;
+    // false while that class is not registered.
+    static bool IsMesh(const FbxObject* object);
+    static bool IsNurbs(const FbxObject* object);
 
     // Virtual operations.
     virtual FbxObject& Copy(const FbxObject& other);

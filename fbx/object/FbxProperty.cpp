@@ -329,6 +329,13 @@ float FbxProperty::GetFloat() const { return ReadAs<float>(*this, eFbxFloat); }
 double FbxProperty::GetDouble() const { return ReadAs<double>(*this, eFbxNumber); }
 FbxVector2D FbxProperty::GetDouble2() const { return ReadAs<FbxVector2D>(*this, eFbxVector2); }
 FbxVector3D FbxProperty::GetDouble3() const { return ReadAs<FbxVector3D>(*this, eFbxVector); }
+
+FbxVector3D& FbxProperty::GetDouble3(FbxVector3D& buffer) const
+{
+    buffer = FbxVector3D{};
+    if (!Get(&buffer, eFbxVector)) buffer = FbxVector3D{};
+    return buffer;
+}
 FbxVector4D FbxProperty::GetDouble4() const { return ReadAs<FbxVector4D>(*this, eFbxVector4); }
 FbxMatrix4x4 FbxProperty::GetDouble4x4() const { return ReadAs<FbxMatrix4x4>(*this, eFbxMatrix); }
 FbxString FbxProperty::GetString() const { return ReadAs<FbxString>(*this, eFbxKString); }

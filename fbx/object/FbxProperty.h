@@ -185,6 +185,8 @@ public:
     double GetDouble() const;
     FbxVector2D GetDouble2() const;
     FbxVector3D GetDouble3() const;
+    // Reads into the caller's buffer (zeros when the read fails) and answers it.
+    FbxVector3D& GetDouble3(FbxVector3D& buffer) const;
     FbxVector4D GetDouble4() const;
     FbxMatrix4x4 GetDouble4x4() const;
     FbxString GetString() const;
@@ -201,7 +203,11 @@ public:
     bool SetInt64(int64_t value) { return Set(&value, eFbxLongLong); }
     bool SetUInt64(uint64_t value) { return Set(&value, eFbxULongLong); }
     bool SetHalfFloat(const FbxHalfFloat& value) { return Set(&value, eFbxHalfFloat); }
-    bool SetBool(bool value) { return Set(&value, eFbxBool); }
+    FbxProperty& SetBool(bool value)
+    {
+        Set(&value, eFbxBool);
+        return *this;
+    }
     bool SetInt(int value) { return Set(&value, eFbxInteger); }
     bool SetFloat(float value) { return Set(&value, eFbxFloat); }
     bool SetDouble(double value) { return Set(&value, eFbxNumber); }

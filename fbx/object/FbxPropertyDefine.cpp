@@ -3,7 +3,7 @@
 #include "fbx/object/FbxObject.h"
 #include "fbx/object/FbxProperty.h"
 
-namespace {
+namespace fbx_property_define {
 
 // Creates or finds the property; answers whether flags and default apply.
 bool Define(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type, bool forceSet,
@@ -24,42 +24,43 @@ void InitValue(FbxProperty& property, FbxObject* owner, const char* name, const 
     property.ModifyFlag(FbxPropertyFlags::eClassDefined, true);
 }
 
-}  // namespace
+}  // namespace fbx_property_define
 
 void FbxProperty::InitDouble3(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
                               const FbxVector3D& value, bool forceSet, uint32_t flags)
 {
-    InitValue(property, owner, name, type, value, eFbxVector, forceSet, flags);
+    fbx_property_define::InitValue(property, owner, name, type, value, eFbxVector, forceSet, flags);
 }
 
 void FbxProperty::InitDouble(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
                              double value, bool forceSet, uint32_t flags)
 {
-    InitValue(property, owner, name, type, value, eFbxNumber, forceSet, flags);
+    fbx_property_define::InitValue(property, owner, name, type, value, eFbxNumber, forceSet, flags);
 }
 
 void FbxProperty::InitBool(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
                            bool value, bool forceSet, uint32_t flags)
 {
-    InitValue(property, owner, name, type, value, eFbxBool, forceSet, flags);
+    fbx_property_define::InitValue(property, owner, name, type, value, eFbxBool, forceSet, flags);
 }
 
 void FbxProperty::InitInt(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
                           int value, bool forceSet, uint32_t flags)
 {
-    InitValue(property, owner, name, type, value, eFbxInteger, forceSet, flags);
+    fbx_property_define::InitValue(property, owner, name, type, value, eFbxInteger, forceSet, flags);
 }
 
 void FbxProperty::InitEnum(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
                            int value, bool forceSet, uint32_t flags)
 {
-    InitValue(property, owner, name, type, value, eFbxEnum, forceSet, flags);
+    fbx_property_define::InitValue(property, owner, name, type, value, eFbxEnum, forceSet, flags);
 }
 
 void FbxProperty::InitReference(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
                                 FbxObject* value, bool forceSet, uint32_t flags)
 {
-    if (Define(property, owner, name, type, forceSet, flags)) property.SetReferencedObject(value);
+    if (fbx_property_define::Define(property, owner, name, type, forceSet, flags))
+        property.SetReferencedObject(value);
     property.ModifyFlag(FbxPropertyFlags::eClassDefined, true);
 }
 
@@ -67,19 +68,19 @@ void FbxProperty::DefineString(FbxProperty& property, FbxObject* owner, const ch
                                const char* value, bool forceSet, uint32_t flags)
 {
     const FbxString text(value ? value : "");
-    InitValue(property, owner, name, type, text, eFbxKString, forceSet, flags);
+    fbx_property_define::InitValue(property, owner, name, type, text, eFbxKString, forceSet, flags);
 }
 
 void FbxProperty::DefineTime(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
                              const FbxTime& value, bool forceSet, uint32_t flags)
 {
-    InitValue(property, owner, name, type, value, eFbxTime, forceSet, flags);
+    fbx_property_define::InitValue(property, owner, name, type, value, eFbxTime, forceSet, flags);
 }
 
 void FbxProperty::DefineULongLong(FbxProperty& property, FbxObject* owner, const char* name, const FbxDataType& type,
                                   uint64_t value, bool forceSet, uint32_t flags)
 {
-    InitValue(property, owner, name, type, value, eFbxULongLong, forceSet, flags);
+    fbx_property_define::InitValue(property, owner, name, type, value, eFbxULongLong, forceSet, flags);
 }
 
 FbxProperty& FbxProperty::SetReferencedObject(FbxObject* object)

@@ -1,6 +1,8 @@
 // Class property definitions and the referenced-object shortcut.
 #include "ObjectTestClasses.h"
 
+#include <functional>
+
 namespace {
 
 using Flags = FbxPropertyFlags;
@@ -164,6 +166,93 @@ TEST_F(ManagerTest, SetReferencedObjectNotifiesOnlyWhenItConnects)
     ref.SetReferencedObject(second);
     ASSERT_EQ(ref.GetSrcObjectCount(), 1);
     EXPECT_EQ(ref.GetSrcObject(0), first);
+}
+
+// Each definition against a property the class already made: without force
+// nothing changes but ClassDefined; forced, the flags are added and the new
+// default becomes the object's own value.
+TEST_F(PropertyDefine, EveryDefinitionTouchesAnExistingPropertyOnlyWhenForced)
+{
+    DefineThing* a = DefineThing::Create(manager, "A");
+    DefineThing* other = DefineThing::Create(manager, "Other");
+    ASSERT_TRUE(a && other);
+    using Define = std::function<void(FbxProperty&, bool)>;
+    using Holds = std::function<bool(const FbxProperty&)>;
+    struct Case { const char* name; FbxProperty* member; uint32_t classFlags; Define define; Holds holdsNew; };
+    const Flags::EFlags extra = Flags::eUserDefined;
+    FbxTime later;
+    later.Set(99);
+    const Case cases[] = {
+        {"Offset", &a->Offset, Flags::eAnimatable,
+         [&](FbxProperty& p, bool f) { FbxProperty::InitDouble3(p, a, "Offset", FbxLocalTranslationDT, FbxDouble3{{4, 5, 6}}, f, extra); },
+         [](const FbxProperty& p) { return p.GetDouble3() == FbxDouble3{{4, 5, 6}}; }},
+        {"Gain", &a->Gain, Flags::eHidden,
+         [&](FbxProperty& p, bool f) { FbxProperty::InitDouble(p, a, "Gain", FbxNumberDT, 2.5, f, extra); },
+         [](const FbxProperty& p) { return p.GetDouble() == 2.5; }},
+        {"Visible", &a->Visible, Flags::eNone,
+         [&](FbxProperty& p, bool f) { FbxProperty::InitBool(p, a, "Visible", FbxBoolDT, false, f, extra); },
+         [](const FbxProperty& p) { return !p.GetBool(); }},
+        {"Count", &a->Count, Flags::eNotSavable,
+         [&](FbxProperty& p, bool f) { FbxProperty::InitInt(p, a, "Count", FbxIntegerDT, 9, f, extra); },
+         [](const FbxProperty& p) { return p.GetInt() == 9; }},
+        {"Mode", &a->Mode, Flags::eNone,
+         [&](FbxProperty& p, bool f) { FbxProperty::InitEnum(p, a, "Mode", FbxEnumDT, 0, f, extra); },
+         [](const FbxProperty& p) { return FbxPropertyEnum(p).Get() == 0; }},
+        {"Note", &a->Note, Flags::eNone,
+         [&](FbxProperty& p, bool f) { FbxProperty::DefineString(p, a, "Note", FbxKStringDT, "bye", f, extra); },
+         [](const FbxProperty& p) { return p.GetString() == "bye"; }},
+        {"Start", &a->Start, Flags::eNone,
+         [&](FbxProperty& p, bool f) { FbxProperty::DefineTime(p, a, "Start", FbxTimeDT, later, f, extra); },
+         [](const FbxProperty& p) { return p.GetTime().Get() == 99; }},
+        {"Target", &a->Target, Flags::eNone,
+         [&](FbxProperty& p, bool f) { FbxProperty::InitReference(p, a, "Target", FbxReferenceDT, other, f, extra); },
+         [&](const FbxProperty& p) { return p.GetSrcObjectCount() == 1 && p.GetSrcObject(0) == other; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // ClassDefined comes back whatever the force.
+        c.member->ModifyFlag(Flags::eClassDefined, false);
+        FbxProperty p;
+        c.define(p, false);
+        EXPECT_EQ(p, *c.member);
+        EXPECT_EQ(p.GetFlags(), Flags::eClassDefined | c.classFlags);
+        EXPECT_FALSE(c.holdsNew(p));
+        EXPECT_FALSE(p.Modified());
+
+        c.define(p, true);
+        EXPECT_EQ(p, *c.member);
+        EXPECT_EQ(p.GetFlags(), Flags::eClassDefined | c.classFlags | extra);
+        EXPECT_TRUE(c.holdsNew(p));
+        if (p.GetValueType() != eFbxReference) EXPECT_TRUE(p.Modified());
+    }
+    // The enumeration texts were not added again by the definitions.
+    EXPECT_EQ(a->Mode.GetEnumCount(), 2);
+}
+
+TEST_F(PropertyDefine, TypedShortcutsOnInvalidAndValidHandles)
+{
+    DefineThing* a = DefineThing::Create(manager, "A");
+    ASSERT_NE(a, nullptr);
+    const FbxProperty invalid;
+    EXPECT_EQ(invalid.GetDouble3(), FbxDouble3{});
+    EXPECT_EQ(invalid.GetFloat(), 0.0f);
+    FbxDouble3 buffer{{7, 8, 9}};
+    EXPECT_EQ(&invalid.GetDouble3(buffer), &buffer);
+    EXPECT_EQ(buffer, FbxDouble3{});
+
+    buffer = FbxDouble3{{7, 8, 9}};
+    EXPECT_EQ(&a->Offset.GetDouble3(buffer), &buffer);
+    EXPECT_EQ(buffer, (FbxDouble3{{1, 2, 3}}));
+    // A float read of a double property converts it.
+    EXPECT_EQ(a->Gain.GetFloat(), 0.5f);
+    EXPECT_TRUE(a->Gain.SetFloat(0.25f));
+    EXPECT_EQ(a->Gain.GetDouble(), 0.25);
+
+    // SetBool answers the handle; the inherited value is not stored again.
+    EXPECT_EQ(a->Visible.SetBool(true), a->Visible);
+    EXPECT_FALSE(a->Visible.Modified());
+    EXPECT_FALSE(a->Visible.SetBool(false).GetBool());
+    EXPECT_TRUE(a->Visible.Modified());
 }
 
 }  // namespace
