@@ -211,6 +211,8 @@ public:
     int GetCullingType() const { return mCullingType; }
     void SetCullingType(int type) { mCullingType = type; }
     bool IsCreatedByReader() const { return mCreatedByReader; }
+    // File readers mark the nodes they make.
+    void SetCreatedByReader(bool value) { mCreatedByReader = value; }
 
     // Evaluation through the animation layer.
     const FbxAffineMatrix& EvaluateGlobalTransform(const FbxTime& time = FbxTime(), int pivotSet = eSourcePivot,

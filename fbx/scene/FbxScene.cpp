@@ -77,6 +77,7 @@ void FbxScene::Destruct(bool recursive)
     mEvaluator = nullptr;
     mActiveAnimStack = nullptr;
     DeleteSettings();
+    ReleaseNamedPointerMaps();
     ClearTakeInfos();
     if (FbxDocumentInfo* info = GetDocumentInfo()) {
         if (FbxThumbnail* thumbnail = info->GetSceneThumbnail()) {
@@ -126,6 +127,7 @@ FbxObject& FbxScene::Copy(const FbxObject& other)
     FbxGlobalSettings* own = GetGlobalSettings();
     FbxGlobalSettings* theirs = scene.GetGlobalSettings();
     if (own && theirs) own->Copy(*theirs);
+    ShareNamedPointerMaps(scene);
     return *this;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fbx/base/FbxContainers.h"
 #include "fbx/scene/FbxDocument.h"
 
 class FbxGeometry;
@@ -7,6 +8,13 @@ class FbxNode;
 class FbxGlobalSettings;
 class FbxGlobalLightSettings;
 class FbxGlobalCameraSettings;
+
+// A pointer map that scenes share by name, with the count of its holders.
+struct FbxSharedPointerMap
+{
+    FbxPointerMap mMap{20};
+    int mRefCount = 0;
+};
 
 // The document that holds one scene graph: its root node, global settings,
 // evaluator and every object of the scene as sources of its root property.
@@ -46,6 +54,21 @@ public:
     FbxObject* GetControlSetPlug(int index) const { return GetMember("FbxControlSetPlug", index); }
     int GetCharacterCount() const { return GetMemberCount("FbxCharacter"); }
     FbxObject* GetCharacter(int index) const { return GetMember("FbxCharacter", index); }
+    int GetCharacterPoseCount() const { return GetMemberCount("FbxCharacterPose"); }
+    FbxObject* GetCharacterPose(int index) const { return GetMember("FbxCharacterPose", index); }
+    int GetVideoCount() const { return GetMemberCount("FbxVideo"); }
+    FbxObject* GetVideo(int index) const { return GetMember("FbxVideo", index); }
+    int GetGenericNodeCount() const { return GetMemberCount("FbxGenericNode"); }
+    FbxObject* GetGenericNode(int index) const { return GetMember("FbxGenericNode", index); }
+    FbxObject* GetGenericNode(const char* name) const { return FindMember("FbxGenericNode", name); }
+    int CountNurbsSurfaceNodeSources() const;
+    static FbxObject* AsCharacterPose(FbxObject* object);
+    // Empty the array, then the texture (material) sources in order.
+    void FillTextureArray(FbxArray<FbxObject*>& textures) const { FillMemberArray("FbxTexture", textures); }
+    void FillMaterialArray(FbxArray<FbxObject*>& materials) const
+    {
+        FillMemberArray("FbxSurfaceMaterial", materials);
+    }
 
     bool AddNode(FbxNode* node);
     bool RemoveNode(FbxNode* node);
@@ -53,6 +76,25 @@ public:
     bool RemoveMaterial(FbxObject* material) { return RootProperty().DisconnectSrcObject(material); }
     bool AddGeometry(FbxObject* geometry) { return RootProperty().ConnectSrcObject(geometry, 0); }
     bool RemoveGeometry(FbxObject* geometry) { return RootProperty().DisconnectSrcObject(geometry); }
+    bool AddTexture(FbxObject* texture) { return RootProperty().ConnectSrcObject(texture, 0); }
+    bool RemoveTexture(FbxObject* texture) { return RootProperty().DisconnectSrcObject(texture); }
+    bool AddVideo(FbxObject* video) { return RootProperty().ConnectSrcObject(video, 0); }
+    bool RemoveVideo(FbxObject* video) { return RootProperty().DisconnectSrcObject(video); }
+    bool AddGenericNode(FbxObject* node) { return RootProperty().ConnectSrcObject(node, 0); }
+    bool RemoveGenericNode(FbxObject* node) { return RootProperty().DisconnectSrcObject(node); }
+    bool AddPose(FbxObject* pose) { return RootProperty().ConnectSrcObject(pose, 0); }
+    bool RemovePose(FbxObject* pose) { return RootProperty().DisconnectSrcObject(pose); }
+    // False when there is no pose of that index.
+    bool RemovePose(int index);
+
+    // Pointer maps shared by name between scenes (for file readers and
+    // writers of other formats); a copied scene shares its source's maps.
+    FbxSharedPointerMap* AddNamedPointerMap(const char* name);
+    FbxSharedPointerMap* FindNamedPointerMap(const char* name) const;
+
+    // After a file read: a skeleton child of a node without skeleton that a
+    // reader made with inherit type 2 (Rrs) takes type 1 (RSrs), down the tree.
+    void FixSkeletonInheritType(FbxNode* node);
 
     // The class of a node-attribute type code; FbxNodeAttribute outside 0 to 21.
     static FbxClassId GetAttributeClassId(int attributeType);
@@ -78,6 +120,9 @@ protected:
     void Destruct(bool recursive) override;
 
 private:
+    void FillMemberArray(const char* className, FbxArray<FbxObject*>& members) const;
+    void ReleaseNamedPointerMaps();
+    void ShareNamedPointerMaps(const FbxScene& other);
     void DeleteSettings();
     FbxObject* CreateEvaluator();
     void ResetEvaluator(FbxObject* evaluator) const;
@@ -87,4 +132,5 @@ private:
     FbxGlobalCameraSettings* mCameraSettings = nullptr;
     FbxObject* mEvaluator = nullptr;
     FbxObject* mActiveAnimStack = nullptr;
+    FbxNameMap mNamedPointerMaps{20};
 };

@@ -7,6 +7,8 @@
 #include "fbx/scene/FbxSurfaceMaterial.h"
 #include "fbx/scene/FbxTakeInfo.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 FBX_OBJECT_IMPLEMENT(StandInEvaluator)
@@ -316,6 +318,14 @@ TEST_F(DocumentTest, ManagerHasThreeSystemLibraries)
 TEST_F(DocumentTest, LibrarySettingsAndAssets)
 {
     FbxLibrary* library = FbxLibrary::Create(manager, "L");
+    // The settings are plain dynamic properties of the library's info.
+    struct Setting { const char* name; const char* type; };
+    for (const Setting& setting : {Setting{"SystemLibrary", "Bool"}, Setting{"LocalizationPrefix", "KString"}}) {
+        FbxProperty property = library->GetDocumentInfo()->FindProperty(setting.name, true);
+        ASSERT_TRUE(property.IsValid()) << setting.name;
+        EXPECT_STREQ(property.GetPropertyDataType().GetName(), setting.type);
+        EXPECT_EQ(property.GetFlags(), 0u) << setting.name;
+    }
     EXPECT_FALSE(library->IsSystemLibrary());
     EXPECT_STREQ(library->GetLocalizationPrefix().Buffer(), "FBXASSET");
     library->SetLocalizationPrefix("MINE");
@@ -343,4 +353,27 @@ TEST_F(DocumentTest, LibrarySettingsAndAssets)
     library->SetSystemLibrary(true);
     EXPECT_FALSE(library->IsSystemLibrary());
     EXPECT_TRUE(library->GetLocalizationPrefix().IsEmpty());
+}
+
+// A library's own URL never decides where media go: importing assets into a
+// library whose document names a file writes no folder beside it.
+TEST_F(DocumentTest, ImportingAssetsWritesNothingBesideTheLibraryUrl)
+{
+    char folderTemplate[] = "/tmp/veldrun-library-XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::filesystem::path folder(folderTemplate);
+    FbxLibrary* target = FbxLibrary::Create(manager, "T");
+    FbxLibrary* source = FbxLibrary::Create(manager, "S");
+    const std::string url = (folder / "assets.fbx").string();
+    target->GetDocumentInfo()->LastSavedUrl.Set(FbxString(url.c_str()));
+    target->GetDocumentInfo()->Url.Set(FbxString(url.c_str()));
+    FbxObject* material = FbxSurfaceMaterial::Create(manager, "M");
+    ASSERT_TRUE(source->AddAsset(material));
+
+    EXPECT_TRUE(target->ImportAssets(source));
+    EXPECT_TRUE(target->IsConnectedSrcObject(material));
+    EXPECT_FALSE(source->IsConnectedSrcObject(material));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_TRUE(target->FindLocalizationFolder("FBXASSET").IsEmpty());
+    std::filesystem::remove_all(folder);
 }
