@@ -251,6 +251,32 @@ TEST_F(DocumentTest, CopyAppendsTakesAndInfo)
     EXPECT_EQ(a->GetTakeInfoCount(), 2);
 }
 
+// A document made from a template takes the template info's texts and
+// values and, explicitly, its thumbnail link (a plain info copy leaves it).
+TEST_F(DocumentTest, TemplateDocumentCopiesInfoAndThumbnailLink)
+{
+    FbxDocument* model = FbxDocument::Create(manager, "Model");
+    FbxThumbnail* thumbnail = FbxThumbnail::Create(manager, "T");
+    model->GetDocumentInfo()->mSubject = "subject";
+    model->GetDocumentInfo()->Original_FileName.Set(FbxString("made.fbx"));
+    model->GetDocumentInfo()->SetSceneThumbnail(thumbnail);
+
+    auto* made = FbxCast<FbxDocument>(manager->CreateObject(FbxDocument::ClassId, "Made", nullptr, model));
+    ASSERT_NE(made, nullptr);
+    FbxDocumentInfo* info = made->GetDocumentInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_NE(info, model->GetDocumentInfo());
+    EXPECT_STREQ(info->mSubject.Buffer(), "subject");
+    EXPECT_STREQ(info->Original_FileName.Get().Buffer(), "made.fbx");
+    EXPECT_EQ(info->GetSceneThumbnail(), thumbnail);
+
+    // A null thumbnail removes the link and leaves the other info alone.
+    info->SetSceneThumbnail(nullptr);
+    EXPECT_EQ(info->GetSceneThumbnail(), nullptr);
+    EXPECT_EQ(info->SceneThumbnail.GetSrcObjectCount(), 0);
+    EXPECT_EQ(model->GetDocumentInfo()->GetSceneThumbnail(), thumbnail);
+}
+
 // ---------------------------------------------------------------- take info
 
 TEST(TakeInfo, DefaultsAssignmentAndLayers)
