@@ -137,6 +137,11 @@ TEST_F(DocumentTest, SetDocumentInfoOwnsOnceAndRefusesAnotherDocumentsInfo)
     FbxDocumentInfo* own = b->GetDocumentInfo();
     EXPECT_FALSE(b->SetDocumentInfo(info));
     EXPECT_EQ(b->GetDocumentInfo(), own);
+    // Null destroys the current info; the document is left without one.
+    const int withInfo = manager->GetObjectCount();
+    EXPECT_TRUE(a->SetDocumentInfo(nullptr));
+    EXPECT_EQ(a->GetDocumentInfo(), nullptr);
+    EXPECT_EQ(manager->GetObjectCount(), withInfo - 1);
     a->Destroy();
     b->Destroy();
     EXPECT_EQ(manager->GetObjectCount(), baseline);
