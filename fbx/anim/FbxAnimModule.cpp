@@ -6,6 +6,7 @@
 #include "fbx/anim/FbxAnimLayer.h"
 #include "fbx/anim/FbxAnimStack.h"
 #include "fbx/scene/FbxCamera.h"
+#include "fbx/scene/FbxGeometry.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/anim/KFCurve.h"
 #include "fbx/object/FbxManager.h"
@@ -42,18 +43,34 @@ void ResetStackFromTake(FbxObject* stack, const FbxTakeInfo* take)
 
 const FbxCameraAnimHooks kCameraHooks = {nullptr, &HasCurrentCurveNode};
 
+FbxAnimCurve* GeometryPropertyCurve(const FbxProperty& property, FbxAnimLayer* layer, const char* curveNodeName,
+                                    const char* channelName, bool create)
+{
+    return property.GetCurve(layer, curveNodeName, channelName, create);
+}
+
+FbxObject* GeometryPropertyCurveNode(const FbxProperty& property, FbxObject* layer)
+{
+    FbxAnimLayer* animLayer = FbxCast<FbxAnimLayer>(layer);
+    return animLayer ? property.GetCurveNode(animLayer, false) : nullptr;
+}
+
+const FbxGeometryAnimHooks kGeometryHooks = {&GeometryPropertyCurve, &GeometryPropertyCurveNode};
+
 void ProcessInit()
 {
     KFCurve::InitGlobals();
     FbxScene::sResetEvaluator = &FbxAnimEvaluator::ResetEvaluatorObject;
     FbxDocument::sResetAnimStack = &ResetStackFromTake;
     FbxCamera::SetAnimHooks(&kCameraHooks);
+    FbxGeometry::SetAnimHooks(&kGeometryHooks);
 }
 
 void ProcessExit()
 {
     FbxCamera::SetAnimHooks(nullptr);
     FbxDocument::sResetAnimStack = nullptr;
+    FbxGeometry::SetAnimHooks(nullptr);
     FbxScene::sResetEvaluator = nullptr;
     KFCurve::ReleaseGlobals();
 }

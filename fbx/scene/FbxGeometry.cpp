@@ -5,13 +5,46 @@
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxBlendShape.h"
 #include "fbx/scene/FbxBlendShapeChannel.h"
+#include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxShape.h"
 
+#include <cstring>
 #include <new>
 
 FBX_OBJECT_IMPLEMENT(FbxGeometry)
 
-FbxGeometry::~FbxGeometry() { DeletePivot(); }
+namespace {
+
+const FbxGeometryAnimHooks* gGeometryAnimHooks = nullptr;
+
+FbxString* NewShapeName(const FbxString& text)
+{
+    void* memory = FbxMemAlloc(sizeof(FbxString));
+    return memory ? new (memory) FbxString(text) : nullptr;
+}
+
+void DeleteShapeName(FbxString*& text)
+{
+    if (!text)
+        return;
+    text->~FbxString();
+    FbxMemFree(text);
+    text = nullptr;
+}
+
+}  // namespace
+
+// The names are freed here too: a geometry never cleared would lose them.
+FbxGeometry::~FbxGeometry()
+{
+    ClearShapeNames();
+    DeletePivot();
+}
+
+void FbxGeometry::SetAnimHooks(const FbxGeometryAnimHooks* hooks) { gGeometryAnimHooks = hooks; }
+
+const FbxGeometryAnimHooks* FbxGeometry::GetAnimHooks() { return gGeometryAnimHooks; }
 
 void FbxGeometry::Construct(const FbxObject* from)
 {
@@ -205,6 +238,22 @@ bool FbxGeometry::AddShape(int blendShapeIndex, int channelIndex, FbxShape* shap
     return channel && channel->AddTargetShape(shape, fullWeight);
 }
 
+FbxAnimCurve* FbxGeometry::GetShapeChannel(int blendShapeIndex, int channelIndex, FbxAnimLayer* layer, bool create,
+                                           FbxStatus* status)
+{
+    if (!layer)
+    {
+        if (status)
+            status->SetCode(FbxStatusUnknownError);
+        return nullptr;
+    }
+    FbxBlendShapeChannel* channel = Checked(FindShapeChannel(blendShapeIndex, channelIndex), status);
+    if (!channel || !gGeometryAnimHooks || !gGeometryAnimHooks->mGetCurve)
+        return nullptr;
+    FbxProperty percent = channel->DeformPercent;
+    return gGeometryAnimHooks->mGetCurve(percent, layer, percent.GetName().Buffer(), nullptr, create);
+}
+
 void FbxGeometry::SetChannelDeformPercent(int blendShapeIndex, int channelIndex, double percent)
 {
     if (FbxBlendShapeChannel* channel = FindShapeChannel(blendShapeIndex, channelIndex))
@@ -215,6 +264,158 @@ double FbxGeometry::GetChannelDeformPercent(int blendShapeIndex, int channelInde
 {
     FbxBlendShapeChannel* channel = FindShapeChannel(blendShapeIndex, channelIndex);
     return channel ? channel->DeformPercent.Get() : 0.0;
+}
+
+// ---------------------------------------------------------------- legacy shape names
+
+FbxShape* FbxGeometry::ShapeAt(int shapeIndex) const
+{
+    if (shapeIndex < 0)
+        return nullptr;
+    for (int b = 0, blendShapes = GetDeformerCount(FbxDeformer::eBlendShape); b < blendShapes; ++b)
+    {
+        auto* blendShape = FbxCast<FbxBlendShape>(GetDeformer(b, FbxDeformer::eBlendShape, nullptr));
+        for (int c = 0, channels = blendShape ? blendShape->GetBlendShapeChannelCount() : 0; c < channels; ++c)
+        {
+            FbxBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
+            const int targets = channel->GetTargetShapeCount();
+            if (shapeIndex < targets)
+                return channel->GetTargetShape(shapeIndex);
+            shapeIndex -= targets;
+        }
+    }
+    return nullptr;
+}
+
+// The geometry's property named after the shape, else its channel's percent.
+FbxProperty FbxGeometry::ShapeProperty(const FbxShape& shape) const
+{
+    FbxProperty property = FindProperty(shape.GetName());
+    if (property.IsValid())
+        return property;
+    FbxBlendShapeChannel* channel = shape.GetBlendShapeChannel();
+    return channel ? FbxProperty(channel->DeformPercent) : FbxProperty();
+}
+
+// The property's curve node in the first layer of the take's stack, in the
+// scene of this geometry's first node.
+FbxObject* FbxGeometry::TakeCurveNode(const FbxString& take, const FbxProperty& property) const
+{
+    FbxNode* node = GetNode(0);
+    FbxScene* scene = node ? node->GetScene() : nullptr;
+    const FbxClassId stackClass = FbxManager::FindClass("FbxAnimStack");
+    const FbxClassId layerClass = FbxManager::FindClass("FbxAnimLayer");
+    if (!scene || !stackClass.IsValid() || !layerClass.IsValid() || !gGeometryAnimHooks ||
+        !gGeometryAnimHooks->mFindCurveNode)
+        return nullptr;
+    FbxObject* stack = scene->FindSrcObject(stackClass, take.Buffer());
+    FbxObject* layer = stack ? stack->GetSrcObject(layerClass, 0) : nullptr;
+    return layer ? gGeometryAnimHooks->mFindCurveNode(property, layer) : nullptr;
+}
+
+// Entries between the recorded index and the end of the tables stay null, so
+// a later restore of those indices finds nothing to restore.
+bool FbxGeometry::StoreShapeNames(int shapeIndex, const FbxString& name, const FbxString& shortName,
+                                  const FbxString& nodeName)
+{
+    FbxArray<FbxString*>* tables[3] = {&mShapeNames, &mShortShapeNames, &mNodeShapeNames};
+    for (FbxArray<FbxString*>* table : tables)
+    {
+        if (table->GetCount() <= shapeIndex && !table->Resize(shapeIndex + 1))
+            return false;
+    }
+    FbxString* texts[3] = {NewShapeName(name), NewShapeName(shortName), NewShapeName(nodeName)};
+    bool made = texts[0] && texts[1] && texts[2];
+    for (int k = 0; k < 3; ++k)
+    {
+        if (made)
+            std::swap((*tables[k])[shapeIndex], texts[k]);
+        DeleteShapeName(texts[k]);
+    }
+    return made;
+}
+
+void FbxGeometry::ClearShapeNames()
+{
+    for (FbxArray<FbxString*>* table : {&mShapeNames, &mShortShapeNames, &mNodeShapeNames})
+    {
+        for (FbxString*& text : *table)
+            DeleteShapeName(text);
+        table->Clear();
+    }
+}
+
+void FbxGeometry::RecordShapeNames(const FbxString& take, int shapeIndex)
+{
+    if (take.IsEmpty() || shapeIndex < 0 || shapeIndex >= GetShapeCount())
+        return;
+    FbxShape* shape = ShapeAt(shapeIndex);
+    if (!shape)
+        return;
+    const FbxString name(shape->GetName());
+    const FbxProperty property = ShapeProperty(*shape);
+    if (!property.IsValid())
+        return;
+    FbxString shortName;
+    FbxString nodeName;
+    if (GetAttributeType() == eMesh)
+    {
+        static const char kSuffix[] = " (Shape)";
+        const size_t suffix = sizeof(kSuffix) - 1;
+        shortName = name;
+        nodeName = name;
+        if (name.Size() < suffix || std::strcmp(name.Buffer() + name.Size() - suffix, kSuffix) != 0)
+            nodeName += kSuffix;
+    }
+    else
+    {
+        shortName = "Shape ";
+        if (shapeIndex + 1 < 10)
+            shortName += '0';
+        shortName += shapeIndex + 1;
+        nodeName = shortName;
+        nodeName += " (Shape)";
+    }
+    if (!StoreShapeNames(shapeIndex, name, shortName, nodeName))
+        return;
+    shape->SetName(shortName.Buffer());
+    if (FbxObject* curveNode = TakeCurveNode(take, property))
+        curveNode->SetName(name.Buffer());
+}
+
+void FbxGeometry::RecordShapeNames(const FbxString& take)
+{
+    if (GetNodeCount() == 0)
+        return;
+    for (int i = 0, count = GetShapeCount(); i < count; ++i)
+        RecordShapeNames(take, i);
+}
+
+void FbxGeometry::RestoreShapeNames(const FbxString& take, int shapeIndex)
+{
+    if (take.IsEmpty() || shapeIndex < 0 || shapeIndex >= GetShapeCount() ||
+        shapeIndex >= mShapeNames.GetCount() || shapeIndex >= mShortShapeNames.GetCount() ||
+        shapeIndex >= mNodeShapeNames.GetCount())
+        return;
+    FbxShape* shape = ShapeAt(shapeIndex);
+    const FbxString* name = mShapeNames[shapeIndex];
+    const FbxString* nodeName = mNodeShapeNames[shapeIndex];
+    if (!shape || !name || !nodeName)
+        return;
+    const FbxProperty property = ShapeProperty(*shape);
+    FbxObject* curveNode = property.IsValid() ? TakeCurveNode(take, property) : nullptr;
+    if (!curveNode)
+        return;
+    shape->SetName(name->Buffer());
+    curveNode->SetName(nodeName->Buffer());
+}
+
+void FbxGeometry::RestoreShapeNames(const FbxString& take)
+{
+    if (GetNodeCount() == 0)
+        return;
+    for (int i = 0, count = GetShapeCount(); i < count; ++i)
+        RestoreShapeNames(take, i);
 }
 
 // ---------------------------------------------------------------- pivot

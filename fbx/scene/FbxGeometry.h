@@ -5,8 +5,21 @@
 #include "fbx/scene/FbxDeformer.h"
 #include "fbx/scene/FbxGeometryBase.h"
 
+class FbxAnimCurve;
+class FbxAnimLayer;
 class FbxBlendShapeChannel;
 class FbxShape;
+
+// What the animation layer plugs into geometry. Either member may be null:
+// no curve or curve node is then found.
+struct FbxGeometryAnimHooks
+{
+    // The property's curve in an animation layer, made when create is set.
+    FbxAnimCurve* (*mGetCurve)(const FbxProperty& property, FbxAnimLayer* layer, const char* curveNodeName,
+                               const char* channelName, bool create);
+    // The property's curve node in an animation layer; never made.
+    FbxObject* (*mFindCurveNode)(const FbxProperty& property, FbxObject* layer);
+};
 
 // Geometry that deformers (skins, blend shapes) act on, with an optional
 // pivot matrix.
@@ -34,8 +47,23 @@ public:
                              FbxStatus* status = nullptr) const;
     bool AddShape(int blendShapeIndex, int channelIndex, FbxShape* shape, double fullWeight = 100.0,
                   FbxStatus* status = nullptr);
+    // The curve of a channel's "DeformPercent" in an animation layer.
+    FbxAnimCurve* GetShapeChannel(int blendShapeIndex, int channelIndex, FbxAnimLayer* layer, bool create = false,
+                                  FbxStatus* status = nullptr);
     void SetChannelDeformPercent(int blendShapeIndex, int channelIndex, double percent);
     double GetChannelDeformPercent(int blendShapeIndex, int channelIndex) const;
+
+    static void SetAnimHooks(const FbxGeometryAnimHooks* hooks);
+    static const FbxGeometryAnimHooks* GetAnimHooks();
+
+    // Shape names of older file formats, per shape index: each shape's own
+    // name, the name it takes while converted, and that name with " (Shape)".
+    // The forms without an index do every shape when a node uses this geometry.
+    void ClearShapeNames();
+    void RecordShapeNames(const FbxString& take, int shapeIndex);
+    void RecordShapeNames(const FbxString& take);
+    void RestoreShapeNames(const FbxString& take, int shapeIndex);
+    void RestoreShapeNames(const FbxString& take);
 
     // The identity when there is no pivot.
     FbxAffineMatrix GetPivot() const;
@@ -62,7 +90,15 @@ protected:
 private:
     void CopyDeformers(const FbxGeometry& other);
     FbxBlendShapeChannel* FindShapeChannel(int blendShapeIndex, int channelIndex) const;
+    FbxShape* ShapeAt(int shapeIndex) const;
+    FbxProperty ShapeProperty(const FbxShape& shape) const;
+    FbxObject* TakeCurveNode(const FbxString& take, const FbxProperty& property) const;
+    bool StoreShapeNames(int shapeIndex, const FbxString& name, const FbxString& shortName,
+                         const FbxString& nodeName);
     void DeletePivot();
 
+    FbxArray<FbxString*> mShapeNames;
+    FbxArray<FbxString*> mShortShapeNames;
+    FbxArray<FbxString*> mNodeShapeNames;
     FbxAffineMatrix* mPivot = nullptr;
 };
