@@ -200,6 +200,17 @@ bool FbxAnimCurveKFCurve::Store(KFCurveFieldWriter& out, bool legacy)
     return mEngine->StoreToFile(out, false, false, legacy ? 4007 : 4008);
 }
 
+bool FbxAnimCurveKFCurve::Retrieve(KFCurveFieldReader& in)
+{
+    if (!mEngine) return false;
+    bool ok = mEngine->Retrieve(in);
+    mPreExtrapolation = mEngine->GetPreExtrapolation();
+    mPreExtrapolationCount = mEngine->GetPreExtrapolationCount();
+    mPostExtrapolation = mEngine->GetPostExtrapolation();
+    mPostExtrapolationCount = mEngine->GetPostExtrapolationCount();
+    return ok;
+}
+
 void FbxAnimCurveKFCurve::KeyReserve(int count)
 {
     if (mEngine) mEngine->KeyReserveChecked(count);

@@ -94,6 +94,9 @@ public:
     virtual float EvaluateIndex(double index) = 0;
     bool GetTimeInterval(FbxTimeSpan& span) override = 0;
     virtual bool Store(KFCurveFieldWriter& out, bool legacy) = 0;
+    // Reads a stored body (its "Default" field in the current block) and takes
+    // the engine's extrapolation back.
+    virtual bool Retrieve(KFCurveFieldReader& in) = 0;
     virtual void KeyReserve(int count) = 0;
     virtual void BeginKeyEdit() = 0;
     virtual void EndKeyEdit() = 0;
@@ -179,6 +182,7 @@ public:
     float EvaluateIndex(double index) override;
     bool GetTimeInterval(FbxTimeSpan& span) override;
     bool Store(KFCurveFieldWriter& out, bool legacy) override;
+    bool Retrieve(KFCurveFieldReader& in) override;
     void KeyReserve(int count) override;
     void BeginKeyEdit() override;
     void EndKeyEdit() override;

@@ -8,6 +8,7 @@
 #include "fbx/base/FbxTime.h"
 
 class KFCurve;
+class KFCurveFieldReader;
 class KFCurveFieldWriter;
 
 // One key slot of a key block.
@@ -337,6 +338,18 @@ public:
     static void StoreFlagComments(KFCurveFieldWriter& out, const uint32_t* flags, int runs);
     static void StoreDataComments(KFCurveFieldWriter& out, const uint32_t* flags, const uint32_t* words, int runs);
 
+    // Reading a stored body back. Retrieve and the create forms need a
+    // "Default" field in the current block; RetrieveFromFile expects it
+    // current. A read replaces the whole curve and runs no change callbacks.
+    bool Retrieve(KFCurveFieldReader& in, bool onlyDefault = false, bool withColor = false);
+    static KFCurve* CreateOrRetrieve(KFCurveFieldReader& in, KFCurve* curve, bool onlyDefault = false,
+                                     bool withColor = false);
+    static KFCurve* CreateFromFile(KFCurveFieldReader& in, bool onlyDefault = false, bool withColor = false);
+    bool RetrieveFromFile(KFCurveFieldReader& in, bool onlyDefault = false, bool withColor = false);
+    void RetrieveKeyArrays(KFCurveFieldReader& in, int keyVersion);
+    // Nothing without a reader.
+    void RetrieveExtrapolation(KFCurveFieldReader* in);
+
     // Storage.
     bool KeyReserve(int count, bool releaseKeys = false);
     void KeyReserveChecked(int count, bool releaseKeys = false);
@@ -379,6 +392,10 @@ private:
                          float& wL, float& delta);
     void ScaleValues(bool selectedOnly, float factor, bool tangents, bool values);
     void StoreOldKeyList(KFCurveFieldWriter& out, int keyVersion);
+    struct OldKeyReader;
+    // Reads the per-key list; bad marks the keys to drop afterwards.
+    void RetrieveOldKeyList(KFCurveFieldReader& in, int keyVersion, int count, FbxArray<int>& bad);
+    void ConvertLegacyTangents();
     void SetTangentSideBit(int index, bool left, uint32_t bit, bool on);
     bool RightSideHas(int i, uint32_t bit) const;
     bool LeftSideHas(int i, uint32_t bit) const;
