@@ -8,7 +8,7 @@
 #include <cstring>
 #include <unistd.h>
 
-char* FbxStream::ReadString(char* buffer, int size, bool)
+char* FbxStream::ReadString(char* buffer, int size, bool stopAtFirstWhiteSpace)
 {
     if (!buffer || size <= 0) return nullptr;
     int stored = 0;
@@ -17,8 +17,13 @@ char* FbxStream::ReadString(char* buffer, int size, bool)
         char c;
         if (Read(&c, 1) != 1) break;
         any = true;
-        if (std::isspace(static_cast<unsigned char>(c))) break;
-        buffer[stored++] = c;
+        if (stopAtFirstWhiteSpace) {
+            if (c == ' ' || (c >= 9 && c <= 13)) break;
+            buffer[stored++] = c;
+        } else {
+            buffer[stored++] = c;
+            if (c == '\r' || c == '\n') break;
+        }
     }
     buffer[stored] = 0;
     return any ? buffer : nullptr;

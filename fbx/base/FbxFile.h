@@ -20,8 +20,9 @@ public:
     virtual bool Flush() = 0;
     virtual size_t Write(const void* data, size_t size) = 0;
     virtual size_t Read(void* buffer, size_t size) const = 0;
-    // Reads characters one at a time until white space or until size - 1 are
-    // stored; null when nothing could be read.
+    // Reads characters one at a time, at most size - 1: a word stops at a
+    // blank or a byte 9-13 (not stored); a line stops after a stored CR or
+    // LF. Null when nothing could be read.
     virtual char* ReadString(char* buffer, int size, bool stopAtFirstWhiteSpace = false);
     virtual int GetReaderID() const = 0;
     virtual int GetWriterID() const = 0;

@@ -207,11 +207,12 @@ void Fbx7Writer::ReadCompressionOptions()
 
 void Fbx7Writer::ReadPasswordOptions()
 {
-    // Encrypted files are refused when created, so a password has nowhere
-    // to go; the options are still read at their place in the order.
+    // The password comes only from the option tree; the field layer keeps
+    // it only in encrypted files, which are refused when created.
     FbxIOSettings* settings = mImpl->mIOSettings;
     if (!settings || !GetBool("Export|AdvOptGrp|Fbx|Password_Enable", true)) return;
-    (void)settings->GetStringOption("Export|AdvOptGrp|Fbx|Password", FbxString());
+    if (settings->GetStringOption("Export|AdvOptGrp|Fbx|Password", FbxString()).IsEmpty()) return;
+    mImpl->mFieldIO->SetPassword(settings->GetStringOption("Export|AdvOptGrp|Fbx|Password", FbxString()));
 }
 
 // ---------------------------------------------------------------- Write

@@ -193,7 +193,9 @@ bool FbxFieldIO::CanWrite() const
 void FbxFieldIO::ReportStreamError(const char* what)
 {
     int cause = mStream ? mStream->GetErrorNumber() : 0;
-    if (cause != 0)
+    if (cause != 0 && mMessageName.IsEmpty())
+        mStatus->SetCode(FbxStatusUnknownError, "%s: %s", what ? what : "Unknown error", std::strerror(cause));
+    else if (cause != 0)
         mStatus->SetCode(FbxStatusUnknownError, "%s: %s (%s)", what ? what : "Unknown error", std::strerror(cause),
                          mMessageName.Buffer());
     else if (what)
@@ -216,6 +218,7 @@ void FbxFieldIO::CloseStream()
     if (!mStream) return;
     bool closed = mStream->IsOpen() ? (CheckStreamError(), mStream->Close()) : true;
     if (!closed && mStatus->GetCode() == FbxStatusSuccess) ReportStreamError("Unable to close file");
+    mMemoryUsed = mStream->GetMemoryUsed();
     delete mStream;
     mStream = nullptr;
 }
@@ -260,45 +263,52 @@ bool FbxFieldIO::CloseFile(long long value, void* data)
     return !hadFile || ok;
 }
 
-bool FbxFieldIO::ProjectCreate(const char* name, FbxWriter* writer, int version, bool binary, bool encrypted)
+bool FbxFieldIO::BeginCreate(bool binary, bool encrypted, int version, FbxWriter* writer, bool newClock)
 {
     CloseFile();
+    mMemoryUsed = 0;
     mStream = new (std::nothrow) FbxFieldStream();
-    (mClock ? mClock : &FbxGetLocalTime)(mCreationTime);
+    if (newClock) (mClock ? mClock : &FbxGetLocalTime)(mCreationTime);
     mBinary = binary;
     mEncrypted = binary && encrypted;
-
-    FbxString given = name ? name : "";
-    FbxString full = given;
-    FbxString extension = FbxPathGetExtension(given);
-    if (extension.CompareIgnoreCase("fbx") != 0 && extension.CompareIgnoreCase("tmp") != 0) full += ".fbx";
-    mFullName = full;
-    mFolder = FbxPathGetFolder(full);
-    mShortName = FbxPathGetFileName(given, true);
-    mMessageName = full;
     mFileVersion = StoredVersion(version);
     mWriter = writer;
     mAccessMode = 1;
     if (mEncrypted) mCacheSize = 0;
+    if (mStream) return true;
+    mStatus->SetCode(FbxStatusInsufficientMemory);
+    FullReset();
+    return false;
+}
 
-    if (!mStream || given.IsEmpty()) {
+bool FbxFieldIO::RefuseEncrypted()
+{
+    // The body cipher of encrypted files is not built (it would need a key
+    // kept in the code): refuse rather than write a file that claims to be
+    // encrypted and is not.
+    if (!mEncrypted) return false;
+    if (mMessageName.IsEmpty())
+        mStatus->SetCode(FbxStatusUnknownError, "Unable to create file: encrypted files are not supported");
+    else
+        mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s: encrypted files are not supported",
+                         mMessageName.Buffer());
+    FullReset();
+    return true;
+}
+
+bool FbxFieldIO::CreateNamedFile()
+{
+    if (mFullName.IsEmpty()) {
         mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s", mMessageName.Buffer());
         FullReset();
         return false;
     }
-    // The body cipher of encrypted files is not built: refuse rather than
-    // write a file that claims to be encrypted and is not.
-    if (mEncrypted) {
-        mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s: encrypted files are not supported",
-                         mMessageName.Buffer());
-        FullReset();
-        return false;
-    }
+    if (RefuseEncrypted()) return false;
     // Written beside the target under a temporary name; CloseFile renames it
     // onto the target once complete, so an existing file (and any side folder
     // of it) is never removed up front.
-    FbxString folder = FolderOf(full);
-    FbxString prefix = FbxString(".") + FbxPathGetFileName(full, true) + ".";
+    FbxString folder = FolderOf(mFullName);
+    FbxString prefix = FbxString(".") + FbxPathGetFileName(mFullName, true) + ".";
     errno = 0;
     mTempName = FbxPathGetTempName(folder, prefix);
     int cause = errno;
@@ -308,8 +318,8 @@ bool FbxFieldIO::ProjectCreate(const char* name, FbxWriter* writer, int version,
         FullReset();
         return false;
     }
-    chmod(mTempName, OutputMode(full));
-    if (!mStream->Open(mTempName, FbxFile::eCreateReadWrite, binary, mCacheSize)) {
+    chmod(mTempName, OutputMode(mFullName));
+    if (!mStream->Open(mTempName, FbxFile::eCreateReadWrite, mBinary, mCacheSize)) {
         cause = mStream->GetErrorNumber();
         mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s: %s", mMessageName.Buffer(),
                          std::strerror(cause != 0 ? cause : EIO));
@@ -320,22 +330,105 @@ bool FbxFieldIO::ProjectCreate(const char* name, FbxWriter* writer, int version,
     return true;
 }
 
+bool FbxFieldIO::ProjectCreate(const char* name, FbxWriter* writer, int version, bool binary, bool encrypted)
+{
+    if (!BeginCreate(binary, encrypted, version, writer, true)) return false;
+    FbxString given = name ? name : "";
+    FbxString full = given;
+    FbxString extension = FbxPathGetExtension(given);
+    if (!given.IsEmpty() && extension.CompareIgnoreCase("fbx") != 0 && extension.CompareIgnoreCase("tmp") != 0)
+        full += ".fbx";
+    mFullName = full;
+    mFolder = FbxPathGetFolder(full);
+    mShortName = FbxPathGetFileName(given, true);
+    mMessageName = full;
+    return CreateNamedFile();
+}
+
+bool FbxFieldIO::ProjectCreateExactName(const char* name, FbxWriter* writer, bool binary, bool encrypted,
+                                        const FbxHeaderInfo* info)
+{
+    if (!BeginCreate(binary, encrypted, info ? info->mFileVersion : 0, writer, false)) return false;
+    mFullName = name ? name : "";
+    mFolder = FbxPathGetFolder(mFullName);
+    mShortName = FbxPathGetFileName(mFullName, true);
+    mMessageName = mFolder.IsEmpty() ? mShortName : mFolder + "/" + mShortName;
+    return CreateNamedFile() && ProjectWriteHeaderAndSection(info);
+}
+
 bool FbxFieldIO::ProjectCreateOnStream(FbxStream* stream, void* streamData, FbxWriter* writer, int version,
                                        bool binary, bool encrypted)
 {
-    CloseFile();
-    mStream = new (std::nothrow) FbxFieldStream();
-    (mClock ? mClock : &FbxGetLocalTime)(mCreationTime);
-    mBinary = binary;
-    mEncrypted = binary && encrypted;
-    mFileVersion = StoredVersion(version);
-    mWriter = writer;
-    mAccessMode = 1;
-    if (mEncrypted) mCacheSize = 0;
-    if (!mStream || mEncrypted || !mStream->OpenOnStream(stream, streamData, binary ? "w+b" : "w+t")) {
+    if (!BeginCreate(binary, encrypted, version, writer, true) || RefuseEncrypted()) return false;
+    if (!mStream->OpenOnStream(stream, streamData, binary ? "w+b" : "w+t")) {
         mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s", mMessageName.Buffer());
         FullReset();
         return false;
     }
     return true;
+}
+
+bool FbxFieldIO::ProjectWriteHeaderAndSection(const FbxHeaderInfo* info)
+{
+    if (!WriteHeader()) return false;
+    WriteHeaderExtensionBlock(info);
+    bool begun = BeginSection();
+    return begun && mStatus->GetCode() == FbxStatusSuccess;
+}
+
+bool FbxFieldIO::ProjectCreateWithHeader(const char* name, FbxWriter* writer, bool binary, bool encrypted,
+                                         const FbxHeaderInfo* info)
+{
+    return ProjectCreate(name, writer, info ? info->mFileVersion : 0, binary, encrypted) &&
+           ProjectWriteHeaderAndSection(info);
+}
+
+bool FbxFieldIO::ProjectCreateOnStreamWithHeader(FbxStream* stream, void* streamData, FbxWriter* writer, bool binary,
+                                                 bool encrypted, const FbxHeaderInfo* info)
+{
+    return ProjectCreateOnStream(stream, streamData, writer, info ? info->mFileVersion : 0, binary, encrypted) &&
+           ProjectWriteHeaderAndSection(info);
+}
+
+bool FbxFieldIO::ProjectCreateOnMemory(void* block, size_t size, FbxWriter* writer, bool binary, bool encrypted,
+                                       const FbxHeaderInfo* info)
+{
+    if (!BeginCreate(binary, encrypted, info ? info->mFileVersion : 0, writer, true) || RefuseEncrypted())
+        return false;
+    if (!mStream->OpenOnMemory(block, size)) {
+        mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s", mMessageName.Buffer());
+        FullReset();
+        return false;
+    }
+    return ProjectWriteHeaderAndSection(info);
+}
+
+bool FbxFieldIO::ProjectOpenOnMemory(void* block, size_t size, FbxReader* reader, bool, bool selectFirstSection,
+                                     FbxHeaderInfo* info)
+{
+    CloseFile();
+    mMemoryUsed = 0;
+    mReader = reader;
+    mStream = new (std::nothrow) FbxFieldStream();
+    if (!mStream || !mStream->OpenOnMemory(block, size)) {
+        mStatus->SetCode(FbxStatusUnknownError, "Unable to open file %s", mMessageName.Buffer());
+        FullReset();
+        return false;
+    }
+    if (!OpenCommon(true, info, selectFirstSection)) return false;
+    mAccessMode = 2;
+    return true;
+}
+
+FbxString FbxFieldIO::GetSideFolder(const char* extension, bool create)
+{
+    if (mFullName.IsEmpty() || !extension) return FbxString();
+    FbxString folder = FbxPathChangeExtension(mFullName, extension) + "/";
+    if (FbxFolderExists(folder)) return folder;
+    if (!create) return FbxString();
+    if (!FbxFolderCreate(folder)) {
+        mStatus->SetCode(FbxStatusUnknownError, "Unable to create directory %s", folder.Buffer());
+        return FbxString();
+    }
+    return folder;
 }

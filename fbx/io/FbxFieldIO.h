@@ -105,6 +105,9 @@ public:
 
     bool IsBinary() const { return mBinary; }
     bool IsBigEndian() const { return mBigEndian; }
+    // Byte order of binary numbers and record words. Taken from a file that
+    // is read; set here only to check the byte-swapped output.
+    void SetBigEndian(bool on) { mBigEndian = on; }
     bool IsEncrypted() const { return mEncrypted; }
     bool IsModernVersion() const { return mModernVersion; }
     int GetFileVersion() const { return mFileVersion; }
@@ -144,6 +147,26 @@ public:
     // The same on a caller's stream; nothing is renamed.
     bool ProjectCreateOnStream(FbxStream* stream, void* streamData, FbxWriter* writer, int version, bool binary,
                                bool encrypted);
+    // Combined forms of older writers: create, head, a whole header
+    // extension from info and the section start in one call. The version is
+    // info's (none: 7400). True when everything was written.
+    bool ProjectCreateWithHeader(const char* name, FbxWriter* writer, bool binary, bool encrypted,
+                                 const FbxHeaderInfo* info);
+    bool ProjectCreateOnStreamWithHeader(FbxStream* stream, void* streamData, FbxWriter* writer, bool binary,
+                                         bool encrypted, const FbxHeaderInfo* info);
+    // Into a caller's memory block of size bytes; a file that does not fit
+    // fails with the status set. GetMemoryUsed tells the length written.
+    bool ProjectCreateOnMemory(void* block, size_t size, FbxWriter* writer, bool binary, bool encrypted,
+                               const FbxHeaderInfo* info);
+    // By the name exactly as given (no extension rule), keeping the creation
+    // time of the previous file; messages name it by folder and short name.
+    bool ProjectCreateExactName(const char* name, FbxWriter* writer, bool binary, bool encrypted,
+                                const FbxHeaderInfo* info);
+    // Head, header extension and section start on a file already created.
+    bool ProjectWriteHeaderAndSection(const FbxHeaderInfo* info);
+    // Bytes written into the memory block of the last memory file, kept
+    // after it is closed until the next create or open.
+    size_t GetMemoryUsed() const { return mMemoryUsed; }
     // Ends the written content: in binary files the closing null record and
     // the footer (once). The stream stays open.
     bool ProjectClose();
@@ -163,6 +186,10 @@ public:
     void WriteHeaderExtensionBlock(const FbxHeaderInfo* info);  // begin, fields, end
     bool BeginSection();
     bool WriteFooter();
+    // The NodeId password field of encrypted files. Other files ignore a
+    // password (false, nothing written), and so do text files, an empty
+    // password and a read section's open block.
+    bool SetPassword(const char* password);
 
     // ---- Fields ---------------------------------------------------------
     void FieldWriteBegin(const char* name);
@@ -265,6 +292,14 @@ public:
                      bool selectFirstSection = true, FbxHeaderInfo* info = nullptr);
     bool ProjectOpenOnStream(FbxStream* stream, void* streamData, FbxReader* reader = nullptr,
                              bool checkCRC = false, bool selectFirstSection = true, FbxHeaderInfo* info = nullptr);
+    // A caller's memory block of size bytes holding a file (access mode 2).
+    bool ProjectOpenOnMemory(void* block, size_t size, FbxReader* reader = nullptr, bool checkCRC = false,
+                             bool selectFirstSection = true, FbxHeaderInfo* info = nullptr);
+    // The folder named like the file with the given extension (".fbd",
+    // ".fbm") and "/" appended; empty when it does not exist, unless create
+    // is set: then it is made with its missing parents ("Unable to create
+    // directory %s" when that fails).
+    FbxString GetSideFolder(const char* extension, bool create);
     int GetSectionCount() const { return mSectionVersions.GetCount(); }
     // Parses section index for the field reads; refused while one is current.
     bool SelectSection(int index);
@@ -372,6 +407,12 @@ private:
 
     void FullReset();
     void CloseStream();
+    // Steps shared by the creates: close, reset, a new stream, the clock.
+    bool BeginCreate(bool binary, bool encrypted, int version, FbxWriter* writer, bool newClock);
+    // True (status set, object reset) for an encrypted file.
+    bool RefuseEncrypted();
+    // Opens the temporary file beside the full name.
+    bool CreateNamedFile();
     bool CanWrite() const;
     // Sets status code 1 after a stream error; the message carries the cause.
     bool CheckStreamError(const char* what = nullptr);
@@ -400,6 +441,8 @@ private:
     void WriteArrayText(int count, const T* data, int tupleSize, int stride);
     template <class T>
     long long WriteArrayData(int count, const T* data, int tupleSize, int stride, bool compress);
+    template <class T>
+    long long WriteArrayDataSwapped(int count, const T* data, int tupleSize, int stride, bool compress);
 
     // Used when the caller gives no status.
     FbxStatus mOwnStatus;
@@ -440,6 +483,7 @@ private:
     FbxLocalTime mCreationTime;
     ClockProc mClock = nullptr;
     bool mPasswordProtected = false;
+    size_t mMemoryUsed = 0;
     // Paths compare with case: POSIX file names.
     FbxNameMap mEmbeddedNames{20, true};
     bool mNested = false;

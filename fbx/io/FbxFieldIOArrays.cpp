@@ -144,6 +144,65 @@ long long FbxFieldIO::WriteArrayData(int count, const T* data, int tupleSize, in
 }
 
 template <class T>
+long long FbxFieldIO::WriteArrayDataSwapped(int count, const T* data, int tupleSize, int stride, bool compress)
+{
+    // Elements are byte-reversed into a chunk of 1024 and handed on a chunk
+    // at a time: raw, the same bytes as one write per element; deflated, one
+    // zlib stream of the reversed elements.
+    constexpr int kChunkElements = 1024;
+    constexpr size_t kSize = sizeof(T);
+    unsigned char chunk[kChunkElements * kSize];
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+    if (count == 0) return 0;
+    FbxArrayCompressor compressor;
+    compressor.SetLevel(mCompressLevel);
+    FbxStreamSink sink(mStream);
+    FbxArrayCompressor::StreamRecord* stream = nullptr;
+    if (compress && !(stream = compressor.DeflateBegin())) {
+        mStatus->SetCode(FbxStatusUnknownError, "Unable to initialize array compressor");
+        return 0;
+    }
+    long long total = 0;
+    int used = 0;
+    auto flush = [&]() {
+        if (used == 0) return true;
+        if (!compress) {
+            Write(chunk, static_cast<size_t>(used) * kSize);
+            total += static_cast<long long>(used) * static_cast<long long>(kSize);
+            used = 0;
+            return true;
+        }
+        long long r = compressor.DeflateWrite(stream, sink, chunk, used, 1, 0, static_cast<int>(kSize));
+        used = 0;
+        total += r < 0 ? -r : r;
+        return r >= 0;
+    };
+    bool fed = true;
+    for (int i = 0; i < count && fed; ++i) {
+        const unsigned char* tuple = bytes + static_cast<size_t>(i) * static_cast<size_t>(stride);
+        for (int j = 0; j < tupleSize && fed; ++j) {
+            const unsigned char* element = tuple + static_cast<size_t>(j) * kSize;
+            unsigned char* out = chunk + static_cast<size_t>(used) * kSize;
+            for (size_t b = 0; b < kSize; ++b) out[b] = element[kSize - 1 - b];
+            if (++used == kChunkElements) fed = flush();
+        }
+    }
+    if (fed) fed = flush();
+    if (!compress) return total;
+    if (!fed) {
+        compressor.DeflateEnd(stream);
+        mStatus->SetCode(FbxStatusUnknownError, kCompressError);
+        return total;
+    }
+    long long f = compressor.DeflateFinish(stream, sink);
+    if (f <= 0) {
+        mStatus->SetCode(FbxStatusUnknownError, kCompressError);
+        return total - f;
+    }
+    return total + f;
+}
+
+template <class T>
 void FbxFieldIO::WriteArrayText(int count, const T* data, int tupleSize, int stride)
 {
     TextStage stage(mStream);
@@ -222,7 +281,8 @@ void FbxFieldIO::WriteArray(int count, const T* data, int tupleSize, int stride,
     uint32_t encoding = compress ? 1u : 0u;
     Write(&encoding, 4);
     WriteWord32(static_cast<uint32_t>(rawBytes));
-    long long written = WriteArrayData(count, data, tupleSize, stride, compress);
+    long long written = mBigEndian && sizeof(T) > 1 ? WriteArrayDataSwapped(count, data, tupleSize, stride, compress)
+                                                    : WriteArrayData(count, data, tupleSize, stride, compress);
     if (static_cast<unsigned long long>(written) != rawBytes) {
         long long back = mStream->Tell();
         mStream->Seek(headerAt, FbxFile::eBegin);

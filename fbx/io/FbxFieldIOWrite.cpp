@@ -759,6 +759,13 @@ bool FbxFieldIO::BeginSection()
         if (mStatus->GetCode() == FbxStatusSuccess) ReportStreamError(nullptr);
         return false;
     }
+    // An encrypted body would start here under the cipher, which is not
+    // built; creation refuses such files, so this only guards the order.
+    if (mEncrypted) {
+        if (mStatus->GetCode() == FbxStatusSuccess)
+            mStatus->SetCode(FbxStatusUnknownError, "encrypted files are not supported");
+        return false;
+    }
     mSectionOffsets.Add(mStream->Tell());
     mSectionVersions.Add(mFileVersion);
     mCurrentSection = mSectionVersions.GetCount() - 1;
@@ -791,4 +798,16 @@ bool FbxFieldIO::WriteFooter()
     Write(kZeros, 120);
     Write(FbxFooterTail, 16);
     return CheckStreamError();
+}
+
+bool FbxFieldIO::SetPassword(const char* password)
+{
+    if (!mBinary || !password || !*password || mRead) return false;
+    // Only an encrypted file stores the password.
+    if (!mEncrypted) return false;
+    // Its scramble would need a key kept in the code, like the cipher; such
+    // files are refused at creation.
+    if (mStatus->GetCode() == FbxStatusSuccess)
+        mStatus->SetCode(FbxStatusUnknownError, "encrypted files are not supported");
+    return false;
 }

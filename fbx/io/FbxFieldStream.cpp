@@ -240,6 +240,64 @@ bool FbxBufferedFile::EndOfFile() const
 }
 
 // ---------------------------------------------------------------------------
+// FbxMemoryStream
+
+bool FbxMemoryStream::Open(void*)
+{
+    mOpen = mBlock != nullptr;
+    mPosition = 0;
+    mUsed = 0;
+    mError = 0;
+    return mOpen;
+}
+
+bool FbxMemoryStream::Close()
+{
+    mOpen = false;
+    return true;
+}
+
+size_t FbxMemoryStream::Write(const void* data, size_t size)
+{
+    if (!mOpen || !data || size == 0) return 0;
+    size_t room = mSize - mPosition;
+    size_t n = size < room ? size : room;
+    std::memcpy(mBlock + mPosition, data, n);
+    mPosition += n;
+    if (mUsed < mPosition) mUsed = mPosition;
+    if (n < size) {
+        // The block cannot grow: the caller owns it.
+        mError = 1;
+        errno = ENOSPC;
+    }
+    return n;
+}
+
+size_t FbxMemoryStream::Read(void* buffer, size_t size) const
+{
+    if (!mOpen || !buffer) return 0;
+    size_t left = mSize - mPosition;
+    size_t n = size < left ? size : left;
+    std::memcpy(buffer, mBlock + mPosition, n);
+    mPosition += n;
+    return n;
+}
+
+int FbxMemoryStream::Seek(const long long& offset, int origin)
+{
+    long long base = origin == 1 ? static_cast<long long>(mPosition) : origin == 2 ? static_cast<long long>(mSize) : 0;
+    // Both terms lie in [0, size] or are the caller's; refuse what leaves the block.
+    if (offset < -base || offset > static_cast<long long>(mSize) - base) return -1;
+    mPosition = static_cast<size_t>(base + offset);
+    return 0;
+}
+
+void FbxMemoryStream::SetPosition(long long position)
+{
+    if (position >= 0 && static_cast<unsigned long long>(position) <= mSize) mPosition = static_cast<size_t>(position);
+}
+
+// ---------------------------------------------------------------------------
 // FbxFieldStream
 
 FbxFieldStream::FbxFieldStream(uint64_t startOffset, FbxFieldStream* inner, int state, bool ownsInner)
@@ -256,8 +314,16 @@ void FbxFieldStream::Release()
 {
     if (mInner && mOwnsInner) delete mInner;
     mInner = nullptr;
+    DropFile();
+}
+
+void FbxFieldStream::DropFile()
+{
+    // The file closes its memory on destruction, so it goes first.
     if (mFile && mOwnsFile) delete mFile;
     mFile = nullptr;
+    delete mMemory;
+    mMemory = nullptr;
 }
 
 const FbxFieldStream* FbxFieldStream::Innermost() const
@@ -277,7 +343,7 @@ FbxFieldStream* FbxFieldStream::Innermost()
 bool FbxFieldStream::OpenOnStream(FbxStream* stream, void* streamData, const char* mode)
 {
     if (mInner) return mInner->OpenOnStream(stream, streamData, mode);
-    if (mFile && mOwnsFile) delete mFile;
+    DropFile();
     mFile = new (std::nothrow) FbxFile();
     mOwnsFile = true;
     mErrorNumber = 0;
@@ -289,11 +355,34 @@ bool FbxFieldStream::OpenOnStream(FbxStream* stream, void* streamData, const cha
     return true;
 }
 
+bool FbxFieldStream::OpenOnMemory(void* block, size_t size)
+{
+    if (mInner) return mInner->OpenOnMemory(block, size);
+    DropFile();
+    mOwnsFile = true;
+    mErrorNumber = 0;
+    mState = eClosed;
+    if (!block) return false;
+    mMemory = new (std::nothrow) FbxMemoryStream(block, size);
+    mFile = mMemory ? new (std::nothrow) FbxFile() : nullptr;
+    if (!mFile || !mFile->OpenStream(mMemory, nullptr)) {
+        DropFile();
+        return false;
+    }
+    mState = eOpenRead;
+    return true;
+}
+
+size_t FbxFieldStream::GetMemoryUsed() const
+{
+    const FbxFieldStream* s = Innermost();
+    return s->mMemory ? s->mMemory->GetUsed() : 0;
+}
+
 bool FbxFieldStream::Open(const char* fileName, int mode, bool binary, int cacheKB)
 {
     if (mInner) return mInner->Open(fileName, mode, binary, cacheKB);
-    if (mFile && mOwnsFile) delete mFile;
-    mFile = nullptr;
+    DropFile();
     mOwnsFile = true;
     mErrorNumber = 0;
     if (cacheKB <= 0) {
@@ -335,7 +424,11 @@ int FbxFieldStream::Seek(long long offset, int origin)
 {
     if (mInner) return mInner->Seek(offset, origin);
     if (!mFile || !mFile->IsOpen()) return -1;
+    // A seek can flush pending bytes of a caller's stream, so it can fail
+    // like a write; its cause is kept the same way.
+    errno = 0;
     mFile->Seek(offset, origin);
+    if (mFile->GetError() != 0 && mErrorNumber == 0 && errno != 0) mErrorNumber = errno;
     return 0;
 }
 
@@ -448,7 +541,7 @@ bool FbxFieldStream::Attach(FbxFile* file)
         mState = mInner->mState;
         return true;
     }
-    if (mFile && mOwnsFile) delete mFile;
+    DropFile();
     mFile = file;
     mOwnsFile = false;
     int mode = file ? file->GetMode() : 0;

@@ -60,6 +60,42 @@ private:
     int mErrorNumber = 0;
 };
 
+// A file over a caller's memory block of fixed size, for FBX data read from
+// or written to memory. Nothing is ever read or written outside the block:
+// a write that does not fit stores what fits, sets the error indicator and
+// reports ENOSPC; a read past the end returns what is left.
+class FbxMemoryStream : public FbxStream
+{
+public:
+    FbxMemoryStream(void* block, size_t size) : mBlock(static_cast<unsigned char*>(block)), mSize(size) {}
+
+    int GetState() override { return mOpen ? eOpen : eClosed; }
+    bool Open(void*) override;
+    bool Close() override;
+    bool Flush() override { return true; }
+    size_t Write(const void* data, size_t size) override;
+    size_t Read(void* buffer, size_t size) const override;
+    int GetReaderID() const override { return -1; }
+    int GetWriterID() const override { return -1; }
+    // Targets outside [0, size] are refused (-1) and leave the position.
+    int Seek(const long long& offset, int origin) override;
+    long long GetPosition() const override { return static_cast<long long>(mPosition); }
+    void SetPosition(long long position) override;
+    int GetError() const override { return mError; }
+    void ClearError() override { mError = 0; }
+
+    // Highest offset written so far: the length of what the block holds.
+    size_t GetUsed() const { return mUsed; }
+
+private:
+    unsigned char* mBlock;
+    size_t mSize;
+    mutable size_t mPosition = 0;
+    size_t mUsed = 0;
+    int mError = 0;
+    bool mOpen = false;
+};
+
 // The stream every byte of an FBX file passes through: it holds a file (a
 // plain FbxFile or an FbxBufferedFile) or forwards to an inner stream, so
 // that layers can be stacked.
@@ -77,6 +113,11 @@ public:
     // A caller's stream through a plain FbxFile; state 1 when the mode text
     // holds 'r', else 2.
     virtual bool OpenOnStream(FbxStream* stream, void* streamData, const char* mode);
+    // A caller's memory block of size bytes through an owned memory file
+    // (reads and writes stay inside it); state 1.
+    bool OpenOnMemory(void* block, size_t size);
+    // Bytes of the memory block written so far; 0 without one.
+    size_t GetMemoryUsed() const;
     // A named file: a plain FbxFile when cacheKB is 0, else a buffered file
     // of cacheKB * 1024 bytes. State 1 for mode 1, else 3.
     virtual bool Open(const char* fileName, int mode, bool binary, int cacheKB);
@@ -119,6 +160,8 @@ public:
     void Release();
 
 protected:
+    // Destroys an owned file and the memory under it.
+    void DropFile();
     const FbxFieldStream* Innermost() const;
     FbxFieldStream* Innermost();
 
@@ -126,6 +169,8 @@ protected:
     FbxFieldStream* mInner;
     int mState;
     FbxFile* mFile = nullptr;
+    // The memory under mFile after OpenOnMemory; owned.
+    FbxMemoryStream* mMemory = nullptr;
     bool mOwnsInner;
     bool mOwnsFile = true;
     int mErrorNumber = 0;

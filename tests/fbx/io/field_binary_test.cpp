@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -436,3 +437,95 @@ TEST(FieldBinaryArray, SecondNumberValueAndArraysAfterValues)
 }
 
 } // namespace
+
+namespace field_binary_big_endian {
+
+uint32_t BigWord(const std::string& bytes, size_t at)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4 && at + i < bytes.size(); ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
+
+template <class T>
+std::string Reversed(const std::vector<T>& values)
+{
+    std::string out;
+    for (const T& v : values) {
+        const char* b = reinterpret_cast<const char*>(&v);
+        for (size_t i = sizeof(T); i > 0; --i) out += b[i - 1];
+    }
+    return out;
+}
+
+// With the big-endian flag every record word, element count, payload length
+// and element is byte-reversed; the encoding word stays little-endian and
+// single bytes are unchanged.
+TEST(FieldBinaryArray, BigEndianPayloadsAreByteReversedRawAndDeflated)
+{
+    struct Vertex
+    {
+        float xyz[3];
+        float w;
+    };
+    std::vector<Vertex> vertices(300);
+    std::vector<float> packed;
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        vertices[i] = {{float(i), float(i) * 0.5f, -float(i)}, 99.0f};
+        packed.insert(packed.end(), vertices[i].xyz, vertices[i].xyz + 3);
+    }
+    // 3000 doubles span three chunks of 1024 elements.
+    std::vector<double> doubles(3000);
+    for (size_t i = 0; i < doubles.size(); ++i) doubles[i] = static_cast<double>(i) * 0.25;
+    const std::vector<int> ints = {1, 2, 3};
+    const std::vector<unsigned char> bytes = {1, 2, 3};
+
+    struct Case
+    {
+        const char* what;
+        bool compress;
+        std::function<void(FbxFieldIO&)> write;
+        char letter;
+        uint32_t elements;
+        std::string decoded;  // the payload once inflated
+    } cases[] = {
+        {"three ints", false, [&](FbxFieldIO& io) { io.FieldWriteArrayI(3, ints.data()); }, 'i', 3, Reversed(ints)},
+        {"three bytes", false, [&](FbxFieldIO& io) { io.FieldWriteArrayUC(3, bytes.data()); }, 'c', 3, "\1\2\3"},
+        {"doubles raw", false, [&](FbxFieldIO& io) { io.FieldWriteArrayD(3000, doubles.data()); }, 'd', 3000,
+         Reversed(doubles)},
+        {"doubles deflated", true, [&](FbxFieldIO& io) { io.FieldWriteArrayD(3000, doubles.data()); }, 'd', 3000,
+         Reversed(doubles)},
+        {"strided raw", false, [&](FbxFieldIO& io) { io.FieldWriteArrayF(300, vertices[0].xyz, 3, sizeof(Vertex)); },
+         'f', 900, Reversed(packed)},
+        {"strided deflated", true,
+         [&](FbxFieldIO& io) { io.FieldWriteArrayF(300, vertices[0].xyz, 3, sizeof(Vertex)); }, 'f', 900,
+         Reversed(packed)},
+    };
+    for (const Case& c : cases) {
+        MemoryFieldFile f(true);
+        f.io.SetCompressArrays(c.compress);
+        f.io.SetCompressMinSize(0);
+        f.io.WriteHeader();
+        f.io.SetBigEndian(true);
+        f.io.FieldWriteBegin("A");
+        c.write(f.io);
+        f.io.FieldWriteEnd();
+        f.io.FieldWriteNamedI("B", 7);
+        ASSERT_EQ(f.status.GetCode(), 0) << c.what << ": " << f.status.GetMessage().Buffer();
+        const std::string& b = f.Bytes();
+        const size_t at = 27 + 13 + 1;  // the letter after A's header and name
+        const uint32_t length = BigWord(b, at + 9);
+        EXPECT_EQ(BigWord(b, 27), at + 13 + length) << c.what;  // A ends where B begins
+        EXPECT_EQ(BigWord(b, 31), 1u) << c.what;
+        EXPECT_EQ(BigWord(b, 35), 13 + length) << c.what;
+        EXPECT_EQ(b[at], c.letter) << c.what;
+        EXPECT_EQ(BigWord(b, at + 1), c.elements) << c.what;
+        EXPECT_EQ(Word32At(b, at + 5), c.compress ? 1u : 0u) << c.what;
+        std::string payload = b.substr(at + 13, length);
+        EXPECT_EQ(c.compress ? Inflate(payload) : payload, c.decoded) << c.what;
+        // B's single value: 'I' and 7, most significant byte first.
+        EXPECT_EQ(b.substr(at + 13 + length + 14, 5), std::string("I\0\0\0\7", 5)) << c.what;
+    }
+}
+
+} // namespace field_binary_big_endian

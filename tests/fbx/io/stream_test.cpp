@@ -174,3 +174,44 @@ TEST(CrcStream, AppendedCrcChecksAndAnyChangedByteFails)
 }
 
 } // namespace
+
+namespace stream_read_string_test {
+
+// The default line and word reader of a caller's stream, over memory.
+TEST(CallerStream, ReadStringReadsALineOrAWord)
+{
+    struct Case
+    {
+        const char* bytes;
+        int size;
+        bool word;
+        const char* first;  // null: no text
+        const char* second;
+    } cases[] = {
+        {"ab\r\ncd", 16, false, "ab\r", "\n"},
+        {"ab\ncd", 16, false, "ab\n", "cd"},
+        {"abcdef", 3, false, "ab", "cd"},
+        {" x", 16, true, "", "x"},
+        {"one\ttwo", 16, true, "one", "two"},
+        {"word\r\nnext", 16, true, "word", ""},
+        {"", 16, false, nullptr, nullptr},
+        {"", 16, true, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = c.bytes;
+        FbxMemoryStream memory(bytes.data(), bytes.size());
+        ASSERT_TRUE(memory.Open(nullptr));
+        char text[16];
+        for (const char* expected : {c.first, c.second}) {
+            char* got = memory.ReadString(text, c.size, c.word);
+            if (!expected) {
+                EXPECT_EQ(got, nullptr) << c.bytes;
+            } else {
+                ASSERT_EQ(got, text) << c.bytes;
+                EXPECT_STREQ(text, expected) << c.bytes;
+            }
+        }
+    }
+}
+
+} // namespace stream_read_string_test
