@@ -348,4 +348,38 @@ TEST_F(WriterFrameTest, ForeignObjectsAreWrittenInsideAndGoBackAfterwards)
     }
 }
 
+// The password comes only from the option tree and is kept only by
+// encrypted files, which are refused: plain files export without it.
+TEST_F(WriterFrameTest, APasswordOptionLeavesPlainFilesAloneAndEncryptedOnesAreRefused)
+{
+    FbxIOSettings* settings = exporter->GetIOSettings();
+    settings->SetBoolOption("Export|AdvOptGrp|Fbx|Password_Enable", true);
+    settings->SetStringOption("Export|AdvOptGrp|Fbx|Password", "secret");
+    struct Case
+    {
+        const char* format;
+        bool ok;
+    } cases[] = {{"FBX ascii (*.fbx)", true}, {"FBX binary (*.fbx)", true}, {"FBX encrypted (*.fbx)", false}};
+    for (const Case& c : cases) {
+        FbxScene* scene = MakeScene();
+        AddNode(scene, nullptr, "Bone");
+        MemoryStream stream;
+        int format = registry->FindWriterIDByDescription(c.format);
+        ASSERT_GE(format, 0) << c.format;
+        exporter->InitializeOnStream(&stream, nullptr, format, settings);
+        EXPECT_EQ(exporter->Export(scene), c.ok) << c.format;
+        if (c.ok) {
+            EXPECT_FALSE(stream.Bytes().empty()) << c.format;
+        } else {
+            EXPECT_NE(std::string(exporter->GetStatus().GetMessage()).find("encrypted files are not supported"),
+                      std::string::npos)
+                << exporter->GetStatus().GetMessage().Buffer();
+            EXPECT_TRUE(stream.Bytes().empty());
+        }
+        EXPECT_EQ(stream.Bytes().find("NodeId"), std::string::npos) << c.format;
+        EXPECT_EQ(stream.Bytes().find("secret"), std::string::npos) << c.format;
+        scene->Destroy();
+    }
+}
+
 }  // namespace writer_frame_test
