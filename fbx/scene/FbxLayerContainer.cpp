@@ -2,11 +2,14 @@
 
 #include "fbx/base/FbxMemory.h"
 #include "fbx/scene/FbxMesh.h"
+#include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"
 
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 FBX_OBJECT_IMPLEMENT(FbxLayerContainer)
 
@@ -186,6 +189,66 @@ bool FbxLayerContainer::ConvertMaterialsToIndexToDirect(int layerIndex)
         }
     }
     return true;
+}
+
+int FbxLayerContainer::AddMaterialToLayer(FbxSurfaceMaterial* material, int layerIndex, FbxNode* node,
+                                          bool useLayer)
+{
+    if (!useLayer)
+    {
+        if (!node)
+            node = GetNode(0);
+        return node ? node->AddMaterial(material) : -1;
+    }
+    // A null entry would be listed as a material.
+    if (!material || layerIndex < 0 || !EnsureLayer(layerIndex))
+        return -1;
+    FbxLayer* layer = GetLayer(layerIndex);
+    FbxLayerElementMaterial* element = layer->GetMaterials();
+    if (!element)
+    {
+        // Owned by this container like every element it makes: a layer
+        // destroys no element itself, so an ownerless one would never be freed.
+        element = FbxLayerElementMaterial::Create(this, "");
+        if (!element)
+            return -1;
+        layer->SetMaterials(element);
+    }
+    FbxLayerElementArrayTemplate<FbxSurfaceMaterial*>& direct = element->GetDirectArray();
+    if (direct.Find(material) >= 0)
+        return -1;
+    if (element->GetMappingMode() == FbxLayerElement::eAllSame && direct.GetCount() > 0)
+        element->SetMappingMode(FbxLayerElement::eByPolygon);
+    if (FbxScene* scene = GetScene())
+        scene->ConnectSrcObject(material);
+    return direct.Add(material);
+}
+
+int FbxLayerContainer::GetLayerTextureCount(int layerIndex, int channel) const
+{
+    const FbxLayer* layer = GetLayer(layerIndex);
+    FbxLayerElementTexture* textures = layer ? layer->GetTextures(channel) : nullptr;
+    if (!textures)
+        return 0;
+    const int mode = textures->GetReferenceMode();
+    if (mode == FbxLayerElement::eDirect || mode == FbxLayerElement::eIndexToDirect)
+        return textures->GetDirectArray().GetCount();
+    if (mode != FbxLayerElement::eIndex)
+        return 0;
+    const FbxNode* node = GetNode(0);
+    const FbxClassId textureClass = FbxManager::FindClass("FbxTexture");
+    const int nodeTextures = node && textureClass.IsValid() ? node->GetSrcObjectCount(textureClass) : 0;
+    if (nodeTextures == 0)
+        return 0;
+    FbxLayerElementArrayTemplate<int>& indices = textures->GetIndexArray();
+    const int count = indices.GetCount();
+    const int* data = count > 0 ? indices.GetLocked(FbxLayerElementArray::eReadLock) : nullptr;
+    if (!data)
+        return 0;
+    std::unordered_set<int> distinct(data, data + count);
+    indices.Release(&data);
+    const int distinctCount = static_cast<int>(distinct.size());
+    return distinctCount < nodeTextures ? distinctCount : nodeTextures;
 }
 
 int FbxLayerContainer::RegisterElement(FbxLayerElement* element)

@@ -39,6 +39,16 @@ public:
 
     bool ConvertMaterialsToIndexToDirect(int layerIndex);
 
+    // Kept for older callers. Without useLayer the material goes to the node
+    // (this container's first by default); with it, into the layer's material
+    // element (layers are appended up to the index). -1 on failure, or when the
+    // element already holds the material.
+    int AddMaterialToLayer(FbxSurfaceMaterial* material, int layerIndex, FbxNode* node = nullptr,
+                           bool useLayer = false);
+    // Textures of a layer's channel: the direct array's count, or for indexed
+    // elements the distinct indices, at most the first node's textures.
+    int GetLayerTextureCount(int layerIndex, int channel) const;
+
     // The elements this container owns.
     int RegisterElement(FbxLayerElement* element);
     void UnregisterElement(FbxLayerElement* element);

@@ -188,6 +188,47 @@ TEST_F(MeshTest, LargeMeshKeepsEveryIndex)
     EXPECT_EQ(ArrayValues(layer->GetUVs()->GetIndexArray()), built.triangles);
 }
 
+int gMeshTestResizeCalls = 0;
+
+void* MeshTestCountingResize(void* memory, size_t size)
+{
+    ++gMeshTestResizeCalls;
+    return FbxMemDefaultResize(memory, size);
+}
+
+// Polygon records, polygon vertices and the material and UV index arrays grow
+// by doubling, not by one entry per polygon: building 4,096 triangles takes a
+// few dozen reallocations, not thousands.
+TEST_F(MeshTest, PolygonAndIndexArraysGrowGeometrically)
+{
+    FbxMesh* mesh = NewMesh();
+    mesh->InitControlPoints(3);
+    FbxLayerElementMaterial* materials = mesh->CreateElementMaterial();
+    materials->SetMappingMode(LE::eByPolygon);
+    materials->SetReferenceMode(LE::eIndexToDirect);
+    FbxLayerElementUV* uvs = mesh->CreateElementUV("", LE::eTextureDiffuse);
+    uvs->SetMappingMode(LE::eByPolygonVertex);
+    uvs->SetReferenceMode(LE::eIndexToDirect);
+
+    const int triangles = 4096;
+    FbxReallocProc resize = FbxMemGetResizeHandler();
+    gMeshTestResizeCalls = 0;
+    FbxMemSetResizeHandler(&MeshTestCountingResize);
+    for (int t = 0; t < triangles; ++t)
+    {
+        mesh->BeginPolygon(t & 1);
+        for (int k = 0; k < 3; ++k)
+            mesh->AddPolygon(k, k);
+        mesh->EndPolygon();
+    }
+    FbxMemSetResizeHandler(resize);
+    EXPECT_LT(gMeshTestResizeCalls, 100);
+    EXPECT_EQ(mesh->GetPolygonCount(), triangles);
+    EXPECT_EQ(materials->GetIndexArray().GetCount(), triangles);
+    EXPECT_EQ(uvs->GetIndexArray().GetCount(), 3 * triangles);
+    EXPECT_LE(materials->GetIndexArray().GetCapacityBlocks() * 4, 2 * triangles);
+}
+
 TEST_F(MeshTest, AttachingToASecondNodeRebindsAndReturnsToInstanceZero)
 {
     FbxMesh* mesh = NewMesh();

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "NodeTestManager.h"
+#include "fbx/scene/FbxMesh.h"
+#include "fbx/scene/FbxScene.h"
+#include "fbx/scene/FbxSurfaceMaterial.h"
+
+// Stands in for the texture class, which the system does not build, so that
+// a node can hold texture sources.
+class LayerContainerTestTexture : public FbxObject
+{
+    FBX_OBJECT_DECLARE(LayerContainerTestTexture, FbxObject);
+
+protected:
+    LayerContainerTestTexture(FbxManager* manager, const char* name) : FbxObject(manager, name) {}
+};
+
+FBX_OBJECT_IMPLEMENT(LayerContainerTestTexture)
+
+namespace layer_container_test {
+
+using LE = FbxLayerElement;
+
+const FbxClassRegistration kTextureClass[] = {
+    {200, "FbxTexture", &FbxObject::ClassId, &LayerContainerTestTexture::ClassId, &LayerContainerTestTexture::Allocate,
+     "Texture", nullptr, "Texture::", nullptr},
+};
+const FbxManagerModule kTextureModule = {kTextureClass, 1, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr};
+
+class LayerContainerTest : public NodeManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        FbxManager::AddModule(&kTextureModule);
+        NodeManagerTest::SetUp();
+    }
+    void TearDown() override
+    {
+        NodeManagerTest::TearDown();
+        FbxManager::RemoveModule(&kTextureModule);
+    }
+};
+
+std::vector<FbxSurfaceMaterial*> DirectMaterials(FbxLayerElementMaterial* element)
+{
+    std::vector<FbxSurfaceMaterial*> materials;
+    for (int i = 0; i < element->GetDirectArray().GetCount(); ++i)
+        materials.push_back(element->GetDirectArray().GetAt(i));
+    return materials;
+}
+
+TEST_F(LayerContainerTest, AddMaterialToLayerGoesToTheNodeOrIntoTheLayer)
+{
+    FbxScene* scene = FbxScene::Create(manager, "scene");
+    FbxMesh* mesh = FbxMesh::Create(scene, "mesh");
+    FbxSurfacePhong* first = FbxSurfacePhong::Create(manager, "first");
+    FbxSurfacePhong* second = FbxSurfacePhong::Create(manager, "second");
+
+    // Without the layer: the given node, else the first node; none is -1.
+    EXPECT_EQ(mesh->AddMaterialToLayer(first, 0), -1);
+    FbxNode* other = FbxNode::Create(manager, "other");
+    EXPECT_EQ(mesh->AddMaterialToLayer(first, 0, other), 0);
+    EXPECT_EQ(other->GetMaterial(0), first);
+    EXPECT_EQ(mesh->GetLayerCount(), 0);
+
+    // Into the layer: nothing is made for a bad index or a null material.
+    EXPECT_EQ(mesh->AddMaterialToLayer(first, -1, nullptr, true), -1);
+    EXPECT_EQ(mesh->AddMaterialToLayer(nullptr, 1, nullptr, true), -1);
+    EXPECT_EQ(mesh->GetLayerCount(), 0);
+
+    EXPECT_EQ(mesh->AddMaterialToLayer(first, 2, nullptr, true), 0);
+    ASSERT_EQ(mesh->GetLayerCount(), 3);
+    EXPECT_EQ(mesh->GetLayer(0)->GetMaterials(), nullptr);
+    FbxLayerElementMaterial* element = mesh->GetLayer(2)->GetMaterials();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->GetOwner(), mesh);
+    EXPECT_EQ(element->GetMappingMode(), LE::eNoMapping);
+    EXPECT_EQ(scene->GetSrcObjectCount(FbxSurfaceMaterial::ClassId), 1);
+    EXPECT_EQ(mesh->AddMaterialToLayer(first, 2, nullptr, true), -1);
+
+    // One material mapped to all: a second one maps by polygon.
+    element->SetMappingMode(LE::eAllSame);
+    EXPECT_EQ(mesh->AddMaterialToLayer(second, 2, nullptr, true), 1);
+    EXPECT_EQ(element->GetMappingMode(), LE::eByPolygon);
+    EXPECT_EQ(DirectMaterials(element), (std::vector<FbxSurfaceMaterial*>{first, second}));
+    EXPECT_EQ(scene->GetSrcObjectCount(FbxSurfaceMaterial::ClassId), 2);
+
+    // An empty element mapped to all stays so.
+    FbxLayerElementMaterial* empty = FbxLayerElementMaterial::Create(mesh, "");
+    empty->SetMappingMode(LE::eAllSame);
+    mesh->GetLayer(0)->SetMaterials(empty);
+    EXPECT_EQ(mesh->AddMaterialToLayer(second, 0, nullptr, true), 0);
+    EXPECT_EQ(empty->GetMappingMode(), LE::eAllSame);
+
+    // Outside a scene nothing is connected.
+    FbxMesh* loose = FbxMesh::Create(manager, "loose");
+    FbxSurfacePhong* third = FbxSurfacePhong::Create(manager, "third");
+    EXPECT_EQ(loose->AddMaterialToLayer(third, 0, nullptr, true), 0);
+    EXPECT_EQ(third->GetDstObjectCount(), 0);
+}
+
+// The element made for an attached mesh is the mesh's, so it lists the
+// node's materials as after any attachment, and what it takes joins the node.
+TEST_F(LayerContainerTest, AddMaterialToLayerOnAnAttachedMeshFollowsTheNode)
+{
+    FbxMesh* mesh = FbxMesh::Create(manager, "mesh");
+    FbxNode* node = FbxNode::Create(manager, "node");
+    node->SetNodeAttribute(mesh);
+    FbxSurfacePhong* onNode = FbxSurfacePhong::Create(manager, "onNode");
+    FbxSurfacePhong* added = FbxSurfacePhong::Create(manager, "added");
+    node->AddMaterial(onNode);
+
+    EXPECT_EQ(mesh->AddMaterialToLayer(onNode, 0, nullptr, true), -1);
+    EXPECT_EQ(mesh->AddMaterialToLayer(added, 0, nullptr, true), 1);
+    ASSERT_EQ(node->GetMaterialCount(), 2);
+    EXPECT_EQ(node->GetMaterial(1), added);
+
+    // The element goes with the mesh (the sanitizer build checks it).
+    node->Destroy();
+    if (IsAlive(mesh))
+        mesh->Destroy();
+}
+
+struct TextureCountRow
+{
+    const char* what;
+    int layer;
+    int reference;   // -1: no texture element in the channel
+    int nodeTextures; // -1: the mesh is on no node
+    int expected;
+};
+
+// Indexed elements count their distinct indices (0, 1, 1, 2, 1: three), at
+// most the textures of the mesh's first node.
+TEST_F(LayerContainerTest, LayerTextureCountRows)
+{
+    const TextureCountRow rows[] = {
+        {"no such layer", 3, LE::eDirect, -1, 0},
+        {"no texture element", 0, -1, -1, 0},
+        {"direct counts the direct array", 0, LE::eDirect, -1, 4},
+        {"index to direct likewise", 0, LE::eIndexToDirect, 2, 4},
+        {"index without a node", 0, LE::eIndex, -1, 0},
+        {"index, fewer node textures", 0, LE::eIndex, 2, 2},
+        {"index, more node textures", 0, LE::eIndex, 5, 3},
+    };
+    const int channel = LE::eTextureSpecular;
+    for (const TextureCountRow& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        FbxMesh* mesh = FbxMesh::Create(manager, "mesh");
+        mesh->CreateLayer();
+        if (row.reference >= 0)
+        {
+            FbxLayerElementTexture* textures = FbxLayerElementTexture::Create(mesh, "");
+            textures->SetReferenceMode(row.reference);
+            textures->GetDirectArray().Resize(4);
+            for (int index : {0, 1, 1, 2, 1})
+                textures->GetIndexArray().Add(index);
+            mesh->GetLayer(0)->SetTextures(channel, textures);
+        }
+        if (row.nodeTextures >= 0)
+        {
+            FbxNode* node = FbxNode::Create(manager, "node");
+            node->SetNodeAttribute(mesh);
+            for (int i = 0; i < row.nodeTextures; ++i)
+                node->ConnectSrcObject(LayerContainerTestTexture::Create(manager, "texture"));
+        }
+        EXPECT_EQ(mesh->GetLayerTextureCount(row.layer, channel), row.expected);
+        EXPECT_EQ(mesh->GetLayerTextureCount(row.layer, LE::eTextureDiffuse), 0);
+    }
+}
+
+}  // namespace layer_container_test
