@@ -155,7 +155,9 @@ void RecordBoneFrame(MotionRecorder& recorder, const PMXModel& model, int32_t in
   float m[16];
   for (uint32_t b = 0; b < model.bones.count; ++b) {
     const PMXBone& bone = *model.bones[b];
-    SharedHandle<MotionRecorder::Bone> record = recorder.GetBone(static_cast<int32_t>(b));
+    // The records are looked up without copying their handles: this runs
+    // for every bone of every frame.
+    MotionRecorder::Bone* record = b < recorder.bones.count ? recorder.bones[b].get() : nullptr;
     if (!record) continue;
     const PoseTransform local =
         bone.parentBone ? PoseMultiply(PoseInverse(bone.parentBone->globalMatrix), bone.globalMatrix)

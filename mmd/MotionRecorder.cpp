@@ -1,6 +1,9 @@
 #include "mmd/MotionRecorder.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <limits>
@@ -12,6 +15,7 @@ namespace VELDRUN {
 namespace {
 
 constexpr float kVerticalSlope = 1.7014118e38f;  // 2^127
+constexpr size_t kHugePage = size_t{2} << 20;
 constexpr float kDegreesPerRadian = 57.29578f;
 
 bool HugeBits(float v) {
@@ -116,6 +120,22 @@ bool BoundsApply(const AlignedArray<Vec4>& values, int axis, float t1, float t2)
   return true;
 }
 
+// Storage for `matrices` frames. A block of a huge page or more is aligned to
+// one and offered to the kernel for huge pages (advice only). Null when the
+// size is absurd or the allocation fails.
+std::shared_ptr<RecordedMatrix> AllocateFrameBlock(uint64_t matrices) {
+  const uint64_t bytes = matrices * sizeof(RecordedMatrix);
+  if (matrices == 0 || matrices > (uint64_t{1} << 34)) return nullptr;
+  const size_t align = bytes >= kHugePage ? kHugePage : kStorageAlignment;
+  const size_t rounded = (static_cast<size_t>(bytes) + align - 1) & ~(align - 1);
+  void* p = std::aligned_alloc(align, rounded);
+  if (!p) return nullptr;
+#ifdef MADV_HUGEPAGE
+  if (align == kHugePage) madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+  return std::shared_ptr<RecordedMatrix>(static_cast<RecordedMatrix*>(p), [](RecordedMatrix* q) { std::free(q); });
+}
+
 void MarkKeys(const AlignedArray<Vec4>& values, int axis, float t1, float t2, AlignedArray<uint8_t>& keep) {
   int32_t n = static_cast<int32_t>(values.count);
   keep.Release();
@@ -202,12 +222,69 @@ Vec4 UnwrapEuler(const Matrix3& m, const Vec4& previous) {
   return result;
 }
 
-void MotionRecorder::Bone::SetFrame(uint32_t index, const float* matrix) {
-  if (index >= frames.count) {
-    if (index == 0xFFFFFFFFu || !frames.Resize(index + 1)) return;
+RecordedFrames& RecordedFrames::operator=(const RecordedFrames& other) {
+  if (this == &other) return *this;
+  Release();
+  if (other.count != 0 && Reserve(other.count)) {
+    std::memcpy(static_cast<void*>(data), other.data, other.count * sizeof(RecordedMatrix));
+    count = other.count;
   }
-  std::memcpy(frames[index].m, matrix, sizeof(RecordedMatrix));
+  return *this;
 }
+
+RecordedMatrix* RecordedFrames::Reserve(uint32_t n) {
+  if (capacity >= n) return data;
+  auto* fresh = static_cast<RecordedMatrix*>(AlignedAlloc(static_cast<size_t>(n) * sizeof(RecordedMatrix)));
+  if (!fresh) {
+    Release();
+    return nullptr;
+  }
+  if (count) std::memcpy(static_cast<void*>(fresh), data, count * sizeof(RecordedMatrix));
+  const uint32_t kept = count;
+  Release();
+  data = fresh;
+  count = kept;
+  capacity = n;
+  return data;
+}
+
+RecordedMatrix* RecordedFrames::Resize(uint32_t n) {
+  if (n > count) {
+    if (!Reserve(n)) return nullptr;
+    std::memset(static_cast<void*>(data + count), 0, (n - count) * sizeof(RecordedMatrix));
+  }
+  count = n;
+  return n ? data : nullptr;
+}
+
+bool RecordedFrames::Store(uint32_t index, const float* matrix) {
+  if (index >= count) {
+    if (index == 0xFFFFFFFFu || !Reserve(index + 1)) return false;
+    // Only frames skipped over are zero-filled; this one is written below.
+    std::memset(static_cast<void*>(data + count), 0, (index - count) * sizeof(RecordedMatrix));
+    count = index + 1;
+  }
+  std::memcpy(data[index].m, matrix, sizeof(RecordedMatrix));
+  return true;
+}
+
+void RecordedFrames::Release() {
+  if (block_)
+    block_.reset();
+  else
+    AlignedFree(data);
+  data = nullptr;
+  count = capacity = 0;
+}
+
+void RecordedFrames::Borrow(const std::shared_ptr<RecordedMatrix>& block, RecordedMatrix* slice, uint32_t room) {
+  Release();
+  block_ = block;
+  data = slice;
+  capacity = room;
+}
+
+void MotionRecorder::Bone::SetFrame(uint32_t index, const float* matrix) { frames.Store(index, matrix); }
 
 void MotionRecorder::Bone::Convert() {
   uint32_t n = frames.count;
@@ -270,6 +347,10 @@ void MotionRecorder::Setup(const XMLConfig& config, const SharedHandle<PMXModel>
                          static_cast<float>(g.animKeyRotationEpsilon1), static_cast<float>(g.animKeyRotationEpsilon2)};
   if (!model || !model->rootBone) return;
   uint32_t room = frames >= 0 ? static_cast<uint32_t>(frames) + 1 : 0;
+  // One block for the frames of every record; without it each reserves its own.
+  const std::shared_ptr<RecordedMatrix> block =
+      room ? AllocateFrameBlock((static_cast<uint64_t>(model->bones.count) + 1) * room) : nullptr;
+  uint64_t slot = 0;
   auto makeRecord = [&]() {
     SharedHandle<Bone> record = std::make_shared<Bone>();
     record->vertexScale = parameters[0];
@@ -277,7 +358,10 @@ void MotionRecorder::Setup(const XMLConfig& config, const SharedHandle<PMXModel>
     record->translationTolerance2 = parameters[2];
     record->rotationTolerance1 = parameters[3];
     record->rotationTolerance2 = parameters[4];
-    record->frames.Reserve(room);
+    if (block)
+      record->frames.Borrow(block, block.get() + slot++ * room, room);
+    else
+      record->frames.Reserve(room);
     return record;
   };
   rootRecord = makeRecord();

@@ -2,6 +2,7 @@
 // Per-frame bone transforms of one baked motion and their reduction to the
 // frames that need a key, one decision per frame and channel.
 #include <cstdint>
+#include <memory>
 
 #include "core/AlignedArray.h"
 #include "core/RotationMath.h"
@@ -20,6 +21,44 @@ struct RecordedMatrix {
   float m[16];
 };
 
+// One record's frames, in storage of its own or in a slice of a block that
+// all records of a recorder share: the block is one large allocation the
+// kernel may back with huge pages, so that recording a long motion does not
+// fault in tens of thousands of small pages one at a time. Reserves grow
+// exactly; growth past a slice moves the frames into storage of their own.
+class RecordedFrames {
+ public:
+  RecordedMatrix* data = nullptr;
+  uint32_t count = 0;
+  uint32_t capacity = 0;
+
+  RecordedFrames() = default;
+  RecordedFrames(const RecordedFrames& other) { *this = other; }
+  RecordedFrames& operator=(const RecordedFrames& other);
+  ~RecordedFrames() { Release(); }
+
+  // Grows the storage to exactly n frames; on failure empties and answers null.
+  RecordedMatrix* Reserve(uint32_t n);
+  // Sets the count; new frames are zero-filled. Null when n is 0 or growth failed.
+  RecordedMatrix* Resize(uint32_t n);
+  // Stores one frame, zero-filling any frames skipped; false when it cannot grow.
+  bool Store(uint32_t index, const float* matrix);
+  void Release();
+  // Empties the record and lends it `room` frames at `slice`, inside a block
+  // that `block` keeps alive.
+  void Borrow(const std::shared_ptr<RecordedMatrix>& block, RecordedMatrix* slice, uint32_t room);
+
+  RecordedMatrix& operator[](size_t i) { return data[i]; }
+  const RecordedMatrix& operator[](size_t i) const { return data[i]; }
+  RecordedMatrix* begin() { return data; }
+  RecordedMatrix* end() { return data + count; }
+  const RecordedMatrix* begin() const { return data; }
+  const RecordedMatrix* end() const { return data + count; }
+
+ private:
+  std::shared_ptr<RecordedMatrix> block_;  // set while data lies in a shared block
+};
+
 class MotionRecorder {
  public:
   struct Bone {
@@ -28,7 +67,7 @@ class MotionRecorder {
     float translationTolerance2 = 0.0f;
     float rotationTolerance1 = 0.0f;
     float rotationTolerance2 = 0.0f;
-    AlignedArray<RecordedMatrix> frames;
+    RecordedFrames frames;
     AlignedArray<Vec4> translations;  // scaled x, y, z and 0
     AlignedArray<Vec4> rotations;     // Euler degrees x, y, z, continuous, and 0
     AlignedArray<uint8_t> keepTranslation[3];
