@@ -20,6 +20,9 @@ struct ColliderShape {
   float sampleRadius = 0;
   float sampleRadiusSquared = 0;
   float sampleDiameter = 0;
+  // Furthest any sample sphere reaches from the shape's origin, set with the
+  // samples; negative while unknown.
+  double sampleReach = -1.0;
   int32_t minimumCount = 3;
   float bias = 0.99f;
 };

@@ -1,5 +1,6 @@
 #include "mmd/RigidBodyCollider.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "mmd/BonePose.h"
@@ -85,6 +86,53 @@ void BuildSamplePoints(ColliderShape& c) {
   c.sampleRadius = r;
   c.sampleRadiusSquared = r * r;
   c.sampleDiameter = 2.0f * r;
+  double reach = 0.0;
+  for (const Vec4& p : c.localPoints) {
+    const double x = p.x, y = p.y, z = p.z;
+    reach = std::max(reach, std::sqrt(x * x + y * y + z * z));
+  }
+  c.sampleReach = reach + static_cast<double>(r);
+}
+
+namespace {
+
+// Rows orthonormal within a thousandth: the transform keeps lengths to well
+// inside the margin of OutOfReach.
+bool NearlyRigid(const Matrix3& r) {
+  for (int i = 0; i < 3; ++i) {
+    for (int j = i; j < 3; ++j) {
+      const double d = static_cast<double>(r.row[i].x) * r.row[j].x + static_cast<double>(r.row[i].y) * r.row[j].y +
+                       static_cast<double>(r.row[i].z) * r.row[j].z;
+      if (!(std::fabs(d - (i == j ? 1.0 : 0.0)) <= 1e-3)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool OutOfReach(const ColliderShape& m, const ColliderShape& f) {
+  if (!(m.sampleReach >= 0.0)) return false;
+  // Every hit test needs a sample centre within the fixed shape's own reach
+  // plus the sample radius (the sphere and capsule tests add the radius to
+  // theirs).
+  double own;
+  const double sx = f.size.x, sy = f.size.y, sz = f.size.z;
+  switch (f.shapeType) {
+    case 0: own = std::fabs(sx); break;
+    case 1: own = std::sqrt(sx * sx + sy * sy + sz * sz); break;
+    case 2: own = std::fabs(sx) + std::max(0.0, sy * 0.5); break;
+    default: return false;
+  }
+  if (!NearlyRigid(m.transform.rotation) || !NearlyRigid(f.transform.rotation)) return false;
+  const double dx = static_cast<double>(m.transform.origin.x) - f.transform.origin.x;
+  const double dy = static_cast<double>(m.transform.origin.y) - f.transform.origin.y;
+  const double dz = static_cast<double>(m.transform.origin.z) - f.transform.origin.z;
+  // A wide margin: the hit tests run in floats. NaNs and infinities never
+  // count as out of reach.
+  const double reach = (m.sampleReach + own) * 1.01 + 1e-4;
+  const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+  return distance > reach && std::isfinite(distance) && std::isfinite(reach);
 }
 
 bool SpherePush(const Vec4& centre, const Vec4& p, float radius, Vec4& push) {
@@ -161,6 +209,8 @@ bool BoxPush(const Vec4& p, float r, const Vec4& e, Vec4& push) {
 }
 
 bool PushOut(ColliderShape& m, const ColliderShape& f) {
+  // A pair whose samples cannot reach the fixed shape has no hit to find.
+  if (OutOfReach(m, f)) return m.moved != 0;
   Vec4 offset;
   const uint32_t n = m.localPoints.count;
   if (!m.worldPoints.Reserve(n)) return m.moved != 0;

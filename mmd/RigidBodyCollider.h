@@ -30,6 +30,9 @@ bool SpherePush(const Vec4& centre, const Vec4& p, float radius, Vec4& push);
 bool CapsulePush(const Vec4& p, float halfHeight, float radius, Vec4& push);
 bool BoxPush(const Vec4& p, float radius, const Vec4& halfExtents, Vec4& push);
 
+// True when no sample sphere of the moving collider can touch the fixed
+// shape wherever the samples sit, so that PushOut would find no hit.
+bool OutOfReach(const ColliderShape& moving, const ColliderShape& fixed);
 // Pushes the samples of the moving collider out of the fixed one; returns
 // the moving collider's moved flag.
 bool PushOut(ColliderShape& moving, const ColliderShape& fixed);
