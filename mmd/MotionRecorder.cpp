@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 #include "core/JobQueue.h"
@@ -57,38 +58,48 @@ bool ConstantChannel(const AlignedArray<Vec4>& values, int axis, float t1, float
 // [(d - t) / k, (d + t) / k] with d its distance in value and k in frames
 // from the key. A candidate whose line slope lies inside, with a margin
 // wider than the rounding of the float line the search evaluates, cannot
-// yield a key, so the search over the frames between is skipped; any other
-// candidate goes through the search itself. The keys are the search's.
+// yield a key, so the search over the frames between is skipped. Bounds of
+// the same kind for the outer tolerance tell when some frame lies beyond it
+// for sure: the search would end in a key before the candidate, so that key
+// is taken without the search. Any other candidate goes through the search
+// itself. The keys are the search's.
 class SlopeBounds {
  public:
-  SlopeBounds(const AlignedArray<Vec4>& values, int axis, float tolerance)
-      : values_(values), axis_(axis), t_(tolerance) {}
+  enum class Verdict { Search, NoKey, Key };
+
+  SlopeBounds(const AlignedArray<Vec4>& values, int axis, float tolerance, float outer)
+      : values_(values), axis_(axis), t_(tolerance), outer_(outer) {}
 
   void Restart(int32_t key) {
     key_ = key;
     added_ = key;
     keyValue_ = Component(values_[key], axis_);
-    lo_ = -std::numeric_limits<double>::infinity();
-    hi_ = std::numeric_limits<double>::infinity();
+    lo_ = lowOuter_ = -std::numeric_limits<double>::infinity();
+    hi_ = highOuter_ = std::numeric_limits<double>::infinity();
     largest_ = std::fabs(static_cast<double>(keyValue_));
   }
 
-  // True when no frame strictly between the key and the candidate lies
-  // further than the tolerance from the line the search draws to it.
-  bool Within(int32_t candidate) {
+  // NoKey when no frame strictly between the key and the candidate lies
+  // further than the tolerance from the line the search draws to it; Key
+  // when one lies further than the outer tolerance; else Search.
+  Verdict Judge(int32_t candidate) {
     for (; added_ + 1 < candidate; ++added_) Add(added_ + 1);
-    if (lo_ > hi_) return false;
     float slope, intercept;
     MakeLine(static_cast<float>(candidate), Component(values_[candidate], axis_), static_cast<float>(key_), keyValue_,
              slope, intercept);
-    if (HugeBits(slope) || !std::isfinite(intercept)) return false;
+    if (HugeBits(slope) || !std::isfinite(intercept)) return Verdict::Search;
     const double s = slope;
     // Rounding of the float line (product, sum and intercept, each at most
     // half an ulp) and of the bounds in double, with room to spare.
     const double margin = 0x1p-21 * (std::fabs(s) * candidate + std::fabs(static_cast<double>(intercept)) +
                                      std::fabs(static_cast<double>(keyValue_))) +
                           0x1p-40 * (largest_ + t_);
-    return s >= lo_ + margin && s <= hi_ - margin;
+    if (lo_ <= hi_ && s >= lo_ + margin && s <= hi_ - margin) return Verdict::NoKey;
+    // Beyond the outer tolerance by more than its own rounding too, so that
+    // the float distance cannot come out equal to it.
+    const double beyond = margin + 0x1p-20 * outer_ + 0x1p-40 * outer_;
+    if (s <= lowOuter_ - beyond || s >= highOuter_ + beyond) return Verdict::Key;
+    return Verdict::Search;
   }
 
  private:
@@ -98,16 +109,19 @@ class SlopeBounds {
     const double k = static_cast<double>(j - key_);
     lo_ = std::max(lo_, (d - t_) / k);
     hi_ = std::min(hi_, (d + t_) / k);
+    lowOuter_ = std::max(lowOuter_, (d - outer_) / k);
+    highOuter_ = std::min(highOuter_, (d + outer_) / k);
     largest_ = std::max(largest_, std::fabs(v));
   }
 
   const AlignedArray<Vec4>& values_;
   int axis_;
   double t_;
+  double outer_;
   int32_t key_ = 0;
   int32_t added_ = 0;
   float keyValue_ = 0.0f;
-  double lo_ = 0.0, hi_ = 0.0, largest_ = 0.0;
+  double lo_ = 0.0, hi_ = 0.0, lowOuter_ = 0.0, highOuter_ = 0.0, largest_ = 0.0;
 };
 
 // The bounds hold for finite values, frame numbers that floats hold exactly
@@ -146,14 +160,20 @@ void MarkKeys(const AlignedArray<Vec4>& values, int axis, float t1, float t2, Al
     return;
   }
   const bool bounded = BoundsApply(values, axis, t1, t2);
-  SlopeBounds bounds(values, axis, std::min(t1, t2));
+  SlopeBounds bounds(values, axis, std::min(t1, t2), t2);
   int32_t last = 0;
   if (bounded) bounds.Restart(0);
   for (int32_t i = 0; i < n; ++i) {
     if (i == 0) {
       keep[0] = 1;
-    } else if (i > last + 1 && !(bounded && bounds.Within(i))) {
-      int32_t k = MotionRecorder::FindNextKey(values, axis, last, i, t1, t2);
+    } else if (i > last + 1) {
+      const SlopeBounds::Verdict verdict = bounded ? bounds.Judge(i) : SlopeBounds::Verdict::Search;
+      // A frame beyond the outer tolerance ends the search in a key right
+      // before the candidate.
+      int32_t k = verdict == SlopeBounds::Verdict::NoKey ? -1
+                  : verdict == SlopeBounds::Verdict::Key
+                      ? i - 1
+                      : MotionRecorder::FindNextKey(values, axis, last, i, t1, t2);
       if (k != -1) {
         keep[k] = 1;
         last = k;
@@ -381,7 +401,19 @@ void MotionRecorder::ReduceKeys(LibKW::CachedPararellThreadQueue& queue) {
   active.Release();
   for (const SharedHandle<Bone>& b : bones)
     if (b && b->frames.count != 0) active.PushBack(b);
-  queue.Run([this](uint32_t first, uint32_t count) { ReduceRange(first, count); }, active.count + 1);
+  // Records differ widely in cost, so they are not cut into fixed slices:
+  // every worker, and this thread instead of only waiting, takes the next
+  // record nobody has taken. Each record is converted by one thread alone,
+  // so the result does not depend on who takes what.
+  const uint32_t items = active.count + 1;
+  std::atomic<uint32_t> next{0};
+  auto take = [this, &next, items](uint32_t, uint32_t) {
+    for (uint32_t i = next.fetch_add(1, std::memory_order_relaxed); i < items;
+         i = next.fetch_add(1, std::memory_order_relaxed))
+      ReduceRange(i, 1);
+  };
+  queue.Run(take, queue.WorkerCount());
+  take(0, 0);
   queue.WaitAll();
 }
 

@@ -94,7 +94,7 @@ class MotionRecorder {
   // Null when the index lies outside the records.
   SharedHandle<Bone> GetBone(int32_t index) const;
   // Converts every active record and the root record on the global job
-  // queue; returns when all are done.
+  // queue, the calling thread taking part; returns when all are done.
   void ReduceKeys();
   void ReduceKeys(LibKW::CachedPararellThreadQueue& queue);
   // Job body: items first .. first + count - 1 (the last item is the root).

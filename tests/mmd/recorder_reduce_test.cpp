@@ -216,14 +216,15 @@ TEST(KeyReduction, MatchesFullSearchOnRandomChannels) {
 // the tolerance; the keys must stay those of the full search, also on long
 // channels, on frames sitting exactly on the tolerance, with isolated
 // overshoots between the two tolerances, and at large magnitudes where
-// float rounding is widest.
+// float rounding is widest. Searches that must end in a key are also
+// skipped: lone frames a rounding step either side of the outer tolerance.
 TEST(KeyReduction, SkippedSearchesKeepWhatTheFullSearchKeeps) {
   std::mt19937 rng(17);
   std::uniform_real_distribution<float> unit(-1, 1);
   const float tolerances[][2] = {{0.002f, 0.003f}, {0.02f, 0.03f}, {0.5f, 0.5f}, {0.003f, 0.002f},
                                  {0.0f, 0.01f},     {1e-7f, 1e-6f}, {0.02f, 1e30f}};
-  for (int trial = 0; trial < 160; ++trial) {
-    const int kind = trial % 8;
+  for (int trial = 0; trial < 180; ++trial) {
+    const int kind = trial < 160 ? trial % 8 : 8;
     const int n = trial < 16 ? 2000 + static_cast<int>(rng() % 1000) : 2 + static_cast<int>(rng() % 400);
     const float (&t)[2] = tolerances[(trial / 8) % 7];
     const float scale = (trial / 56) % 2 ? 3000.0f : 1.0f;
@@ -241,7 +242,12 @@ TEST(KeyReduction, SkippedSearchesKeepWhatTheFullSearchKeeps) {
         case 4: v = scale * std::floor(i / 97.0f) + 1e-5f * i; break;       // steps
         case 5: v = scale + (i % 400 < 200 ? 0.0f : 1e-6f); break;          // almost constant, large
         case 6: v = scale * std::sin(0.003f * i) * std::cos(0.05f * i); break;  // physics-like sway
-        default: v = slope * i + std::nextafter(t[0], 1.0f) * ((i / 3) % 2 ? 1.0f : -1.0f); break;  // just over
+        case 7: v = slope * i + std::nextafter(t[0], 1.0f) * ((i / 3) % 2 ? 1.0f : -1.0f); break;  // just over
+        default: {  // lone frames on the outer tolerance
+          const float outer = i % 3 == 0 ? std::nextafter(t[1], 0.0f) : i % 3 == 1 ? t[1] : std::nextafter(t[1], 1e38f);
+          v = scale + slope * i + (i % 29 == 14 ? ((i / 29) % 2 ? outer : -outer) : 0.0f);
+          break;
+        }
       }
       values[i] = {v, v, v, 0};
     }
@@ -379,6 +385,26 @@ TEST(MotionRecorder, ParallelEqualsSerial) {
   }
   EXPECT_TRUE(same(serial.rootRecord->translations, parallel.rootRecord->translations));
   EXPECT_EQ(Kept(serial.rootRecord->keepTranslation[1]), (std::vector<int>{0, 119}));
+
+  // Other thread counts, each record taken by whichever thread comes first.
+  for (unsigned threads : {2u, 3u, 16u}) {
+    MotionRecorder again;
+    again.Setup(config, model, 120);
+    for (uint32_t bone = 0; bone < 40; ++bone)
+      if (serial.bones[bone]->frames.count)
+        for (uint32_t f = 0; f < 120; ++f) again.GetBone(bone)->SetFrame(f, serial.bones[bone]->frames[f].m);
+    for (uint32_t f = 0; f < 120; ++f) again.rootRecord->SetFrame(f, serial.rootRecord->frames[f].m);
+    LibKW::CachedPararellThreadQueue queue(threads);
+    again.ReduceKeys(queue);
+    for (uint32_t i = 0; i < 40; ++i) {
+      EXPECT_TRUE(same(serial.bones[i]->rotations, again.bones[i]->rotations)) << threads << " " << i;
+      for (int a = 0; a < 3; ++a) {
+        EXPECT_TRUE(same(serial.bones[i]->keepTranslation[a], again.bones[i]->keepTranslation[a])) << threads;
+        EXPECT_TRUE(same(serial.bones[i]->keepRotation[a], again.bones[i]->keepRotation[a])) << threads;
+      }
+    }
+    EXPECT_TRUE(same(serial.rootRecord->keepTranslation[1], again.rootRecord->keepTranslation[1])) << threads;
+  }
 
   // The global queue, twice: the second pass converts again from the frames.
   parallel.ReduceKeys();
