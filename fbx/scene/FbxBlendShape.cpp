@@ -54,6 +54,8 @@ FbxObject& FbxBlendShape::Copy(const FbxObject& other)
     const auto& source = static_cast<const FbxBlendShape&>(other);
     Reset();
     FbxDeformer::Copy(other);
+    // A scene clone connects the cloned channels itself.
+    if (GetObjectFlags(eFlagCloning)) return *this;
     for (int i = 0, count = source.GetBlendShapeChannelCount(); i < count; ++i) {
         FbxBlendShapeChannel* channel = FbxBlendShapeChannel::Create(GetFbxManager(), "");
         if (!channel) continue;

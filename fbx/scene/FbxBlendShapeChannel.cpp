@@ -95,6 +95,12 @@ FbxObject& FbxBlendShapeChannel::Copy(const FbxObject& other)
     Reset();
     FbxSubDeformer::Copy(other);
     DeformPercent.Set(source.DeformPercent.Get());
+    // A scene clone connects the cloned shapes itself, in the source's order,
+    // so the weights stay parallel to them.
+    if (GetObjectFlags(eFlagCloning)) {
+        mFullWeights = source.mFullWeights;
+        return *this;
+    }
     const double* weights = source.GetTargetShapeFullWeights();
     for (int i = 0, count = source.GetTargetShapeCount(); i < count; ++i) {
         FbxShape* shape = FbxShape::Create(GetFbxManager(), "");

@@ -108,6 +108,10 @@ public:
 
     void Clear() override;
     FbxObject& Copy(const FbxObject& other) override;
+    // A new scene with a copy of every member but the global settings, the
+    // connections among them made again; null (and no scene) on failure.
+    FbxObject* Clone(int cloneType = eDeepClone, FbxObject* container = nullptr,
+                     FbxCloneMap* cloneMap = nullptr) const override;
 
     // Empties an evaluator's cache (set by the animation layer).
     using ResetEvaluatorHook = void (*)(FbxObject* evaluator);

@@ -1,5 +1,6 @@
 // Documents with the real animation classes: stacks made by the document,
 // and channel values read as floats.
+#include "fbx/anim/FbxAnimCurve.h"
 #include "fbx/anim/FbxAnimCurveNode.h"
 #include "fbx/anim/FbxAnimLayer.h"
 #include "fbx/anim/FbxAnimModule.h"
@@ -83,6 +84,43 @@ TEST_F(AnimDocumentTest, ChannelValuesReadAsFloatOrTheDefault)
     EXPECT_TRUE(node->SetChannelValueDouble(1, 0.125));
     EXPECT_EQ(node->GetChannelValueFloat(1, 7.5f), 0.125f);
     EXPECT_FALSE(node->SetChannelValueDouble(3, 0.125));
+}
+
+TEST_F(AnimDocumentTest, ClonedSceneKeepsItsAnimationOnTheCopies)
+{
+    FbxNode* bone = FbxNode::Create(mScene, "bone");
+    mScene->GetRootNode()->AddChild(bone);
+    ASSERT_TRUE(mScene->CreateAnimStack("Walk"));
+    FbxAnimStack* stack = mScene->GetSrcObject<FbxAnimStack>(0);
+    FbxAnimLayer* layer = stack->GetSrcObject<FbxAnimLayer>(0);
+    FbxAnimCurve* x = bone->LclTranslation.GetCurve(layer, "Lcl Translation", "X", true);
+    ASSERT_NE(x, nullptr);
+    for (int frame : {0, 10}) {
+        FbxTime time;
+        time.Set(frame * 1539538600LL);
+        const int index = x->KeyAdd(time);
+        x->KeySet(index, time, static_cast<float>(frame) * 0.5f);
+    }
+
+    auto* clone = FbxCast<FbxScene>(mScene->Clone());
+    ASSERT_NE(clone, nullptr);
+    FbxNode* copy = clone->FindNodeByName("bone");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, bone);
+    EXPECT_EQ(copy->GetParent(), clone->GetRootNode());
+    ASSERT_EQ(clone->GetSrcObjectCount<FbxAnimStack>(), 1);
+    FbxAnimStack* stackCopy = clone->GetSrcObject<FbxAnimStack>(0);
+    EXPECT_NE(stackCopy, stack);
+    ASSERT_EQ(stackCopy->GetSrcObjectCount<FbxAnimLayer>(), 1);
+    FbxAnimLayer* layerCopy = stackCopy->GetSrcObject<FbxAnimLayer>(0);
+    FbxAnimCurve* xCopy = copy->LclTranslation.GetCurve(layerCopy, "Lcl Translation", "X", false);
+    ASSERT_NE(xCopy, nullptr);
+    EXPECT_NE(xCopy, x);
+    ASSERT_EQ(xCopy->KeyGetCount(), 2);
+    EXPECT_EQ(xCopy->KeyGetValue(1), 5.0f);
+    // The original's curve is still its own.
+    EXPECT_EQ(bone->LclTranslation.GetCurve(layer, "Lcl Translation", "X", false), x);
+    clone->Destroy(true);
 }
 
 }  // namespace anim_document_test
