@@ -5,6 +5,7 @@
 #include "fbx/scene/FbxBlendShape.h"
 #include "fbx/scene/FbxBlendShapeChannel.h"
 #include "fbx/scene/FbxCluster.h"
+#include "fbx/scene/FbxGlobalSettings.h"
 #include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
