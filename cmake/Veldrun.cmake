@@ -1,5 +1,6 @@
 # One static library per source folder; a folder with no sources yet is an
-# interface library so that dependents can link it all the same.
+# interface library so that dependents can link it all the same. Its files are
+# compiled in unity batches, so their file-scope names must differ.
 function(veldrun_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -7,7 +8,7 @@ function(veldrun_library name)
     add_library(${name} STATIC ${_srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-    veldrun_unity(${name} ${VELDRUN_UNITY_BATCH})
+    veldrun_unity(${name} ${VELDRUN_LIBRARY_UNITY_BATCH})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})

@@ -10,9 +10,9 @@
 namespace VELDRUN {
 namespace {
 
-bool Contains(const WideString& name, const char16_t* piece) { return name.FindChars(piece, -1) >= 0; }
+bool NameContains(const WideString& name, const char16_t* piece) { return name.FindChars(piece, -1) >= 0; }
 
-bool NameHasIK(const WideString& name) { return Contains(name, u"ＩＫ") || Contains(name, u"IK"); }
+bool NameHasIK(const WideString& name) { return NameContains(name, u"ＩＫ") || NameContains(name, u"IK"); }
 
 // KAKASI answers in code page 932: plain ASCII for what it romanised, the
 // original bytes for what it could not. Export names are UTF-8, so whatever

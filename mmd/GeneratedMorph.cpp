@@ -8,7 +8,7 @@
 namespace VELDRUN {
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kMorphPi = 3.1415927f;
 
 struct OppaiAxis {
   Vec4 p1;
@@ -36,7 +36,7 @@ bool MakeAxis(const PMXBone& bone1, const PMXBone& bone2, float radius, OppaiAxi
 }
 
 float Profile(int32_t profile, float a) {
-  if (a >= kPi) return 0.0f;
+  if (a >= kMorphPi) return 0.0f;
   auto c = [](float v) { return static_cast<float>(std::cos(static_cast<double>(v))); };
   auto s = [](float v) { return static_cast<float>(std::sin(static_cast<double>(v))); };
   switch (profile) {
@@ -56,10 +56,10 @@ bool Displace(const OppaiAxis& axis, const Vec4& position, int32_t profile, floa
   Vec4 c = Vec3Add(axis.p1, Vec3Scale(axis.delta, center));
   Vec4 r = Vec3Sub(position, c);
   float R = axis.length * 0.5f * radius;
-  float a = std::fabs(Vec3Dot(axis.side, r)) / R * kPi;
-  float b = std::fabs(Vec3Dot(axis.dir, r)) / R * kPi;
+  float a = std::fabs(Vec3Dot(axis.side, r)) / R * kMorphPi;
+  float b = std::fabs(Vec3Dot(axis.dir, r)) / R * kMorphPi;
   float across = Profile(profile, a);
-  float along = b < kPi ? (static_cast<float>(std::cos(static_cast<double>(b))) + 1.0f) * 0.5f : 0.0f;
+  float along = b < kMorphPi ? (static_cast<float>(std::cos(static_cast<double>(b))) + 1.0f) * 0.5f : 0.0f;
   float front = 2.0f * (0.5f * r.z);
   front = front < 0.0f ? 0.0f : (front > 1.0f ? 1.0f : front);
   float g = front * along * across;

@@ -69,7 +69,7 @@ void ClearRole(PMXBone& bone, RoleKind kind) {
 
 Name NameOf(const PMXBone& bone) { return bone.nameJp.view(); }
 
-bool Contains(Name name, Name piece) { return name.find(piece) != Name::npos; }
+bool ViewContains(Name name, Name piece) { return name.find(piece) != Name::npos; }
 
 void PrintBone(const char16_t* format, const PMXBone& bone) { ConsolePrintW(format, bone.index, bone.nameJp.c_str()); }
 
@@ -488,12 +488,12 @@ bool MatchBoneName(const PMXBone& bone, const char16_t* pattern, int32_t mode) {
   Name p(pattern);
   if (mode == kMatchExact) return name == p;
   if (name.substr(0, p.size()) != p) return false;
-  return !Contains(name, u"先") && !Contains(name, u"IK") && !Contains(name, u"ＩＫ");
+  return !ViewContains(name, u"先") && !ViewContains(name, u"IK") && !ViewContains(name, u"ＩＫ");
 }
 
 void DetectBoneSide(PMXBone& bone) {
-  bool left = Contains(NameOf(bone), u"左");
-  bool right = Contains(NameOf(bone), u"右");
+  bool left = ViewContains(NameOf(bone), u"左");
+  bool right = ViewContains(NameOf(bone), u"右");
   bone.boneSide = left && !right ? kSideLeft : right && !left ? kSideRight : kSideNone;
 }
 

@@ -10,8 +10,8 @@
 namespace VELDRUN {
 namespace {
 
-constexpr int32_t kPMDTypeUnderRotate = 5;
-constexpr int32_t kPMDTypeFollowRotate = 9;
+constexpr int32_t kPoseTypeUnderRotate = 5;
+constexpr int32_t kPoseTypeFollowRotate = 9;
 
 bool IsPMD(const PMXModel* model) { return model && model->fileType == kFileTypePMD; }
 
@@ -77,7 +77,7 @@ void PMXBone::ResetPoseState() {
 
 PMXBone* PMXBone::DependencyBone() const {
   if (IsPMD(model)) {
-    if (boneType != kPMDTypeUnderRotate && boneType != kPMDTypeFollowRotate) return nullptr;
+    if (boneType != kPoseTypeUnderRotate && boneType != kPoseTypeFollowRotate) return nullptr;
     if (targetBone) return targetBone.get();
     return childBone.get();
   }
@@ -159,9 +159,9 @@ void PMXBone::UpdateTransform() {
     // Types 5 and 9 combine rotations into the global matrix only; other
     // bones that read this one see its own motion rotation.
     Vec4 r = localRotation;
-    if (boneType == kPMDTypeUnderRotate && targetBone) {
+    if (boneType == kPoseTypeUnderRotate && targetBone) {
       r = QuaternionMultiply(localRotation, targetBone->localRotation);
-    } else if (boneType == kPMDTypeFollowRotate && childBone) {
+    } else if (boneType == kPoseTypeFollowRotate && childBone) {
       r = QuaternionFraction(childBone->localRotation, followCoef);
     }
     rotation = QuaternionToMatrix3(r);

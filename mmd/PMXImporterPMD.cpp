@@ -77,7 +77,7 @@ bool ReadHeader(PMXModel& model, FileBuffer& r) {
   return true;
 }
 
-bool ReadVertices(PMXModel& model, FileBuffer& r) {
+bool ReadPMDVertices(PMXModel& model, FileBuffer& r) {
   ConsolePrint("PMXImporter: Vertex.");
   uint32_t count = 0;
   if (!ReadUInt32(r, count) || count == 0 || !CountFits(r, count, kVertexBytes)) return ClearAndFail(model);
@@ -110,7 +110,7 @@ bool ReadVertices(PMXModel& model, FileBuffer& r) {
   return !r.failed || ClearAndFail(model);
 }
 
-bool ReadIndices(PMXModel& model, FileBuffer& r) {
+bool ReadPMDIndices(PMXModel& model, FileBuffer& r) {
   ConsolePrint("PMXImporter: Index.");
   uint32_t count = 0;
   if (!ReadUInt32(r, count)) return ClearAndFail(model);
@@ -124,7 +124,7 @@ bool ReadIndices(PMXModel& model, FileBuffer& r) {
   return true;
 }
 
-bool ReadMaterials(PMXModel& model, FileBuffer& r) {
+bool ReadPMDMaterials(PMXModel& model, FileBuffer& r) {
   ConsolePrint("PMXImporter: Material.");
   uint32_t count = 0;
   if (!ReadUInt32(r, count)) return ClearAndFail(model);
@@ -137,7 +137,7 @@ bool ReadMaterials(PMXModel& model, FileBuffer& r) {
   return true;
 }
 
-bool ReadBones(PMXModel& model, const XMLConfig& config, FileBuffer& r) {
+bool ReadPMDBones(PMXModel& model, const XMLConfig& config, FileBuffer& r) {
   ConsolePrint("PMXImporter: Bone.");
   uint16_t count = ReadUInt16(r);
   if (r.failed) return ClearAndFail(model);
@@ -225,7 +225,7 @@ void DropUnresolvable(const PMXModel& model, PMXMorph& morph) {
   morph.offsetList.Resize(kept);
 }
 
-bool ReadMorphs(PMXModel& model, FileBuffer& r) {
+bool ReadPMDMorphs(PMXModel& model, FileBuffer& r) {
   ConsolePrint("PMXImporter: Morph.");
   uint16_t count = ReadUInt16(r);
   if (r.failed) return ClearAndFail(model);
@@ -336,7 +336,7 @@ bool ReadToons(PMXModel& model, FileBuffer& r) {
   return true;
 }
 
-bool ReadRigidBodies(PMXModel& model, const XMLConfig& config, FileBuffer& r, bool& allOK) {
+bool ReadPMDRigidBodies(PMXModel& model, const XMLConfig& config, FileBuffer& r, bool& allOK) {
   ConsolePrint("PMXImporter: RigidBody.");
   uint32_t count = 0;
   if (!ReadUInt32(r, count)) return ClearAndFail(model);
@@ -351,7 +351,7 @@ bool ReadRigidBodies(PMXModel& model, const XMLConfig& config, FileBuffer& r, bo
   return true;
 }
 
-bool ReadJoints(PMXModel& model, FileBuffer& r) {
+bool ReadPMDJoints(PMXModel& model, FileBuffer& r) {
   ConsolePrint("PMXImporter: Joint.");
   uint32_t count = 0;
   if (!ReadUInt32(r, count)) return ClearAndFail(model);
@@ -374,12 +374,12 @@ bool ReadJoints(PMXModel& model, FileBuffer& r) {
 bool PMXImporter::ReadPMD(PMXModel& model, const XMLConfig& config, FileBuffer& r) {
   bool allOK = true;
   if (!ReadHeader(model, r)) return false;
-  if (!ReadVertices(model, r)) return false;
-  if (!ReadIndices(model, r)) return false;
-  if (!ReadMaterials(model, r)) return false;
-  if (!ReadBones(model, config, r)) return false;
+  if (!ReadPMDVertices(model, r)) return false;
+  if (!ReadPMDIndices(model, r)) return false;
+  if (!ReadPMDMaterials(model, r)) return false;
+  if (!ReadPMDBones(model, config, r)) return false;
   if (!ReadIKs(model, r, allOK)) return false;
-  if (!ReadMorphs(model, r)) return false;
+  if (!ReadPMDMorphs(model, r)) return false;
   if (!ReadMorphDisplay(model, r)) return false;
   AlignedArray<SharedHandle<PMXDisplayFrame>> boneFrames;
   if (!ReadBoneDisplay(model, r, boneFrames)) return false;
@@ -394,8 +394,8 @@ bool PMXImporter::ReadPMD(PMXModel& model, const XMLConfig& config, FileBuffer& 
     if (english && !ReadEnglishNames(model, r, boneFrames)) return false;
     if (!ReadToons(model, r)) return false;
     if (RemainingBytes(r) != 0) {
-      if (!ReadRigidBodies(model, config, r, allOK)) return false;
-      if (!ReadJoints(model, r)) return false;
+      if (!ReadPMDRigidBodies(model, config, r, allOK)) return false;
+      if (!ReadPMDJoints(model, r)) return false;
     }
   }
   model.PrepareAfterLoad(config);

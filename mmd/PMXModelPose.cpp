@@ -9,7 +9,7 @@
 namespace VELDRUN {
 namespace {
 
-constexpr float kFrameStep = 1.0f / 30.0f;  // 0.033333335
+constexpr float kPoseFrameStep = 1.0f / 30.0f;  // 0.033333335
 
 bool IsSimulated(const PMXRigidBody& body) { return body.rigidBodyType != 0 && !body.freezed; }
 
@@ -176,7 +176,7 @@ void PMXModel::BeginWarmUp() {
   for (auto& b : bones) b->BeginWarmUpBlend();
   UpdateBones();
   if (physicsEnabled) StepWorldFrame(*this);
-  SyncPhysics(kFrameStep);
+  SyncPhysics(kPoseFrameStep);
 }
 
 void PMXModel::WarmUp(const XMLConfig& config, const std::function<void(int32_t step, float t)>& onStep) {
@@ -192,7 +192,7 @@ void PMXModel::WarmUp(const XMLConfig& config, const std::function<void(int32_t 
     }
     UpdateBones();
     StepWorldFrame(*this);
-    SyncPhysics(kFrameStep);
+    SyncPhysics(kPoseFrameStep);
     if (onStep) onStep(static_cast<int32_t>(i), t);
   }
 }

@@ -13,12 +13,12 @@ namespace {
 
 constexpr float kPushThreshold = 0.01f;
 
-float Smallest3(float x, float y, float z) {
+float ColliderSmallest3(float x, float y, float z) {
   float m = x < y ? x : y;
   return m < z ? m : z;
 }
 
-float Component(const Vec4& v, int i) { return (&v.x)[i]; }
+float AxisComponent(const Vec4& v, int i) { return (&v.x)[i]; }
 void SetComponent(Vec4& v, int i, float value) { (&v.x)[i] = value; }
 
 }  // namespace
@@ -55,13 +55,13 @@ void BuildSamplePoints(ColliderShape& c) {
       if (r > kZeroThreshold) c.localPoints.PushBack(MakeVec4(0, 0, 0));
       break;
     case 1: {
-      r = k * Smallest3(s.x, s.y, s.z);
+      r = k * ColliderSmallest3(s.x, s.y, s.z);
       if (!(r > kZeroThreshold)) break;
       const int flat = (s.x <= s.y && s.x <= s.z) ? 0 : (s.y <= s.z ? 1 : 2);
       const int outer = flat == 0 ? 1 : 0;
       const int inner = flat == 2 ? 1 : 2;
-      const AxisSampleRange ro = AxisSamples(2.0f * Component(s, outer) * k, r, c.minimumCount);
-      const AxisSampleRange ri = AxisSamples(2.0f * Component(s, inner) * k, r, c.minimumCount);
+      const AxisSampleRange ro = AxisSamples(2.0f * AxisComponent(s, outer) * k, r, c.minimumCount);
+      const AxisSampleRange ri = AxisSamples(2.0f * AxisComponent(s, inner) * k, r, c.minimumCount);
       for (int32_t i = 0; i < ro.count; ++i) {
         for (int32_t j = 0; j < ri.count; ++j) {
           Vec4 p;
@@ -191,7 +191,7 @@ bool BoxPush(const Vec4& p, float r, const Vec4& e, Vec4& push) {
   if (face >= 0) {
     const float m = r + ext[face] - a[face];
     push = MakeVec4(0, 0, 0);
-    SetComponent(push, face, Component(p, face) >= 0.0f ? -m : m);
+    SetComponent(push, face, AxisComponent(p, face) >= 0.0f ? -m : m);
     return true;
   }
   // Corner (or edge) nearest to the sample.

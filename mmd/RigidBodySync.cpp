@@ -13,7 +13,7 @@ namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
 
-Vec4 Column(const Matrix3& m, int c) { return MakeVec4(m.at(0, c), m.at(1, c), m.at(2, c)); }
+Vec4 RotationColumn(const Matrix3& m, int c) { return MakeVec4(m.at(0, c), m.at(1, c), m.at(2, c)); }
 
 void SetColumns(Matrix3& m, const Vec4& x, const Vec4& y, const Vec4& z) {
   m.row[0] = MakeVec4(x.x, y.x, z.x);
@@ -21,7 +21,7 @@ void SetColumns(Matrix3& m, const Vec4& x, const Vec4& y, const Vec4& z) {
   m.row[2] = MakeVec4(x.z, y.z, z.z);
 }
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+float ClampScalar(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Q mirrored about P, then P about that: the axis two steps ahead at the
 // rate of the last step; returns its cosine against P.
@@ -106,18 +106,19 @@ void PMXRigidBody::ClampVelocities() {
   if (linearVelocityLimit >= 0.0f) {
     const float l = InverseModelScale(model) * linearVelocityLimit;
     const btVector3& v = body->getLinearVelocity();
-    body->setLinearVelocity(btVector3(Clamp(v.x(), -l, l), Clamp(v.y(), -l, l), Clamp(v.z(), -l, l)));
+    body->setLinearVelocity(btVector3(ClampScalar(v.x(), -l, l), ClampScalar(v.y(), -l, l), ClampScalar(v.z(), -l, l)));
   }
   if (angularVelocityLimit >= 0.0f) {
     const float a = angularVelocityLimit * kDegreesToRadians;
     const btVector3& w = body->getAngularVelocity();
-    body->setAngularVelocity(btVector3(Clamp(w.x(), -a, a), Clamp(w.y(), -a, a), Clamp(w.z(), -a, a)));
+    body->setAngularVelocity(
+        btVector3(ClampScalar(w.x(), -a, a), ClampScalar(w.y(), -a, a), ClampScalar(w.z(), -a, a)));
   }
 }
 
 bool PMXRigidBody::LimitBoneDistance(PoseTransform& x, PoseTransform& t, float limitLength, float lossRate) {
   if (!model || !bone || !bone->parentBone) return false;
-  const float k = 1.0f - Clamp(lossRate, 0.0f, 1.0f);
+  const float k = 1.0f - ClampScalar(lossRate, 0.0f, 1.0f);
   const float s = InverseModelScale(model);
   const PoseTransform& parent = bone->parentBone->globalMatrix;
   const Vec4 rest = bone->parentOffset;
@@ -139,16 +140,16 @@ bool PMXRigidBody::LimitAngularVelocity(PoseTransform& x, PoseTransform& t, floa
   if (!bone->parentBone || !bone->hasPreviousPhysics) return false;
   const float c = std::cos(forceAngularVelocityLimit * kDegreesToRadians * dt);
   const PoseTransform previous = Matrix4ToPose(bone->previousPhysicsMatrix);
-  const Vec4 px = Column(previous.rotation, 0), pz = Column(previous.rotation, 2);
-  const Vec4 cx = Column(t.rotation, 0), cz = Column(t.rotation, 2);
+  const Vec4 px = RotationColumn(previous.rotation, 0), pz = RotationColumn(previous.rotation, 2);
+  const Vec4 cx = RotationColumn(t.rotation, 0), cz = RotationColumn(t.rotation, 2);
 
   float ax = c, az = c;
   if (useForceAngularAccelerationLimit != 0 && bone->hasOlderPhysics) {
     // Allow up to twice the last step's turn (at most 90 degrees) when that
     // is more than the configured turn.
     const PoseTransform older = Matrix4ToPose(bone->olderPhysicsMatrix);
-    const float bx = TwoStepsAheadCosine(px, Column(older.rotation, 0));
-    const float bz = TwoStepsAheadCosine(pz, Column(older.rotation, 2));
+    const float bx = TwoStepsAheadCosine(px, RotationColumn(older.rotation, 0));
+    const float bz = TwoStepsAheadCosine(pz, RotationColumn(older.rotation, 2));
     if (bx < c) ax = bx > 0.0f ? bx : 0.0f;
     if (bz < c) az = bz > 0.0f ? bz : 0.0f;
   }

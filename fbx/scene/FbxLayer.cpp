@@ -67,7 +67,7 @@ const FbxDataType* const kChannelDataTypes[LE::eTextureChannelCount] = {
 };
 
 bool IsBasicType(int type) { return type >= LE::eNormal && type <= LE::eVisibility; }
-bool IsChannel(int type) { return type >= LE::eTextureBegin && type <= LE::eTextureEnd; }
+bool IsTextureChannel(int type) { return type >= LE::eTextureBegin && type <= LE::eTextureEnd; }
 
 template <class K>
 K* CopyOf(const FbxLayerElement* source, FbxLayerContainer* owner)
@@ -101,32 +101,32 @@ const char* FbxLayer::GetTypeName(int type) { return IsBasicType(type) ? kTypeNa
 
 const char* FbxLayer::GetTextureSlotName(int channel)
 {
-    return IsChannel(channel) ? kTextureSlotNames[channel - LE::eTextureBegin] : nullptr;
+    return IsTextureChannel(channel) ? kTextureSlotNames[channel - LE::eTextureBegin] : nullptr;
 }
 
 const char* FbxLayer::GetUVSlotName(int channel)
 {
-    return IsChannel(channel) ? kUVSlotNames[channel - LE::eTextureBegin] : nullptr;
+    return IsTextureChannel(channel) ? kUVSlotNames[channel - LE::eTextureBegin] : nullptr;
 }
 
 const FbxDataType* FbxLayer::GetChannelDataType(int channel)
 {
-    return IsChannel(channel) ? kChannelDataTypes[channel - LE::eTextureBegin] : nullptr;
+    return IsTextureChannel(channel) ? kChannelDataTypes[channel - LE::eTextureBegin] : nullptr;
 }
 
 FbxLayerElementUV* FbxLayer::GetUVs(int channel) const
 {
-    return IsChannel(channel) ? mUVs[channel - LE::eTextureBegin] : nullptr;
+    return IsTextureChannel(channel) ? mUVs[channel - LE::eTextureBegin] : nullptr;
 }
 
 FbxLayerElementTexture* FbxLayer::GetTextures(int channel) const
 {
-    return IsChannel(channel) ? mTextures[channel - LE::eTextureBegin] : nullptr;
+    return IsTextureChannel(channel) ? mTextures[channel - LE::eTextureBegin] : nullptr;
 }
 
 void FbxLayer::SetUVs(FbxLayerElementUV* uvs, int channel)
 {
-    if (!IsChannel(channel))
+    if (!IsTextureChannel(channel))
         return;
     mUVs[channel - LE::eTextureBegin] = uvs;
     if (channel == LE::eTextureDiffuse)
@@ -136,7 +136,7 @@ void FbxLayer::SetUVs(FbxLayerElementUV* uvs, int channel)
 void FbxLayer::SetTextures(int channel, FbxLayerElementTexture* textures)
 {
     // Outside the channels there is no slot to write.
-    if (!IsChannel(channel))
+    if (!IsTextureChannel(channel))
         return;
     mTextures[channel - LE::eTextureBegin] = textures;
     if (textures)
@@ -147,7 +147,7 @@ FbxLayerElement** FbxLayer::SlotAddress(int type, bool isUV)
 {
     if (IsBasicType(type))
         return &mElements[type - 1];
-    if (!IsChannel(type))
+    if (!IsTextureChannel(type))
         return nullptr;
     int channel = type - LE::eTextureBegin;
     return isUV ? reinterpret_cast<FbxLayerElement**>(&mUVs[channel])
@@ -158,7 +158,7 @@ FbxLayerElement* FbxLayer::GetLayerElementOfType(int type, bool isUV) const
 {
     if (IsBasicType(type))
         return mElements[type - 1];
-    if (!IsChannel(type))
+    if (!IsTextureChannel(type))
         return nullptr;
     int channel = type - LE::eTextureBegin;
     return isUV ? static_cast<FbxLayerElement*>(mUVs[channel]) : static_cast<FbxLayerElement*>(mTextures[channel]);
@@ -168,9 +168,9 @@ void FbxLayer::SetLayerElementOfType(FbxLayerElement* element, int type, bool is
 {
     if (IsBasicType(type))
         mElements[type - 1] = element;
-    else if (IsChannel(type) && isUV)
+    else if (IsTextureChannel(type) && isUV)
         mUVs[type - LE::eTextureBegin] = static_cast<FbxLayerElementUV*>(element);
-    else if (IsChannel(type))
+    else if (IsTextureChannel(type))
         mTextures[type - LE::eTextureBegin] = static_cast<FbxLayerElementTexture*>(element);
 }
 
@@ -193,7 +193,7 @@ FbxLayerElement* FbxLayer::CreateLayerElementOfType(int type, bool isUV)
     case LE::eUserData: return mElements[LE::eUserData - 1];
     case LE::eVisibility: element = FbxLayerElementVisibility::Create(mOwner, ""); break;
     default:
-        if (!IsChannel(type))
+        if (!IsTextureChannel(type))
             return nullptr;
         if (isUV)
         {

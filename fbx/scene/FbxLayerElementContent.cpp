@@ -6,7 +6,7 @@
 
 namespace {
 
-bool HasColumn(int valueType)
+bool HasContentColumn(int valueType)
 {
     return valueType == eFbxBool || valueType == eFbxInteger || valueType == eFbxFloat || valueType == eFbxNumber;
 }
@@ -197,7 +197,7 @@ bool FbxLayerElementContent::Parse(FbxContentReader& reader, const FbxLayerEleme
         {
             if (!reader.ReadInt(column.valueType) || !reader.ReadInt(column.count) || column.count < 0)
                 return false;
-            if (column.valueType != 0 && !HasColumn(column.valueType))
+            if (column.valueType != 0 && !HasContentColumn(column.valueType))
                 return false;
             if (column.valueType == 0 && column.count != 0)
                 return false;
