@@ -1,41 +1,19 @@
 // Documents with the real animation classes: stacks made by the document,
 // and channel values read as floats.
+#include "AnimSceneManager.h"
+
 #include "fbx/anim/FbxAnimCurve.h"
 #include "fbx/anim/FbxAnimCurveNode.h"
 #include "fbx/anim/FbxAnimLayer.h"
-#include "fbx/anim/FbxAnimModule.h"
 #include "fbx/anim/FbxAnimStack.h"
-#include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
-#include "fbx/scene/FbxSceneModule.h"
 
 #include <gtest/gtest.h>
 
 namespace anim_document_test {
 
-class AnimDocumentTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        FbxManager::AddModule(&FbxSceneModule());
-        FbxManager::AddModule(&FbxAnimModule());
-        mManager = FbxManager::Create();
-        ASSERT_NE(mManager, nullptr);
-        mScene = FbxScene::Create(mManager, "");
-        ASSERT_NE(mScene, nullptr);
-    }
-    void TearDown() override
-    {
-        mManager->Destroy();
-        FbxManager::RemoveModule(&FbxAnimModule());
-        FbxManager::RemoveModule(&FbxSceneModule());
-    }
-
-    FbxManager* mManager = nullptr;
-    FbxScene* mScene = nullptr;
-};
+using AnimDocumentTest = AnimSceneManagerTest;
 
 TEST_F(AnimDocumentTest, CreateAnimStackMakesAStackWithItsFirstLayer)
 {

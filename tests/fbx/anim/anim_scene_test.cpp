@@ -1,3 +1,5 @@
+#include "AnimSceneManager.h"
+
 #include "fbx/anim/FbxAnimCurve.h"
 #include "fbx/anim/FbxAnimCurveNode.h"
 #include "fbx/anim/FbxAnimEvaluator.h"
@@ -15,26 +17,17 @@
 namespace {
 
 // A scene with one bone at (1, 2, 3) and one stack holding a "Base Layer".
-class AnimSceneTest : public ::testing::Test
+class AnimSceneTest : public AnimSceneManagerTest
 {
 protected:
     void SetUp() override
     {
-        FbxManager::AddModule(&FbxSceneModule());
-        FbxManager::AddModule(&FbxAnimModule());
-        mManager = FbxManager::Create();
-        ASSERT_NE(mManager, nullptr);
-        mScene = FbxScene::Create(mManager, "scene");
-        ASSERT_NE(mScene, nullptr);
+        AnimSceneManagerTest::SetUp();
+        if (HasFatalFailure()) return;
         mBone = FbxNode::Create(mScene, "bone");
         ASSERT_NE(mBone, nullptr);
         mBone->LclTranslation.Set(FbxDouble3{{1.0, 2.0, 3.0}});
         mStack = NewStack("motion", &mLayer);
-    }
-    void TearDown() override
-    {
-        mManager->Destroy();
-        FbxManager::RemoveModule(&FbxSceneModule());
     }
 
     FbxAnimStack* NewStack(const char* name, FbxAnimLayer** layer)
@@ -48,8 +41,6 @@ protected:
 
     int SceneCount(const FbxClassId& classId) const { return mScene->GetSrcObjectCount(classId); }
 
-    FbxManager* mManager = nullptr;
-    FbxScene* mScene = nullptr;
     FbxNode* mBone = nullptr;
     FbxAnimStack* mStack = nullptr;
     FbxAnimLayer* mLayer = nullptr;

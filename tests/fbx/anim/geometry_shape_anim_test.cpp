@@ -1,3 +1,5 @@
+#include "AnimSceneManager.h"
+
 #include "fbx/anim/FbxAnimCurve.h"
 #include "fbx/anim/FbxAnimCurveNode.h"
 #include "fbx/anim/FbxAnimLayer.h"
@@ -22,26 +24,17 @@ namespace geometry_shape_anim_test {
 
 // A scene with a take "Take 001" (one layer) and geometry under a node; the
 // geometry has a skin first, then one blend shape with the channels given.
-class GeometryShapeAnimTest : public ::testing::Test
+class GeometryShapeAnimTest : public AnimSceneManagerTest
 {
 protected:
     void SetUp() override
     {
-        FbxManager::AddModule(&FbxSceneModule());
-        FbxManager::AddModule(&FbxAnimModule());
-        mManager = FbxManager::Create();
-        ASSERT_NE(mManager, nullptr);
-        mScene = FbxScene::Create(mManager, "scene");
+        AnimSceneManagerTest::SetUp();
+        if (HasFatalFailure()) return;
         mStack = FbxAnimStack::Create(mScene, "Take 001");
         mLayer = FbxAnimLayer::Create(mScene, "Base Layer");
         ASSERT_TRUE(mScene && mStack && mLayer);
         mStack->AddMember(mLayer);
-    }
-    void TearDown() override
-    {
-        mManager->Destroy();
-        FbxManager::RemoveModule(&FbxAnimModule());
-        FbxManager::RemoveModule(&FbxSceneModule());
     }
 
     // channels[c] lists the names of channel c's target shapes.
@@ -88,8 +81,6 @@ protected:
         return names;
     }
 
-    FbxManager* mManager = nullptr;
-    FbxScene* mScene = nullptr;
     FbxAnimStack* mStack = nullptr;
     FbxAnimLayer* mLayer = nullptr;
 };
