@@ -2,13 +2,37 @@
 
 #include "fbx/anim/FbxAnimCurveNode.h"
 #include "fbx/anim/FbxAnimLayer.h"
+#include "fbx/anim/FbxAnimStack.h"
+#include "fbx/base/FbxConvert.h"
+#include "fbx/base/FbxValueType.h"
 #include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 
 #include <new>
 
 FBX_ABSTRACT_OBJECT_IMPLEMENT(FbxAnimEvaluator)
 FBX_OBJECT_IMPLEMENT(FbxAnimEvalClassic)
+
+// ---------------------------------------------------------------- entries
+
+FbxPropertyEvaluationEntry::FbxPropertyEvaluationEntry(const FbxProperty& property)
+{
+    if (!property.IsValid()) return;
+    mType = property.GetPropertyDataType().GetType();
+    mValue = FbxValueCreate(mType);
+    if (!mValue) mType = 0;
+}
+
+FbxPropertyEvaluationEntry::~FbxPropertyEvaluationEntry()
+{
+    if (mValue) FbxValueDestroy(mType, mValue);
+}
+
+bool FbxPropertyEvaluationEntry::SetValue(const void* values, int from)
+{
+    return mValue && FbxTypeCopy(mValue, mType, values, from);
+}
 
 // ---------------------------------------------------------------- cache
 
@@ -31,9 +55,18 @@ FbxAnimCurveNode* FbxEvaluationCache::GetCurveNode(const FbxProperty& property, 
     return nullptr;
 }
 
+void FbxEvaluationCache::RemoveProperty(const FbxProperty& property)
+{
+    auto found = mProperties.find(property);
+    if (found != mProperties.end()) found->second->mValid = false;
+    mCurveNodes.erase(property);
+}
+
 void FbxEvaluationCache::Clear()
 {
     mTime = FbxTime(FbxTimeInfinite);
+    mNodes.clear();
+    mProperties.clear();
     mCurveNodes.clear();
 }
 
@@ -41,7 +74,35 @@ bool FbxEvaluationCache::SetTime(FbxTime time)
 {
     if (time == mTime) return false;
     mTime = time;
+    for (auto& node : mNodes) node.second.mValid = false;
+    for (auto& property : mProperties) property.second->mValid = false;
     return true;
+}
+
+FbxNodeEvaluationEntry* FbxEvaluationCache::GetNodeEntry(FbxNode* node)
+{
+    auto found = mNodes.find(node);
+    if (found != mNodes.end()) return &found->second;
+    FbxNodeEvaluationEntry& entry = mNodes[node];
+    entry.mTransform = node ? &node->GetTransform() : nullptr;
+    return &entry;
+}
+
+FbxNodeEvaluationEntry* FbxEvaluationCache::FindNodeEntry(FbxNode* node)
+{
+    auto found = mNodes.find(node);
+    return found != mNodes.end() ? &found->second : nullptr;
+}
+
+FbxPropertyEvaluationEntry* FbxEvaluationCache::GetPropertyEntry(const FbxProperty& property)
+{
+    auto found = mProperties.find(property);
+    if (found != mProperties.end()) return found->second.get();
+    std::unique_ptr<FbxPropertyEvaluationEntry> entry(new (std::nothrow) FbxPropertyEvaluationEntry(property));
+    if (!entry) return nullptr;
+    FbxPropertyEvaluationEntry* made = entry.get();
+    mProperties.emplace(property, std::move(entry));
+    return made;
 }
 
 // ---------------------------------------------------------------- evaluator
@@ -92,6 +153,94 @@ FbxEvaluationCache* FbxAnimEvaluator::ValidateTime(FbxTime time)
 {
     if (mCache) mCache->SetTime(time);
     return mCache;
+}
+
+void FbxAnimEvaluator::InvalidateNode(FbxNode* node)
+{
+    if (!mCache) return;
+    if (FbxNodeEvaluationEntry* entry = mCache->FindNodeEntry(node)) entry->mValid = false;
+}
+
+FbxNodeEvaluationEntry* FbxAnimEvaluator::GetNodeEntry(FbxNode* node, FbxTime time, int pivotSet, bool applyTarget,
+                                                       bool force)
+{
+    FbxEvaluationCache* cache = ValidateTime(time);
+    if (!cache || !node) return nullptr;
+    FbxNodeEvaluationEntry* entry = cache->GetNodeEntry(node);
+    if (!entry->mValid || force) EvaluateNodeTransform(*entry, node, time, pivotSet, applyTarget);
+    return entry;
+}
+
+namespace {
+
+const FbxAffineMatrix& EvaluatorIdentity()
+{
+    static const FbxAffineMatrix identity;
+    return identity;
+}
+
+} // namespace
+
+const FbxAffineMatrix& FbxAnimEvaluator::GetNodeGlobalTransform(FbxNode* node, FbxTime time, int pivotSet,
+                                                                bool applyTarget, bool force)
+{
+    FbxNodeEvaluationEntry* entry = GetNodeEntry(node, time, pivotSet, applyTarget, force);
+    return entry ? entry->mGlobalTransform : EvaluatorIdentity();
+}
+
+const FbxAffineMatrix& FbxAnimEvaluator::GetNodeLocalTransform(FbxNode* node, FbxTime time, int pivotSet,
+                                                               bool applyTarget, bool force)
+{
+    FbxNodeEvaluationEntry* entry = GetNodeEntry(node, time, pivotSet, applyTarget, force);
+    return entry ? entry->mLocalTransform : EvaluatorIdentity();
+}
+
+FbxVector4 FbxAnimEvaluator::GetNodeLocalTranslation(FbxNode* node, FbxTime time, int pivotSet, bool applyTarget,
+                                                     bool force)
+{
+    FbxNodeEvaluationEntry* entry = GetNodeEntry(node, time, pivotSet, applyTarget, force);
+    return entry ? entry->mLocalTranslation : FbxVector4();
+}
+
+FbxVector4 FbxAnimEvaluator::GetNodeLocalRotation(FbxNode* node, FbxTime time, int pivotSet, bool applyTarget,
+                                                  bool force)
+{
+    FbxNodeEvaluationEntry* entry = GetNodeEntry(node, time, pivotSet, applyTarget, force);
+    return entry ? entry->mLocalRotation : FbxVector4();
+}
+
+FbxVector4 FbxAnimEvaluator::GetNodeLocalScaling(FbxNode* node, FbxTime time, int pivotSet, bool applyTarget,
+                                                 bool force)
+{
+    FbxNodeEvaluationEntry* entry = GetNodeEntry(node, time, pivotSet, applyTarget, force);
+    return entry ? entry->mLocalScaling : FbxVector4(1.0, 1.0, 1.0, 1.0);
+}
+
+FbxPropertyEvaluationEntry* FbxAnimEvaluator::GetPropertyValueEntry(const FbxProperty& property, FbxTime time,
+                                                                    bool force)
+{
+    FbxEvaluationCache* cache = ValidateTime(time);
+    if (!cache) return nullptr;
+    FbxPropertyEvaluationEntry* entry = cache->GetPropertyEntry(property);
+    if (entry && (!entry->mValid || force)) EvaluatePropertyValue(*entry, property, time);
+    return entry;
+}
+
+void* FbxAnimEvaluator::GetPropertyValue(const FbxProperty& property, FbxTime time, bool force)
+{
+    FbxPropertyEvaluationEntry* entry = GetPropertyValueEntry(property, time, force);
+    return entry ? entry->GetValue() : nullptr;
+}
+
+FbxTime FbxAnimEvaluator::ClampTimeToStack(FbxTime time)
+{
+    FbxScene* scene = GetScene();
+    FbxAnimStack* stack = scene ? FbxCast<FbxAnimStack>(scene->GetActiveAnimStack()) : nullptr;
+    if (!stack) return FbxTime(0);
+    FbxTimeSpan span = stack->GetLocalTimeSpan();
+    if (time < span.GetStart()) return span.GetStart();
+    if (time > span.GetStop()) return span.GetStop();
+    return time;
 }
 
 void FbxAnimEvaluator::ResetEvaluatorObject(FbxObject* object)

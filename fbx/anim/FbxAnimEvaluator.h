@@ -1,30 +1,84 @@
 #pragma once
 
 // Evaluators remember which curve node animates a property in a layer, so
-// that the bake's many curve look-ups skip the connection search.
+// that the bake's many curve look-ups skip the connection search, and answer
+// property values and node transforms at a time over all layers of the
+// scene's current stack, cached until the time changes.
 
+#include "fbx/base/FbxAffineMatrix.h"
+#include "fbx/base/FbxQuaternion.h"
 #include "fbx/base/FbxTime.h"
+#include "fbx/base/FbxVector4.h"
 #include "fbx/object/FbxObject.h"
 
 #include <map>
+#include <memory>
 
 class FbxAnimCurveNode;
 class FbxAnimLayer;
+class FbxNode;
+class FbxNodeTransform;
+
+// A node's transform at the cache's time.
+struct FbxNodeEvaluationEntry
+{
+    bool mValid = false;
+    FbxVector4 mLocalTranslation;
+    FbxVector4 mLocalRotation;
+    FbxVector4 mLocalScaling;
+    FbxAffineMatrix mLocalTransform;
+    FbxAffineMatrix mGlobalTransform;
+    FbxNodeTransform* mTransform = nullptr;
+};
+
+// A property's value at the cache's time, held in the property's own type.
+class FbxPropertyEvaluationEntry
+{
+public:
+    explicit FbxPropertyEvaluationEntry(const FbxProperty& property);
+    ~FbxPropertyEvaluationEntry();
+    FbxPropertyEvaluationEntry(const FbxPropertyEvaluationEntry&) = delete;
+    FbxPropertyEvaluationEntry& operator=(const FbxPropertyEvaluationEntry&) = delete;
+
+    bool mValid = false;
+    // Null for an invalid property or a type without a value.
+    void* GetValue() const { return mValue; }
+    int GetType() const { return mType; }
+    // Stores values given as type code from; false when they do not convert.
+    bool SetValue(const void* values, int from);
+
+private:
+    int mType = 0;
+    void* mValue = nullptr;
+};
 
 class FbxEvaluationCache
 {
 public:
     FbxAnimCurveNode* GetCurveNode(const FbxProperty& property, FbxAnimLayer* layer);
-    void RemoveProperty(const FbxProperty& property) { mCurveNodes.erase(property); }
+    void RemoveProperty(const FbxProperty& property);
     void Clear();
     FbxTime GetTime() const { return mTime; }
-    // Moves the cache to the time; true when it changed.
+    // Moves the cache to the time; true when it changed (every entry then
+    // stops being valid).
     bool SetTime(FbxTime time);
+    // The entries, made on first use.
+    FbxNodeEvaluationEntry* GetNodeEntry(FbxNode* node);
+    FbxNodeEvaluationEntry* FindNodeEntry(FbxNode* node);
+    FbxPropertyEvaluationEntry* GetPropertyEntry(const FbxProperty& property);
 
 private:
     FbxTime mTime = FbxTime(FbxTimeInfinite);
+    std::map<FbxNode*, FbxNodeEvaluationEntry> mNodes;
+    std::map<FbxProperty, std::unique_ptr<FbxPropertyEvaluationEntry>> mProperties;
     std::map<FbxProperty, std::map<FbxAnimLayer*, FbxAnimCurveNode*>> mCurveNodes;
 };
+
+// q to the power x (quaternions x, y, z, w); the identity stays the identity.
+FbxQuaternion FbxAnimQuaternionPower(const FbxQuaternion& q, double x);
+// Spherical interpolation from q1 to q2 at t, with its own rule for
+// opposite quaternions.
+FbxQuaternion FbxAnimQuaternionSlerp(const FbxQuaternion& q1, const FbxQuaternion& q2, double t);
 
 class FbxAnimEvaluator : public FbxObject
 {
@@ -36,6 +90,31 @@ public:
     void Reset();
     void RemovePropertyCache(const FbxProperty& property);
     FbxEvaluationCache* ValidateTime(FbxTime time);
+    void InvalidateNode(FbxNode* node);
+
+    // Cached evaluation at a time (the cache moves to the time first).
+    FbxNodeEvaluationEntry* GetNodeEntry(FbxNode* node, FbxTime time, int pivotSet = 0, bool applyTarget = false,
+                                         bool force = false);
+    const FbxAffineMatrix& GetNodeGlobalTransform(FbxNode* node, FbxTime time, int pivotSet = 0,
+                                                  bool applyTarget = false, bool force = false);
+    const FbxAffineMatrix& GetNodeLocalTransform(FbxNode* node, FbxTime time, int pivotSet = 0,
+                                                 bool applyTarget = false, bool force = false);
+    FbxVector4 GetNodeLocalTranslation(FbxNode* node, FbxTime time, int pivotSet = 0, bool applyTarget = false,
+                                       bool force = false);
+    FbxVector4 GetNodeLocalRotation(FbxNode* node, FbxTime time, int pivotSet = 0, bool applyTarget = false,
+                                    bool force = false);
+    FbxVector4 GetNodeLocalScaling(FbxNode* node, FbxTime time, int pivotSet = 0, bool applyTarget = false,
+                                   bool force = false);
+    FbxPropertyEvaluationEntry* GetPropertyValueEntry(const FbxProperty& property, FbxTime time, bool force = false);
+    // The value in the property's own type; null when there is none.
+    void* GetPropertyValue(const FbxProperty& property, FbxTime time, bool force = false);
+    // The time clamped into the active stack's local span; 0 without one.
+    FbxTime ClampTimeToStack(FbxTime time);
+
+    virtual void EvaluateNodeTransform(FbxNodeEvaluationEntry& entry, FbxNode* node, FbxTime time, int pivotSet,
+                                       bool applyTarget) = 0;
+    virtual void EvaluatePropertyValue(FbxPropertyEvaluationEntry& entry, const FbxProperty& property,
+                                       FbxTime time) = 0;
 
     // The manager's and the scene's reset hooks.
     static void ResetEvaluatorObject(FbxObject* evaluator);
@@ -55,8 +134,34 @@ class FbxAnimEvalClassic : public FbxAnimEvaluator
 
 public:
     bool HasCurveNode(FbxProperty& property, FbxAnimLayer* layer);
+    void EvaluateNodeTransform(FbxNodeEvaluationEntry& entry, FbxNode* node, FbxTime time, int pivotSet,
+                               bool applyTarget) override;
+    void EvaluatePropertyValue(FbxPropertyEvaluationEntry& entry, const FbxProperty& property,
+                               FbxTime time) override;
 
 protected:
     FbxAnimEvalClassic(FbxManager* manager, const char* name) : FbxAnimEvaluator(manager, name) {}
     void Construct(const FbxObject* from) override;
+    void Destruct(bool recursive) override;
+
+private:
+    // Kinds of components when a layer is blended in.
+    enum BlendKind
+    {
+        ePlain = 0,
+        eRotation = 1,
+        eScaling = 2
+    };
+    // The active stack when the time is finite, else null.
+    FbxObject* ActiveStack(FbxTime time) const;
+    void EvaluateLocalTRS(FbxNodeEvaluationEntry& entry, FbxNode* node, FbxTime time, int pivotSet);
+    // Blends the layer's value of the property into n values of accumulated.
+    void BlendLayer(double* accumulated, int n, FbxAnimLayer* layer, const FbxProperty& property, FbxTime time,
+                    BlendKind kind, int rotationOrder);
+    bool GrowScratch(double*& buffer, int& capacity, int n);
+
+    double* mValueBuffer = nullptr;
+    int mValueCapacity = 0;
+    double* mLayerBuffer = nullptr;
+    int mLayerCapacity = 0;
 };

@@ -7,6 +7,8 @@
 #include "fbx/anim/FbxAnimStack.h"
 #include "fbx/scene/FbxCamera.h"
 #include "fbx/scene/FbxGeometry.h"
+#include "fbx/scene/FbxNode.h"
+#include "fbx/base/FbxConvert.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/anim/KFCurve.h"
 #include "fbx/object/FbxManager.h"
@@ -41,7 +43,69 @@ void ResetStackFromTake(FbxObject* stack, const FbxTakeInfo* take)
     if (FbxAnimStack* animStack = FbxCast<FbxAnimStack>(stack)) animStack->Reset(take);
 }
 
-const FbxCameraAnimHooks kCameraHooks = {nullptr, &HasCurrentCurveNode};
+// A camera's number property at a time, as the evaluator sees it.
+double CameraEvaluateNumber(const FbxProperty& property, const FbxTime& time)
+{
+    const void* value = property.EvaluateValue(time);
+    double number = property.GetDouble();
+    if (value) FbxTypeCopy(&number, eFbxNumber, value, property.GetPropertyDataType().GetType());
+    return number;
+}
+
+const FbxCameraAnimHooks kCameraHooks = {&CameraEvaluateNumber, &HasCurrentCurveNode};
+
+// Nodes evaluate through the evaluator of their scene (or the manager's).
+FbxAnimEvaluator* NodeEvaluator(FbxNode* node)
+{
+    return node ? node->RootProperty().GetAnimEvaluator() : nullptr;
+}
+
+void NodeInvalidate(FbxNode* node)
+{
+    if (FbxAnimEvaluator* evaluator = NodeEvaluator(node)) evaluator->InvalidateNode(node);
+}
+
+const FbxAffineMatrix& NodeGlobal(FbxNode* node, const FbxTime& time, int set, bool target, bool force)
+{
+    static const FbxAffineMatrix identity;
+    FbxAnimEvaluator* evaluator = NodeEvaluator(node);
+    return evaluator ? evaluator->GetNodeGlobalTransform(node, time, set, target, force) : identity;
+}
+
+const FbxAffineMatrix& NodeLocal(FbxNode* node, const FbxTime& time, int set, bool target, bool force)
+{
+    static const FbxAffineMatrix identity;
+    FbxAnimEvaluator* evaluator = NodeEvaluator(node);
+    return evaluator ? evaluator->GetNodeLocalTransform(node, time, set, target, force) : identity;
+}
+
+FbxVector4 NodeTranslation(FbxNode* node, const FbxTime& time, int set, bool target, bool force)
+{
+    FbxAnimEvaluator* evaluator = NodeEvaluator(node);
+    return evaluator ? evaluator->GetNodeLocalTranslation(node, time, set, target, force) : FbxVector4();
+}
+
+FbxVector4 NodeRotation(FbxNode* node, const FbxTime& time, int set, bool target, bool force)
+{
+    FbxAnimEvaluator* evaluator = NodeEvaluator(node);
+    return evaluator ? evaluator->GetNodeLocalRotation(node, time, set, target, force) : FbxVector4();
+}
+
+FbxVector4 NodeScaling(FbxNode* node, const FbxTime& time, int set, bool target, bool force)
+{
+    FbxAnimEvaluator* evaluator = NodeEvaluator(node);
+    return evaluator ? evaluator->GetNodeLocalScaling(node, time, set, target, force)
+                     : FbxVector4(1.0, 1.0, 1.0, 1.0);
+}
+
+bool NodeCurveNodeInterval(FbxObject* curveNode, FbxTimeSpan& interval)
+{
+    FbxAnimCurveNode* node = FbxCast<FbxAnimCurveNode>(curveNode);
+    return node && node->GetAnimationInterval(interval);
+}
+
+const FbxNodeEvaluatorHooks kNodeHooks = {&NodeInvalidate, &NodeGlobal,   &NodeLocal,           &NodeTranslation,
+                                          &NodeRotation,   &NodeScaling, &NodeCurveNodeInterval};
 
 FbxAnimCurve* GeometryPropertyCurve(const FbxProperty& property, FbxAnimLayer* layer, const char* curveNodeName,
                                     const char* channelName, bool create)
@@ -64,10 +128,12 @@ void ProcessInit()
     FbxDocument::sResetAnimStack = &ResetStackFromTake;
     FbxCamera::SetAnimHooks(&kCameraHooks);
     FbxGeometry::SetAnimHooks(&kGeometryHooks);
+    FbxNode::SetEvaluatorHooks(&kNodeHooks);
 }
 
 void ProcessExit()
 {
+    FbxNode::SetEvaluatorHooks(nullptr);
     FbxCamera::SetAnimHooks(nullptr);
     FbxDocument::sResetAnimStack = nullptr;
     FbxGeometry::SetAnimHooks(nullptr);

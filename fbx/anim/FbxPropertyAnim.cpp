@@ -18,6 +18,12 @@ FbxAnimEvaluator* FbxProperty::GetAnimEvaluator() const
     return manager ? manager->GetDefaultAnimEvaluator() : nullptr;
 }
 
+const void* FbxProperty::EvaluateValue(const FbxTime& time, bool forceEval) const
+{
+    FbxAnimEvaluator* evaluator = GetAnimEvaluator();
+    return evaluator ? evaluator->GetPropertyValue(*this, time, forceEval) : nullptr;
+}
+
 FbxAnimCurveNode* FbxProperty::CreateCurveNode(FbxAnimLayer* layer) const
 {
     if (!layer) return nullptr;

@@ -301,6 +301,9 @@ public:
     // Animation access; defined by the animation layer (fbx/anim), which a
     // program using them links.
     FbxAnimEvaluator* GetAnimEvaluator() const;
+    // The value at the time over the current stack's layers, in the property's
+    // own type, held by the evaluator's cache; null without an owner.
+    const void* EvaluateValue(const FbxTime& time, bool forceEval = false) const;
     FbxAnimCurveNode* CreateCurveNode(FbxAnimLayer* layer) const;
     FbxAnimCurveNode* GetCurveNode(FbxAnimLayer* layer, bool create = false) const;
     FbxAnimCurve* GetCurve(FbxAnimLayer* layer, const char* curveNodeName, const char* channelName,
