@@ -9,6 +9,7 @@
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSceneModule.h"
+#include "tests/fbx/anim/AnimSceneManager.h"
 
 #include <gtest/gtest.h>
 
@@ -19,28 +20,18 @@ namespace anim_evaluator_test {
 constexpr long long kSecond = 46186158000LL;
 
 // A scene with a bone at (1, 2, 3) and an active stack with a "Base Layer".
-class AnimEvaluatorTest : public ::testing::Test
+class AnimEvaluatorTest : public AnimSceneManagerTest
 {
 protected:
     void SetUp() override
     {
-        FbxManager::AddModule(&FbxSceneModule());
-        FbxManager::AddModule(&FbxAnimModule());
-        mManager = FbxManager::Create();
-        ASSERT_NE(mManager, nullptr);
-        mScene = FbxScene::Create(mManager, "scene");
+        AnimSceneManagerTest::SetUp();
         mBone = FbxNode::Create(mScene, "bone");
         mScene->GetRootNode()->AddChild(mBone);
         mBone->LclTranslation.Set(FbxDouble3{{1.0, 2.0, 3.0}});
         mStack = FbxAnimStack::Create(mScene, "motion");
         mLayer = AddLayer("Base Layer");
         mScene->SetActiveAnimStack(mStack);
-    }
-    void TearDown() override
-    {
-        mManager->Destroy();
-        FbxManager::RemoveModule(&FbxAnimModule());
-        FbxManager::RemoveModule(&FbxSceneModule());
     }
 
     FbxAnimLayer* AddLayer(const char* name)
@@ -75,8 +66,6 @@ protected:
         EXPECT_NEAR(v[2], z, 1e-5);
     }
 
-    FbxManager* mManager = nullptr;
-    FbxScene* mScene = nullptr;
     FbxNode* mBone = nullptr;
     FbxAnimStack* mStack = nullptr;
     FbxAnimLayer* mLayer = nullptr;
