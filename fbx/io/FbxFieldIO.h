@@ -292,7 +292,8 @@ public:
                      bool selectFirstSection = true, FbxHeaderInfo* info = nullptr);
     bool ProjectOpenOnStream(FbxStream* stream, void* streamData, FbxReader* reader = nullptr,
                              bool checkCRC = false, bool selectFirstSection = true, FbxHeaderInfo* info = nullptr);
-    // A caller's memory block of size bytes holding a file (access mode 2).
+    // A caller's memory block whose first size bytes are a whole file (for a
+    // file written into memory, GetMemoryUsed); access mode 2.
     bool ProjectOpenOnMemory(void* block, size_t size, FbxReader* reader = nullptr, bool checkCRC = false,
                              bool selectFirstSection = true, FbxHeaderInfo* info = nullptr);
     // The folder named like the file with the given extension (".fbd",

@@ -400,24 +400,34 @@ TEST(FieldBinaryArray, CompressionThresholds)
     }
 }
 
-TEST(FieldBinaryArray, StridedInputStoresThePackedTuples)
+// 300 points in 16-byte records (x, y, z and a fourth float that is not
+// written) and the packed floats a strided write must store.
+struct StridedPoints
 {
     struct Vertex
     {
         float xyz[3];
         float w;
     };
-    std::vector<Vertex> vertices(300);
-    std::vector<float> packed;
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        vertices[i] = {{float(i), float(i) * 0.5f, -float(i)}, 99.0f};
-        packed.insert(packed.end(), vertices[i].xyz, vertices[i].xyz + 3);
+    StridedPoints() : vertices(300)
+    {
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            vertices[i] = {{float(i), float(i) * 0.5f, -float(i)}, 99.0f};
+            packed.insert(packed.end(), vertices[i].xyz, vertices[i].xyz + 3);
+        }
     }
+    void Write(FbxFieldIO& io) const { io.FieldWriteArrayF(300, vertices[0].xyz, 3, sizeof(Vertex)); }
+    std::vector<Vertex> vertices;
+    std::vector<float> packed;
+};
+
+TEST(FieldBinaryArray, StridedInputStoresThePackedTuples)
+{
+    StridedPoints points;
+    const std::vector<float>& packed = points.packed;
     std::string expected(reinterpret_cast<const char*>(packed.data()), packed.size() * 4);
     for (bool compress : {false, true}) {
-        ArrayRecord r = WriteCompressible(compress, 0, [&](FbxFieldIO& io) {
-            io.FieldWriteArrayF(300, vertices[0].xyz, 3, sizeof(Vertex));
-        });
+        ArrayRecord r = WriteCompressible(compress, 0, [&](FbxFieldIO& io) { points.Write(io); });
         EXPECT_EQ(r.elements, 900u);
         EXPECT_EQ(r.encoding, compress ? 1u : 0u);
         EXPECT_EQ(compress ? Inflate(r.payload) : r.payload, expected);
@@ -463,17 +473,7 @@ std::string Reversed(const std::vector<T>& values)
 // single bytes are unchanged.
 TEST(FieldBinaryArray, BigEndianPayloadsAreByteReversedRawAndDeflated)
 {
-    struct Vertex
-    {
-        float xyz[3];
-        float w;
-    };
-    std::vector<Vertex> vertices(300);
-    std::vector<float> packed;
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        vertices[i] = {{float(i), float(i) * 0.5f, -float(i)}, 99.0f};
-        packed.insert(packed.end(), vertices[i].xyz, vertices[i].xyz + 3);
-    }
+    StridedPoints points;
     // 3000 doubles span three chunks of 1024 elements.
     std::vector<double> doubles(3000);
     for (size_t i = 0; i < doubles.size(); ++i) doubles[i] = static_cast<double>(i) * 0.25;
@@ -495,11 +495,8 @@ TEST(FieldBinaryArray, BigEndianPayloadsAreByteReversedRawAndDeflated)
          Reversed(doubles)},
         {"doubles deflated", true, [&](FbxFieldIO& io) { io.FieldWriteArrayD(3000, doubles.data()); }, 'd', 3000,
          Reversed(doubles)},
-        {"strided raw", false, [&](FbxFieldIO& io) { io.FieldWriteArrayF(300, vertices[0].xyz, 3, sizeof(Vertex)); },
-         'f', 900, Reversed(packed)},
-        {"strided deflated", true,
-         [&](FbxFieldIO& io) { io.FieldWriteArrayF(300, vertices[0].xyz, 3, sizeof(Vertex)); }, 'f', 900,
-         Reversed(packed)},
+        {"strided raw", false, [&](FbxFieldIO& io) { points.Write(io); }, 'f', 900, Reversed(points.packed)},
+        {"strided deflated", true, [&](FbxFieldIO& io) { points.Write(io); }, 'f', 900, Reversed(points.packed)},
     };
     for (const Case& c : cases) {
         MemoryFieldFile f(true);
