@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "NodeTestManager.h"
@@ -73,6 +74,19 @@ std::vector<T> ArrayValues(FbxLayerElementArrayTemplate<T>& array)
     return values;
 }
 
+// The two elements whose index arrays the polygons fill, mapped as the
+// scene builder maps them.
+std::pair<FbxLayerElementMaterial*, FbxLayerElementUV*> AddIndexedElements(FbxMesh* mesh)
+{
+    FbxLayerElementMaterial* materials = mesh->CreateElementMaterial();
+    materials->SetMappingMode(LE::eByPolygon);
+    materials->SetReferenceMode(LE::eIndexToDirect);
+    FbxLayerElementUV* uvs = mesh->CreateElementUV("", LE::eTextureDiffuse);
+    uvs->SetMappingMode(LE::eByPolygonVertex);
+    uvs->SetReferenceMode(LE::eIndexToDirect);
+    return {materials, uvs};
+}
+
 // What the scene builder does for one model: control points, the six
 // elements, one polygon per triangle, then the node.
 struct BuiltMesh
@@ -90,12 +104,7 @@ BuiltMesh BuildConverterMesh(FbxManager* manager, int vertexCount, int triangleC
     for (int i = 0; i < vertexCount; ++i)
         mesh->SetControlPointAt(FbxVector4(i * 0.5, i * 0.25, -i * 1.0, 1.0), i);
 
-    FbxLayerElementMaterial* materials = mesh->CreateElementMaterial();
-    materials->SetMappingMode(LE::eByPolygon);
-    materials->SetReferenceMode(LE::eIndexToDirect);
-    FbxLayerElementUV* uvs = mesh->CreateElementUV("", LE::eTextureDiffuse);
-    uvs->SetMappingMode(LE::eByPolygonVertex);
-    uvs->SetReferenceMode(LE::eIndexToDirect);
+    auto [materials, uvs] = AddIndexedElements(mesh);
     FbxLayerElementNormal* normals = mesh->CreateElementNormal();
     FbxLayerElementTangent* tangents = mesh->CreateElementTangent();
     FbxLayerElementBinormal* binormals = mesh->CreateElementBinormal();
@@ -203,12 +212,7 @@ TEST_F(MeshTest, PolygonAndIndexArraysGrowGeometrically)
 {
     FbxMesh* mesh = NewMesh();
     mesh->InitControlPoints(3);
-    FbxLayerElementMaterial* materials = mesh->CreateElementMaterial();
-    materials->SetMappingMode(LE::eByPolygon);
-    materials->SetReferenceMode(LE::eIndexToDirect);
-    FbxLayerElementUV* uvs = mesh->CreateElementUV("", LE::eTextureDiffuse);
-    uvs->SetMappingMode(LE::eByPolygonVertex);
-    uvs->SetReferenceMode(LE::eIndexToDirect);
+    auto [materials, uvs] = AddIndexedElements(mesh);
 
     const int triangles = 4096;
     FbxReallocProc resize = FbxMemGetResizeHandler();
