@@ -34,7 +34,18 @@ void DestroyRegistry(FbxManager& manager)
     FbxMemFree(registry);
 }
 
-const FbxManagerModule kIOModule = {kIOClasses, 3, nullptr, nullptr, &CreateRegistry, &DestroyRegistry,
+// The version names of an exporter's current file format.
+const char* const* ExporterWritableVersions(const FbxObject* object)
+{
+    const FbxExporter* exporter = FbxCast<FbxExporter>(object);
+    FbxManager* manager = exporter ? exporter->GetFbxManager() : nullptr;
+    FbxIOPluginRegistry* registry = manager ? manager->GetIOPluginRegistry() : nullptr;
+    return registry ? registry->GetWritableVersions(exporter->GetFileFormat()) : nullptr;
+}
+
+void InstallIOObjectHooks() { FbxObject::sCurrentWritableVersions = &ExporterWritableVersions; }
+
+const FbxManagerModule kIOModule = {kIOClasses, 3, &InstallIOObjectHooks, nullptr, &CreateRegistry, &DestroyRegistry,
                                     nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace

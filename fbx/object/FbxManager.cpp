@@ -352,6 +352,7 @@ FbxManager::~FbxManager()
     DestroyAllOf(mDocuments);
     DestroyAllOf(mObjects);
     mDefaultEvaluator = nullptr;
+    SetUserNotification(nullptr);
 
     const bool last = gManagerCount == 1;
     if (last) {
@@ -363,6 +364,8 @@ FbxManager::~FbxManager()
     });
     mIOPluginRegistry = nullptr;
     mFileTypeMap.Clear();
+    delete mMessageEmitter;
+    mMessageEmitter = nullptr;
     if (last) {
         gFirstManager = nullptr;
         FbxSymbolTable::Destroy();
@@ -703,9 +706,66 @@ bool FbxManager::ClearSystemFlag(FbxObject* object)
     return true;
 }
 
+FbxMessageEmitter& FbxManager::GetMessageEmitter()
+{
+    if (!mMessageEmitter) mMessageEmitter = new FbxMessageEmitter();
+    return *mMessageEmitter;
+}
+
+bool FbxManager::SetMessageEmitter(FbxMessageEmitter* emitter)
+{
+    if (emitter && emitter == mMessageEmitter) return true;
+    FbxArray<FbxMessage*> items;
+    if (mMessageEmitter) mMessageEmitter->ReleaseItems(items);
+    delete mMessageEmitter;
+    mMessageEmitter = emitter ? emitter : new FbxMessageEmitter();
+    for (FbxMessage* message : items) mMessageEmitter->AddItem(message);
+    if (mUserNotification) mUserNotification->SetMessageEmitter(mMessageEmitter);
+    return true;
+}
+
+void FbxManager::SetUserNotification(FbxUserNotification* notification)
+{
+    if (notification == mUserNotification) return;
+    if (mUserNotification) {
+        if (mUserNotification->IsOpened()) mUserNotification->Close();
+        delete mUserNotification;
+    }
+    mUserNotification = notification;
+}
+
+void FbxManager::AddLocalization(FbxLocalization* localization)
+{
+    if (localization) mLocalizations.Add(localization);
+}
+
+void FbxManager::RemoveLocalization(FbxLocalization* localization) { mLocalizations.RemoveValue(localization); }
+
+bool FbxManager::SetLocale(const char* locale)
+{
+    bool switched = mLocalizations.GetCount() > 0;
+    for (FbxLocalization* localization : mLocalizations)
+        if (!localization->SetLocale(locale)) switched = false;
+    return switched;
+}
+
 const char* FbxManager::Localize(const char* text, const char* defaultText) const
 {
+    for (const FbxLocalization* localization : mLocalizations)
+        if (const char* translation = localization->Translate(text)) return translation;
     return defaultText ? defaultText : text;
+}
+
+bool (*FbxManager::sIsBindPose)(const FbxObject* pose) = nullptr;
+
+int FbxManager::GetBindPoseCount(const FbxObject* scene) const
+{
+    const FbxClassId pose = FindClass("FbxPose");
+    if (!scene || !pose.IsValid() || !sIsBindPose) return 0;
+    int count = 0;
+    for (int i = 0, n = scene->GetSrcObjectCount(pose); i < n; ++i)
+        if (sIsBindPose(scene->GetSrcObject(pose, i))) ++count;
+    return count;
 }
 
 // ---------------------------------------------------------------- registries

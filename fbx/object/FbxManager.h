@@ -3,6 +3,7 @@
 #include "fbx/base/FbxArray.h"
 #include "fbx/base/FbxDataType.h"
 #include "fbx/object/FbxClassId.h"
+#include "fbx/object/FbxManagerServices.h"
 #include "fbx/object/FbxObject.h"
 
 class FbxAnimEvaluator;
@@ -120,7 +121,29 @@ public:
     FbxObject* GetAuxObject(int index) const { return mAuxObjects.GetAt(index, nullptr); }
     void RemoveAuxObject(FbxObject* object) { mAuxObjects.RemoveValue(object); }
     static bool ClearSystemFlag(FbxObject* object);
+
+    // Messages: the emitter is made on first use and owns its messages.
+    FbxMessageEmitter& GetMessageEmitter();
+    // Installs the emitter (the manager owns it; null: a new empty one) and
+    // moves the current emitter's messages over to it.
+    bool SetMessageEmitter(FbxMessageEmitter* emitter);
+    FbxUserNotification* GetUserNotification() const { return mUserNotification; }
+    // The manager owns the object; one it held before is closed and destroyed.
+    void SetUserNotification(FbxUserNotification* notification);
+
+    // Localization sources, asked in the order they were added; the manager
+    // does not own them.
+    void AddLocalization(FbxLocalization* localization);
+    void RemoveLocalization(FbxLocalization* localization);
+    bool SetLocale(const char* locale);
     const char* Localize(const char* text, const char* defaultText = nullptr) const;
+    FbxXRefManager& GetXRefManager() { return mXRefManager; }
+
+    // The bind poses among the object's FbxPose sources. The pose class
+    // lives in a higher layer, which says through the hook whether a pose is
+    // a bind pose; 0 while either is missing.
+    int GetBindPoseCount(const FbxObject* scene) const;
+    static bool (*sIsBindPose)(const FbxObject* pose);
 
     // Plug-in libraries: every file of the folder with the extension (the
     // folder must be the executable's own, see FbxLoadLibrary), or one file.
@@ -137,6 +160,7 @@ public:
     static const char* GetVersion(bool full = true);
     static void GetFileFormatVersion(int& major, int& minor, int& revision);
     static FbxManager* GetFirstManager();
+    // Nothing to release: the converter links neither an XML parser nor HDF5.
     static void ReleaseGlobalLibraries() {}
 
 protected:
@@ -164,6 +188,10 @@ private:
     FbxObject* mSystemLibraries = nullptr;
     FbxObject* mUserLibraries = nullptr;
     FbxArray<class FbxPluginLoadingStrategy*> mPluginStrategies;
+    FbxUserNotification* mUserNotification = nullptr;
+    FbxMessageEmitter* mMessageEmitter = nullptr;
+    FbxArray<FbxLocalization*> mLocalizations;
+    FbxXRefManager mXRefManager;
     bool LoadWith(class FbxPluginLoadingStrategy* strategy);
 };
 

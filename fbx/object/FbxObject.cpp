@@ -486,6 +486,52 @@ int FbxObject::GetSrcNodeCount() const
     return node.IsValid() ? mRootProperty.GetSrcObjectCount(node) : 0;
 }
 
+int FbxObject::GetImplementationCount(const FbxImplementationFilter* filter) const
+{
+    const FbxClassId& implementation = FbxGetKnownClasses().mImplementation;
+    if (!implementation.IsValid()) return 0;
+    const int sources = mRootProperty.GetSrcObjectCount(implementation);
+    if (!filter) return sources;
+    int count = 0;
+    for (int i = 0; i < sources; ++i)
+        if (filter->IsValid(mRootProperty.GetSrcObject(implementation, i))) ++count;
+    return count;
+}
+
+FbxObject* FbxObject::GetImplementation(int index, const FbxImplementationFilter* filter) const
+{
+    const FbxClassId& implementation = FbxGetKnownClasses().mImplementation;
+    if (!implementation.IsValid() || index < 0) return nullptr;
+    if (!filter) return mRootProperty.GetSrcObject(implementation, index);
+    for (int i = 0, sources = mRootProperty.GetSrcObjectCount(implementation); i < sources; ++i) {
+        FbxObject* source = mRootProperty.GetSrcObject(implementation, i);
+        if (filter->IsValid(source) && index-- == 0) return source;
+    }
+    return nullptr;
+}
+
+FbxObject* FbxObject::GetDstImplementation(int index) const
+{
+    const FbxClassId& implementation = FbxGetKnownClasses().mImplementation;
+    return implementation.IsValid() ? mRootProperty.GetDstObject(implementation, index) : nullptr;
+}
+
+void FbxObject::EmitMessage(FbxMessage* message) const
+{
+    if (!message) return;
+    if (mManager)
+        mManager->GetMessageEmitter().AddItem(message);
+    else
+        delete message;
+}
+
+const char* const* (*FbxObject::sCurrentWritableVersions)(const FbxObject* exporter) = nullptr;
+
+const char* const* FbxObject::GetCurrentWritableVersions() const
+{
+    return sCurrentWritableVersions ? sCurrentWritableVersions(this) : nullptr;
+}
+
 bool FbxObject::SetLinkedDstObject(FbxObject* object)
 {
     if (!object || !IsConnectedDstObject(object)) return false;
@@ -540,6 +586,17 @@ bool FbxObjectReadContentFromStream(FbxObject* object, FbxStream& stream)
 }
 
 // ---------------------------------------------------------------- iterator
+
+void FbxPropertyIterator::Reset()
+{
+    mProperty = mObject ? mObject->GetFirstProperty() : FbxProperty();
+}
+
+bool FbxPropertyIterator::Next()
+{
+    if (mObject && mProperty.IsValid()) mProperty = mObject->GetNextProperty(mProperty);
+    return mProperty.IsValid();
+}
 
 FbxSrcObjectIterator::FbxSrcObjectIterator(const FbxObject* object, const FbxClassId& classId)
     : mRoot(object ? object->RootProperty() : FbxProperty()), mClassId(classId), mCount(0), mIndex(-1)

@@ -31,6 +31,7 @@
 #include <new>
 
 class FbxManager;
+class FbxMessage;
 class FbxDocument;
 class FbxScene;
 class FbxLibrary;
@@ -87,6 +88,14 @@ inline void FbxCloneMapRecord(FbxCloneMap* map, const FbxObject* source, FbxObje
     entry.mClone = clone;
     map->emplace(source, entry);
 }
+
+// Picks the implementations an implementation query counts.
+class FbxImplementationFilter
+{
+public:
+    virtual ~FbxImplementationFilter() {}
+    virtual bool IsValid(const FbxObject* implementation) const = 0;
+};
 
 struct FbxUserDataEntry
 {
@@ -250,6 +259,11 @@ public:
     FbxLibrary* GetLibrary() const;
     static FbxDocument* AsDocument(FbxObject* object);
     int GetSrcNodeCount() const;
+    // The FbxImplementation sources (those the filter accepts) and
+    // destinations; none while that class is not registered.
+    int GetImplementationCount(const FbxImplementationFilter* filter = nullptr) const;
+    FbxObject* GetImplementation(int index, const FbxImplementationFilter* filter = nullptr) const;
+    FbxObject* GetDstImplementation(int index) const;
 
     // Linked destination.
     bool SetLinkedDstObject(FbxObject* object);
@@ -266,6 +280,15 @@ public:
     int GetContentLockCount() const { return mContentLockCount; }
 
     FbxEmitter& GetEmitter() { return mEmitter; }
+
+    // Gives the message to the manager's message emitter; without a manager
+    // the message is destroyed.
+    void EmitMessage(FbxMessage* message) const;
+    // For an exporter: the version names its current file format can be
+    // written in (null-terminated), through the hook the IO layer fills;
+    // null for any other object.
+    const char* const* GetCurrentWritableVersions() const;
+    static const char* const* (*sCurrentWritableVersions)(const FbxObject* exporter);
 
     // How a document's content loader is found (set by the document layer).
     using ContentLoaderHook = FbxPeripheral* (*)(const FbxObject* document);
@@ -351,6 +374,21 @@ private:
     FbxClassId mClassId;
     int mCount;
     int mIndex;
+};
+
+// Walks every property of an object, depth first (children before siblings).
+class FbxPropertyIterator
+{
+public:
+    explicit FbxPropertyIterator(const FbxObject* object) : mObject(object) { Reset(); }
+    void Reset();
+    // Moves to the next property; false (and an invalid property) at the end.
+    bool Next();
+    const FbxProperty& GetProperty() const { return mProperty; }
+
+private:
+    FbxProperty mProperty;
+    const FbxObject* mObject;
 };
 
 // The three content calls of the off-load peripherals.

@@ -179,6 +179,17 @@ TEST_F(ExporterTest, TheVersionNameReachesTheFile)
     EXPECT_NE(ReadWholeFile(folder.File("v.fbx")).find("FBXVersion: 7300\n"), std::string::npos);
 }
 
+TEST_F(ExporterTest, WritableVersionsFollowTheCurrentFormat)
+{
+    EXPECT_EQ(exporter->GetCurrentWritableVersions(), nullptr);  // no format yet
+    ASSERT_TRUE(exporter->Initialize("x.fbx", TextFormat(), nullptr));
+    const char* const* versions = exporter->GetCurrentWritableVersions();
+    ASSERT_NE(versions, nullptr);
+    EXPECT_EQ(versions, registry->GetWritableVersions(TextFormat()));
+    EXPECT_STREQ(versions[0], "FBX201400");
+    EXPECT_EQ(MakeScene()->GetCurrentWritableVersions(), nullptr);  // not an exporter
+}
+
 TEST_F(ExporterTest, ANonBlockingExportHandsItsResultOver)
 {
     ASSERT_TRUE(exporter->Initialize(folder.File("thread.fbx").c_str(), TextFormat(), nullptr));
