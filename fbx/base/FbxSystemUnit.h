@@ -2,9 +2,10 @@
 
 #include "fbx/base/FbxString.h"
 
+class FbxNode;
+
 // A unit of length: how many centimetres one unit is, and an extra
-// multiplier. The whole-scene rescaling steps need scene classes and live
-// with them.
+// multiplier.
 class FbxSystemUnit
 {
 public:
@@ -33,6 +34,18 @@ public:
     FbxString GetScaleFactorAsString(bool abbreviated = true) const;
     // "Centimeters" for a predefined unit, else "Custom unit".
     FbxString GetScaleFactorAsStringPlural() const;
+
+    // Steps of rescaling a whole scene: multiply the lengths a node keeps
+    // outside its properties' values by the factor. A null node is left
+    // alone. They need the scene classes and are defined with them
+    // (fbx/scene), which a caller links.
+    // Translation and scaling limit bounds of the node's transform record.
+    static void AdjustLimits(FbxNode* node, double factor);
+    // Transform, link and associate-model matrices M of every cluster of
+    // every skin of the node's geometry become S x M, S scaling by factor.
+    static void AdjustClusters(FbxNode* node, double factor);
+    // "NearPlane" and "FarPlane" of the node's camera.
+    static void AdjustCameraClipPlanes(FbxNode* node, double factor);
 
     // The nine predefined units, in the order of FbxUnitTable.
     static const FbxSystemUnit* const PredefinedUnits;
