@@ -83,16 +83,19 @@ void FbxGlobalSettings::Construct(const FbxObject* from)
     const FbxGlobalSettings* model = FbxCast<FbxGlobalSettings>(from);
     if (!model) return;
     mAxisSystemCache = model->mAxisSystemCache;
-    auto* other = const_cast<FbxGlobalSettings*>(model);
-    const int current = other->GetCurrentTimeMarker();
-    if (current >= -1 && current < GetTimeMarkerCount()) SetValue(mCurrentTimeMarker, current, eFbxInteger);
-    AppendMarkersOf(*other);
+    // The template's markers already show through the page chain; only
+    // those beyond them are added, so none is doubled.
+    AppendMarkersOf(*const_cast<FbxGlobalSettings*>(model), GetTimeMarkerCount());
 }
 
-void FbxGlobalSettings::AppendMarkersOf(FbxGlobalSettings& other)
+// The current marker is taken once the markers are in: checked against an
+// empty list it could only ever be -1.
+void FbxGlobalSettings::AppendMarkersOf(FbxGlobalSettings& other, int first)
 {
     const int count = other.GetTimeMarkerCount();
-    for (int i = 0; i < count; ++i) SetTimeMarker(mTimeMarkerCount, other.GetTimeMarker(i), nullptr, true);
+    for (int i = first; i < count; ++i) SetTimeMarker(mTimeMarkerCount, other.GetTimeMarker(i), nullptr, true);
+    const int current = other.GetCurrentTimeMarker();
+    if (current >= -1 && current < GetTimeMarkerCount()) SetValue(mCurrentTimeMarker, current, eFbxInteger);
 }
 
 void FbxGlobalSettings::RestoreDefaultSettings()
@@ -117,9 +120,7 @@ FbxObject& FbxGlobalSettings::Copy(const FbxObject& other)
     SetTimelineDefaultTimeSpan(span);
     SetValue(CustomFrameRate, settings.GetCustomFrameRate(), eFbxNumber);
     RemoveAllTimeMarkers();
-    const int current = settings.GetCurrentTimeMarker();
-    if (current >= -1 && current < GetTimeMarkerCount()) SetValue(mCurrentTimeMarker, current, eFbxInteger);
-    AppendMarkersOf(settings);
+    AppendMarkersOf(settings, 0);
     return *this;
 }
 

@@ -86,7 +86,7 @@ protected:
 
 private:
     void SetTimeMarker(int index, const TimeMarker& marker, FbxStatus* status, bool append);
-    void AppendMarkersOf(FbxGlobalSettings& other);
+    void AppendMarkersOf(FbxGlobalSettings& other, int first);
 
     FbxAxisSystem mAxisSystemCache;
     int mTimeMarkerCount = 0;

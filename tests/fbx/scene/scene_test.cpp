@@ -170,3 +170,40 @@ TEST_F(SceneSettingsTest, TimeMarkers)
     EXPECT_FALSE(settings->FindPropertyHierarchical("TimeMarker|0").IsValid());
     EXPECT_EQ(settings->GetCurrentTimeMarker(), -1);
 }
+
+// Copies and objects made from a template keep the markers once each and
+// the current marker with them.
+TEST_F(SceneSettingsTest, TimeMarkersSurviveCopyAndTemplates)
+{
+    FbxGlobalSettings* source = FbxGlobalSettings::Create(manager, "source");
+    const char* names[] = {"intro", "loop", "end"};
+    for (int i = 0; i < 3; ++i) {
+        FbxGlobalSettings::TimeMarker marker;
+        marker.mName = names[i];
+        marker.mTime.Set(1000 * (i + 1));
+        marker.mLoop = i == 1;
+        source->AddTimeMarker(marker);
+    }
+    ASSERT_TRUE(source->SetCurrentTimeMarker(2));
+
+    FbxGlobalSettings* copy = FbxGlobalSettings::Create(manager, "copy");
+    FbxGlobalSettings* fromTemplate =
+        static_cast<FbxGlobalSettings*>(manager->CreateObject(FbxGlobalSettings::ClassId, "made", nullptr, source));
+    ASSERT_NE(fromTemplate, nullptr);
+    copy->Copy(*source);
+    for (FbxGlobalSettings* settings : {copy, fromTemplate}) {
+        SCOPED_TRACE(settings->GetName());
+        ASSERT_EQ(settings->GetTimeMarkerCount(), 3);
+        EXPECT_EQ(settings->GetCurrentTimeMarker(), 2);
+        for (int i = 0; i < 3; ++i) {
+            const FbxGlobalSettings::TimeMarker marker = settings->GetTimeMarker(i);
+            EXPECT_STREQ(marker.mName.Buffer(), names[i]);
+            EXPECT_EQ(marker.mTime.Get(), 1000 * (i + 1));
+            EXPECT_EQ(marker.mLoop, i == 1);
+        }
+        int children = 0;
+        for (FbxProperty p = settings->FindProperty("TimeMarker").GetChild(); p.IsValid(); p = p.GetSibling())
+            ++children;
+        EXPECT_EQ(children, 3);
+    }
+}
