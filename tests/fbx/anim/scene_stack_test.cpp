@@ -211,4 +211,48 @@ TEST_F(SceneStackTest, TakeRecordResetsTheStackOfItsName)
     EXPECT_EQ(FbxDocument::sResetAnimStack, nullptr);
 }
 
+// Without a layer, a property's curve node and its animated test go through
+// the scene's stacks: the active one, else the first.
+TEST_F(SceneStackTest, PropertyAnimationWithoutALayerFollowsTheStacks)
+{
+    FbxScene* scene = FbxScene::Create(manager, "");
+    FbxNode* bone = FbxNode::Create(scene, "bone");
+    ASSERT_TRUE(scene->CreateAnimStack("first"));
+    ASSERT_TRUE(scene->CreateAnimStack("second"));
+    FbxAnimStack* first = StackNamed(scene, "first");
+    FbxAnimStack* second = StackNamed(scene, "second");
+    FbxAnimLayer* firstLayer = first->GetSrcObject<FbxAnimLayer>(0);
+    FbxAnimLayer* secondLayer = second->GetSrcObject<FbxAnimLayer>(0);
+    FbxProperty rotation = bone->LclRotation;
+
+    EXPECT_EQ(rotation.GetCurveNodeOfStack(nullptr, false), nullptr);
+    FbxAnimCurveNode* inFirst = rotation.GetCurveNodeOfStack(nullptr, true);
+    ASSERT_NE(inFirst, nullptr) << "a null stack means the first";
+    EXPECT_TRUE(firstLayer->IsMember(inFirst));
+    FbxAnimCurveNode* inSecond = rotation.GetCurveNodeOfStack(second, true);
+    ASSERT_NE(inSecond, nullptr);
+    EXPECT_TRUE(secondLayer->IsMember(inSecond));
+    EXPECT_NE(inFirst, inSecond);
+
+    // Animated means a channel curve with keys in the current stack.
+    FbxAnimCurve* curve = rotation.GetCurve(secondLayer, "Lcl Rotation", "Z", true);
+    ASSERT_NE(curve, nullptr);
+    scene->SetActiveAnimStack(second);
+    EXPECT_EQ(rotation.GetCurveNodeOfCurrentStack(), inSecond);
+    EXPECT_FALSE(rotation.IsAnimated()) << "a curve without keys";
+    curve->KeyAdd(FbxTime(0));
+    EXPECT_TRUE(rotation.IsAnimated());
+    EXPECT_TRUE(rotation.IsAnimated(secondLayer));
+    EXPECT_FALSE(rotation.IsAnimated(firstLayer));
+    scene->SetActiveAnimStack(first);
+    EXPECT_EQ(rotation.GetCurveNodeOfCurrentStack(), inFirst);
+    EXPECT_FALSE(rotation.IsAnimated());
+
+    // A property outside any scene has no stacks to follow.
+    FbxNode* loose = FbxNode::Create(manager, "loose");
+    EXPECT_EQ(loose->LclRotation.GetCurveNodeOfStack(first, true), nullptr);
+    EXPECT_EQ(loose->LclRotation.GetCurveNodeOfCurrentStack(true), nullptr);
+    EXPECT_FALSE(loose->LclRotation.IsAnimated());
+}
+
 }  // namespace scene_stack_test
