@@ -1,17 +1,16 @@
 // Scenes and documents with the real animation classes: the scene's
 // evaluator, its active stack, clearing and destroying a scene that holds
 // animation, and take records reaching their stacks.
+#include "AnimSceneManager.h"
+
 #include "fbx/anim/FbxAnimCurve.h"
 #include "fbx/anim/FbxAnimCurveNode.h"
 #include "fbx/anim/FbxAnimEvaluator.h"
 #include "fbx/anim/FbxAnimLayer.h"
-#include "fbx/anim/FbxAnimModule.h"
 #include "fbx/anim/FbxAnimStack.h"
-#include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxGlobalSettings.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
-#include "fbx/scene/FbxSceneModule.h"
 #include "fbx/scene/FbxSkeleton.h"
 #include "fbx/scene/FbxTakeInfo.h"
 
@@ -21,35 +20,18 @@
 
 namespace scene_stack_test {
 
-class SceneStackTest : public ::testing::Test
+using SceneStackTest = AnimSceneManagerTest;
+
+FbxAnimStack* StackNamed(FbxScene* scene, const char* name)
 {
-protected:
-    void SetUp() override
-    {
-        FbxManager::AddModule(&FbxSceneModule());
-        FbxManager::AddModule(&FbxAnimModule());
-        manager = FbxManager::Create();
-        ASSERT_NE(manager, nullptr);
-    }
-    void TearDown() override
-    {
-        if (manager) manager->Destroy();
-        FbxManager::RemoveModule(&FbxSceneModule());
-    }
-
-    static FbxAnimStack* StackNamed(FbxScene* scene, const char* name)
-    {
-        return static_cast<FbxAnimStack*>(scene->FindSrcObject(FbxAnimStack::ClassId, name));
-    }
-
-    FbxManager* manager = nullptr;
-};
+    return static_cast<FbxAnimStack*>(scene->FindSrcObject(FbxAnimStack::ClassId, name));
+}
 
 TEST_F(SceneStackTest, NewSceneHasThreeSourcesInOrderAndDiesWithItsAnimation)
 {
-    const int objects = manager->GetObjectCount();
-    const int documents = manager->GetDocumentCount();
-    FbxScene* scene = FbxScene::Create(manager, "");
+    const int objects = mManager->GetObjectCount();
+    const int documents = mManager->GetDocumentCount();
+    FbxScene* scene = FbxScene::Create(mManager, "");
     ASSERT_NE(scene, nullptr);
     ASSERT_EQ(scene->GetSrcObjectCount(), 3);
     EXPECT_EQ(scene->GetSrcObject(0), scene->GetRootNode());
@@ -83,8 +65,8 @@ TEST_F(SceneStackTest, NewSceneHasThreeSourcesInOrderAndDiesWithItsAnimation)
     EXPECT_EQ(scene->GetActiveAnimStack(), stack);
 
     scene->Destroy();
-    EXPECT_EQ(manager->GetObjectCount(), objects);
-    EXPECT_EQ(manager->GetDocumentCount(), documents);
+    EXPECT_EQ(mManager->GetObjectCount(), objects);
+    EXPECT_EQ(mManager->GetDocumentCount(), documents);
 }
 
 TEST_F(SceneStackTest, ActiveStackChoice)
@@ -105,7 +87,7 @@ TEST_F(SceneStackTest, ActiveStackChoice)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.stacks) + " " + c.activeName);
-        FbxScene* scene = FbxScene::Create(manager, "");
+        FbxScene* scene = FbxScene::Create(mManager, "");
         for (int i = 0; i < c.stacks; ++i) scene->CreateAnimStack(("S" + std::to_string(i)).c_str());
         scene->ActiveAnimStackName.Set(FbxString(c.activeName));
         FbxObject* active = scene->GetActiveAnimStack();
@@ -120,7 +102,7 @@ TEST_F(SceneStackTest, ActiveStackChoice)
     }
 
     // Without stacks nothing is cached: a stack made later is found.
-    FbxScene* scene = FbxScene::Create(manager, "");
+    FbxScene* scene = FbxScene::Create(mManager, "");
     EXPECT_EQ(scene->GetActiveAnimStack(), nullptr);
     scene->CreateAnimStack("A");
     EXPECT_EQ(scene->GetActiveAnimStack(), StackNamed(scene, "A"));
@@ -136,9 +118,9 @@ TEST_F(SceneStackTest, ActiveStackChoice)
 
 TEST_F(SceneStackTest, ClearKeepsRootAndEvaluatorAndDropsTheAnimation)
 {
-    const int objects = manager->GetObjectCount();
-    FbxScene* scene = FbxScene::Create(manager, "");
-    const int emptyScene = manager->GetObjectCount();
+    const int objects = mManager->GetObjectCount();
+    FbxScene* scene = FbxScene::Create(mManager, "");
+    const int emptyScene = mManager->GetObjectCount();
     FbxNode* root = scene->GetRootNode();
     FbxObject* evaluator = scene->GetEvaluator();
     scene->GetGlobalSettings()->SetTimeMode(11);
@@ -167,15 +149,15 @@ TEST_F(SceneStackTest, ClearKeepsRootAndEvaluatorAndDropsTheAnimation)
     EXPECT_EQ(scene->GetActiveAnimStack(), nullptr);
     // Stack, layer, curve node, curve and bone are gone; new global settings
     // stand for the old (the document info is not in the manager's lists).
-    EXPECT_EQ(manager->GetObjectCount(), emptyScene);
+    EXPECT_EQ(mManager->GetObjectCount(), emptyScene);
 
     scene->Destroy();
-    EXPECT_EQ(manager->GetObjectCount(), objects);
+    EXPECT_EQ(mManager->GetObjectCount(), objects);
 }
 
 TEST_F(SceneStackTest, TakeRecordResetsTheStackOfItsName)
 {
-    FbxScene* scene = FbxScene::Create(manager, "");
+    FbxScene* scene = FbxScene::Create(mManager, "");
     ASSERT_TRUE(scene->CreateAnimStack("Walk"));
     ASSERT_TRUE(scene->CreateAnimStack("Run"));
     FbxAnimStack* walk = StackNamed(scene, "Walk");
@@ -206,8 +188,8 @@ TEST_F(SceneStackTest, TakeRecordResetsTheStackOfItsName)
 
     // The hook lives as long as a manager does.
     EXPECT_NE(FbxDocument::sResetAnimStack, nullptr);
-    manager->Destroy();
-    manager = nullptr;
+    mManager->Destroy();
+    mManager = nullptr;
     EXPECT_EQ(FbxDocument::sResetAnimStack, nullptr);
 }
 
@@ -215,7 +197,7 @@ TEST_F(SceneStackTest, TakeRecordResetsTheStackOfItsName)
 // the scene's stacks: the active one, else the first.
 TEST_F(SceneStackTest, PropertyAnimationWithoutALayerFollowsTheStacks)
 {
-    FbxScene* scene = FbxScene::Create(manager, "");
+    FbxScene* scene = FbxScene::Create(mManager, "");
     FbxNode* bone = FbxNode::Create(scene, "bone");
     ASSERT_TRUE(scene->CreateAnimStack("first"));
     ASSERT_TRUE(scene->CreateAnimStack("second"));
@@ -249,7 +231,7 @@ TEST_F(SceneStackTest, PropertyAnimationWithoutALayerFollowsTheStacks)
     EXPECT_FALSE(rotation.IsAnimated());
 
     // A property outside any scene has no stacks to follow.
-    FbxNode* loose = FbxNode::Create(manager, "loose");
+    FbxNode* loose = FbxNode::Create(mManager, "loose");
     EXPECT_EQ(loose->LclRotation.GetCurveNodeOfStack(first, true), nullptr);
     EXPECT_EQ(loose->LclRotation.GetCurveNodeOfCurrentStack(true), nullptr);
     EXPECT_FALSE(loose->LclRotation.IsAnimated());
