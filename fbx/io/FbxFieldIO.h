@@ -304,6 +304,32 @@ public:
     int GetSectionCount() const { return mSectionVersions.GetCount(); }
     // Parses section index for the field reads; refused while one is current.
     bool SelectSection(int index);
+    // As ProjectOpen by name, without the ".fbd" project layout and without
+    // the head check: a file whose head is not recognised is read as a text
+    // file of version 1000.
+    bool ProjectOpenDirect(const char* name, FbxReader* reader = nullptr, bool checkCRC = false,
+                           bool selectFirstSection = true, FbxHeaderInfo* info = nullptr);
+
+    // ---- Embedded media -------------------------------------------------
+    // The folder extracted media go to, ending in '/': the one set by
+    // SetMediaFolder, else the ".fbm" folder beside the file, else
+    // <temp>/<Adler-32 of the lower-case full name>/<name>.fbm/. Missing
+    // folders are made when create is set. The shared temp folder is made
+    // 0700 and refused when it exists as a link or belongs to someone else.
+    // Empty when no folder can be had.
+    FbxString GetMediaFolderPath(bool create);
+    // Writes the remaining raw values of the current field into the media
+    // folder under the final part of fileName (empty, "." and ".." are
+    // refused), in a numbered subfolder "1/", "2/", ... when that name was
+    // already extracted from this file. An existing file is left as it is
+    // and reported. absolutePath and relativePath (seen from the FBX file)
+    // name the result.
+    virtual bool FieldReadEmbeddedFile(const char* fileName, FbxString& absolutePath, FbxString& relativePath);
+    // <media folder>templates/ and one subfolder for each dot-separated part
+    // of name but the last, each made when missing; with resolveMediaFolder
+    // the media folder is found or made first. Empty when a part is empty,
+    // "." or "..", holds a separator, or a folder cannot be made.
+    FbxString GetTemplatesFolder(const char* name, bool resolveMediaFolder);
 
     // Field access in the current block. Fields of one name are taken in file
     // order: FieldReadBegin finds the first one not yet ended.
@@ -384,6 +410,9 @@ private:
     // After the stream is open: head, header extension, version, sections;
     // a failure resets the object.
     bool OpenCommon(bool strict, FbxHeaderInfo* info, bool selectFirstSection);
+    // Opens the named file for reading, then OpenCommon.
+    bool OpenNamed(const FbxString& path, FbxReader* reader, bool strict, bool selectFirstSection,
+                   FbxHeaderInfo* info);
     bool ReadOpenedFile(bool strict, FbxHeaderInfo* info);
     bool ReadHeaderExtension(FbxHeaderInfo* info);
     bool FindBinarySections();

@@ -378,7 +378,8 @@ struct FbxFieldIO::ReadState
         }
         const char* start = c.p;
         while (c.p < c.end && *c.p != ',' && *c.p != '{' && *c.p != '}' && !IsBlank(*c.p)) ++c.p;
-        if (c.p == start) return false;
+        // Embedded content starts with an empty value: "Content: , ...".
+        if (c.p == start && (c.p >= c.end || *c.p != ',')) return false;
         v.mType = 'T';
         v.mBytes.assign(start, c.p);
         return true;
@@ -462,6 +463,19 @@ bool FbxFieldIO::ProjectOpen(const char* name, FbxReader* reader, bool, bool sel
         FbxString text = sideFolder + "/Project.txt";
         path = FbxFileExists(text) ? text : sideFolder + "/Project.bin";
     }
+    return OpenNamed(path, reader, true, selectFirstSection, info);
+}
+
+bool FbxFieldIO::ProjectOpenDirect(const char* name, FbxReader* reader, bool, bool selectFirstSection,
+                                   FbxHeaderInfo* info)
+{
+    CloseFile();
+    return OpenNamed(FbxString(name ? name : ""), reader, false, selectFirstSection, info);
+}
+
+bool FbxFieldIO::OpenNamed(const FbxString& path, FbxReader* reader, bool strict, bool selectFirstSection,
+                           FbxHeaderInfo* info)
+{
     mFullName = path;
     mFolder = FbxPathGetFolder(path);
     mShortName = FbxPathGetFileName(path, true);
@@ -473,7 +487,7 @@ bool FbxFieldIO::ProjectOpen(const char* name, FbxReader* reader, bool, bool sel
         FullReset();
         return false;
     }
-    return OpenCommon(true, info, selectFirstSection);
+    return OpenCommon(strict, info, selectFirstSection);
 }
 
 bool FbxFieldIO::ProjectOpenOnStream(FbxStream* stream, void* streamData, FbxReader* reader, bool,
