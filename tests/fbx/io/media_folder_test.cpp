@@ -62,6 +62,18 @@ struct OpenedEmbedding
     FbxFieldIO io{&status};
 };
 
+// The temporary folder's name for a file: Adler-32 of its lower-case full name.
+std::string ChecksumFolderName(const std::string& file)
+{
+    std::string lower = FbxPathFull(file.c_str()).Buffer();
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%lX",
+                  adler32(adler32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(lower.data()),
+                          static_cast<uInt>(lower.size())));
+    return hex;
+}
+
 // Points the FBX side's temporary folder somewhere for one test.
 struct ScopedMediaTempPath
 {
@@ -200,12 +212,7 @@ TEST(MediaFolder, FolderChoiceCallerThenBesideTheFileThenTemporary)
         OpenedEmbedding r;
         ASSERT_TRUE(r.io.ProjectOpen(roName.c_str()));
         FbxString got = r.io.GetMediaFolderPath(true);
-        std::string lower = FbxPathFull(roName.c_str()).Buffer();
-        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        char hex[32];
-        std::snprintf(hex, sizeof hex, "%lX",
-                      adler32(adler32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(lower.data()),
-                              static_cast<uInt>(lower.size())));
+        std::string hex = ChecksumFolderName(roName);
         EXPECT_EQ(std::string(got.Buffer()), temp.path() + "/" + hex + "/Scene.fbm/");
         struct stat st;
         ASSERT_EQ(lstat((temp.path() + "/" + hex).c_str(), &st), 0);
@@ -215,12 +222,7 @@ TEST(MediaFolder, FolderChoiceCallerThenBesideTheFileThenTemporary)
         // Someone else's (or a reachable) checksum folder is refused.
         OpenedEmbedding r;
         ASSERT_TRUE(r.io.ProjectOpen(roName.c_str()));
-        std::string lower = FbxPathFull(roName.c_str()).Buffer();
-        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        char hex[32];
-        std::snprintf(hex, sizeof hex, "%lX",
-                      adler32(adler32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(lower.data()),
-                              static_cast<uInt>(lower.size())));
+        std::string hex = ChecksumFolderName(roName);
         fs::remove_all(temp.path() + "/" + hex);
         fs::create_directories(temp.path() + "/elsewhere");
         fs::create_directory_symlink(temp.path() + "/elsewhere", temp.path() + "/" + hex);
