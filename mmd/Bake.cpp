@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "core/Console.h"
 #include "mmd/BonePose.h"
 #include "mmd/MotionController.h"
 #include "mmd/PhysicsWorld.h"
+#include "mmd/PoseAhead.h"
 
 namespace VELDRUN {
 namespace {
@@ -122,6 +124,11 @@ void BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, con
   BakeProgress progress(range.end - range.begin);
   int32_t lastReported = range.begin - 1;
   const int32_t s = range.subSteps;
+  // The pose before physics of the coming sub-steps is worked out on
+  // another thread while this one runs the physics.
+  std::unique_ptr<PoseAhead> ahead;
+  if (range.end > range.begin && PoseAhead::Supported(model))
+    ahead = std::make_unique<PoseAhead>(model, controller, range);
   for (int32_t i = range.begin; i <= range.end; ++i) {
     const int32_t j = i - range.begin;
     if (progress.Due(j) && callbacks.progress) {
@@ -129,12 +136,18 @@ void BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, con
       lastReported = i;
     }
     for (int32_t k = 0; k < s; ++k) {
-      model.ResetPose();
-      double x = static_cast<double>(i);
-      if (i != range.begin && s >= 2) x = static_cast<double>(i - 1) + static_cast<double>(k + 1) / s;
-      controller.Evaluate(x);
-      model.ApplyMorphs();
-      model.UpdateBones();
+      const double x = range.SubStepFrame(i, k);
+      const PoseAheadSlot* slot = ahead ? ahead->Next() : nullptr;
+      if (slot) {
+        ahead->Load(model, controller, *slot);
+        ahead->Release();
+        model.PushPoseToBodies();
+      } else {
+        model.ResetPose();
+        controller.Evaluate(x);
+        model.ApplyMorphs();
+        model.UpdateBones();
+      }
       StepWorldOnce(model);
       model.SyncPhysics(range.dt);
       Report(callbacks, model, BakePhase::SubStep, k, i, x, 0.0f, range.dt);

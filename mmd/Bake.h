@@ -22,6 +22,12 @@ struct BakeRange {
 
   // Frames recorded, begin and end included.
   int32_t FrameCount() const { return end - begin + 1; }
+  // The motion frame that sub-step k of frame i evaluates: past the first
+  // frame the sub-steps of frame i end on i.
+  double SubStepFrame(int32_t i, int32_t k) const {
+    if (i == begin || subSteps < 2) return static_cast<double>(i);
+    return static_cast<double>(i - 1) + static_cast<double>(k + 1) / subSteps;
+  }
 };
 
 // One finished frame: `frame` is the motion frame, `index` = frame - begin

@@ -31,7 +31,10 @@ class PMXBone {
   explicit PMXBone(PMXModel* owner = nullptr);
   ~PMXBone() = default;
   PMXBone(const PMXBone&) = delete;
-  PMXBone& operator=(const PMXBone&) = delete;
+
+  // Copies every field, handles included (they still point at the other
+  // bone's model); the pose pipeline makes its second skeleton this way.
+  void CopyFrom(const PMXBone& other) { *this = other; }
 
   // Back to the constructed state; releases every handle (breaks cycles).
   void Reset();
@@ -168,6 +171,9 @@ class PMXBone {
   SharedHandle<PMXRigidBody> rigidBody;  // the simulated body driving the bone
   uint8_t hasRigidBody = 0;
   uint8_t hasKinematicRigidBody = 0;  // a body follows the bone
+
+ private:
+  PMXBone& operator=(const PMXBone&) = default;
 };
 
 }  // namespace VELDRUN

@@ -70,6 +70,9 @@ class PMXModel {
   void ResetPose();
   // Forward kinematics with IK, then the hand-over to the rigid bodies.
   void UpdateBones();
+  // The two halves of UpdateBones.
+  void UpdatePoseBeforePhysics();
+  void PushPoseToBodies();
   // PMX bones of one phase: 0 before physics, 1 after physics.
   void UpdateLayers(int32_t phase);
   void UpdatePass();

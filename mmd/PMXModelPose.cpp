@@ -88,6 +88,11 @@ void PMXModel::UpdateLayers(int32_t phase) {
 }
 
 void PMXModel::UpdateBones() {
+  UpdatePoseBeforePhysics();
+  PushPoseToBodies();
+}
+
+void PMXModel::UpdatePoseBeforePhysics() {
   if (fileType == kFileTypePMD) {
     for (auto& b : sortedBones) b->UpdateIfNeeded();
     UpdatePass();
@@ -96,6 +101,9 @@ void PMXModel::UpdateBones() {
   } else {
     UpdateLayers(0);
   }
+}
+
+void PMXModel::PushPoseToBodies() {
   if (!physicsEnabled) return;
   for (auto& body : rigidBodies) body->SyncToBone();
   for (auto& body : simulatedBodies) body->AlignBeforeStep();
