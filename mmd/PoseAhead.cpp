@@ -129,7 +129,7 @@ bool PoseAhead::Supported(const PMXModel& model) {
 
 PoseAhead::PoseAhead(const PMXModel& model, const MotionController& controller, const BakeRange& range,
                      uint32_t depth)
-    : controller_(controller), range_(range) {
+    : controller_(controller), range_(range), ring_(depth) {
   if (range.end >= range.begin && range.subSteps > 0)
     total_ = static_cast<uint64_t>(static_cast<int64_t>(range.end) - range.begin + 1) *
              static_cast<uint64_t>(range.subSteps);
@@ -224,15 +224,13 @@ PoseAhead::PoseAhead(const PMXModel& model, const MotionController& controller, 
     morphOf_.push_back(it == morphs.end() ? nullptr : it->second);
   }
 
-  slots_.resize(depth < 1 ? 1 : depth);
+  slots_.resize(ring_.Depth());
   for (PoseAheadSlot& slot : slots_) slot.bones.Resize(shadow_.bones.count);
   thread_ = std::thread([this] { Work(); });
 }
 
 PoseAhead::~PoseAhead() {
-  stop_.store(true);
-  consumed_.fetch_add(1, std::memory_order_release);
-  consumed_.notify_all();
+  ring_.Stop();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -261,38 +259,25 @@ void PoseAhead::Evaluate(double frame, PoseAheadSlot& slot) {
 }
 
 void PoseAhead::Work() {
-  const uint64_t depth = slots_.size();
   uint64_t n = 0;
   for (int32_t i = range_.begin; n < total_; ++i) {
-    for (int32_t k = 0; k < range_.subSteps; ++k, ++n) {
-      uint64_t done = consumed_.load(std::memory_order_acquire);
-      while (n - done >= depth && !stop_.load()) {
-        consumed_.wait(done, std::memory_order_acquire);
-        done = consumed_.load(std::memory_order_acquire);
-      }
-      if (stop_.load()) return;
-      Evaluate(range_.SubStepFrame(i, k), slots_[n % depth]);
-      produced_.store(n + 1, std::memory_order_release);
-      produced_.notify_one();
+    for (int32_t k = 0; k < range_.subSteps && n < total_; ++k, ++n) {
+      if (!ring_.WaitFree(n)) return;
+      Evaluate(range_.SubStepFrame(i, k), slots_[n % slots_.size()]);
+      ring_.Publish();
     }
   }
 }
 
 const PoseAheadSlot* PoseAhead::Next() {
-  if (next_ >= total_) return nullptr;
-  uint64_t ready = produced_.load(std::memory_order_acquire);
-  while (ready <= next_) {
-    produced_.wait(ready, std::memory_order_acquire);
-    ready = produced_.load(std::memory_order_acquire);
-  }
+  if (next_ >= total_ || !ring_.WaitReady(next_)) return nullptr;
   return &slots_[next_ % slots_.size()];
 }
 
 void PoseAhead::Release() {
   if (next_ >= total_) return;
   ++next_;
-  consumed_.store(next_, std::memory_order_release);
-  consumed_.notify_one();
+  ring_.Free();
 }
 
 void PoseAhead::Load(PMXModel& model, MotionController& controller, const PoseAheadSlot& slot) {

@@ -5,7 +5,6 @@
 // only copies each finished pose into the model. Used only for models whose
 // before-physics pose depends on the motion alone (see Supported), so the
 // copied pose is bit for bit the one the model would have computed itself.
-#include <atomic>
 #include <cstdint>
 #include <thread>
 #include <unordered_map>
@@ -14,6 +13,7 @@
 #include "mmd/Bake.h"
 #include "mmd/MotionController.h"
 #include "mmd/PMXModel.h"
+#include "mmd/SlotRing.h"
 
 namespace VELDRUN {
 
@@ -97,9 +97,7 @@ class PoseAhead {
   std::vector<LateLeaf> lateLeaves_;
   std::vector<PoseTransform> previous_;
   uint64_t next_ = 0;
-  std::atomic<uint64_t> produced_{0};
-  std::atomic<uint64_t> consumed_{0};
-  std::atomic<bool> stop_{false};
+  SlotRing ring_;
   std::thread thread_;
 };
 

@@ -3,7 +3,9 @@
 // bone's pose after every sub-step must be the same bit for bit. The model
 // has IK chains switched off and on by show/IK keys, a bone morph, a bone
 // inheriting a global rotation, simulated and following bodies, and a bone
-// evaluated before its simulated parent. Also which models take the path.
+// evaluated before its simulated parent. Also which models take the path,
+// and the recording on a thread of its own against recording on the bake's
+// thread.
 #include <gtest/gtest.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -19,6 +21,7 @@
 
 #include "core/ConfigChain.h"
 #include "mmd/Bake.h"
+#include "mmd/BonePose.h"
 #include "mmd/MotionController.h"
 #include "mmd/PMXImporter.h"
 #include "mmd/PhysicsWorld.h"
@@ -382,6 +385,95 @@ TEST(PoseAhead, TakesOnlyModelsWhosePoseDependsOnTheMotionAlone) {
   EXPECT_GT(ExpectSameBakes(WritePmx(m), "/nonexistent/child.pmx", WriteVmd(motion), 60), 100u);
 }
 
+// The recording as it was, on the bake's thread.
+void SerialRecordBoneFrame(MotionRecorder& recorder, const PMXModel& model, int32_t index) {
+  if (index < 0) return;
+  auto store = [](float* m, const PoseTransform& t) {
+    for (int row = 0; row < 3; ++row) {
+      m[4 * row + 0] = t.rotation.row[row].x;
+      m[4 * row + 1] = t.rotation.row[row].y;
+      m[4 * row + 2] = t.rotation.row[row].z;
+      m[4 * row + 3] = 0.0f;
+    }
+    m[12] = t.origin.x;
+    m[13] = t.origin.y;
+    m[14] = t.origin.z;
+    m[15] = 0.0f;
+  };
+  float m[16];
+  for (uint32_t b = 0; b < model.bones.count; ++b) {
+    const PMXBone& bone = *model.bones[b];
+    MotionRecorder::Bone* record = b < recorder.bones.count ? recorder.bones[b].get() : nullptr;
+    if (!record) continue;
+    const PoseTransform local =
+        bone.parentBone ? PoseMultiply(PoseInverse(bone.parentBone->globalMatrix), bone.globalMatrix)
+                        : bone.globalMatrix;
+    store(m, local);
+    record->SetFrame(static_cast<uint32_t>(index), m);
+  }
+  if (recorder.rootRecord) {
+    store(m, PoseTransform::Identity());
+    recorder.rootRecord->SetFrame(static_cast<uint32_t>(index), m);
+  }
+}
+
+// Every recorded matrix, value and keep flag, as raw bits.
+std::vector<uint8_t> RecorderBits(const MotionRecorder& recorder) {
+  std::vector<uint8_t> out;
+  auto add = [&](const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    if (n) out.insert(out.end(), b, b + n);
+  };
+  auto take = [&](const MotionRecorder::Bone& r) {
+    add(&r.frames.count, sizeof r.frames.count);
+    add(r.frames.data, sizeof(RecordedMatrix) * r.frames.count);
+    add(r.translations.data, sizeof(Vec4) * r.translations.count);
+    add(r.rotations.data, sizeof(Vec4) * r.rotations.count);
+    for (int a = 0; a < 3; ++a) {
+      add(r.keepTranslation[a].data, r.keepTranslation[a].count);
+      add(r.keepRotation[a].data, r.keepRotation[a].count);
+    }
+  };
+  for (const auto& r : recorder.bones) {
+    const uint8_t present = r ? 1 : 0;
+    add(&present, 1);
+    if (r) take(*r);
+  }
+  if (recorder.rootRecord) take(*recorder.rootRecord);
+  return out;
+}
+
+void ExpectSameRecordings(const std::vector<uint8_t>& modelBytes, const char* path,
+                          const std::vector<uint8_t>& motionBytes, int32_t lastFrame) {
+  Loaded serial(modelBytes, path), threaded(modelBytes, path);
+  ASSERT_TRUE(serial.ok && threaded.ok);
+  auto m1 = Motion(motionBytes), m2 = Motion(motionBytes);
+  ASSERT_TRUE(m1 && m2);
+  for (XMLConfig* c : {&serial.config, &threaded.config}) {
+    c->globalSettings.debugAnimBeginFrame = 0;
+    c->globalSettings.debugAnimEndFrame = lastFrame;
+  }
+  testing::internal::CaptureStdout();
+  MotionRecorder expected, actual;
+  BakeCallbacks callbacks;
+  callbacks.begin = [&](PMXModel&, const BakeRange& r) {
+    expected.Setup(serial.config, serial.model, r.end - r.begin);
+  };
+  callbacks.frame = [&](PMXModel& m, const BakeFrame& f) { SerialRecordBoneFrame(expected, m, f.index); };
+  BakeMotion(*serial.model, *m1, serial.config, callbacks);
+  expected.ReduceKeys();
+  BakeMotionToRecorder(threaded.model, *m2, threaded.config, actual);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(actual.frameCount, expected.frameCount);
+  ASSERT_TRUE(expected.rootRecord);
+  EXPECT_EQ(expected.rootRecord->frames.count, static_cast<uint32_t>(lastFrame + 1));
+  EXPECT_TRUE(RecorderBits(actual) == RecorderBits(expected));
+}
+
+TEST(PoseAhead, RecordingOnItsOwnThreadEqualsRecordingOnTheBakeThread) {
+  ExpectSameRecordings(WritePmx(RichModel()), "/nonexistent/rich.pmx", WriteVmd(RichMotion()), 179);
+}
+
 // The largest real model in both formats with its real motion.
 TEST(PoseAhead, RealModelBakesEqualTheSerialLoopBitForBit) {
   const fs::path folder = VELDRUN_REALDATA_DIR;
@@ -403,6 +495,7 @@ TEST(PoseAhead, RealModelBakesEqualTheSerialLoopBitForBit) {
       EXPECT_TRUE(PoseAhead::Supported(*probe.model));
     }
     EXPECT_GT(ExpectSameBakes(model, path.c_str(), motion, 150), 300u);
+    ExpectSameRecordings(model, path.c_str(), motion, 300);
   }
 }
 
