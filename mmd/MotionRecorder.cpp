@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <vector>
 
 #include "core/JobQueue.h"
 #include "mmd/PMXModel.h"
@@ -53,79 +54,222 @@ bool ConstantChannel(const AlignedArray<Vec4>& values, int axis, float t1, float
   return true;
 }
 
-// The slopes from the last key that keep every frame between it and the
-// candidate within a tolerance of the line: each frame j narrows them to
-// [(d - t) / k, (d + t) / k] with d its distance in value and k in frames
-// from the key. A candidate whose line slope lies inside, with a margin
-// wider than the rounding of the float line the search evaluates, cannot
-// yield a key, so the search over the frames between is skipped. Bounds of
-// the same kind for the outer tolerance tell when some frame lies beyond it
-// for sure: the search would end in a key before the candidate, so that key
-// is taken without the search. Any other candidate goes through the search
-// itself. The keys are the search's.
+// What the search from the last key would answer for a candidate, worked
+// out from figures carried along as frames are added, so that a stretch
+// without keys costs a step per frame rather than a search per candidate.
+// Whatever it cannot settle goes through the search; the keys are the search's.
+//
+// Flat lines (MakeLine's answer for a candidate at the key's value) put each
+// frame at a distance that does not depend on the candidate; those are taken
+// with the search's own float arithmetic, so flat candidates are exact.
+//
+// Other lines go by slope: frame j stays within t of the lines whose slope
+// lies in [(d - t) / k, (d + t) / k], d and k its distance from the key in
+// value and frames. No key: the slope is inside every frame's outer range
+// and, for every two frames in a row, inside the inner range of one of them
+// (their hull less the gap between them, if any; the gaps still inside the
+// window are listed). Key: outside some outer range, or outside both inner
+// ranges of a pair.
+//
+// Inside counts only with a margin wider than the rounding of the float
+// line, a distance, so a slope margin of it over k. The fit ranges are cut in
+// advance by a reserve distance that starts at a 64th of the tolerance and
+// doubles, rebuilding the stretch, when a candidate needs more, up to half of
+// it. The plain ranges, with a margin not divided by k, settle short
+// stretches and prove keys.
 class SlopeBounds {
  public:
   enum class Verdict { Search, NoKey, Key };
 
-  SlopeBounds(const AlignedArray<Vec4>& values, int axis, float tolerance, float outer)
-      : values_(values), axis_(axis), t_(tolerance), outer_(outer) {}
+  // bounded: the slope figures hold (see BoundsApply); the flat ones always do.
+  SlopeBounds(const AlignedArray<Vec4>& values, int axis, float tolerance1, float tolerance2, bool bounded)
+      : values_(values),
+        axis_(axis),
+        bounded_(bounded),
+        t1_(tolerance1),
+        t2_(tolerance2),
+        t_(std::min(tolerance1, tolerance2)),
+        outer_(tolerance2) {
+    SetReserve(1.0 / 64);
+  }
 
   void Restart(int32_t key) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
     key_ = key;
     added_ = key;
     keyValue_ = Component(values_[key], axis_);
-    lo_ = lowOuter_ = -std::numeric_limits<double>::infinity();
-    hi_ = highOuter_ = std::numeric_limits<double>::infinity();
+    lo_ = lowOuter_ = lowPairs_ = -inf;
+    hi_ = highOuter_ = highPairs_ = inf;
     largest_ = std::fabs(static_cast<double>(keyValue_));
+    flatKey_ = flatOver_ = false;
+    RestartFit();
   }
 
-  // NoKey when no frame strictly between the key and the candidate lies
-  // further than the tolerance from the line the search draws to it; Key
-  // when one lies further than the outer tolerance; else Search.
+  // NoKey when the search to the candidate would find no key, Key when it
+  // would, Search when that is not settled.
   Verdict Judge(int32_t candidate) {
     for (; added_ + 1 < candidate; ++added_) Add(added_ + 1);
     float slope, intercept;
     MakeLine(static_cast<float>(candidate), Component(values_[candidate], axis_), static_cast<float>(key_), keyValue_,
              slope, intercept);
-    if (HugeBits(slope) || !std::isfinite(intercept)) return Verdict::Search;
+    // Equal values differ at most in the sign of a zero, which no distance sees.
+    if (slope == 0.0f && intercept == keyValue_) return flatKey_ ? Verdict::Key : Verdict::NoKey;
+    if (!bounded_ || HugeBits(slope) || !std::isfinite(intercept)) return Verdict::Search;
     const double s = slope;
+    const double b = std::fabs(static_cast<double>(intercept));
     // Rounding of the float line (product, sum and intercept, each at most
-    // half an ulp) and of the bounds in double, with room to spare.
-    const double margin = 0x1p-21 * (std::fabs(s) * candidate + std::fabs(static_cast<double>(intercept)) +
-                                     std::fabs(static_cast<double>(keyValue_))) +
+    // half an ulp) and of the ranges in double, with room to spare.
+    const double margin = 0x1p-21 * (std::fabs(s) * candidate + b + std::fabs(static_cast<double>(keyValue_))) +
                           0x1p-40 * (largest_ + t_);
-    if (lo_ <= hi_ && s >= lo_ + margin && s <= hi_ - margin) return Verdict::NoKey;
-    // Beyond the outer tolerance by more than its own rounding too, so that
-    // the float distance cannot come out equal to it.
-    const double beyond = margin + 0x1p-20 * outer_ + 0x1p-40 * outer_;
-    if (s <= lowOuter_ - beyond || s >= highOuter_ + beyond) return Verdict::Key;
+    if (s >= lo_ + margin && s <= hi_ - margin) return Verdict::NoKey;
+    // Beyond a tolerance by more than its own rounding too, so that the
+    // float distance cannot come out equal to it.
+    const bool outerLimits = std::isfinite(outer_);  // no frame lies beyond an infinite one
+    if (outerLimits) {
+      const double beyond = margin + 0x1p-20 * outer_ + 0x1p-40 * outer_;
+      if (s <= lowOuter_ - beyond || s >= highOuter_ + beyond) return Verdict::Key;
+    }
+    const double beyondInner = margin + 0x1p-20 * t_ + 0x1p-40 * t_;
+    if (s <= lowPairs_ - beyondInner || s >= highPairs_ + beyondInner) return Verdict::Key;
+
+    // The float line's distance from a frame differs from the exact line's
+    // by at most u (|s| key + 2 |s| j + 2 |intercept|) and a little, u the
+    // unit roundoff; the ranges' own rounding in double comes on top. The
+    // outer reserve is the same share of a larger tolerance, so it suffices
+    // when the inner one does.
+    const double needed = 0x1p-25 * (1 + 0x1p-20) * (3 * std::fabs(s) * candidate + 2 * b) + 0x1p-140 +
+                          0x1p-39 * (largest_ + 2 * t_);
+    if (needed > reserve_ && share_ < 0.5) GrowReserve(needed);
+    if (needed > reserve_) return Verdict::Search;
+    if (outerLimits && !(s >= fitLowOuter_ && s <= fitHighOuter_)) return Verdict::Search;
+    if (s >= fitLo_ && s <= fitHi_) return Verdict::NoKey;
+    if (s >= fitLowPairs_ && s <= fitHighPairs_ && !InGap(s)) return Verdict::NoKey;
     return Verdict::Search;
   }
 
  private:
+  struct Range {
+    double lo, hi;
+  };
+
   void Add(int32_t j) {
-    const double v = Component(values_[j], axis_);
+    const float value = Component(values_[j], axis_);
+    // The flat line's distance, as the search computes it.
+    const float g = std::fabs((0.0f * static_cast<float>(j) + keyValue_) - value);
+    if (g > t2_ || (g > t1_ && flatOver_)) flatKey_ = true;
+    flatOver_ = g > t1_;
+    if (!bounded_) return;
+    const double v = value;
     const double d = v - static_cast<double>(keyValue_);
     const double k = static_cast<double>(j - key_);
-    lo_ = std::max(lo_, (d - t_) / k);
-    hi_ = std::min(hi_, (d + t_) / k);
+    const Range r{(d - t_) / k, (d + t_) / k};
+    lo_ = std::max(lo_, r.lo);
+    hi_ = std::min(hi_, r.hi);
     lowOuter_ = std::max(lowOuter_, (d - outer_) / k);
     highOuter_ = std::min(highOuter_, (d + outer_) / k);
     largest_ = std::max(largest_, std::fabs(v));
+    if (j > key_ + 1) {
+      lowPairs_ = std::max(lowPairs_, std::min(previous_.lo, r.lo));
+      highPairs_ = std::min(highPairs_, std::max(previous_.hi, r.hi));
+    }
+    previous_ = r;
+    AddFit(j);
+  }
+
+  void SetReserve(double share) {
+    share_ = share;
+    fit_ = t_ - share * t_;
+    reserve_ = t_ - fit_;
+    outerFit_ = std::isfinite(outer_) ? outer_ - share * outer_ : outer_;
+  }
+
+  // Enough reserve for `needed`, with room to grow, and the fit ranges of
+  // the frames added so far cut again.
+  void GrowReserve(double needed) {
+    SetReserve(std::min(0.5, std::max(2 * share_, 2 * needed / t_)));
+    RestartFit();
+    for (int32_t j = key_ + 1; j <= added_; ++j) AddFit(j);
+  }
+
+  void RestartFit() {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    fitLo_ = fitLowOuter_ = fitLowPairs_ = -inf;
+    fitHi_ = fitHighOuter_ = fitHighPairs_ = inf;
+    gaps_.clear();
+  }
+
+  void AddFit(int32_t j) {
+    const double d = static_cast<double>(Component(values_[j], axis_)) - static_cast<double>(keyValue_);
+    const double k = static_cast<double>(j - key_);
+    const Range fit{(d - fit_) / k, (d + fit_) / k};
+    fitLo_ = std::max(fitLo_, fit.lo);
+    fitHi_ = std::min(fitHi_, fit.hi);
+    fitLowOuter_ = std::max(fitLowOuter_, (d - outerFit_) / k);
+    fitHighOuter_ = std::min(fitHighOuter_, (d + outerFit_) / k);
+    if (j > key_ + 1) {
+      const Range& p = previousFit_;
+      fitLowPairs_ = std::max(fitLowPairs_, std::min(p.lo, fit.lo));
+      fitHighPairs_ = std::min(fitHighPairs_, std::max(p.hi, fit.hi));
+      if (p.hi < fit.lo)
+        AddGap({p.hi, fit.lo});
+      else if (fit.hi < p.lo)
+        AddGap({fit.hi, p.lo});
+    }
+    previousFit_ = fit;
+  }
+
+  // A gap matters only while it reaches into the fit window, which only
+  // narrows.
+  bool Outside(const Range& gap) const {
+    return gap.hi <= std::max(fitLowOuter_, fitLowPairs_) || gap.lo >= std::min(fitHighOuter_, fitHighPairs_);
+  }
+  void AddGap(const Range& gap) {
+    if (!Outside(gap)) gaps_.push_back(gap);
+  }
+
+  // True when the slope lies in a gap between the fit ranges of a pair;
+  // drops the gaps that left the window.
+  bool InGap(double s) {
+    bool in = false;
+    for (size_t i = 0; i < gaps_.size();) {
+      const Range& gap = gaps_[i];
+      if (Outside(gap)) {
+        gaps_[i] = gaps_.back();
+        gaps_.pop_back();
+        continue;
+      }
+      if (s > gap.lo && s < gap.hi) in = true;
+      ++i;
+    }
+    return in;
   }
 
   const AlignedArray<Vec4>& values_;
   int axis_;
+  bool bounded_;
+  float t1_, t2_;
   double t_;
   double outer_;
+  double share_ = 0.0;     // the reserve as a share of the tolerance
+  double reserve_ = 0.0;   // the inner tolerance less fit_
+  double fit_ = 0.0;       // the inner tolerance cut by the reserve
+  double outerFit_ = 0.0;  // the outer tolerance cut by the same share
   int32_t key_ = 0;
   int32_t added_ = 0;
   float keyValue_ = 0.0f;
-  double lo_ = 0.0, hi_ = 0.0, lowOuter_ = 0.0, highOuter_ = 0.0, largest_ = 0.0;
+  bool flatKey_ = false, flatOver_ = false;
+  double largest_ = 0.0;
+  // Intersections of the frames' inner and outer ranges, and the hull every
+  // pair's inner ranges keep to; then the same for the fit ranges.
+  double lo_ = 0.0, hi_ = 0.0, lowOuter_ = 0.0, highOuter_ = 0.0, lowPairs_ = 0.0, highPairs_ = 0.0;
+  double fitLo_ = 0.0, fitHi_ = 0.0, fitLowOuter_ = 0.0, fitHighOuter_ = 0.0, fitLowPairs_ = 0.0,
+         fitHighPairs_ = 0.0;
+  Range previous_{0.0, 0.0}, previousFit_{0.0, 0.0};
+  std::vector<Range> gaps_;
 };
 
-// The bounds hold for finite values, frame numbers that floats hold exactly
-// and a tolerance both limits share.
+// The slope figures hold for finite values, frame numbers that floats hold
+// exactly and non-negative tolerances.
 bool BoundsApply(const AlignedArray<Vec4>& values, int axis, float t1, float t2) {
   const float t = std::min(t1, t2);
   if (!(t >= 0.0f) || !std::isfinite(t) || values.count >= (1u << 24)) return false;
@@ -159,15 +303,14 @@ void MarkKeys(const AlignedArray<Vec4>& values, int axis, float t1, float t2, Al
     keep[n - 1] = 1;
     return;
   }
-  const bool bounded = BoundsApply(values, axis, t1, t2);
-  SlopeBounds bounds(values, axis, std::min(t1, t2), t2);
+  SlopeBounds bounds(values, axis, t1, t2, BoundsApply(values, axis, t1, t2));
   int32_t last = 0;
-  if (bounded) bounds.Restart(0);
+  bounds.Restart(0);
   for (int32_t i = 0; i < n; ++i) {
     if (i == 0) {
       keep[0] = 1;
     } else if (i > last + 1) {
-      const SlopeBounds::Verdict verdict = bounded ? bounds.Judge(i) : SlopeBounds::Verdict::Search;
+      const SlopeBounds::Verdict verdict = bounds.Judge(i);
       // A frame beyond the outer tolerance ends the search in a key right
       // before the candidate.
       int32_t k = verdict == SlopeBounds::Verdict::NoKey ? -1
@@ -177,7 +320,7 @@ void MarkKeys(const AlignedArray<Vec4>& values, int axis, float t1, float t2, Al
       if (k != -1) {
         keep[k] = 1;
         last = k;
-        if (bounded) bounds.Restart(k);
+        bounds.Restart(k);
       }
     }
     if (i == n - 1) keep[i] = 1;

@@ -1,12 +1,14 @@
 // Recording bone transforms and reducing them to keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/ConfigChain.h"
@@ -264,6 +266,68 @@ TEST(KeyReduction, SkippedSearchesKeepWhatTheFullSearchKeeps) {
   }
 }
 
+// The judgements carried along a stretch (flat lines, the pair ranges and
+// their gaps, ranges cut by a reserve that grows with the rounding) keep what
+// the full search keeps: on long stretches far from zero where the rounding
+// of the float line is a fair share of the tolerance, noise right at the
+// tolerance, runs of frames between the two tolerances, outliers on either
+// tolerance, steps, huge and non-finite values, exactly collinear values and
+// zero, negative and infinite tolerances.
+TEST(KeyReduction, CarriedJudgementsKeepWhatTheFullSearchKeeps) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float tolerances[][2] = {{0.002f, 0.003f}, {0.02f, 0.03f}, {0, 0},     {0, 0.01f},    {0.5f, 0.5f},
+                                 {0.003f, 0.002f}, {-1, 0.5f},     {0.02f, inf}, {1e-7f, 1e-6f}};
+  struct Kind {
+    const char* what;
+    float (*value)(int i, float t1, float t2, float noise, float slope);
+  };
+  const Kind kinds[] = {
+      {"long drift far from zero", [](int i, float, float, float, float slope) { return 1000 + 2 * slope * i; }},
+      {"noise at the tolerance far from zero",
+       [](int, float t1, float, float noise, float) { return 1000 + noise * std::fabs(t1); }},
+      {"noise at the tolerance near zero",
+       [](int i, float t1, float, float noise, float slope) { return 3 + slope * i + noise * std::fabs(t1); }},
+      {"every other frame between the tolerances",
+       [](int i, float t1, float t2, float, float slope) { return slope * i + (i % 2 ? 0.5f * (t1 + t2) : 0.0f); }},
+      {"every third frame between the tolerances",
+       [](int i, float t1, float t2, float, float slope) { return 7 + slope * i + (i % 3 ? 0.0f : 0.5f * (t1 + t2)); }},
+      {"flat with outliers on the tolerances",
+       [](int i, float t1, float t2, float, float) {
+         const float base = 2.5f;
+         const float on[] = {t1, -t1, std::nextafter(t1, 1.0f), t2, -std::nextafter(t2, 1.0f), std::nextafter(t2, 0.0f)};
+         return i % 13 == 5 || (i % 39 == 6) ? base + on[(i / 13) % 6] : base;
+       }},
+      {"steps of the outer tolerance",
+       [](int i, float, float t2, float, float) { return 1 + std::fabs(t2) * static_cast<float>(i / 40); }},
+      {"huge values", [](int i, float, float, float noise, float) {
+         return i % 50 < 25 ? 3e38f : (i % 7 ? -3e38f : 1e30f * noise);
+       }},
+      {"non-finite frames in a flat channel",
+       [](int i, float t1, float, float, float) {
+         return i == 40 ? std::numeric_limits<float>::quiet_NaN()
+                : i == 90 ? std::numeric_limits<float>::infinity()
+                : i % 17 == 4 ? 4 + 1.5f * t1 : 4.0f;
+       }},
+      {"collinear integers", [](int i, float, float, float, float) { return static_cast<float>(i); }},
+      {"near vertical", [](int i, float, float, float, float slope) { return i % 97 == 50 ? 1e20f : slope * i; }},
+  };
+  std::mt19937 rng(29);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  for (const Kind& kind : kinds) {
+    for (const auto& t : tolerances) {
+      for (int n : {2 + static_cast<int>(rng() % 300), 1000}) {
+        const float slope = unit(rng) * 0.05f;
+        std::vector<float> xs(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) xs[static_cast<size_t>(i)] = kind.value(i, t[0], t[1], unit(rng), slope);
+        MotionRecorder::Bone b = Record(xs, t[0], t[1]);
+        std::vector<uint8_t> got(b.keepTranslation[0].begin(), b.keepTranslation[0].end());
+        ASSERT_EQ(got, ReferenceKeep(b.translations, 0, t[0], t[1]))
+            << kind.what << ", n " << n << ", tolerances " << t[0] << "/" << t[1];
+      }
+    }
+  }
+}
+
 // Every channel of real bakes (the real model with each real motion, physics
 // and IK on) keeps what the full search keeps.
 TEST(KeyReduction, RealBakesKeepWhatTheFullSearchKeeps) {
@@ -289,18 +353,37 @@ TEST(KeyReduction, RealBakesKeepWhatTheFullSearchKeeps) {
     model->SetupPhysics();
     MotionRecorder recorder;
     BakeMotionToRecorder(model, motion, config, recorder);
-    std::vector<MotionRecorder::Bone*> records{recorder.rootRecord.get()};
-    for (auto& r : recorder.bones) records.push_back(r.get());
-    for (size_t r = 0; r < records.size(); ++r) {
-      const MotionRecorder::Bone& b = *records[r];
+    auto check = [&](const MotionRecorder::Bone& b, const std::string& what) {
       for (int a = 0; a < 3; ++a) {
         std::vector<uint8_t> t(b.keepTranslation[a].begin(), b.keepTranslation[a].end());
         std::vector<uint8_t> q(b.keepRotation[a].begin(), b.keepRotation[a].end());
         ASSERT_EQ(t, ReferenceKeep(b.translations, a, b.translationTolerance1, b.translationTolerance2))
-            << name << " record " << r << " axis " << a;
-        ASSERT_EQ(q, ReferenceKeep(b.rotations, a, b.rotationTolerance1, b.rotationTolerance2))
-            << name << " record " << r << " axis " << a;
+            << what << " axis " << a;
+        ASSERT_EQ(q, ReferenceKeep(b.rotations, a, b.rotationTolerance1, b.rotationTolerance2)) << what << " axis " << a;
       }
+    };
+    std::vector<MotionRecorder::Bone*> records{recorder.rootRecord.get()};
+    for (auto& r : recorder.bones) records.push_back(r.get());
+    for (size_t r = 0; r < records.size(); ++r) {
+      const MotionRecorder::Bone& b = *records[r];
+      const std::string what = std::string(name) + " record " + std::to_string(r);
+      check(b, what);
+      if (HasFatalFailure()) return;
+      // The motion played over and over to 600 frames or more: the long
+      // stretches between keys that a long bake has.
+      const uint32_t count = b.frames.count;
+      if (count == 0) continue;
+      MotionRecorder::Bone tiled;
+      tiled.vertexScale = b.vertexScale;
+      tiled.translationTolerance1 = b.translationTolerance1;
+      tiled.translationTolerance2 = b.translationTolerance2;
+      tiled.rotationTolerance1 = b.rotationTolerance1;
+      tiled.rotationTolerance2 = b.rotationTolerance2;
+      const uint32_t copies = (600 + count - 1) / count;
+      for (uint32_t i = 0; i < count * copies; ++i) tiled.SetFrame(i, b.frames[i % count].m);
+      tiled.Convert();
+      check(tiled, what + " repeated");
+      if (HasFatalFailure()) return;
     }
     model->Clear();
     ++baked;
