@@ -190,7 +190,7 @@ void RecordRootPose(MotionRecorder& recorder, int32_t index) {
 class BakeRecordThread {
  public:
   BakeRecordThread(MotionRecorder& recorder, const PMXModel& model, uint64_t depth = 16)
-      : recorder_(recorder), count_(model.bones.count), ring_(depth), frames_(ring_.Depth()) {
+      : recorder_(recorder), count_(model.bones.count), ring_(depth, 1, depth / 2), frames_(ring_.Depth()) {
     hasParent_.resize(count_);
     for (uint32_t b = 0; b < count_; ++b) hasParent_[b] = model.bones[b]->parentBone ? 1 : 0;
     for (Frame& f : frames_) {

@@ -129,7 +129,7 @@ bool PoseAhead::Supported(const PMXModel& model) {
 
 PoseAhead::PoseAhead(const PMXModel& model, const MotionController& controller, const BakeRange& range,
                      uint32_t depth)
-    : controller_(controller), range_(range), ring_(depth) {
+    : controller_(controller), range_(range), ring_(depth, depth / 2) {
   if (range.end >= range.begin && range.subSteps > 0)
     total_ = static_cast<uint64_t>(static_cast<int64_t>(range.end) - range.begin + 1) *
              static_cast<uint64_t>(range.subSteps);

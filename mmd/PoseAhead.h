@@ -67,7 +67,7 @@ class PoseAhead {
   // controller must outlive this object; the model's bones may be changed
   // meanwhile, the motion not.
   PoseAhead(const PMXModel& model, const MotionController& controller, const BakeRange& range,
-            uint32_t depth = 8);
+            uint32_t depth = 16);
   ~PoseAhead();
   PoseAhead(const PoseAhead&) = delete;
   PoseAhead& operator=(const PoseAhead&) = delete;

@@ -10,6 +10,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/ConfigChain.h"
@@ -26,6 +28,7 @@
 #include "mmd/PMXImporter.h"
 #include "mmd/PhysicsWorld.h"
 #include "mmd/PoseAhead.h"
+#include "mmd/SlotRing.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/PmxWriter.h"
@@ -497,6 +500,51 @@ TEST(PoseAhead, RealModelBakesEqualTheSerialLoopBitForBit) {
     EXPECT_GT(ExpectSameBakes(model, path.c_str(), motion, 150), 300u);
     ExpectSameRecordings(model, path.c_str(), motion, 300);
   }
+}
+
+// Every slot arrives once, in order, whatever the depth and the slack of
+// either side; a stop lets the consumer drain what was published and wakes
+// a producer waiting for room.
+TEST(SlotRing, HandsEverySlotOverOnceInOrderAndStops) {
+  struct Shape {
+    uint64_t depth, producerSlack, consumerSlack;
+  };
+  for (const Shape& shape : {Shape{1, 1, 1}, Shape{2, 1, 2}, Shape{4, 2, 1}, Shape{16, 8, 8}, Shape{3, 9, 9}}) {
+    SCOPED_TRACE(shape.depth);
+    SlotRing ring(shape.depth, shape.producerSlack, shape.consumerSlack);
+    std::vector<uint64_t> slots(ring.Depth());
+    constexpr uint64_t kCount = 20000;
+    std::thread producer([&] {
+      for (uint64_t n = 0; n < kCount; ++n) {
+        if (!ring.WaitFree(n)) return;
+        slots[n % slots.size()] = n * 3 + 1;
+        ring.Publish();
+      }
+      ring.Stop();
+    });
+    uint64_t seen = 0, wrong = 0;
+    for (uint64_t n = 0; ring.WaitReady(n); ++n) {
+      if (slots[n % slots.size()] != n * 3 + 1) ++wrong;
+      ++seen;
+      ring.Free();
+    }
+    producer.join();
+    EXPECT_EQ(seen, kCount);
+    EXPECT_EQ(wrong, 0u);
+  }
+  SlotRing full(2);
+  bool roomAfterStop = true;
+  std::thread producer([&] {
+    full.Publish();
+    full.Publish();
+    roomAfterStop = full.WaitFree(2);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  full.Stop();
+  producer.join();
+  EXPECT_FALSE(roomAfterStop);
+  EXPECT_TRUE(full.WaitReady(1));
+  EXPECT_FALSE(full.WaitReady(2));
 }
 
 }  // namespace bake_ahead_test
