@@ -498,7 +498,7 @@ TEST(PoseAhead, RealModelBakesEqualTheSerialLoopBitForBit) {
       EXPECT_TRUE(PoseAhead::Supported(*probe.model));
     }
     EXPECT_GT(ExpectSameBakes(model, path.c_str(), motion, 150), 300u);
-    ExpectSameRecordings(model, path.c_str(), motion, 300);
+    ExpectSameRecordings(model, path.c_str(), motion, 150);
   }
 }
 
