@@ -26,27 +26,36 @@ endfunction()
 
 # One GoogleTest executable per test folder, from every *_test.cpp in it.
 # The files are compiled together in unity batches, so the helpers in their
-# anonymous namespaces need names that are unique within the folder.
+# anonymous namespaces need names that are unique within the folder. CTest
+# gets one test per GoogleTest suite; the suites named after SLOW get one per
+# test and start first.
 function(veldrun_test_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SLOW" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT _srcs)
     return()
   endif()
   add_executable(${name} ${_srcs})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} veldrun_fixtures GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} veldrun_fixtures veldrun_test_main GTest::gtest Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     VELDRUN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VELDRUN_BINARY_DIR="${PROJECT_BINARY_DIR}")
   veldrun_unity(${name} ${VELDRUN_TEST_UNITY_BATCH})
   veldrun_test_code(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "VELDRUN_EXE=$<TARGET_FILE:veldrun>")
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(GENERATE OUTPUT ${_include} CONTENT "\
+set(VELDRUN_TEST_PROGRAM [==[$<TARGET_FILE:${name}>]==])
+set(VELDRUN_TEST_NAME [==[${name}]==])
+set(VELDRUN_TEST_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(VELDRUN_TEST_ENV [==[VELDRUN_EXE=$<TARGET_FILE:veldrun>]==])
+set(VELDRUN_SLOW_SUITES [==[${ARG_SLOW}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/VeldrunAddTests.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()
 
 # Test programs and fixture writers are compiled for speed of the build, not of
 # the code: the product libraries they test keep their own flags.
 function(veldrun_test_code target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${VELDRUN_TEST_OPT}>)
+  target_compile_options(${target} PRIVATE ${VELDRUN_TEST_OPT})
 endfunction()
