@@ -27,8 +27,7 @@ endfunction()
 # One GoogleTest executable per test folder, from every *_test.cpp in it.
 # The files are compiled together in unity batches, so the helpers in their
 # anonymous namespaces need names that are unique within the folder. CTest
-# gets one test per GoogleTest suite; the suites named after SLOW get one per
-# test and start first.
+# gets one test per GoogleTest suite; the suites named after SLOW start first.
 function(veldrun_test_folder name)
   cmake_parse_arguments(ARG "" "" "DEPS;SLOW" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)

@@ -1,6 +1,5 @@
 # Run by CTest before the tests: registers one test per GoogleTest suite of a
-# test program (and one per test of the suites named slow), so that a process
-# runs many tests. Starting a sanitizer-built program costs more than most of
+# test program, so that a process runs many tests. Starting a sanitizer-built program costs more than most of
 # its tests do.
 #
 # Set by the including file: VELDRUN_TEST_PROGRAM, VELDRUN_TEST_NAME,
@@ -22,7 +21,6 @@ if(NOT _result EQUAL 0)
   message(FATAL_ERROR "${VELDRUN_TEST_PROGRAM} could not list its tests (${_result}):\n${_listing}")
 endif()
 
-# Slow suites run test by test and start first, so that two cores end together.
 function(_veldrun_add name filter cost)
   add_test("${name}" "${VELDRUN_TEST_PROGRAM}" "--gtest_filter=${filter}")
   set_tests_properties("${name}" PROPERTIES
@@ -34,18 +32,16 @@ endfunction()
 
 string(REPLACE ";" "\\;" _listing "${_listing}")
 string(REPLACE "\n" ";" _lines "${_listing}")
-set(_suite "")
 foreach(_line IN LISTS _lines)
-  # "Suite." or "Suite.  # TypeParam = ..." opens a suite; "  Test" (maybe
-  # followed by "  # GetParam() = ...") is one of its tests.
+  # "Suite." or "Suite.  # TypeParam = ..." opens a suite; its tests follow
+  # indented. Slow suites start first, so that two cores end together.
   if(_line MATCHES "^([^ #][^ ]*)\\.")
-    set(_suite "${CMAKE_MATCH_1}")
     # CTest reads this file under old policies: no IN_LIST.
-    list(FIND VELDRUN_SLOW_SUITES "${_suite}" _slow)
-    if(_slow EQUAL -1)
-      _veldrun_add("${VELDRUN_TEST_NAME}:${_suite}" "${_suite}.*" 0)
+    list(FIND VELDRUN_SLOW_SUITES "${CMAKE_MATCH_1}" _slow)
+    set(_cost 0)
+    if(NOT _slow EQUAL -1)
+      set(_cost 1000)
     endif()
-  elseif(_line MATCHES "^  ([^ #][^ ]*)" AND NOT _slow EQUAL -1)
-    _veldrun_add("${VELDRUN_TEST_NAME}:${_suite}.${CMAKE_MATCH_1}" "${_suite}.${CMAKE_MATCH_1}" 1000)
+    _veldrun_add("${VELDRUN_TEST_NAME}:${CMAKE_MATCH_1}" "${CMAKE_MATCH_1}.*" ${_cost})
   endif()
 endforeach()

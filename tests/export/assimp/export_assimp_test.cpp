@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,6 +36,13 @@ struct SceneCounts {
   size_t weighted = 0;   // bones that weight at least one exported vertex
   size_t blendShapes = 0;
   size_t materials = 0;  // materials some exported triangle uses
+};
+
+struct Converted {
+  bool tried = false;
+  bool done = false;
+  SceneCounts expected;  // from the prepared model
+  SceneCounts read;      // from assimp's reading of the file
 };
 
 // Triangle t's material by the index counts of the materials; -1 past them.
@@ -175,7 +183,8 @@ class ExportAssimp : public ::testing::Test {
     world.reset();
   }
 
-  void ConvertAndRead(const std::string& modelPath, bool deformersAndMaterials) {
+  // Converts a model and reads it back; `out.done` tells it got that far.
+  void ConvertAndRead(const std::string& modelPath, Converted& out) {
     const std::string output = folder.File("converted.out");
     ApplyDefaultsAndForcedFlags(config);
     SetFileAndOutputNames(config, Utf8ToWideString(NarrowString(modelPath)), Utf8ToWideString(NarrowString(output)));
@@ -197,17 +206,9 @@ class ExportAssimp : public ::testing::Test {
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(fbx, 0);
     ASSERT_NE(scene, nullptr) << modelPath << ": " << importer.GetErrorString();
-    const SceneCounts expected = ExpectedCounts(*model, config);
-    const SceneCounts read = ReadCounts(*scene, *model);
-    EXPECT_GT(expected.triangles, 0u);
-    EXPECT_EQ(read.vertices, expected.vertices) << modelPath;
-    EXPECT_EQ(read.triangles, expected.triangles) << modelPath;
-    EXPECT_EQ(read.bones, expected.bones) << modelPath;
-    if (!deformersAndMaterials) return;
-    EXPECT_EQ(read.clusters, expected.clusters) << modelPath;
-    EXPECT_EQ(read.weighted, expected.weighted) << modelPath;
-    EXPECT_EQ(read.blendShapes, expected.blendShapes) << modelPath;
-    EXPECT_EQ(read.materials, expected.materials) << modelPath;
+    out.expected = ExpectedCounts(*model, config);
+    out.read = ReadCounts(*scene, *model);
+    out.done = true;
   }
 
   // Every model of the set: the sample, then each listed real model.
@@ -221,13 +222,37 @@ class ExportAssimp : public ::testing::Test {
     return out;
   }
 
+  // Both tests look at the same conversions: a run converts each model once.
+  static std::map<std::string, Converted>& Conversions() {
+    static std::map<std::string, Converted> conversions;
+    return conversions;
+  }
+
   void ConvertEach(bool deformersAndMaterials) {
     for (const std::string& path : Models()) {
       SCOPED_TRACE(path);
-      // Each model is a conversion of its own, as each run of the program is.
-      TearDown();
-      config = XMLConfig();
-      ConvertAndRead(path, deformersAndMaterials);
+      Converted& c = Conversions()[path];
+      if (c.tried && !c.done) {
+        ADD_FAILURE() << "the conversion failed in an earlier test";
+        continue;
+      }
+      if (!c.tried) {
+        c.tried = true;
+        // Each model is a conversion of its own, as each run of the program is.
+        TearDown();
+        config = XMLConfig();
+        ConvertAndRead(path, c);
+        if (!c.done) continue;
+      }
+      EXPECT_GT(c.expected.triangles, 0u);
+      EXPECT_EQ(c.read.vertices, c.expected.vertices);
+      EXPECT_EQ(c.read.triangles, c.expected.triangles);
+      EXPECT_EQ(c.read.bones, c.expected.bones);
+      if (!deformersAndMaterials) continue;
+      EXPECT_EQ(c.read.clusters, c.expected.clusters);
+      EXPECT_EQ(c.read.weighted, c.expected.weighted);
+      EXPECT_EQ(c.read.blendShapes, c.expected.blendShapes);
+      EXPECT_EQ(c.read.materials, c.expected.materials);
     }
   }
 
