@@ -26,10 +26,14 @@ endfunction()
 
 # One GoogleTest executable per test folder, from every *_test.cpp in it.
 # The files are compiled together in unity batches, so the helpers in their
-# anonymous namespaces need names that are unique within the folder. CTest
-# gets one test per GoogleTest suite; the suites named after SLOW start first.
+# anonymous namespaces need names that are unique within the folder.
+#
+# CTest runs each program once for all its tests, since starting a
+# sanitizer-built program costs more than most tests do. The suites named
+# after SLOW run as tests of their own and start first, so that two cores
+# finish together; COST marks a whole program as slow.
 function(veldrun_test_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SLOW" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "DEPS;SLOW" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT _srcs)
     return()
@@ -41,16 +45,30 @@ function(veldrun_test_folder name)
     VELDRUN_BINARY_DIR="${PROJECT_BINARY_DIR}")
   veldrun_unity(${name} ${VELDRUN_TEST_UNITY_BATCH})
   veldrun_test_code(${name})
-  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
-  file(GENERATE OUTPUT ${_include} CONTENT "\
-set(VELDRUN_TEST_PROGRAM [==[$<TARGET_FILE:${name}>]==])
-set(VELDRUN_TEST_NAME [==[${name}]==])
-set(VELDRUN_TEST_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
-set(VELDRUN_TEST_ENV [==[VELDRUN_EXE=$<TARGET_FILE:veldrun>]==])
-set(VELDRUN_SLOW_SUITES [==[${ARG_SLOW}]==])
-include([==[${PROJECT_SOURCE_DIR}/cmake/VeldrunAddTests.cmake]==])
-")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
+  set(_slow "")
+  foreach(_suite IN LISTS ARG_SLOW)
+    veldrun_add_test(${name}:${_suite} ${name} 1000 --gtest_filter=${_suite}.*)
+    list(APPEND _slow "${_suite}.*")
+  endforeach()
+  list(JOIN _slow ":" _slow)
+  set(_others "*")
+  if(_slow)
+    set(_others "*-${_slow}")
+  endif()
+  if(NOT ARG_COST)
+    list(LENGTH _srcs ARG_COST)
+  endif()
+  veldrun_add_test(${name} ${name} ${ARG_COST} --gtest_filter=${_others})
+endfunction()
+
+# A CTest test that runs a test program; `cost` orders the start when CTest
+# has no times yet. A run whose every test was skipped reports as skipped.
+function(veldrun_add_test test program cost)
+  add_test(NAME ${test} COMMAND ${program} ${ARGN} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${test} PROPERTIES
+    ENVIRONMENT "VELDRUN_EXE=$<TARGET_FILE:veldrun>"
+    SKIP_RETURN_CODE 77
+    COST ${cost})
 endfunction()
 
 # Test programs and fixture writers are compiled for speed of the build, not of
