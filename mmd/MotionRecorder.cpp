@@ -161,19 +161,20 @@ class SlopeBounds {
     if (!bounded_) return;
     const double v = value;
     const double d = v - static_cast<double>(keyValue_);
-    const double k = static_cast<double>(j - key_);
-    const Range r{(d - t_) / k, (d + t_) / k};
+    // One rounding more than a division, well within the margins.
+    const double perFrame = 1.0 / static_cast<double>(j - key_);
+    const Range r{(d - t_) * perFrame, (d + t_) * perFrame};
     lo_ = std::max(lo_, r.lo);
     hi_ = std::min(hi_, r.hi);
-    lowOuter_ = std::max(lowOuter_, (d - outer_) / k);
-    highOuter_ = std::min(highOuter_, (d + outer_) / k);
+    lowOuter_ = std::max(lowOuter_, (d - outer_) * perFrame);
+    highOuter_ = std::min(highOuter_, (d + outer_) * perFrame);
     largest_ = std::max(largest_, std::fabs(v));
     if (j > key_ + 1) {
       lowPairs_ = std::max(lowPairs_, std::min(previous_.lo, r.lo));
       highPairs_ = std::min(highPairs_, std::max(previous_.hi, r.hi));
     }
     previous_ = r;
-    AddFit(j);
+    AddFit(j, d, perFrame);
   }
 
   void SetReserve(double share) {
@@ -188,7 +189,9 @@ class SlopeBounds {
   void GrowReserve(double needed) {
     SetReserve(std::min(0.5, std::max(2 * share_, 2 * needed / t_)));
     RestartFit();
-    for (int32_t j = key_ + 1; j <= added_; ++j) AddFit(j);
+    for (int32_t j = key_ + 1; j <= added_; ++j)
+      AddFit(j, static_cast<double>(Component(values_[j], axis_)) - static_cast<double>(keyValue_),
+             1.0 / static_cast<double>(j - key_));
   }
 
   void RestartFit() {
@@ -198,14 +201,13 @@ class SlopeBounds {
     gaps_.clear();
   }
 
-  void AddFit(int32_t j) {
-    const double d = static_cast<double>(Component(values_[j], axis_)) - static_cast<double>(keyValue_);
-    const double k = static_cast<double>(j - key_);
-    const Range fit{(d - fit_) / k, (d + fit_) / k};
+  // d and perFrame: frame j's distance from the key in value, one over that in frames.
+  void AddFit(int32_t j, double d, double perFrame) {
+    const Range fit{(d - fit_) * perFrame, (d + fit_) * perFrame};
     fitLo_ = std::max(fitLo_, fit.lo);
     fitHi_ = std::min(fitHi_, fit.hi);
-    fitLowOuter_ = std::max(fitLowOuter_, (d - outerFit_) / k);
-    fitHighOuter_ = std::min(fitHighOuter_, (d + outerFit_) / k);
+    fitLowOuter_ = std::max(fitLowOuter_, (d - outerFit_) * perFrame);
+    fitHighOuter_ = std::min(fitHighOuter_, (d + outerFit_) * perFrame);
     if (j > key_ + 1) {
       const Range& p = previousFit_;
       fitLowPairs_ = std::max(fitLowPairs_, std::min(p.lo, fit.lo));
