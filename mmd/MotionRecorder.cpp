@@ -72,11 +72,11 @@ bool ConstantChannel(const AlignedArray<Vec4>& values, int axis, float t1, float
 // ranges of a pair.
 //
 // Inside counts only with a margin wider than the rounding of the float
-// line, a distance, so a slope margin of it over k. The fit ranges are cut in
-// advance by a reserve distance that starts at a 64th of the tolerance and
-// doubles, rebuilding the stretch, when a candidate needs more, up to half of
-// it. The plain ranges, with a margin not divided by k, settle short
-// stretches and prove keys.
+// line, a distance, so a slope margin of it over k. The fit ranges are cut
+// in advance by a reserve distance that starts at a 64th of the tolerance
+// and doubles, up to half of it, when a candidate needs more. They are made
+// for a stretch only when the plain ranges, with a margin not divided by k,
+// leave a candidate unsettled; the plain ranges also prove keys.
 class SlopeBounds {
  public:
   enum class Verdict { Search, NoKey, Key };
@@ -102,7 +102,7 @@ class SlopeBounds {
     hi_ = highOuter_ = highPairs_ = inf;
     largest_ = std::fabs(static_cast<double>(keyValue_));
     flatKey_ = flatOver_ = false;
-    RestartFit();
+    fitted_ = false;
   }
 
   // NoKey when the search to the candidate would find no key, Key when it
@@ -137,10 +137,14 @@ class SlopeBounds {
     // unit roundoff; the ranges' own rounding in double comes on top. The
     // outer reserve is the same share of a larger tolerance, so it suffices
     // when the inner one does.
-    const double needed = 0x1p-25 * (1 + 0x1p-20) * (3 * std::fabs(s) * candidate + 2 * b) + 0x1p-140 +
+    const double needed = 0x1p-24 * (1 + 0x1p-20) * (3 * std::fabs(s) * candidate + 2 * b) + 0x1p-140 +
                           0x1p-39 * (largest_ + 2 * t_);
-    if (needed > reserve_ && share_ < 0.5) GrowReserve(needed);
+    if (needed > reserve_ && share_ < 0.5) {
+      SetReserve(std::min(0.5, std::max(2 * share_, 2 * needed / t_)));
+      fitted_ = false;
+    }
     if (needed > reserve_) return Verdict::Search;
+    if (!fitted_) Fit();
     if (outerLimits && !(s >= fitLowOuter_ && s <= fitHighOuter_)) return Verdict::Search;
     if (s >= fitLo_ && s <= fitHi_) return Verdict::NoKey;
     if (s >= fitLowPairs_ && s <= fitHighPairs_ && !InGap(s)) return Verdict::NoKey;
@@ -174,7 +178,7 @@ class SlopeBounds {
       highPairs_ = std::min(highPairs_, std::max(previous_.hi, r.hi));
     }
     previous_ = r;
-    AddFit(j, d, perFrame);
+    if (fitted_) AddFit(j, d, perFrame);
   }
 
   void SetReserve(double share) {
@@ -184,21 +188,17 @@ class SlopeBounds {
     outerFit_ = std::isfinite(outer_) ? outer_ - share * outer_ : outer_;
   }
 
-  // Enough reserve for `needed`, with room to grow, and the fit ranges of
-  // the frames added so far cut again.
-  void GrowReserve(double needed) {
-    SetReserve(std::min(0.5, std::max(2 * share_, 2 * needed / t_)));
-    RestartFit();
-    for (int32_t j = key_ + 1; j <= added_; ++j)
-      AddFit(j, static_cast<double>(Component(values_[j], axis_)) - static_cast<double>(keyValue_),
-             1.0 / static_cast<double>(j - key_));
-  }
-
-  void RestartFit() {
+  // The fit ranges of the frames added so far, from scratch; kept up from
+  // then on. Stretches that the plain ranges settle never need them.
+  void Fit() {
     constexpr double inf = std::numeric_limits<double>::infinity();
     fitLo_ = fitLowOuter_ = fitLowPairs_ = -inf;
     fitHi_ = fitHighOuter_ = fitHighPairs_ = inf;
     gaps_.clear();
+    for (int32_t j = key_ + 1; j <= added_; ++j)
+      AddFit(j, static_cast<double>(Component(values_[j], axis_)) - static_cast<double>(keyValue_),
+             1.0 / static_cast<double>(j - key_));
+    fitted_ = true;
   }
 
   // d and perFrame: frame j's distance from the key in value, one over that in frames.
@@ -260,6 +260,7 @@ class SlopeBounds {
   int32_t added_ = 0;
   float keyValue_ = 0.0f;
   bool flatKey_ = false, flatOver_ = false;
+  bool fitted_ = false;  // the fit figures cover the frames added
   double largest_ = 0.0;
   // Intersections of the frames' inner and outer ranges, and the hull every
   // pair's inner ranges keep to; then the same for the fit ranges.

@@ -285,6 +285,11 @@ TEST(KeyReduction, CarriedJudgementsKeepWhatTheFullSearchKeeps) {
       {"long drift far from zero", [](int i, float, float, float, float slope) { return 1000 + 2 * slope * i; }},
       {"noise at the tolerance far from zero",
        [](int, float t1, float, float noise, float) { return 1000 + noise * std::fabs(t1); }},
+      {"a few ulps either side of the tolerance far from zero",
+       [](int i, float t1, float, float noise, float slope) {
+         const float ulp = 6.1035156e-5f;  // of values from 512 to 1024
+         return 1000 + slope * i + (i % 3 == 0 ? 0.0f : (i % 3 == 1 ? t1 : -t1) + ulp * std::round(noise * 3));
+       }},
       {"noise at the tolerance near zero",
        [](int i, float t1, float, float noise, float slope) { return 3 + slope * i + noise * std::fabs(t1); }},
       {"every other frame between the tolerances",
