@@ -25,19 +25,25 @@ namespace {
 constexpr uint32_t kBones = 300;
 constexpr uint32_t kFrames = 9000;
 
+// A recorder for a model of `bones` bones, default tolerances, vertex scale 8.
+MotionRecorder* NewRecorder(uint32_t bones, uint32_t frames) {
+  auto model = std::make_shared<PMXModel>();
+  for (uint32_t i = 0; i < bones; ++i) model->bones.PushBack(std::make_shared<PMXBone>(model.get()));
+  model->rootBone = std::make_shared<PMXBone>(model.get());
+  XMLConfig config;
+  config.globalSettings.vertexScale = 8.0;
+  config.globalSettings.animKeyTranslationEpsilon1 = 0.002;
+  config.globalSettings.animKeyTranslationEpsilon2 = 0.003;
+  config.globalSettings.animKeyRotationEpsilon1 = 0.02;
+  config.globalSettings.animKeyRotationEpsilon2 = 0.03;
+  auto* r = new MotionRecorder();
+  r->Setup(config, model, static_cast<int32_t>(frames));
+  return r;
+}
+
 MotionRecorder& Recorder() {
   static MotionRecorder* recorder = [] {
-    auto model = std::make_shared<PMXModel>();
-    for (uint32_t i = 0; i < kBones; ++i) model->bones.PushBack(std::make_shared<PMXBone>(model.get()));
-    model->rootBone = std::make_shared<PMXBone>(model.get());
-    XMLConfig config;
-    config.globalSettings.vertexScale = 8.0;
-    config.globalSettings.animKeyTranslationEpsilon1 = 0.002;
-    config.globalSettings.animKeyTranslationEpsilon2 = 0.003;
-    config.globalSettings.animKeyRotationEpsilon1 = 0.02;
-    config.globalSettings.animKeyRotationEpsilon2 = 0.03;
-    auto* r = new MotionRecorder();
-    r->Setup(config, model, kFrames);
+    MotionRecorder* r = NewRecorder(kBones, kFrames);
     for (uint32_t b = 0; b < kBones; ++b) {
       float speed = 0.002f + 0.0001f * (b % 37), phase = 0.1f * b;
       for (uint32_t f = 0; f < kFrames; ++f) {
@@ -73,17 +79,7 @@ MotionRecorder& Standing(uint32_t frames) {
   MotionRecorder*& r = recorders[frames];
   if (r) return *r;
   constexpr uint32_t bones = 100;
-  auto model = std::make_shared<PMXModel>();
-  for (uint32_t i = 0; i < bones; ++i) model->bones.PushBack(std::make_shared<PMXBone>(model.get()));
-  model->rootBone = std::make_shared<PMXBone>(model.get());
-  XMLConfig config;
-  config.globalSettings.vertexScale = 8.0;
-  config.globalSettings.animKeyTranslationEpsilon1 = 0.002;
-  config.globalSettings.animKeyTranslationEpsilon2 = 0.003;
-  config.globalSettings.animKeyRotationEpsilon1 = 0.02;
-  config.globalSettings.animKeyRotationEpsilon2 = 0.03;
-  r = new MotionRecorder();
-  r->Setup(config, model, static_cast<int32_t>(frames));
+  r = NewRecorder(bones, frames);
   for (uint32_t b = 0; b < bones; ++b) {
     for (uint32_t f = 0; f < frames; ++f) {
       // Radians: noise of 0.008 degrees, a lone 0.025 degrees every 61 frames.
