@@ -17,6 +17,7 @@
 #include "mmd/MotionRecorder.h"
 #include "mmd/PMXModel.h"
 #include "platform/Files.h"
+#include "tests/fixtures/RecorderSupport.h"
 
 using namespace VELDRUN;
 
@@ -27,17 +28,8 @@ constexpr uint32_t kFrames = 9000;
 
 // A recorder for a model of `bones` bones, default tolerances, vertex scale 8.
 MotionRecorder* NewRecorder(uint32_t bones, uint32_t frames) {
-  auto model = std::make_shared<PMXModel>();
-  for (uint32_t i = 0; i < bones; ++i) model->bones.PushBack(std::make_shared<PMXBone>(model.get()));
-  model->rootBone = std::make_shared<PMXBone>(model.get());
-  XMLConfig config;
-  config.globalSettings.vertexScale = 8.0;
-  config.globalSettings.animKeyTranslationEpsilon1 = 0.002;
-  config.globalSettings.animKeyTranslationEpsilon2 = 0.003;
-  config.globalSettings.animKeyRotationEpsilon1 = 0.02;
-  config.globalSettings.animKeyRotationEpsilon2 = 0.03;
   auto* r = new MotionRecorder();
-  r->Setup(config, model, static_cast<int32_t>(frames));
+  r->Setup(Testing::KeyTolerances(), Testing::ModelWithBones(bones), static_cast<int32_t>(frames));
   return r;
 }
 

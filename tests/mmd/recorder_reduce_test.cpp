@@ -19,6 +19,7 @@
 #include "mmd/PhysicsWorld.h"
 #include "mmd/MotionRecorder.h"
 #include "mmd/PMXModel.h"
+#include "tests/fixtures/RecorderSupport.h"
 
 using namespace VELDRUN;
 
@@ -71,23 +72,6 @@ std::vector<uint8_t> ReferenceKeep(const AlignedArray<Vec4>& v, int axis, float 
     if (i == n - 1) keep[i] = 1;
   }
   return keep;
-}
-
-SharedHandle<PMXModel> ModelWithBones(uint32_t count) {
-  auto model = std::make_shared<PMXModel>();
-  for (uint32_t i = 0; i < count; ++i) model->bones.PushBack(std::make_shared<PMXBone>(model.get()));
-  model->rootBone = std::make_shared<PMXBone>(model.get());
-  return model;
-}
-
-XMLConfig Tolerances() {
-  XMLConfig config;
-  config.globalSettings.vertexScale = 8.0;
-  config.globalSettings.animKeyTranslationEpsilon1 = 0.002;
-  config.globalSettings.animKeyTranslationEpsilon2 = 0.003;
-  config.globalSettings.animKeyRotationEpsilon1 = 0.02;
-  config.globalSettings.animKeyRotationEpsilon2 = 0.03;
-  return config;
 }
 
 }  // namespace
@@ -398,17 +382,17 @@ TEST(KeyReduction, RealBakesKeepWhatTheFullSearchKeeps) {
 
 TEST(MotionRecorder, SetupRecordsAndGrowth) {
   MotionRecorder recorder;
-  XMLConfig config = Tolerances();
+  XMLConfig config = Testing::KeyTolerances();
   recorder.Setup(config, nullptr, 10);
   EXPECT_EQ(recorder.bones.count, 0u);
   EXPECT_FALSE(recorder.rootRecord);
 
-  auto noRoot = ModelWithBones(3);
+  auto noRoot = Testing::ModelWithBones(3);
   noRoot->rootBone.reset();
   recorder.Setup(config, noRoot, 10);
   EXPECT_EQ(recorder.bones.count, 0u);
 
-  auto model = ModelWithBones(3);
+  auto model = Testing::ModelWithBones(3);
   recorder.Setup(config, model, 10);
   ASSERT_EQ(recorder.bones.count, 3u);
   ASSERT_TRUE(recorder.rootRecord);
@@ -431,8 +415,8 @@ TEST(MotionRecorder, SetupRecordsAndGrowth) {
 // The reduction on any number of threads gives the same records as one
 // thread; records without frames stay empty.
 TEST(MotionRecorder, ParallelEqualsSerial) {
-  auto model = ModelWithBones(40);
-  XMLConfig config = Tolerances();
+  auto model = Testing::ModelWithBones(40);
+  XMLConfig config = Testing::KeyTolerances();
   std::mt19937 rng(11);
   MotionRecorder serial, parallel;
   serial.Setup(config, model, 120);
