@@ -5,7 +5,7 @@ TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 GEN        := -G Ninja
 
-.PHONY: all deps build run test test-asan test-tsan bench clean
+.PHONY: all deps build run test test-asan test-tsan update-output-hashes bench clean
 
 all: build
 
@@ -21,6 +21,11 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# After a deliberate change of output: stores the hashes of the files the
+# conversions now write in tests/cli/output_hashes.txt (commit it with the reason).
+update-output-hashes: build
+	@cd $(BUILD) && VELDRUN_UPDATE_OUTPUT_HASHES=1 ctest --output-on-failure -R OutputHashes
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps

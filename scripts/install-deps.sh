@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only when missing.
 set -euo pipefail
-pkgs=(g++ cmake ninja-build pkg-config libbullet-dev zlib1g-dev libkakasi2 kakasi-dic libgtest-dev libbenchmark-dev libassimp-dev libxml2-utils)
+pkgs=(g++ cmake ninja-build pkg-config libbullet-dev zlib1g-dev libkakasi2 kakasi-dic libgtest-dev libbenchmark-dev libassimp-dev libxml2-utils libssl-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
