@@ -21,6 +21,7 @@ class FbxGeometryBase;
 class FbxGlobalSettings;
 class FbxLayerContainer;
 class FbxLayerElement;
+class FbxLayerElementArray;
 class FbxMesh;
 class FbxPointerMap;
 class FbxShape;
@@ -182,6 +183,12 @@ public:
     FbxIOSettings* GetIOSettings() const { return mImpl->mIOSettings; }
     void SetWriteMode(int mode) { mImpl->mMode = mode; }
     const Fbx7Definitions& GetDefinitions() const { return mImpl->mDefinitions; }
+    // Only a model's "Version" field (232).
+    bool WriteModelVersion();
+    // The object header with the object's own type name as sub-type; false
+    // for a null type name.
+    bool WriteObjectHeaderIfNamed(FbxObject* object, const char* typeName);
+    static bool AppendNamedRecord(Fbx7NamedRecordList& records, int number, const char* name);
     // The loop of one class: body for each savable instance while the write
     // is not cancelled; false when cancelled before or without container.
     using ClassBodyWriter = bool (*)(Fbx7Writer& writer, FbxObject* object);
@@ -245,6 +252,15 @@ public:
     void WriteLayerElementColor(FbxLayerContainer* geometry, FbxPointerMap& indices);
     void WriteLayerElementUV(FbxLayerContainer* geometry, FbxPointerMap& indices);
     void WriteLayerElementMaterial(FbxLayerContainer* geometry, FbxPointerMap& indices);
+    // Kinds the converter does not make. Each writes its values under the
+    // kind's own name; with "Index" reference the index array is the data.
+    void WriteLayerElementPolygonGroup(FbxLayerContainer* geometry, FbxPointerMap& indices);
+    void WriteLayerElementSmoothing(FbxLayerContainer* geometry, FbxPointerMap& indices);
+    void WriteLayerElementUserData(FbxLayerContainer* geometry, FbxPointerMap& indices);
+    void WriteLayerElementVisibility(FbxLayerContainer* geometry, FbxPointerMap& indices);
+    void WriteLayerElementEdgeCrease(FbxLayerContainer* geometry, FbxPointerMap& indices);
+    void WriteLayerElementVertexCrease(FbxLayerContainer* geometry, FbxPointerMap& indices);
+    void WriteLayerElementHole(FbxLayerContainer* geometry, FbxPointerMap& indices);
     void WriteLayers(FbxLayerContainer* geometry, FbxPointerMap& indices);
     // The array as ints when it has entries.
     void WriteIntArrayField(const char* fieldName, FbxLayerElementArrayTemplate<int>& array);
@@ -263,6 +279,12 @@ private:
     void WriteShapeNormals(FbxShape* shape, FbxGeometry* base, const FbxArray<int>& indices);
     void WriteLegacyShapes(FbxGeometry* geometry);
     void WriteVectorElements(FbxLayerContainer* geometry, FbxPointerMap& indices, int type);
+    void WriteScalarElements(FbxLayerContainer* geometry, FbxPointerMap& indices, int type);
+    void WriteElementValues(const FbxLayerElement& element, FbxLayerElementArray& direct, const char* dataName,
+                            const char* indexName);
+    // A bool, int, float or double array as one field; false (nothing
+    // written) for an empty array or another value type.
+    bool WriteValueColumn(const char* fieldName, FbxLayerElementArray& array);
     // A field holding one array (count tuples); the caller checks the count.
     void WriteArrayField(const char* fieldName, int count, const int* values);
     void WriteArrayField(const char* fieldName, int count, const double* values, int tupleSize = 1, int stride = 0);

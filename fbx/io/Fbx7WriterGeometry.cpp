@@ -224,10 +224,15 @@ bool Fbx7Writer::WriteGeometry(FbxGeometry* geometry)
         WriteLayerElementNormal(geometry, indices);
         WriteLayerElementBinormal(geometry, indices);
         WriteLayerElementTangent(geometry, indices);
-        // Polygon groups come here; nothing on the export road makes them.
+        WriteLayerElementPolygonGroup(geometry, indices);
         WriteLayerElementColor(geometry, indices);
         WriteLayerElementUV(geometry, indices);
-        // So do smoothing, user data, visibility, creases and holes.
+        WriteLayerElementSmoothing(geometry, indices);
+        WriteLayerElementUserData(geometry, indices);
+        WriteLayerElementVisibility(geometry, indices);
+        WriteLayerElementEdgeCrease(geometry, indices);
+        WriteLayerElementVertexCrease(geometry, indices);
+        WriteLayerElementHole(geometry, indices);
     }
     WriteLayerElementMaterial(geometry, indices);
     WriteLayers(geometry, indices);

@@ -79,3 +79,26 @@ private:
     FbxBlob mBlob;
     int mCursor = 0;
 };
+
+// Owned records {number, name}, freed with the list.
+class Fbx7NamedRecordList
+{
+public:
+    struct Record
+    {
+        int mNumber;
+        FbxString mName;
+    };
+    Fbx7NamedRecordList() = default;
+    virtual ~Fbx7NamedRecordList();
+    Fbx7NamedRecordList(const Fbx7NamedRecordList&) = delete;
+    Fbx7NamedRecordList& operator=(const Fbx7NamedRecordList&) = delete;
+
+    int GetCount() const { return mRecords.GetCount(); }
+    const Record* GetAt(int index) const { return mRecords.GetAt(index, nullptr); }
+    // False when storage runs out (nothing is appended then).
+    bool Append(int number, const char* name);
+
+private:
+    FbxArray<Record*> mRecords;
+};

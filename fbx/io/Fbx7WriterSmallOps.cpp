@@ -1,0 +1,42 @@
+// Small writer operations kept for callers outside the section writers: a
+// model's version field, a header under the object's own sub-type, texture
+// positions and named records.
+#include "fbx/io/Fbx7Writer.h"
+
+#include "fbx/object/FbxObject.h"
+
+#include <new>
+
+Fbx7NamedRecordList::~Fbx7NamedRecordList()
+{
+    for (int i = 0; i < mRecords.GetCount(); ++i) delete mRecords[i];
+    mRecords.Clear();
+}
+
+bool Fbx7NamedRecordList::Append(int number, const char* name)
+{
+    Record* record = new (std::nothrow) Record{number, FbxString(name ? name : "")};
+    if (!record) return false;
+    if (mRecords.Add(record) < 0) {
+        delete record;
+        return false;
+    }
+    return true;
+}
+
+bool Fbx7Writer::WriteModelVersion()
+{
+    mImpl->mFieldIO->FieldWriteNamedI("Version", 232);
+    return true;
+}
+
+bool Fbx7Writer::WriteObjectHeaderIfNamed(FbxObject* object, const char* typeName)
+{
+    if (!typeName || !object) return false;
+    return WriteObjectHeader(object, typeName, object->GetTypeName());
+}
+
+bool Fbx7Writer::AppendNamedRecord(Fbx7NamedRecordList& records, int number, const char* name)
+{
+    return records.Append(number, name);
+}

@@ -1,0 +1,158 @@
+// Curves in FBX 2011 files: key version 4007, clamp-progressive keys turned
+// into user tangents on a copy, read back through the field reader.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "fbx/anim/FbxAnimCurve.h"
+#include "fbx/anim/FbxAnimLayer.h"
+#include "fbx/anim/FbxAnimStack.h"
+#include "fbx/anim/KFCurveKey.h"
+#include "fbx/io/Fbx7Writer.h"
+#include "fbx/io/FbxCurveFieldReader.h"
+#include "fbx/io/FbxIOBase.h"
+#include "fbx/io/FbxIOSettings.h"
+#include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxScene.h"
+#include "tests/fbx/io/FieldTestSupport.h"
+#include "tests/fbx/io/ManagerTestSupport.h"
+#include "tests/fixtures/XmlConfigWriter.h"
+
+namespace fbx7_legacy_curve_test {
+
+using VELDRUN::Testing::TestFolder;
+
+constexpr int kClampProgressive = KFCurveFlag::GenericClampProgressive;
+
+class Fbx7LegacyCurveTest : public FbxIOManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        FbxIOManagerTest::SetUp();
+        exporter = FbxIOBase::Create(manager, "Exporter");
+        settings = FbxIOSettings::Create(manager, "IOSRoot");
+        scene = FbxScene::Create(manager, "");
+        node = FbxNode::Create(scene, "Arm");
+        scene->GetRootNode()->AddChild(node);
+        FbxAnimStack* stack = FbxAnimStack::Create(scene, "Take");
+        layer = FbxAnimLayer::Create(scene, "Base Layer");
+        stack->AddMember(layer);
+    }
+
+    // Cubic auto keys (0 s, 0), (1 s, 1), (2 s, 3); the middle key gets the
+    // extra tangent bits.
+    FbxAnimCurve* Curve(const char* channel, int middleBits)
+    {
+        FbxAnimCurve* curve = node->LclTranslation.GetCurve(layer, "Lcl Translation", channel, true);
+        const float values[] = {0.0f, 1.0f, 3.0f};
+        for (int i = 0; i < 3; ++i) {
+            FbxTime time;
+            time.SetSeconds(i);
+            const int index = curve->KeyAdd(time);
+            curve->KeySetValue(index, values[i]);
+            curve->KeySetInterpolation(index, KFCurveFlag::Cubic);
+        }
+        curve->KeySetTangentMode(1, KFCurveFlag::TangeantAuto | middleBits);
+        return curve;
+    }
+
+    // Writes the scene as a text file of the version and reads back every
+    // curve by id.
+    std::map<long long, FbxAnimCurve*> WriteAndRead(const char* version, std::string* text)
+    {
+        const std::string path = folder.File("curves.fbx");
+        Fbx7Writer* writer = static_cast<Fbx7Writer*>(Fbx7WriterCreate(*manager, exporter, 1, 0));
+        writer->SetIOSettings(settings);
+        writer->SetFileExportVersion(version);
+        EXPECT_TRUE(writer->FileCreate(path.c_str()));
+        EXPECT_TRUE(writer->Write(scene)) << exporter->GetStatus().GetMessage().Buffer();
+        delete writer;
+        *text = ReadWholeFile(path);
+
+        std::map<long long, FbxAnimCurve*> read;
+        FbxStatus status;
+        FbxFieldIO io(&status);
+        io.SetFbx7Mode(true);
+        if (!io.ProjectOpen(path.c_str())) return read;
+        if (!io.FieldReadBegin("Objects") || !io.FieldReadBlockBegin()) return read;
+        while (io.FieldReadBegin("AnimationCurve")) {
+            const long long id = io.FieldReadLL();
+            if (io.FieldReadBlockBegin()) {
+                FbxCurveFieldReader reader(io);
+                FbxAnimCurve* curve = FbxAnimCurve::Create(manager, "");
+                EXPECT_TRUE(curve->Retrieve(reader));
+                read[id] = curve;
+                io.FieldReadBlockEnd();
+            }
+            io.FieldReadEnd();
+        }
+        return read;
+    }
+
+    FbxIOBase* exporter = nullptr;
+    FbxIOSettings* settings = nullptr;
+    FbxScene* scene = nullptr;
+    FbxNode* node = nullptr;
+    FbxAnimLayer* layer = nullptr;
+    TestFolder folder;
+};
+
+}  // namespace fbx7_legacy_curve_test
+
+using namespace fbx7_legacy_curve_test;
+
+TEST_F(Fbx7LegacyCurveTest, ClampProgressiveKeysBecomeUserTangentsWithTheCurvesSlopes)
+{
+    FbxAnimCurve* progressive = Curve("X", kClampProgressive);
+    FbxAnimCurve* plain = Curve("Y", 0);
+    FbxTime middle;
+    middle.SetSeconds(1.0);
+    const float left = progressive->EvaluateLeftDerivative(middle);
+    const float right = progressive->EvaluateRightDerivative(middle);
+    ASSERT_FLOAT_EQ(right, 1.5f);
+    const int sources = scene->GetSrcObjectCount();
+
+    std::string text;
+    std::map<long long, FbxAnimCurve*> read = WriteAndRead("FBX201100", &text);
+    EXPECT_EQ(text.find("KeyVer: 4008"), std::string::npos);
+    EXPECT_NE(text.find("KeyVer: 4007"), std::string::npos);
+    ASSERT_EQ(read.size(), 2u);
+
+    // The written curve: a user key with the slopes the original had there.
+    FbxAnimCurve* written = read[static_cast<long long>(progressive->GetUniqueID())];
+    ASSERT_NE(written, nullptr);
+    ASSERT_EQ(written->KeyGetCount(), 3);
+    const int mode = written->KeyGetTangentMode(1, true);
+    EXPECT_EQ(mode & KFCurveFlag::TangeantUser, KFCurveFlag::TangeantUser);
+    EXPECT_EQ(mode & kClampProgressive, 0);
+    EXPECT_FLOAT_EQ(written->KeyGetLeftDerivative(1), left);
+    EXPECT_FLOAT_EQ(written->KeyGetRightDerivative(1), right);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(written->KeyGetValue(i), progressive->KeyGetValue(i)) << i;
+
+    // A curve without such keys is stored as it is.
+    FbxAnimCurve* same = read[static_cast<long long>(plain->GetUniqueID())];
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(same->KeyGetTangentMode(1, true), plain->KeyGetTangentMode(1, true));
+
+    // The scene keeps its curve unchanged and no temporary copy.
+    EXPECT_EQ(progressive->KeyGetTangentMode(1, true) & kClampProgressive, kClampProgressive);
+    EXPECT_EQ(scene->GetSrcObjectCount(), sources);
+    for (auto& entry : read) entry.second->Destroy();
+}
+
+TEST_F(Fbx7LegacyCurveTest, LaterVersionsKeepClampProgressiveKeys)
+{
+    FbxAnimCurve* progressive = Curve("X", kClampProgressive);
+    for (const char* version : {"FBX201200", "FBX201400"}) {
+        SCOPED_TRACE(version);
+        std::string text;
+        std::map<long long, FbxAnimCurve*> read = WriteAndRead(version, &text);
+        EXPECT_NE(text.find("KeyVer: 4008"), std::string::npos);
+        FbxAnimCurve* written = read[static_cast<long long>(progressive->GetUniqueID())];
+        ASSERT_NE(written, nullptr);
+        EXPECT_EQ(written->KeyGetTangentMode(1, true) & kClampProgressive, kClampProgressive);
+        for (auto& entry : read) entry.second->Destroy();
+    }
+}
