@@ -8,6 +8,7 @@
 #include "fbx/anim/FbxAnimStack.h"
 #include "fbx/base/FbxProgress.h"
 #include "fbx/io/FbxIOSettings.h"
+#include "fbx/object/FbxManager.h"
 #include "fbx/object/FbxObject.h"
 #include "fbx/scene/FbxBlendShape.h"
 #include "fbx/scene/FbxBlendShapeChannel.h"
@@ -143,9 +144,10 @@ void Fbx7Writer::WriteDefinitions(FbxDocument* document)
     fieldIO->FieldWriteBegin("Definitions");
     fieldIO->FieldWriteBlockBegin();
     fieldIO->FieldWriteNamedI("Version", 100);
-    // Plug-in parameter objects have no writer here, so loaded plug-ins are
-    // not announced either: every count stands for objects in the file.
-    fieldIO->FieldWriteNamedI("Count", table.GetTotal());
+    // Each loaded plug-in writes one parameter object at the head of the
+    // Objects section of a scene; the total counts every one of them.
+    const int plugins = mImpl->mScene == document ? mImpl->mManager.GetLoadedPluginCount() : 0;
+    fieldIO->FieldWriteNamedI("Count", table.GetTotal() + (plugins > 0 ? plugins : 0));
     for (int i = 0; i < table.GetCount(); ++i) {
         const Fbx7DefinitionEntry* entry = table.GetAt(i);
         fieldIO->FieldWriteBegin("ObjectType");
@@ -153,6 +155,14 @@ void Fbx7Writer::WriteDefinitions(FbxDocument* document)
         fieldIO->FieldWriteBlockBegin();
         fieldIO->FieldWriteNamedI("Count", entry->mCount);
         if (entry->mTemplate) WritePropertyTemplate(entry->mClassId);
+        fieldIO->FieldWriteBlockEnd();
+        fieldIO->FieldWriteEnd();
+    }
+    if (plugins > 0) {
+        fieldIO->FieldWriteBegin("ObjectType");
+        fieldIO->FieldWriteS("PluginParameters");
+        fieldIO->FieldWriteBlockBegin();
+        fieldIO->FieldWriteNamedI("Count", plugins);
         fieldIO->FieldWriteBlockEnd();
         fieldIO->FieldWriteEnd();
     }

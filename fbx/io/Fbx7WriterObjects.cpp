@@ -556,6 +556,8 @@ void Fbx7Writer::WriteDeformerObjects(FbxDocument* container)
 
 void Fbx7Writer::WriteSceneObjects(FbxScene* scene)
 {
+    WritePluginParameters(*mImpl->mFieldIO, true);
+    if (mImpl->mCancelled) return;
     if (GetBool("Export|AdvOptGrp|Fbx|Model", true)) {
         WriteClassObjects(FbxNodeAttribute::ClassId, scene, [](Fbx7Writer& writer, FbxObject* object) {
             return writer.WriteNodeAttribute(static_cast<FbxNodeAttribute*>(object));

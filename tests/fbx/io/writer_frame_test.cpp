@@ -165,9 +165,10 @@ protected:
 
 TEST_F(WriterPluginTest, PlugInsHearAroundEveryWrite)
 {
-    // A scene: events around the begin and end notifications.
+    // A scene: events around the begin and end notifications, and the
+    // parameters written between them.
     Export(MakeScene());
-    EXPECT_EQ(TakeLog(), "PBEQ");
+    EXPECT_EQ(TakeLog(), "PBWEQ");
     // A document that is not a scene: only the events.
     Export(FbxDocument::Create(manager, "Doc"));
     EXPECT_EQ(TakeLog(), "PQ");
@@ -197,6 +198,44 @@ TEST_F(WriterPluginTest, EachPlugInWritesItsParameters)
     writer->WritePluginParameters(*writer->GetFieldIO(), false);
     EXPECT_NE(stream.Bytes().find("PluginParameters: \"ExportPlugin\", \"2.0\" {\n"), std::string::npos);
     delete writer;
+}
+
+TEST_F(WriterPluginTest, AWrittenSceneHoldsAndCountsOneParameterObjectPerPlugIn)
+{
+    FbxScene* scene = MakeScene();
+    AddNode(scene, nullptr, "A");
+    const std::string text = Export(scene);
+    EXPECT_EQ(TakeLog(), "PBWEQ");
+
+    // Definitions: the total is the sum of the type counts, the plug-in
+    // parameters last among them.
+    const size_t definitions = text.find("\nDefinitions:  {\n");
+    const size_t objects = text.find("\nObjects:  {\n");
+    ASSERT_NE(definitions, std::string::npos);
+    ASSERT_NE(objects, std::string::npos);
+    const std::string section = text.substr(definitions, objects - definitions);
+    int total = -1, sum = 0;
+    std::string lastType;
+    size_t at = 0;
+    while ((at = section.find('\n', at)) != std::string::npos) {
+        const size_t end = section.find('\n', ++at);
+        const std::string line = section.substr(at, end - at);
+        if (line.rfind("\tCount: ", 0) == 0) total = std::stoi(line.substr(8));
+        if (line.rfind("\t\tCount: ", 0) == 0) sum += std::stoi(line.substr(9));
+        if (line.rfind("\tObjectType: ", 0) == 0) lastType = line;
+    }
+    EXPECT_EQ(total, sum);
+    EXPECT_EQ(lastType, "\tObjectType: \"PluginParameters\" {");
+    EXPECT_NE(section.find("\tObjectType: \"PluginParameters\" {\n\t\tCount: 1\n\t}\n"), std::string::npos);
+    // Objects: the parameter object comes first.
+    const std::string head = "\nObjects:  {\n\tPluginParameters: ";
+    EXPECT_EQ(text.compare(objects, head.size(), head), 0) << text.substr(objects, 80);
+
+    // A document that is not a scene writes no parameter object and so
+    // announces none.
+    const std::string document = Export(FbxDocument::Create(manager, "Doc"));
+    EXPECT_EQ(document.find("PluginParameters"), std::string::npos);
+    TakeLog();
 }
 
 // ---------------------------------------------------------------- older versions
