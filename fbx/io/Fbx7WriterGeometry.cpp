@@ -422,6 +422,18 @@ bool Fbx7Writer::CollectShapeIndices(const FbxGeometryBase& base, const FbxGeome
     const int count = base.GetControlPointsCount();
     if (count != shape.GetControlPointsCount()) return false;
     const FbxVector4* from = base.GetControlPoints();
+    // A shape holding only the points it moves: the others equal the base's.
+    if (shape.GetAttributeType() == FbxNodeAttribute::eShape &&
+        static_cast<const FbxShape&>(shape).HoldsMovedPointsOnly()) {
+        const auto& moved = static_cast<const FbxShape&>(shape);
+        const int* listed = moved.GetMovedPointIndices();
+        const FbxVector4* to = moved.GetMovedPoints();
+        for (int k = 0; k < moved.GetMovedPointCount(); ++k) {
+            const int i = listed[k];
+            if (!(from[i][0] == to[k][0] && from[i][1] == to[k][1] && from[i][2] == to[k][2])) indices.Add(i);
+        }
+        return indices.GetCount() > 0;
+    }
     const FbxVector4* to = shape.GetControlPoints();
     for (int i = 0; i < count; ++i) {
         // NaN never compares equal, so it counts as moved.
@@ -528,9 +540,8 @@ bool Fbx7Writer::WriteShape(FbxShape* shape)
     if (moved) {
         const FbxAffineMatrix pivot = base->GetPivot();
         const FbxVector4* from = base->GetControlPoints();
-        const FbxVector4* to = shape->GetControlPoints();
         for (int k = 0; k < listed; ++k) {
-            FbxVector4 a = pivot.TransformPoint(to[indices[k]]);
+            FbxVector4 a = pivot.TransformPoint(shape->GetControlPointAt(indices[k]));
             FbxVector4 b = pivot.TransformPoint(from[indices[k]]);
             for (int axis = 0; axis < 3; ++axis) offsets[static_cast<size_t>(k) * 3 + axis] = a[axis] - b[axis];
         }

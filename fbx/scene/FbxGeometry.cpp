@@ -460,9 +460,7 @@ void FbxGeometry::ApplyPivot()
                 FbxShape* shape = channel->GetTargetShape(t);
                 if (shape->GetControlPointsCount() != mControlPoints.GetCount())
                     continue;
-                FbxVector4* points = shape->GetControlPoints();
-                for (int i = 0, count = shape->GetControlPointsCount(); i < count; ++i)
-                    points[i] = mPivot->TransformPoint(points[i]);
+                shape->TransformPoints(*mPivot);
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 FBX_OBJECT_IMPLEMENT(FbxGeometryBase)
 
@@ -399,11 +400,14 @@ void FbxGeometryBase::ComputeBBox()
         return;
     FbxDouble3 low{{0.0, 0.0, 0.0}};
     FbxDouble3 high{{0.0, 0.0, 0.0}};
-    if (mControlPoints.GetCount() > 0)
+    // Through the accessors: a shape holding moved points only expands first.
+    const int count = GetControlPointsCount();
+    const FbxVector4* points = count > 0 ? GetControlPoints() : nullptr;
+    if (points)
     {
         low = FbxDouble3{{DBL_MAX, DBL_MAX, DBL_MAX}};
         high = FbxDouble3{{-DBL_MAX, -DBL_MAX, -DBL_MAX}};
-        for (const FbxVector4& point : mControlPoints)
+        for (const FbxVector4& point : std::span<const FbxVector4>(points, static_cast<size_t>(count)))
         {
             for (int axis = 0; axis < 3; ++axis)
             {

@@ -69,6 +69,13 @@ FbxObject& FbxShape::Copy(const FbxObject& other)
         }
     }
     mIndices = source.mIndices;
+    DropMovedPoints();
+    if (source.mMovedOnly) {
+        mMovedOnly = true;
+        mMovedCount = source.mMovedCount;
+        mMovedIndices = source.mMovedIndices;
+        mMovedPoints = source.mMovedPoints;
+    }
     return *this;
 }
 
