@@ -75,15 +75,14 @@ void SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot,
 
   ConsolePrint("Phase3");
   BindAnimationCurves(walk, layer);
+  if (range.end >= range.begin) WriteKeys(builder, walk, range.end - range.begin + 1);
   BakeProgress progress(range.end - range.begin);
   int32_t lastReported = range.begin - 1;
   for (int32_t i = range.begin; i <= range.end; ++i) {
-    const int32_t j = i - range.begin;
-    if (progress.Due(j)) {
+    if (progress.Due(i - range.begin)) {
       PrintProgress(i, range.end);
       lastReported = i;
     }
-    WriteKeys(builder, walk, j, i == range.begin, i == range.end);
   }
   if (lastReported != range.end) PrintProgress(range.end, range.end);
 }

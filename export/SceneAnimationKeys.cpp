@@ -1,6 +1,8 @@
 // The two per-frame walks of the bake over the skeleton's bone nodes: one
 // records each bone's transform relative to its FBX parent, the other turns
 // the frames the key reduction keeps into linear keys.
+#include <algorithm>
+
 #include "core/Console.h"
 #include "export/SceneAnimation.h"
 #include "export/SceneBuilder.h"
@@ -201,32 +203,38 @@ void SceneBuilder::RecordFrame(SceneBuilder& builder, SceneAnimationWalk& walk, 
   (void)builder;
 }
 
-void SceneBuilder::WriteKeys(SceneBuilder& builder, SceneAnimationWalk& walk, int32_t frameIndex, bool first,
-                             bool last) {
+void SceneBuilder::WriteKeys(SceneBuilder& builder, SceneAnimationWalk& walk, int32_t frameCount) {
   (void)builder;
-  FbxTime time;
-  time.SetSeconds(static_cast<double>(frameIndex) / 30.0);
-  const auto j = static_cast<uint32_t>(frameIndex);
+  if (frameCount <= 0) return;
+  const auto frames = static_cast<uint32_t>(frameCount);
+  // Curve by curve: a finished curve merges its key attributes and hands
+  // the spare ones back to the pool for the next, and its storage is
+  // reserved at once for the keys it will hold.
   for (SceneAnimationNode& entry : walk.nodes) {
     const MotionRecorder::Bone* record = entry.record;
     if (entry.kind != SceneBoneClass::Recorded || !record) continue;
-    if (first)
-      for (FbxAnimCurve* curve : entry.curves)
-        if (curve) curve->BeginKeyEdit();
     for (int c = 0; c < kSceneChannelCount; ++c) {
       FbxAnimCurve* curve = entry.curves[c];
       if (!curve) continue;
       const AlignedArray<uint8_t>& keep = c < 3 ? record->keepTranslation[c] : record->keepRotation[c - 3];
-      if (j >= keep.count || keep[j] == 0) continue;
-      const Vec4& values = c < 3 ? record->translations[j] : record->rotations[j];
-      const float value = (c % 3 == 0) ? values.x : (c % 3 == 1) ? values.y : values.z;
-      const int key = curve->KeyAdd(time);
-      curve->KeySetValue(key, value);
-      curve->KeySetInterpolation(key, KFCurveFlag::Linear);
+      const AlignedArray<Vec4>& values = c < 3 ? record->translations : record->rotations;
+      const uint32_t last = std::min(frames, keep.count);
+      int kept = 0;
+      for (uint32_t j = 0; j < last; ++j) kept += keep[j] != 0 ? 1 : 0;
+      curve->BeginKeyEdit();
+      curve->KeyReserve(curve->KeyGetCount() + kept);
+      for (uint32_t j = 0; j < last; ++j) {
+        if (keep[j] == 0) continue;
+        FbxTime time;
+        time.SetSeconds(static_cast<double>(j) / 30.0);
+        const Vec4& v = values[j];
+        const float value = (c % 3 == 0) ? v.x : (c % 3 == 1) ? v.y : v.z;
+        const int key = curve->KeyAdd(time);
+        curve->KeySetValue(key, value);
+        curve->KeySetInterpolation(key, KFCurveFlag::Linear);
+      }
+      curve->EndKeyEdit();
     }
-    if (last)
-      for (FbxAnimCurve* curve : entry.curves)
-        if (curve) curve->EndKeyEdit();
   }
 }
 

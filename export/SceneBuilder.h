@@ -4,6 +4,7 @@
 // bake, blend shapes and materials. Scene-builder matrices are 16 floats with
 // the basis rows in elements 0-2, 4-6, 8-10 and the origin in 12-14.
 #include <cstdint>
+#include <vector>
 
 #include "core/AlignedArray.h"
 #include "core/WideString.h"
@@ -39,6 +40,18 @@ struct SceneMaterialEntry {
   SharedHandle<PMXMaterial> material;
 };
 
+// Per bone file index, the model vertices that weight it (an entry above 0,
+// among the entries their deform type uses, that names the bone), in
+// increasing order: the clusters read these instead of every vertex per bone.
+struct SceneBoneVertices {
+  bool built = false;
+  std::vector<uint32_t> start;  // bones + 1 entries: bone d's vertices are list[start[d]..start[d + 1])
+  std::vector<uint32_t> list;
+  // Per split part, each model vertex's point in the part's mesh (-1: not in it).
+  std::vector<std::vector<int32_t>> partPoints;
+  void Build(const PMXModel& model);
+};
+
 struct SceneBuilder {
   SharedHandle<PMXModel> model;
   const AlignedArray<SharedHandle<VMDMotion>>* motions = nullptr;  // may be empty
@@ -53,6 +66,7 @@ struct SceneBuilder {
 
   AlignedArray<SceneMeshPart> parts;  // split case only, one per model part
   AlignedArray<SceneMaterialEntry> materials;
+  SceneBoneVertices boneVertices;  // made by the first cluster
 
   // The inputs of one construction, as CreateScene receives them.
   void Bind(const SharedHandle<PMXModel>& model_, FbxManager* manager_, FbxScene* scene_,
@@ -115,7 +129,9 @@ struct SceneBuilder {
   // The curves of the channels that keep at least one key, in the layer.
   static void BindAnimationCurves(SceneAnimationWalk& walk, FbxAnimLayer* layer);
   static void RecordFrame(SceneBuilder& builder, SceneAnimationWalk& walk, int32_t frameIndex);
-  static void WriteKeys(SceneBuilder& builder, SceneAnimationWalk& walk, int32_t frameIndex, bool first, bool last);
+  // Linear keys at 30 frames per second on every kept frame of the first
+  // frameCount frames, one curve at a time.
+  static void WriteKeys(SceneBuilder& builder, SceneAnimationWalk& walk, int32_t frameCount);
 };
 
 // One entry per flag: the number of set flags before it when set, else -1.

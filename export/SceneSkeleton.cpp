@@ -91,14 +91,18 @@ void CreateClusters(SceneBuilder& builder, PMXBone& bone, FbxNode* node) {
     MakeCluster(builder, bone, node, FirstSkin(builder));
     return;
   }
-  const uint32_t vertexCount = std::min(model.numVertex, model.deforms.count);
-  auto addPoints = [&](FbxCluster* cluster, const AlignedArray<uint8_t>* flags) {
-    int32_t point = 0;
-    for (uint32_t v = 0; v < vertexCount; ++v) {
-      if (flags && !(v < flags->count && (*flags)[v])) continue;
-      const double weight = VertexWeight(model.deforms[v], d);
+  if (!builder.boneVertices.built) builder.boneVertices.Build(model);
+  const SceneBoneVertices& index = builder.boneVertices;
+  const uint32_t* first = index.list.data() + index.start[static_cast<uint32_t>(d)];
+  const uint32_t* last = index.list.data() + index.start[static_cast<uint32_t>(d) + 1];
+  // A vertex's point is its place among the mesh's vertices (the kept ones
+  // of a part).
+  auto addPoints = [&](FbxCluster* cluster, const std::vector<int32_t>* pointOf) {
+    for (const uint32_t* v = first; v != last; ++v) {
+      const int32_t point = pointOf ? (*v < pointOf->size() ? (*pointOf)[*v] : -1) : static_cast<int32_t>(*v);
+      if (point < 0) continue;
+      const double weight = VertexWeight(model.deforms[*v], d);
       if (weight > 0) cluster->AddControlPointIndex(point, weight);
-      ++point;
     }
   };
   if (builder.parts.empty()) {
@@ -109,7 +113,8 @@ void CreateClusters(SceneBuilder& builder, PMXBone& bone, FbxNode* node) {
     // An empty part has no mesh and no skin: nothing to weight.
     if (!builder.parts[p].skin) continue;
     if (FbxCluster* cluster = MakeCluster(builder, bone, node, builder.parts[p].skin)) {
-      addPoints(cluster, &model.splitParts[p].vertices);
+      static const std::vector<int32_t> kNoPoints;
+      addPoints(cluster, p < index.partPoints.size() ? &index.partPoints[p] : &kNoPoints);
     }
   }
 }
@@ -193,6 +198,8 @@ void RehangRoleChildren(SceneBuilder& builder, const AlignedArray<SharedHandle<P
 
 FbxNode* SceneBuilder::CreateSkeleton(SceneBuilder& builder) {
   PMXModel& model = *builder.model;
+  // The model may have changed since an earlier scene.
+  builder.boneVertices.built = false;
   // Nodes of an earlier scene must not be taken for this one's.
   for (const SharedHandle<PMXBone>& bone : model.bones) {
     if (bone) bone->fbxNode = nullptr;

@@ -54,8 +54,7 @@ TEST(SceneKeys, KeysStandWhereTheKeepFlagsAreSet) {
   FbxAnimLayer* layer = FbxAnimLayer::Create(rig.scene, "Base Layer");
   stack->AddMember(layer);
   SceneBuilder::BindAnimationCurves(walk, layer);
-  for (uint32_t j = 0; j < kFrames; ++j)
-    SceneBuilder::WriteKeys(builder, walk, static_cast<int32_t>(j), j == 0, j + 1 == kFrames);
+  SceneBuilder::WriteKeys(builder, walk, static_cast<int32_t>(kFrames));
 
   FbxNode* centerNode = rig.Node(u"center");
   for (int c = 0; c < 6; ++c) {

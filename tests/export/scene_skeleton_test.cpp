@@ -294,6 +294,10 @@ TEST_F(SceneSkeleton, ClusterWeightsFollowTheDeformTypeInEveryPart) {
       if (c->GetLink() != bone.fbxNode) continue;
       for (int k = 0; k < c->GetControlPointIndicesCount(); ++k) {
         out[c->GetControlPointIndices()[k]] = c->GetControlPointWeights()[k];
+        // Each point once, in mesh order.
+        if (k > 0) {
+          EXPECT_LT(c->GetControlPointIndices()[k - 1], c->GetControlPointIndices()[k]) << c->GetName();
+        }
       }
     }
     return out;
