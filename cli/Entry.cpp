@@ -23,10 +23,14 @@
 namespace VELDRUN {
 namespace {
 
+// Set when an output file could not be written; the run goes on, and ends
+// with kExitOutputFailed.
 std::atomic<bool> g_outputWriteFailed{false};
+void ReportOutputWriteFailure() { g_outputWriteFailed.store(true); }
+bool OutputWriteFailed() { return g_outputWriteFailed.load(); }
 
-// Everything the entry owns for one run. Each step below adds the state it
-// needs here (configuration, physics world, model, motions, FBX manager).
+// Everything the entry owns for one run: configuration, physics world, model,
+// motions.
 struct ConversionRun {
   CommandLine command;
   bool kakasiLoaded = false;
@@ -201,9 +205,6 @@ CommandLine ParseCommandLine(const AlignedArray<WideString>& args) {
   }
   return command;
 }
-
-void ReportOutputWriteFailure() { g_outputWriteFailed.store(true); }
-bool OutputWriteFailed() { return g_outputWriteFailed.load(); }
 
 int RunConversion(const AlignedArray<WideString>& args) {
   g_outputWriteFailed.store(false);

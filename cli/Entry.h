@@ -26,9 +26,4 @@ CommandLine ParseCommandLine(const AlignedArray<WideString>& args);
 // Runs one conversion; returns the process exit code.
 int RunConversion(const AlignedArray<WideString>& args);
 
-// The FBX and side-file writers call this when an output file could not be
-// written; the run goes on, and ends with kExitOutputFailed.
-void ReportOutputWriteFailure();
-bool OutputWriteFailed();
-
 }  // namespace VELDRUN

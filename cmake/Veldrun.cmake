@@ -1,4 +1,4 @@
-# One static library per source folder; a folder with no sources yet is an
+# One static library per source folder; a folder with no sources of its own is an
 # interface library so that dependents can link it all the same. Its files are
 # compiled in unity batches, so their file-scope names must differ.
 function(veldrun_library name)

@@ -117,24 +117,6 @@ PMXBone* SceneBuilder::FindBoneByNode(const FbxNode* node) const {
   return nullptr;
 }
 
-Matrix4 SceneBuilder::GetBoneMatrix(const FbxNode* node) const {
-  const PMXBone* bone = FindBoneByNode(node);
-  return bone ? bone->recordedGlobalMatrix : Matrix4::Identity();
-}
-
-Vec4 SceneBuilder::GetBonePosition(const FbxNode* node) const {
-  const PMXBone* bone = FindBoneByNode(node);
-  return bone ? bone->origin : Vec4();
-}
-
-Matrix4 SceneBuilder::GetBoneLocalMatrix(const FbxNode* node) const {
-  const PMXBone* bone = FindBoneByNode(node);
-  if (!bone) return Matrix4::Identity();
-  if (IsFileBone(*model, bone)) return FromPose(bone->skinningMatrix);
-  if (IsSlotBone(*model, bone)) return GetBoneLocalMatrix(node->GetParent());
-  return Matrix4::Identity();
-}
-
 void SceneBuilder::PrepareAnimationWalk(SceneBuilder& builder, FbxNode* skeletonRoot, MotionRecorder& recorder,
                                         SceneAnimationWalk& walk) {
   walk.nodes.clear();

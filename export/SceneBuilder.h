@@ -119,9 +119,6 @@ struct SceneBuilder {
   // --- frame recording and key writing (SceneAnimation*.cpp) ---
   // The file bone of the node, else the extra-bone slot whose node it is.
   PMXBone* FindBoneByNode(const FbxNode* node) const;
-  Matrix4 GetBoneMatrix(const FbxNode* node) const;
-  Vec4 GetBonePosition(const FbxNode* node) const;
-  Matrix4 GetBoneLocalMatrix(const FbxNode* node) const;
   // The walk of one motion: classes ("Nothing bone. %s" for a node without
   // bone, whose subtree is left out) and records, from the skeleton root.
   static void PrepareAnimationWalk(SceneBuilder& builder, FbxNode* skeletonRoot, MotionRecorder& recorder,

@@ -74,7 +74,7 @@ public:
         return object && SourceObject.IsConnectedSrcObject(object);
     }
 
-    void ResolveMediaPaths() {}  // no media-carrying classes in this model yet
+    void ResolveMediaPaths() {}  // no class of this model carries media
 
     void Clear() override;
     FbxObject& Copy(const FbxObject& other) override;

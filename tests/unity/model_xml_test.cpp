@@ -285,7 +285,7 @@ TEST_F(ModelXmlTest, PathReplacesTheOutputExtension) {
   }
 }
 
-// A PMD-shaped model built in memory (the PMD reader comes later): bone and
+// A PMD-shaped model built in memory, without the PMD reader: bone and
 // morph rows of PMD, and shared toons listed after the textures.
 TEST(ModelXml, PmdRowsAndToonTextures) {
   TestFolder folder;
