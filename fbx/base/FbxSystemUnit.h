@@ -3,6 +3,7 @@
 #include "fbx/base/FbxString.h"
 
 class FbxNode;
+class FbxScene;
 
 // A unit of length: how many centimetres one unit is, and an extra
 // multiplier.
@@ -46,6 +47,9 @@ public:
     static void AdjustClusters(FbxNode* node, double factor);
     // "NearPlane" and "FarPlane" of the node's camera.
     static void AdjustCameraClipPlanes(FbxNode* node, double factor);
+    // Every pose entry M of the scene becomes the global matrix S x M, except
+    // local matrices of nodes not directly under the root node.
+    static void AdjustPoses(FbxScene* scene, double factor);
 
     // The nine predefined units, in the order of FbxUnitTable.
     static const FbxSystemUnit* const PredefinedUnits;

@@ -2,6 +2,7 @@
 
 #include "fbx/io/FbxExporter.h"
 #include "fbx/io/FbxIOBase.h"
+#include "fbx/io/FbxImporter.h"
 #include "fbx/io/FbxIOPluginRegistry.h"
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxManager.h"
@@ -15,6 +16,8 @@ const FbxClassRegistration kIOClasses[] = {
      nullptr, nullptr},
     {11, "FbxIOBase", &FbxObject::ClassId, &FbxIOBase::ClassId, &FbxIOBase::Allocate, nullptr, nullptr, nullptr,
      nullptr},
+    {33, "FbxImporter", &FbxIOBase::ClassId, &FbxImporter::ClassId, &FbxImporter::Allocate, nullptr, nullptr,
+     nullptr, nullptr},
     {34, "FbxExporter", &FbxIOBase::ClassId, &FbxExporter::ClassId, &FbxExporter::Allocate, nullptr, nullptr,
      nullptr, nullptr},
 };
@@ -45,8 +48,16 @@ const char* const* ExporterWritableVersions(const FbxObject* object)
 
 void InstallIOObjectHooks() { FbxObject::sCurrentWritableVersions = &ExporterWritableVersions; }
 
-const FbxManagerModule kIOModule = {kIOClasses, 3, &InstallIOObjectHooks, nullptr, &CreateRegistry, &DestroyRegistry,
-                                    nullptr, nullptr, nullptr, nullptr};
+const FbxManagerModule kIOModule = {kIOClasses,
+                                    static_cast<int>(sizeof kIOClasses / sizeof kIOClasses[0]),
+                                    &InstallIOObjectHooks,
+                                    nullptr,
+                                    &CreateRegistry,
+                                    &DestroyRegistry,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr};
 
 }  // namespace
 

@@ -205,13 +205,23 @@ const char* const kBindingOperators[18] = {
     "NodePosition", "NodeDirection",
 };
 
-// The operators compute nothing in this system; their creators only carry
-// the name under which they are registered.
-struct BindingOperatorCreator
+// One creator per operator, made on first registration and kept for the
+// process: it answers its name and makes the operator's function object.
+class BindingOperatorCreator
 {
-    const char* name;
+public:
+    explicit BindingOperatorCreator(const char* name) : mName(name) {}
+    virtual ~BindingOperatorCreator() {}
+    virtual const char* GetName() const { return mName; }
+    virtual FbxBindingOperatorFunction* CreateFunction() const
+    {
+        return new (std::nothrow) FbxBindingOperatorFunction(mName);
+    }
+
+private:
+    const char* mName;
 };
-BindingOperatorCreator gCreators[18];
+BindingOperatorCreator* gCreators[18];
 FbxMap<FbxString, BindingOperatorCreator*> gBindingOperators;
 
 template <class F>
@@ -789,8 +799,8 @@ int FbxMessageTypeRegistry::GetCount() { return gMessageTypes.GetSize(); }
 void FbxRegisterBindingOperatorFunctions()
 {
     for (int i = 0; i < 18; ++i) {
-        gCreators[i].name = kBindingOperators[i];
-        gBindingOperators.Insert(FbxString(kBindingOperators[i]), &gCreators[i]);
+        if (!gCreators[i]) gCreators[i] = new (std::nothrow) BindingOperatorCreator(kBindingOperators[i]);
+        if (gCreators[i]) gBindingOperators.Insert(FbxString(gCreators[i]->GetName()), gCreators[i]);
     }
 }
 
@@ -802,6 +812,12 @@ void FbxUnregisterBindingOperatorFunctions()
 int FbxGetBindingOperatorCount() { return gBindingOperators.GetSize(); }
 
 bool FbxIsBindingOperatorRegistered(const char* name) { return gBindingOperators.Find(FbxString(name)) != nullptr; }
+
+FbxBindingOperatorFunction* FbxCreateBindingOperatorFunction(const char* name)
+{
+    auto* node = gBindingOperators.Find(FbxString(name));
+    return node && node->mSecond ? node->mSecond->CreateFunction() : nullptr;
+}
 
 // ---------------------------------------------------------------- plug-ins
 

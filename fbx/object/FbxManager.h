@@ -211,3 +211,21 @@ void FbxRegisterBindingOperatorFunctions();
 void FbxUnregisterBindingOperatorFunctions();
 int FbxGetBindingOperatorCount();
 bool FbxIsBindingOperatorRegistered(const char* name);
+
+// The function object of one binding operator. What an operator computes
+// belongs to binding tables, which nothing here evaluates; the object
+// carries the operator's name.
+class FbxBindingOperatorFunction
+{
+public:
+    explicit FbxBindingOperatorFunction(const char* name) : mName(name) {}
+    virtual ~FbxBindingOperatorFunction() {}
+    const char* GetName() const { return mName; }
+
+private:
+    const char* mName;
+};
+
+// A new function object of the registered operator of that name (the
+// caller deletes it); null when no such operator is registered.
+FbxBindingOperatorFunction* FbxCreateBindingOperatorFunction(const char* name);

@@ -339,6 +339,14 @@ FbxVector3D& FbxProperty::GetDouble3(FbxVector3D& buffer) const
 FbxVector4D FbxProperty::GetDouble4() const { return ReadAs<FbxVector4D>(*this, eFbxVector4); }
 FbxMatrix4x4 FbxProperty::GetDouble4x4() const { return ReadAs<FbxMatrix4x4>(*this, eFbxMatrix); }
 FbxString FbxProperty::GetString() const { return ReadAs<FbxString>(*this, eFbxKString); }
+
+FbxString& FbxProperty::GetString(FbxString& out) const
+{
+    out.Clear();
+    FbxString value;
+    if (Get(&value, eFbxKString)) out = value;
+    return out;
+}
 FbxTime FbxProperty::GetTime() const { return ReadAs<FbxTime>(*this, eFbxTime); }
 FbxBlob FbxProperty::GetBlob() const { return ReadAs<FbxBlob>(*this, eFbxBlob); }
 FbxDistance FbxProperty::GetDistance() const { return ReadAs<FbxDistance>(*this, eFbxDistance); }

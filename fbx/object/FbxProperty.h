@@ -190,6 +190,10 @@ public:
     FbxVector4D GetDouble4() const;
     FbxMatrix4x4 GetDouble4x4() const;
     FbxString GetString() const;
+    // Empties `out`, then reads the value as a string into it; a refused
+    // read leaves it empty. Answers `out`. GetStringCopy is the same.
+    FbxString& GetString(FbxString& out) const;
+    FbxString& GetStringCopy(FbxString& out) const { return GetString(out); }
     FbxTime GetTime() const;
     FbxBlob GetBlob() const;
     FbxDistance GetDistance() const;

@@ -2,7 +2,6 @@
 
 #include "fbx/base/FbxDataType.h"
 
-FBX_OBJECT_IMPLEMENT(FbxThumbnail)
 FBX_OBJECT_IMPLEMENT(FbxDocumentInfo)
 
 namespace {

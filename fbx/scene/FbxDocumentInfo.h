@@ -2,15 +2,7 @@
 
 #include "fbx/base/FbxString.h"
 #include "fbx/object/FbxObject.h"
-
-// The object a document info's "SceneThumbnail" may point to.
-class FbxThumbnail : public FbxObject
-{
-    FBX_OBJECT_DECLARE(FbxThumbnail, FbxObject);
-
-protected:
-    FbxThumbnail(FbxManager* manager, const char* name) : FbxObject(manager, name) {}
-};
+#include "fbx/scene/FbxThumbnail.h"
 
 // Descriptive data of a document: six plain texts, the document's URLs, who
 // made and who last saved it, and a thumbnail link.

@@ -166,8 +166,8 @@ void FbxNode::Construct(const FbxObject* from)
 
 void FbxNode::Destruct(bool recursive)
 {
-    // Characters and poses, which would hold references to nodes, are not
-    // made in this system.
+    ReleaseCharacterLinks();
+    LeavePoses();
     mPendingChildNames.DeleteStringsAndClear();
     FbxObject::Destruct(recursive);
 }

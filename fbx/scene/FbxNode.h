@@ -9,12 +9,26 @@
 #include "fbx/object/FbxProperty.h"
 #include "fbx/scene/FbxNodeTransform.h"
 
+class FbxCachedEffect;
 class FbxCamera;
+class FbxCameraStereo;
 class FbxCameraSwitcher;
 class FbxGeometry;
+class FbxLight;
+class FbxLine;
+class FbxLODGroup;
+class FbxMarker;
 class FbxMesh;
 class FbxNodeAttribute;
+class FbxNull;
+class FbxNurbs;
+class FbxNurbsCurve;
+class FbxNurbsSurface;
+class FbxOpticalReference;
+class FbxPatch;
 class FbxSkeleton;
+class FbxSubDiv;
+class FbxTrimNurbsSurface;
 
 // What the animation layer plugs into nodes: the scene evaluator's answers
 // for a node. Any member may be null; the node then answers identity, zero
@@ -189,6 +203,20 @@ public:
     FbxMesh* GetMesh() const;
     FbxCamera* GetCamera() const;
     FbxCameraSwitcher* GetCameraSwitcher() const;
+    FbxNull* GetNull() const;
+    FbxMarker* GetMarker() const;
+    FbxNurbs* GetNurbs() const;
+    FbxPatch* GetPatch() const;
+    FbxCameraStereo* GetCameraStereo() const;
+    FbxLight* GetLight() const;
+    FbxOpticalReference* GetOpticalReference() const;
+    FbxNurbsCurve* GetNurbsCurve() const;
+    FbxTrimNurbsSurface* GetTrimNurbsSurface() const;
+    FbxNurbsSurface* GetNurbsSurface() const;
+    FbxLODGroup* GetLodGroup() const;
+    FbxSubDiv* GetSubdiv() const;
+    FbxCachedEffect* GetCachedEffect() const;
+    FbxLine* GetLine() const;
 
     // Materials (objects of the surface material class).
     int AddMaterial(FbxObject* material);
@@ -214,7 +242,9 @@ public:
     // File readers mark the nodes they make.
     void SetCreatedByReader(bool value) { mCreatedByReader = value; }
 
-    // Evaluation through the animation layer.
+    // Evaluation through the animation layer. The evaluator is the node's
+    // scene's, else the manager's default one.
+    FbxObject* GetAnimationEvaluator() const;
     const FbxAffineMatrix& EvaluateGlobalTransform(const FbxTime& time = FbxTime(), int pivotSet = eSourcePivot,
                                                    bool applyTarget = false, bool forceEval = false);
     const FbxAffineMatrix& EvaluateLocalTransform(const FbxTime& time = FbxTime(), int pivotSet = eSourcePivot,
@@ -298,6 +328,10 @@ protected:
     void Destruct(bool recursive) override;
 
 private:
+    // Destruction steps: no character slot and no pose entry keeps naming
+    // this node.
+    void ReleaseCharacterLinks();
+    void LeavePoses();
     using VectorHook = FbxVector4 (*)(FbxNode*, const FbxTime&, int, bool, bool);
     FbxVector4 EvaluateVector(VectorHook FbxNodeEvaluatorHooks::*hook, const FbxVector4& fallback,
                               const FbxTime& time, int pivotSet, bool applyTarget, bool forceEval);

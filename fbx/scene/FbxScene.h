@@ -62,6 +62,15 @@ public:
     FbxObject* GetGenericNode(int index) const { return GetMember("FbxGenericNode", index); }
     FbxObject* GetGenericNode(const char* name) const { return FindMember("FbxGenericNode", name); }
     int CountNurbsSurfaceNodeSources() const;
+    // Each makes one object of its class as a member and answers its index
+    // among the members of that class; -1 when it cannot be made.
+    int CreateCharacter(const char* name);
+    int CreateControlSetPlug(const char* name);
+    int CreateCharacterPose(const char* name);
+    // Destroy the index-th member of the class; nothing when there is none.
+    void DestroyCharacter(int index);
+    void DestroyControlSetPlug(int index);
+    void DestroyCharacterPose(int index);
     static FbxObject* AsCharacterPose(FbxObject* object);
     // Empty the array, then the texture (material) sources in order.
     void FillTextureArray(FbxArray<FbxObject*>& textures) const { FillMemberArray("FbxTexture", textures); }

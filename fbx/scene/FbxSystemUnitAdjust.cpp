@@ -8,6 +8,8 @@
 #include "fbx/scene/FbxDeformer.h"
 #include "fbx/scene/FbxGeometry.h"
 #include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxPose.h"
+#include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSkin.h"
 
 namespace {
@@ -54,4 +56,23 @@ void FbxSystemUnit::AdjustCameraClipPlanes(FbxNode* node, double factor)
     if (!camera) return;
     camera->NearPlane.Set(camera->NearPlane.Get() * factor);
     camera->FarPlane.Set(camera->FarPlane.Get() * factor);
+}
+
+void FbxSystemUnit::AdjustPoses(FbxScene* scene, double factor)
+{
+    if (!scene) return;
+    const FbxMatrix scale(FbxVector4(0.0, 0.0, 0.0), FbxVector4(0.0, 0.0, 0.0), FbxVector4(factor, factor, factor));
+    for (int p = 0, poses = scene->GetSrcObjectCount<FbxPose>(); p < poses; ++p) {
+        FbxPose* pose = scene->GetSrcObject<FbxPose>(p);
+        if (!pose) continue;
+        // From the last entry down: a re-added entry goes to the end, past
+        // the ones still to visit.
+        for (int i = pose->GetCount() - 1; i >= 0; --i) {
+            FbxNode* node = pose->GetNode(i);
+            if (pose->IsLocalMatrix(i) && (!node || node->GetParent() != scene->GetRootNode())) continue;
+            const FbxMatrix scaled = scale * pose->GetMatrix(i);
+            pose->Remove(i);
+            pose->Add(node, scaled, false);
+        }
+    }
 }

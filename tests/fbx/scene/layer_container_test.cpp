@@ -6,44 +6,12 @@
 #include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"
-
-// Stands in for the texture class, which the system does not build, so that
-// a node can hold texture sources.
-class LayerContainerTestTexture : public FbxObject
-{
-    FBX_OBJECT_DECLARE(LayerContainerTestTexture, FbxObject);
-
-protected:
-    LayerContainerTestTexture(FbxManager* manager, const char* name) : FbxObject(manager, name) {}
-};
-
-FBX_OBJECT_IMPLEMENT(LayerContainerTestTexture)
+#include "fbx/scene/FbxTexture.h"
 
 namespace layer_container_test {
 
 using LE = FbxLayerElement;
-
-const FbxClassRegistration kTextureClass[] = {
-    {200, "FbxTexture", &FbxObject::ClassId, &LayerContainerTestTexture::ClassId, &LayerContainerTestTexture::Allocate,
-     "Texture", nullptr, "Texture::", nullptr},
-};
-const FbxManagerModule kTextureModule = {kTextureClass, 1, nullptr, nullptr, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, nullptr};
-
-class LayerContainerTest : public NodeManagerTest
-{
-protected:
-    void SetUp() override
-    {
-        FbxManager::AddModule(&kTextureModule);
-        NodeManagerTest::SetUp();
-    }
-    void TearDown() override
-    {
-        NodeManagerTest::TearDown();
-        FbxManager::RemoveModule(&kTextureModule);
-    }
-};
+using LayerContainerTest = NodeManagerTest;
 
 std::vector<FbxSurfaceMaterial*> DirectMaterials(FbxLayerElementMaterial* element)
 {
@@ -167,7 +135,7 @@ TEST_F(LayerContainerTest, LayerTextureCountRows)
             FbxNode* node = FbxNode::Create(manager, "node");
             node->SetNodeAttribute(mesh);
             for (int i = 0; i < row.nodeTextures; ++i)
-                node->ConnectSrcObject(LayerContainerTestTexture::Create(manager, "texture"));
+                node->ConnectSrcObject(FbxFileTexture::Create(manager, "texture"));
         }
         EXPECT_EQ(mesh->GetLayerTextureCount(row.layer, channel), row.expected);
         EXPECT_EQ(mesh->GetLayerTextureCount(row.layer, LE::eTextureDiffuse), 0);

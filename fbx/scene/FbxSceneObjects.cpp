@@ -1,0 +1,21 @@
+// Class records of the object classes only files and other tools fill.
+#include "fbx/scene/FbxSceneObjects.h"
+
+FBX_OBJECT_IMPLEMENT(FbxCache)
+FBX_OBJECT_IMPLEMENT(FbxEnvironment)
+FBX_OBJECT_IMPLEMENT(FbxObjectMetaData)
+FBX_OBJECT_IMPLEMENT(FbxCollectionExclusive)
+FBX_OBJECT_IMPLEMENT(FbxContainer)
+FBX_OBJECT_IMPLEMENT(FbxContainerTemplate)
+FBX_OBJECT_IMPLEMENT(FbxSceneReference)
+FBX_OBJECT_IMPLEMENT(FbxSelectionSet)
+FBX_OBJECT_IMPLEMENT(FbxSelectionNode)
+FBX_OBJECT_IMPLEMENT(FbxDisplayLayer)
+FBX_OBJECT_IMPLEMENT(FbxGenericNode)
+FBX_OBJECT_IMPLEMENT(FbxGeometryWeightedMap)
+FBX_OBJECT_IMPLEMENT(FbxCameraManipulator)
+FBX_OBJECT_IMPLEMENT(FbxProcessor)
+FBX_OBJECT_IMPLEMENT(FbxProcessorXRefCopy)
+FBX_OBJECT_IMPLEMENT(FbxProcessorXRefCopyUserLibrary)
+FBX_OBJECT_IMPLEMENT(FbxProcessorShaderDependency)
+FBX_OBJECT_IMPLEMENT(FbxVertexCacheDeformer)
