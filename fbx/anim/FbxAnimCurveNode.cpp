@@ -1,4 +1,5 @@
 #include "fbx/anim/FbxAnimCurveNode.h"
+#include "fbx/anim/KFCurveNode.h"
 
 #include "fbx/anim/FbxAnimCurve.h"
 #include "fbx/anim/FbxAnimEvaluator.h"
@@ -74,6 +75,7 @@ void FbxAnimCurveNode::Destruct(bool recursive)
         mEvaluationHints = nullptr;
         mEvaluationHintCount = 0;
     }
+    DestroyKFCurveNode();
     FbxObject::Destruct(recursive);
 }
 
@@ -349,6 +351,11 @@ int FbxAnimCurveNode::SyncChannelsFromCurves()
     for (int i = 0; i < count; ++i) {
         FbxAnimCurve* curve = GetChannel(i).GetSrcObject<FbxAnimCurve>(0);
         KFCurve* engine = curve ? curve->GetKFCurve() : nullptr;
+        // Without a curve, the legacy view's engine for the channel speaks.
+        if (!engine && mLegacyView && IsTemporaryCurve(i)) {
+            KFCurveNode* leaf = mLegacyView->GetLeaf(i);
+            engine = leaf ? leaf->FCurveGet() : nullptr;
+        }
         if (engine) SetChannelValueDouble(i, engine->GetDefaultValue());
     }
     return count;
@@ -405,6 +412,17 @@ void FbxAnimCurveNode::Evaluate(double* values, FbxTime time)
         for (int i = mEvaluationHintCount; i < count; ++i) mEvaluationHints[i] = 0;
         mEvaluationHintCount = count;
     }
+    if (mQuaternionInterpolation > 0) {
+        // A view of its own, made from the curves as they are now, so that
+        // no engine it borrows can be gone.
+        KFCurveNode* view = BuildKFCurveNode(nullptr);
+        if (view) {
+            view->SetQuaternionInterpolation(mQuaternionInterpolation);
+            view->Evaluate(values, time);
+            delete view;
+            return;
+        }
+    }
     int i = 0;
     for (FbxProperty c = mChannels.GetChild(); c.IsValid(); c = c.GetSibling(), ++i) {
         FbxAnimCurve* curve = c.GetSrcObject<FbxAnimCurve>(0);
@@ -416,6 +434,7 @@ bool FbxAnimCurveNode::SetQuaternionInterpolation(int mode)
 {
     if (mode > 4) return false;
     mQuaternionInterpolation = static_cast<int16_t>(mode);
+    if (mLegacyView) mLegacyView->SetQuaternionInterpolation(mode);
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 class FbxAnimCurve;
 class FbxAnimStack;
+class KFCurveNode;
 class FbxScene;
 
 class FbxAnimCurveNode : public FbxObject
@@ -66,6 +67,20 @@ public:
     int GetQuaternionInterpolation() const { return mQuaternionInterpolation; }
     bool SetQuaternionInterpolation(int mode);
 
+    // The legacy view of this node, built on first use: one leaf per channel
+    // (the view itself for one channel) holding the engine of the channel's
+    // first curve, or a temporary engine with the channel value as default.
+    // Borrowed engines are valid only while their curves live.
+    KFCurveNode* GetKFCurveNode(bool onlyIfCreated = false);
+    // Lets go of the curves' engines and the temporary flags.
+    void ReleaseKFCurveNode();
+    // Releases the view and destroys it with its temporary engines.
+    void DestroyKFCurveNode();
+    // Whether the channel's leaf holds a temporary engine.
+    bool IsTemporaryCurve(int channel) const;
+    // The caller takes over the channel's temporary engine.
+    void ClearTemporaryFlag(int channel);
+
     // Child curve nodes: the curve-node sources of the root property.
     int GetSrcCurveNodeCount() const { return GetSrcObjectCount<FbxAnimCurveNode>(); }
     FbxAnimCurveNode* GetSrcCurveNode(int index) const { return GetSrcObject<FbxAnimCurveNode>(index); }
@@ -91,6 +106,8 @@ private:
     // A new curve in the scene on the channel, with the default value.
     FbxAnimCurve* CreateCurveOn(const FbxProperty& channel, float defaultValue);
     bool IsAnimatedFlat() const;
+    // A legacy view made from the channels as they are now.
+    KFCurveNode* BuildKFCurveNode(uint8_t* temporaryFlags);
 
     uint8_t mChannelCount = 0;
     FbxProperty mChannels;
@@ -98,4 +115,8 @@ private:
     int16_t mQuaternionInterpolation = 0;
     int* mEvaluationHints = nullptr;
     int mEvaluationHintCount = 0;
+    KFCurveNode* mLegacyView = nullptr;
+    // One per channel while the view holds the curves' engines.
+    uint8_t* mTemporaryFlags = nullptr;
+    int mTemporaryFlagCount = 0;
 };

@@ -58,3 +58,18 @@ inline void FbxFreeAndNull(T*& slot)
         slot = nullptr;
     }
 }
+
+// Ends an object made on FBX storage (FbxMemAlloc and placement new): its
+// virtual destructor runs, its block is freed and the slot nulled; nothing
+// for null.
+template <class T>
+inline void FbxDeleteAndReset(T*& slot)
+{
+    if (slot)
+    {
+        T* object = slot;
+        slot = nullptr;
+        object->~T();
+        FbxMemFree(const_cast<void*>(static_cast<const void*>(object)));
+    }
+}

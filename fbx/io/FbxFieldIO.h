@@ -14,6 +14,23 @@ class FbxReader;
 class FbxStream;
 class FbxWriter;
 
+// The camera part of the header information as a record of its own (the
+// exporter's default render resolution).
+class FbxHeaderCameraInfo
+{
+public:
+    FbxHeaderCameraInfo() { Reset(); }
+    virtual ~FbxHeaderCameraInfo() {}
+    // Flag false, names empty, sizes 0.
+    virtual void Reset();
+
+    bool mCameraResolutionPresent;
+    FbxString mCameraName;
+    FbxString mCameraResolutionMode;
+    double mCameraResolutionW;
+    double mCameraResolutionH;
+};
+
 // Header data a writer hands to the header extension.
 class FbxHeaderInfo
 {
@@ -23,6 +40,8 @@ public:
     // Flags false, strings empty, numbers 0.
     virtual void Reset();
     virtual bool ReadExtraHeaderFields(class FbxFieldIO*) { return true; }
+    FbxHeaderCameraInfo GetCameraInfo() const;
+    void SetCameraInfo(const FbxHeaderCameraInfo& camera);
 
     bool mCameraResolutionPresent;
     FbxString mCameraName;

@@ -71,6 +71,19 @@ public:
                                   const double* maximum, bool visible = true, bool savable = true,
                                   bool enabled = true);
 
+    // ---- Preset files -------------------------------------------------
+    // The options below rootPath (the whole tree when null or empty) as an
+    // XML preset file folder/name; name is a plain file name, never a path.
+    // Options flagged not savable are left out. False with the reason in
+    // message when given.
+    virtual bool WritePreset(const char* folder, const char* name, const char* rootPath = nullptr,
+                             FbxString* message = nullptr);
+    // Reads a preset written by WritePreset, only from the named folder (no
+    // path in name, no link), and sets the options it names that the tree
+    // has, with the same type. A malformed file is refused whole: nothing
+    // changes and message says why.
+    virtual bool ReadPreset(const char* folder, const char* name, FbxString* message = nullptr);
+
     bool SetFlag(const char* path, uint32_t flag, bool value);
     static void SetVisible(const FbxProperty& property, bool recursive, bool visible);
     // This tree's record of one of its properties (by property id).

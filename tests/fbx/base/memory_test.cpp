@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "fbx/base/FbxMemory.h"
 
@@ -99,4 +100,45 @@ TEST(FbxMemory, StringDuplicates)
     EXPECT_EQ(wide[1], u'\u00e9');
     EXPECT_EQ(wide[2], 0);
     FbxMemFree(wide);
+}
+
+namespace memory_delete_test {
+
+int gFreeCalls = 0;
+void CountingFree(void* memory)
+{
+    ++gFreeCalls;
+    free(memory);
+}
+
+struct Base
+{
+    virtual ~Base() {}
+};
+struct Derived : Base
+{
+    explicit Derived(int* ended) : mEnded(ended) {}
+    ~Derived() override { ++*mEnded; }
+    int* mEnded;
+};
+
+} // namespace memory_delete_test
+
+// The derived destructor runs through the base slot, the block goes back
+// through the free handler, and the slot is left empty.
+TEST(FbxMemory, DeleteAndResetEndsTheObjectOnce)
+{
+    using namespace memory_delete_test;
+    HandlerGuard guard;
+    gFreeCalls = 0;
+    FbxMemSetFreeHandler(&CountingFree);
+    int ended = 0;
+    Base* slot = new (FbxMemAlloc(sizeof(Derived))) Derived(&ended);
+    FbxDeleteAndReset(slot);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(gFreeCalls, 1);
+    FbxDeleteAndReset(slot);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(gFreeCalls, 1);
 }

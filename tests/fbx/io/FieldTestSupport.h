@@ -41,7 +41,16 @@ public:
         mPosition += static_cast<long long>(size);
         return size;
     }
-    size_t Read(void*, size_t) const override { return 0; }
+    // Reads back what was written (encrypted files reload their blocks).
+    size_t Read(void* buffer, size_t size) const override
+    {
+        long long at = mPosition - mBase;
+        long long left = static_cast<long long>(mBytes.size()) - at;
+        size_t n = left <= 0 ? 0 : (static_cast<size_t>(left) < size ? static_cast<size_t>(left) : size);
+        if (n) std::memcpy(buffer, mBytes.data() + at, n);
+        mPosition += static_cast<long long>(n);
+        return n;
+    }
     int GetReaderID() const override { return -1; }
     int GetWriterID() const override { return 0; }
     int Seek(const long long& offset, int origin) override
@@ -61,7 +70,7 @@ public:
 
 private:
     long long mBase;
-    long long mPosition;
+    mutable long long mPosition;
     std::string mBytes;
     bool mOpen = false;
     int mError = 0;

@@ -1,0 +1,31 @@
+// The camera record of the header information.
+#include "fbx/io/FbxFieldIO.h"
+
+void FbxHeaderCameraInfo::Reset()
+{
+    mCameraResolutionPresent = false;
+    mCameraName.Clear();
+    mCameraResolutionMode.Clear();
+    mCameraResolutionW = 0.0;
+    mCameraResolutionH = 0.0;
+}
+
+FbxHeaderCameraInfo FbxHeaderInfo::GetCameraInfo() const
+{
+    FbxHeaderCameraInfo camera;
+    camera.mCameraResolutionPresent = mCameraResolutionPresent;
+    camera.mCameraName = mCameraName;
+    camera.mCameraResolutionMode = mCameraResolutionMode;
+    camera.mCameraResolutionW = mCameraResolutionW;
+    camera.mCameraResolutionH = mCameraResolutionH;
+    return camera;
+}
+
+void FbxHeaderInfo::SetCameraInfo(const FbxHeaderCameraInfo& camera)
+{
+    mCameraResolutionPresent = camera.mCameraResolutionPresent;
+    mCameraName = camera.mCameraName;
+    mCameraResolutionMode = camera.mCameraResolutionMode;
+    mCameraResolutionW = camera.mCameraResolutionW;
+    mCameraResolutionH = camera.mCameraResolutionH;
+}
