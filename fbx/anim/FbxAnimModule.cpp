@@ -5,6 +5,7 @@
 #include "fbx/anim/FbxAnimEvaluator.h"
 #include "fbx/anim/FbxAnimLayer.h"
 #include "fbx/anim/FbxAnimStack.h"
+#include "fbx/anim/FbxPivotCurveFilter.h"
 #include "fbx/scene/FbxCamera.h"
 #include "fbx/scene/FbxGeometry.h"
 #include "fbx/scene/FbxNode.h"
@@ -129,10 +130,12 @@ void ProcessInit()
     FbxCamera::SetAnimHooks(&kCameraHooks);
     FbxGeometry::SetAnimHooks(&kGeometryHooks);
     FbxNode::SetEvaluatorHooks(&kNodeHooks);
+    FbxSetPivotCurveFilterHooks(&FbxPivotCurveFilter());
 }
 
 void ProcessExit()
 {
+    FbxSetPivotCurveFilterHooks(nullptr);
     FbxNode::SetEvaluatorHooks(nullptr);
     FbxCamera::SetAnimHooks(nullptr);
     FbxDocument::sResetAnimStack = nullptr;

@@ -123,6 +123,35 @@ public:
         mCount = 0;
     }
 
+    // Clear without recursion or any extra storage: leaves are freed bottom
+    // up along the parent links, so it suits trees of any shape, including
+    // one whose earlier clear stopped half way.
+    void ClearAll()
+    {
+        Record* node = mRoot;
+        while (node)
+        {
+            if (node->mLeft)
+            {
+                node = node->mLeft;
+                continue;
+            }
+            if (node->mRight)
+            {
+                node = node->mRight;
+                continue;
+            }
+            Record* parent = node->mParent;
+            if (parent)
+                (parent->mLeft == node ? parent->mLeft : parent->mRight) = nullptr;
+            node->~Record();
+            FbxMemFree(node);
+            node = parent;
+        }
+        mRoot = nullptr;
+        mCount = 0;
+    }
+
     // In-order traversal.
     Record* Minimum() const { return mRoot ? Leftmost(mRoot) : nullptr; }
     Record* Maximum() const { return mRoot ? Rightmost(mRoot) : nullptr; }

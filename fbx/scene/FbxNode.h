@@ -8,6 +8,7 @@
 #include "fbx/object/FbxObject.h"
 #include "fbx/object/FbxProperty.h"
 #include "fbx/scene/FbxNodeTransform.h"
+#include "fbx/scene/FbxPivotConversion.h"
 
 class FbxCachedEffect;
 class FbxCamera;
@@ -299,6 +300,28 @@ public:
     void UpdateTransformFromPivots(int set);
     bool SetRotationActive(bool active);
     bool SetRotationActiveProperty(bool active);
+
+    // Pivot conversion: the animation of the sub-tree is re-expressed so
+    // that every node keeps its global transform once its pivots, offsets
+    // and pre/post rotation move from set 0 to set 1. Only sets in the
+    // active state take part; an inactive one counts as all defaults. With
+    // keepSource set 0 keeps its values (evaluate with set 1 afterwards),
+    // otherwise it takes set 1's. A null stack means every stack of the scene.
+    void ResetPivotSetAndConvertAnimation(double frameRate = 30.0, int option = 0, bool keepSource = false,
+                                          bool resetLimits = false);
+    void ConvertPivotAnimation(FbxObject* stack, bool keepSource, double frameRate = 30.0, int option = 0);
+    void ConvertPivotAnimationRecursive(FbxObject* stack, bool keepSource, double frameRate, int option,
+                                        FbxPivotGeometryMap* visited);
+    void ConvertPivotAnimationNode(FbxObject* stack, bool keepSource, double frameRate, int option,
+                                   FbxPivotGeometryMap* visited);
+    // Fills the converter from the two sets; true when their pivots, pre/post
+    // rotations, orders or interpolation modes differ.
+    bool SetupPivotConversion(FbxPivotConversionSetup& converter, int sourceSet, int destinationSet,
+                              double frameRate, int option, FbxPivotGeometryMap* visited);
+    // Moves the difference of the sets' geometric transforms into the pivot
+    // of the node's geometry, once per geometry.
+    void ComputeGeometricPivot(int sourceSet, int destinationSet, FbxPivotGeometryMap* visited);
+    static void ResetLimitsRecursive(FbxNode* node);
 
     // Character links.
     int GetCharacterLinkCount() const { return mCharacterLinks.GetCount(); }

@@ -328,6 +328,62 @@ TEST(FbxMap, ExistingKeyAndRootRemoval)
     EXPECT_EQ(map.Minimum(), nullptr);
 }
 
+namespace containers_clear_all {
+
+int gPayloadsAlive = 0;
+int gFrees = 0;
+void CountingFree(void* memory)
+{
+    if (memory)
+        ++gFrees;
+    free(memory);
+}
+
+struct CountedPayload
+{
+    CountedPayload() { ++gPayloadsAlive; }
+    CountedPayload(const CountedPayload&) { ++gPayloadsAlive; }
+    CountedPayload& operator=(const CountedPayload&) = default;
+    ~CountedPayload() { --gPayloadsAlive; }
+};
+
+} // namespace containers_clear_all
+
+TEST(FbxMap, ClearAllFreesEveryNodeAndLeavesTheMapReusable)
+{
+    using namespace containers_clear_all;
+    FbxFreeProc savedFree = FbxMemGetFreeHandler();
+    {
+        FbxMap<const void*, CountedPayload> map;
+        map.ClearAll(); // an empty map stays empty
+        EXPECT_EQ(map.GetSize(), 0);
+        // Ascending and scattered keys give both long spines and bushy parts.
+        for (uintptr_t k = 1; k <= 600; ++k)
+            map.Insert(reinterpret_cast<const void*>(k * 16), CountedPayload());
+        for (uintptr_t k = 0; k < 400; ++k)
+            map.Insert(reinterpret_cast<const void*>(((k * 7919) % 400) * 16 + 8), CountedPayload());
+        ASSERT_EQ(map.GetSize(), 1000);
+        ASSERT_EQ(gPayloadsAlive, 1000);
+
+        gFrees = 0;
+        FbxMemSetFreeHandler(&CountingFree);
+        map.ClearAll();
+        FbxMemSetFreeHandler(savedFree);
+        EXPECT_EQ(gFrees, 1000);
+        EXPECT_EQ(gPayloadsAlive, 0);
+        EXPECT_EQ(map.GetSize(), 0);
+        EXPECT_EQ(map.GetRoot(), nullptr);
+        EXPECT_EQ(map.Minimum(), nullptr);
+
+        for (uintptr_t k = 1; k <= 50; ++k)
+            EXPECT_TRUE(map.Insert(reinterpret_cast<const void*>(k), CountedPayload()).second);
+        CheckTree(map);
+        EXPECT_EQ(map.GetSize(), 50);
+    }
+    FbxMemSetFreeHandler(savedFree);
+    EXPECT_EQ(gPayloadsAlive, 0);
+}
+
 TEST(FbxMap, StringPayloadsAndTextKeys)
 {
     // String pairs are copied in and destroyed on erase and clear (the
