@@ -2,6 +2,14 @@
 
 #include "fbx/object/FbxManager.h"
 
+#include <dirent.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
 FbxMessageEmitter::~FbxMessageEmitter()
 {
     for (FbxMessage* message : mItems) delete message;
@@ -37,4 +45,42 @@ bool FbxLocalization::SetLocale(const char* locale)
     if (!LoadLocale(name)) return false;
     mLocale = name;
     return true;
+}
+
+bool FbxXRefManager::AddXRefProject(const char* folder)
+{
+    if (!folder || !*folder) return false;
+    for (const FbxString* entry : mEntries)
+        if (*entry == folder) return false;
+    void* memory = FbxMemAlloc(sizeof(FbxString));
+    if (!memory) return false;
+    if (mEntries.Add(new (memory) FbxString(folder)) >= 0) return true;
+    static_cast<FbxString*>(memory)->~FbxString();
+    FbxMemFree(memory);
+    return false;
+}
+
+bool FbxXRefManager::GetFirstMatchingUrl(const char* prefix, const char* extension, FbxString& url) const
+{
+    const std::string start = prefix ? prefix : "";
+    const std::string ending = std::string(".") + (extension ? extension : "");
+    for (const FbxString* folder : mEntries) {
+        DIR* dir = opendir(folder->Buffer());
+        if (!dir) continue;
+        std::vector<std::string> names;
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() < start.size() + ending.size() || name.compare(0, start.size(), start) != 0) continue;
+            if (strcasecmp(name.c_str() + name.size() - ending.size(), ending.c_str()) != 0) continue;
+            names.push_back(name);
+        }
+        closedir(dir);
+        if (names.empty()) continue;
+        std::sort(names.begin(), names.end());
+        url = *folder;
+        if (url.IsEmpty() || url.Buffer()[url.Length() - 1] != '/') url += "/";
+        url += names.front().c_str();
+        return true;
+    }
+    return false;
 }

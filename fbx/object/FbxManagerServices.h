@@ -83,8 +83,9 @@ private:
     FbxString mLocale;
 };
 
-// External references of a manager's documents; nothing in this system
-// records any, so the list stays empty.
+// External references of a manager's documents: the folders searched for
+// the files documents refer to (translation tables and the like). Nothing
+// on the conversion road adds one.
 class FbxXRefManager
 {
 public:
@@ -93,6 +94,13 @@ public:
     FbxXRefManager& operator=(const FbxXRefManager&) = delete;
     virtual ~FbxXRefManager() { mEntries.DeleteStringsAndClear(); }
     int GetUrlCount() const { return mEntries.GetCount(); }
+    const char* GetUrl(int index) const { return index >= 0 && index < mEntries.GetCount() ? mEntries[index]->Buffer() : nullptr; }
+    // Adds a folder to search; false for an empty name or one already there.
+    bool AddXRefProject(const char* folder);
+    // The first file, folder by folder in the order added and by name within
+    // one, whose name starts with `prefix` and ends with "." and `extension`
+    // (ignoring case): its path in `url`. False (url untouched) when none.
+    bool GetFirstMatchingUrl(const char* prefix, const char* extension, FbxString& url) const;
 
 private:
     FbxArray<FbxString*> mEntries;

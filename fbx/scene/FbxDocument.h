@@ -74,7 +74,13 @@ public:
         return object && SourceObject.IsConnectedSrcObject(object);
     }
 
-    void ResolveMediaPaths() {}  // no class of this model carries media
+    // Gives every file texture, light and binding table that names a file a
+    // video naming it, when it has none yet (run before each write).
+    void ResolveMediaPaths();
+    // Where a media file named by this document is read from: a relative
+    // name beside the document's location ("DocumentUrl"), else the name.
+    // For reading only: nothing is ever written at such a path.
+    FbxString ResolveMediaFileName(const char* fileName, const char* relativeFileName) const;
 
     void Clear() override;
     FbxObject& Copy(const FbxObject& other) override;

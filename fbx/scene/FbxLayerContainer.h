@@ -7,6 +7,7 @@
 
 class FbxNode;
 class FbxSurfaceMaterial;
+class FbxTexture;
 
 // A node attribute holding an ordered list of layers. It owns the layers and
 // every layer element whose owner it is; geometry derives from it.
@@ -45,6 +46,15 @@ public:
     // element already holds the material.
     int AddMaterialToLayer(FbxSurfaceMaterial* material, int layerIndex, FbxNode* node = nullptr,
                            bool useLayer = false);
+    // Adds the texture to the channel's element of the layer (made when
+    // missing, layers appended up to the index) and to the scene; its place
+    // in the element, the old one when it is there already; -1 on failure.
+    int AddTextureToLayer(FbxTexture* texture, int layerIndex, int channel);
+    // The index-th texture of the channel: from the element's direct array,
+    // or for an indexed element the first node's index-th texture.
+    FbxTexture* GetLayerTexture(int index, int layerIndex, int channel) const;
+    // The place of the first texture of that name in the element; -1 when none.
+    int GetLayerTextureIndex(const char* name, int layerIndex, int channel) const;
     // Textures of a layer's channel: the direct array's count, or for indexed
     // elements the distinct indices, at most the first node's textures.
     int GetLayerTextureCount(int layerIndex, int channel) const;

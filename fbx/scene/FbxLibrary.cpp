@@ -3,6 +3,13 @@
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxGlobalSettings.h"
+#include "fbx/base/FbxPathUtils.h"
+#include "fbx/scene/FbxImplementation.h"
+#include "fbx/scene/FbxLibraryLocalization.h"
+#include "fbx/scene/FbxProcessorXRefCopy.h"
+
+#include <new>
+#include <unordered_set>
 
 FBX_OBJECT_IMPLEMENT(FbxLibrary)
 
@@ -14,6 +21,31 @@ void SetInfoValue(FbxDocumentInfo* info, const char* name, const FbxDataType& ty
     FbxProperty property = info->FindProperty(name, true);
     if (!property.IsValid()) property = FbxProperty::Create(info, type, name, "", true);
     property.Set(value, valueType, true);
+}
+
+// The objects the set's members depend on join it, in the order found: the
+// sources of every property of each member that the criteria accept.
+void AddAssetDependents(FbxArray<FbxObject*>& set, const FbxCriteria& criteria)
+{
+    std::unordered_set<const FbxObject*> members(set.begin(), set.end());
+    for (int i = 0; i < set.GetCount(); ++i) {
+        const FbxObject* member = set[i];
+        auto visit = [&](const FbxProperty& property) {
+            for (int s = 0, count = property.GetSrcObjectCount(criteria); s < count; ++s) {
+                FbxObject* source = property.GetSrcObject(criteria, s);
+                if (source && members.insert(source).second) set.Add(source);
+            }
+        };
+        visit(member->RootProperty());
+        for (FbxProperty p = member->GetFirstProperty(); p.IsValid(); p = member->GetNextProperty(p)) visit(p);
+    }
+}
+
+// The copy's property that stands for `property` of the original.
+FbxProperty CounterpartOf(FbxObject* clone, const FbxProperty& property)
+{
+    if (property.IsRoot()) return clone->RootProperty();
+    return clone->FindPropertyHierarchical(property.GetHierarchicalName().Buffer());
 }
 
 }  // namespace
@@ -99,14 +131,20 @@ FbxObject* FbxLibrary::GetAsset(int index) const
     return nullptr;
 }
 
-bool FbxLibrary::ImportAssets(FbxLibrary* source)
+bool FbxLibrary::ImportAssets(FbxLibrary* source, const char* mediaFolder)
 {
     FbxCriteria criteria = !FbxCriteria::ExactObjectType(FbxGlobalSettings::ClassId) &&
                            !FbxCriteria::ExactObjectType(FbxCollection::ClassId);
-    return ImportAssets(source, criteria);
+    return ImportAssets(source, criteria, mediaFolder);
 }
 
-bool FbxLibrary::ImportAssets(FbxLibrary* source, const FbxCriteria& criteria)
+FbxCriteria FbxLibrary::GetAssetCriteria()
+{
+    return FbxCriteria::ObjectType(FbxObject::ClassId) && !FbxCriteria::ObjectType(FbxImplementation::ClassId) &&
+           !FbxCriteria::ObjectType(FbxBindingTable::ClassId);
+}
+
+bool FbxLibrary::ImportAssets(FbxLibrary* source, const FbxCriteria& criteria, const char* mediaFolder)
 {
     if (!source) return false;
     const int count = source->RootProperty().GetSrcObjectCount(criteria);
@@ -114,18 +152,101 @@ bool FbxLibrary::ImportAssets(FbxLibrary* source, const FbxCriteria& criteria)
     FbxArray<FbxObject*> moving;
     for (int i = 0; i < count; ++i)
         if (FbxObject* object = source->RootProperty().GetSrcObject(criteria, i)) moving.Add(object);
-    // No media folder is derived from the document's own URL: a document
-    // could otherwise choose where files get written.
+    AddAssetDependents(moving, GetAssetCriteria());
+    // The media folder is the caller's: the library's own location (a
+    // document's data) never decides where files are written.
+    FbxProcessorXRefCopy* processor = nullptr;
+    if (mediaFolder && *mediaFolder && GetFbxManager()) {
+        processor = FbxProcessorXRefCopy::Create(GetFbxManager(), "");
+        if (processor) processor->OutputFolder.Set(FbxString(mediaFolder));
+    }
     for (FbxObject* object : moving) {
-        RootProperty().ConnectSrcObject(object, 0);
+        if (processor) processor->ProcessObject(object);
+        if (!RootProperty().IsConnectedSrcObject(object)) RootProperty().ConnectSrcObject(object, 0);
         source->RootProperty().DisconnectSrcObject(object);
     }
-    return source->RootProperty().GetSrcObjectCount(criteria) == 0;
+    const bool done = source->RootProperty().GetSrcObjectCount(criteria) == 0;
+    if (processor) processor->Destroy(false);
+    return done;
+}
+
+FbxObject* FbxLibrary::CloneAsset(FbxObject* asset, FbxObject* container) const
+{
+    FbxManager* manager = GetFbxManager();
+    if (!asset || !manager) return nullptr;
+    FbxArray<FbxObject*> set;
+    set.Add(asset);
+    AddAssetDependents(set, GetAssetCriteria());
+
+    FbxCloneMap clones;
+    for (FbxObject* original : set) {
+        FbxObject* clone = manager->CreateObject(original->GetRuntimeClassId(), original->GetName(), container);
+        if (!clone) {
+            for (auto& entry : clones) entry.second.mClone->Destroy(false);
+            return nullptr;
+        }
+        clone->Copy(*original);
+        FbxCloneMapRecord(&clones, original, clone, FbxCloneEntry(2, 0, 1));
+    }
+    // The links among the originals are made again among the copies, in the
+    // originals' order; links to objects outside the set are not copied.
+    for (FbxObject* original : set) {
+        FbxObject* clone = clones.at(original).mClone;
+        auto relink = [&](const FbxProperty& property) {
+            for (int s = 0, count = property.GetSrcObjectCount(); s < count; ++s) {
+                auto found = clones.find(property.GetSrcObject(s));
+                if (found == clones.end()) continue;
+                FbxProperty counterpart = CounterpartOf(clone, property);
+                if (counterpart.IsValid() && !counterpart.IsConnectedSrcObject(found->second.mClone))
+                    counterpart.ConnectSrcObject(found->second.mClone, 0);
+            }
+        };
+        relink(original->RootProperty());
+        for (FbxProperty p = original->GetFirstProperty(); p.IsValid(); p = original->GetNextProperty(p)) relink(p);
+    }
+    return clones.at(asset).mClone;
 }
 
 FbxString FbxLibrary::FindLocalizationFolder(const char* prefix) const
 {
-    // Without an external-reference search there is no folder to offer.
-    (void)prefix;
-    return FbxString();
+    FbxString text(prefix);
+    if (!text.IsEmpty() && text.Buffer()[text.Length() - 1] != '-') text += "-";
+    FbxManager* manager = GetFbxManager();
+    FbxString url;
+    if (!manager || !manager->GetXRefManager().GetFirstMatchingUrl(text.Buffer(), "xlf", url)) return FbxString();
+    return FbxPathGetFolder(url.Buffer());
+}
+
+FbxLocalization* FbxLibrary::GetLocalization() const
+{
+    if (!mLocalization) {
+        mLocalization = new (std::nothrow) FbxLibraryLocalization();
+        if (!mLocalization) return nullptr;
+        if (FbxManager* manager = GetFbxManager()) manager->AddLocalization(mLocalization);
+    }
+    const FbxString prefix = GetLocalizationPrefix();
+    if (prefix.IsEmpty()) return mLocalization;
+    if (!mLocalization->HasTableFile()) {
+        mLocalization->SetTableFile(FbxPathGetFileName(prefix.Buffer(), true).Buffer(),
+                                    FindLocalizationFolder(prefix.Buffer()).Buffer());
+        mLocalization->LoadTable();
+    }
+    return mLocalization;
+}
+
+const char* FbxLibrary::Localize(const char* text, const char* defaultText) const
+{
+    const FbxLocalization* localization = GetLocalization();
+    if (const char* translation = localization ? localization->Translate(text) : nullptr) return translation;
+    return FbxDocument::Localize(text, defaultText);
+}
+
+void FbxLibrary::Destruct(bool recursive)
+{
+    if (mLocalization) {
+        if (FbxManager* manager = GetFbxManager()) manager->RemoveLocalization(mLocalization);
+        delete mLocalization;
+        mLocalization = nullptr;
+    }
+    FbxDocument::Destruct(recursive);
 }

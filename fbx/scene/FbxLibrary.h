@@ -3,6 +3,8 @@
 #include "fbx/object/FbxCriteria.h"
 #include "fbx/scene/FbxDocument.h"
 
+class FbxLibraryLocalization;
+
 // A document that holds assets (lights, materials, textures) and child
 // libraries as its sources. Its settings live on its document info.
 class FbxLibrary : public FbxDocument
@@ -26,15 +28,33 @@ public:
     bool RemoveAsset(FbxObject* asset) { return RootProperty().DisconnectSrcObject(asset); }
     int GetAssetCount() const;
     FbxObject* GetAsset(int index) const;
-    // Moves the matching sources of `source` into this library; true when
-    // none is left behind. Media files are not copied anywhere.
-    bool ImportAssets(FbxLibrary* source);
-    bool ImportAssets(FbxLibrary* source, const FbxCriteria& criteria);
+    // Moves the matching sources of `source`, with every object they depend
+    // on, into this library; true when none is left behind. With a media
+    // folder named by the caller, their media files are copied into it (a
+    // document's own location never chooses where files are written).
+    bool ImportAssets(FbxLibrary* source, const char* mediaFolder = nullptr);
+    bool ImportAssets(FbxLibrary* source, const FbxCriteria& criteria, const char* mediaFolder = nullptr);
+    // A copy of the asset and of everything it depends on in `container`,
+    // connected as the originals are; the asset's copy, null on failure.
+    FbxObject* CloneAsset(FbxObject* asset, FbxObject* container = nullptr) const;
+    // Objects an asset carries along: everything but implementations and
+    // binding tables.
+    static FbxCriteria GetAssetCriteria();
 
-    // No translation table is loaded from a folder that a document names.
+    // The folder of the first "<prefix>-*.xlf" file in the folders of the
+    // manager's external references; empty when none.
     FbxString FindLocalizationFolder(const char* prefix) const;
+    // The library's translation table, made on first use and read from the
+    // file its localization prefix names.
+    FbxLocalization* GetLocalization() const;
+    // The table's translation of the text, else the manager's answer.
+    const char* Localize(const char* text, const char* defaultText = nullptr) const override;
 
 protected:
     FbxLibrary(FbxManager* manager, const char* name) : FbxDocument(manager, name) {}
     void Construct(const FbxObject* from) override;
+    void Destruct(bool recursive) override;
+
+private:
+    mutable FbxLibraryLocalization* mLocalization = nullptr;
 };

@@ -114,6 +114,9 @@ public:
     void ConnectMaterials();
     void ConnectTextures();
     void ConnectTextureLayerElement(FbxGeometry* geometry, int channel, FbxNode* node);
+    // The readers' reverse pass: texture elements of each geometry's first
+    // node come to list that node's texture connections.
+    void ConvertTextureConnectionsToLayerElements();
 
     void Clear() override;
     FbxObject& Copy(const FbxObject& other) override;

@@ -10,6 +10,7 @@
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"
+#include "fbx/scene/FbxTexture.h"
 
 namespace {
 
@@ -171,14 +172,72 @@ void FbxScene::ConnectTextureLayerElement(FbxGeometry* geometry, int channel, Fb
         MakeIndexToDirect(element);
         if (element->GetReferenceMode() != FbxLayerElement::eIndexToDirect)
             continue;
-        // No texture class exists in this model, so there is no texture to
-        // connect to the node; an index past the textures points at none.
-        const int count = element->GetDirectArray().GetCount();
+        FbxLayerElementArrayTemplate<FbxTexture*>& direct = element->GetDirectArray();
+        const int count = direct.GetCount();
+        for (int k = 0; k < count; ++k)
+        {
+            FbxTexture* texture = direct.GetAt(k);
+            if (texture && !node->IsConnectedSrcObject(texture))
+                node->ConnectSrcObject(texture);
+        }
+        // An index past the textures points at none.
         FbxLayerElementArrayTemplate<int>& indices = element->GetIndexArray();
         for (int k = 0, n = indices.GetCount(); k < n; ++k)
         {
             if (indices.GetAt(k) >= count)
                 indices.SetAt(k, -1);
+        }
+    }
+}
+
+void FbxScene::ConvertTextureConnectionsToLayerElements()
+{
+    for (int g = 0, geometries = GetSrcObjectCount<FbxGeometry>(); g < geometries; ++g)
+    {
+        FbxGeometry* geometry = GetSrcObject<FbxGeometry>(g);
+        FbxNode* node = geometry && geometry->GetDstObjectCount<FbxNode>() > 0 ? geometry->GetNode(0) : nullptr;
+        if (!node)
+            continue;
+        for (int c = FbxLayerElement::eTextureBegin; c <= FbxLayerElement::eTextureEnd; ++c)
+        {
+            for (int l = 0, layers = geometry->GetLayerCountOfType(c, false); l < layers; ++l)
+            {
+                FbxLayer* layer = geometry->GetLayerOfType(l, c, false);
+                FbxLayerElementTexture* element = layer ? layer->GetTextures(c) : nullptr;
+                if (!element)
+                    continue;
+                FbxLayerElementArrayTemplate<FbxTexture*>& direct = element->GetDirectArray();
+                const int mode = element->GetReferenceMode();
+                if (mode == FbxLayerElement::eIndex || mode == FbxLayerElement::eIndexToDirect)
+                {
+                    // Each index named one of the node's textures; it now
+                    // names that texture's place in the direct array.
+                    FbxLayerElementArrayTemplate<int>& indices = element->GetIndexArray();
+                    for (int k = 0, n = indices.GetCount(); k < n; ++k)
+                    {
+                        const int v = indices.GetAt(k);
+                        FbxTexture* texture = v >= 0 ? node->GetSrcObject<FbxTexture>(v) : nullptr;
+                        int at = -1;
+                        if (texture)
+                        {
+                            at = direct.Find(texture);
+                            if (at < 0)
+                                at = direct.Add(texture);
+                        }
+                        indices.SetAt(k, at);
+                    }
+                    element->SetReferenceMode(FbxLayerElement::eIndexToDirect);
+                }
+                else if (mode == FbxLayerElement::eDirect && c == FbxLayerElement::eTextureDiffuse)
+                {
+                    const int sources = node->GetSrcObjectCount<FbxTexture>();
+                    while (direct.GetCount() < sources)
+                    {
+                        if (direct.Add(node->GetSrcObject<FbxTexture>(direct.GetCount())) < 0)
+                            break;  // no storage: stop rather than loop
+                    }
+                }
+            }
         }
     }
 }

@@ -19,6 +19,7 @@
 #include "fbx/scene/FbxNodeAttribute.h"
 #include "fbx/scene/FbxNull.h"
 #include "fbx/scene/FbxPose.h"
+#include "fbx/scene/FbxProcessorXRefCopy.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSceneObjects.h"
 #include "fbx/scene/FbxShape.h"

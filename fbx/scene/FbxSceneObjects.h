@@ -133,24 +133,6 @@ protected:
     FbxProcessor(FbxManager* manager, const char* name) : FbxObject(manager, name) {}
 };
 
-// A processor that copies referenced files.
-class FbxProcessorXRefCopy : public FbxProcessor
-{
-    FBX_OBJECT_DECLARE(FbxProcessorXRefCopy, FbxProcessor);
-
-protected:
-    FbxProcessorXRefCopy(FbxManager* manager, const char* name) : FbxProcessor(manager, name) {}
-};
-
-// The same for user libraries.
-class FbxProcessorXRefCopyUserLibrary : public FbxProcessorXRefCopy
-{
-    FBX_OBJECT_DECLARE(FbxProcessorXRefCopyUserLibrary, FbxProcessorXRefCopy);
-
-protected:
-    FbxProcessorXRefCopyUserLibrary(FbxManager* manager, const char* name) : FbxProcessorXRefCopy(manager, name) {}
-};
-
 // A processor that collects shader dependencies.
 class FbxProcessorShaderDependency : public FbxProcessor
 {

@@ -1,0 +1,49 @@
+#pragma once
+
+// The media-copy processor: copies the files an object's videos name into a
+// folder its caller chooses. A media name that is absolute or climbs out of
+// that folder with ".." is read from where it lies but never written: the
+// copy is refused with a message.
+
+#include "fbx/base/FbxStatus.h"
+#include "fbx/scene/FbxSceneObjects.h"
+
+class FbxDocument;
+class FbxVideo;
+
+class FbxProcessorXRefCopy : public FbxProcessor
+{
+    FBX_OBJECT_DECLARE(FbxProcessorXRefCopy, FbxProcessor);
+
+public:
+    // The folder copies go to, named by the caller (never by a document);
+    // it and the sub-folders of relative media names are made inside it.
+    FbxPropertyT<FbxString> OutputFolder;
+
+    // Copies the media of the object: the object itself when it is a video,
+    // else each of its video sources. A file already at the target is left
+    // as it is. False when a copy was refused or failed; the status says
+    // which and why.
+    bool ProcessObject(FbxObject* object);
+    // The target path of a video's media inside the output folder; empty
+    // (with the reason in `status`) when its name may not be written there.
+    FbxString GetTargetPath(const FbxVideo& video, FbxStatus& status) const;
+    const FbxStatus& GetStatus() const { return mStatus; }
+
+protected:
+    FbxProcessorXRefCopy(FbxManager* manager, const char* name) : FbxProcessor(manager, name) {}
+    void ConstructProperties(bool forceSet) override;
+
+private:
+    bool CopyVideo(const FbxVideo& video, const FbxDocument* document);
+
+    FbxStatus mStatus;
+};
+
+class FbxProcessorXRefCopyUserLibrary : public FbxProcessorXRefCopy
+{
+    FBX_OBJECT_DECLARE(FbxProcessorXRefCopyUserLibrary, FbxProcessorXRefCopy);
+
+protected:
+    FbxProcessorXRefCopyUserLibrary(FbxManager* manager, const char* name) : FbxProcessorXRefCopy(manager, name) {}
+};
