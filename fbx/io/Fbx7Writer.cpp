@@ -269,6 +269,7 @@ bool Fbx7Writer::WriteDocument(FbxDocument* document, FbxFieldIO* callerFieldIO)
     FbxScene* scene = document->Is(FbxScene::ClassId) ? static_cast<FbxScene*>(document) : nullptr;
     mImpl->mScene = scene;
     mImpl->mDocument = document;
+    mKindClasses.clear();
 
     FbxFieldIO* own = mImpl->mFieldIO;
     if (callerFieldIO) {
@@ -386,13 +387,6 @@ void Fbx7Writer::WriteSceneInfo(FbxDocumentInfo* info)
     WriteProperties(info);
     fieldIO->FieldWriteBlockEnd();
     fieldIO->FieldWriteEnd();
-}
-
-void Fbx7Writer::WriteThumbnail(FbxThumbnail* thumbnail)
-{
-    // Thumbnail bodies come with the object writers; the converter never
-    // attaches one.
-    (void)thumbnail;
 }
 
 void Fbx7Writer::WriteGlobalSettings(FbxGlobalSettings* settings)

@@ -20,8 +20,10 @@ class FbxGeometry;
 class FbxGeometryBase;
 class FbxGlobalSettings;
 class FbxLayerContainer;
+class FbxLight;
 class FbxLayerElement;
 class FbxLayerElementArray;
+class FbxLayerElementTexture;
 class FbxMesh;
 class FbxPointerMap;
 class FbxShape;
@@ -189,15 +191,45 @@ public:
     // for a null type name.
     bool WriteObjectHeaderIfNamed(FbxObject* object, const char* typeName);
     static bool AppendNamedRecord(Fbx7NamedRecordList& records, int number, const char* name);
+    // The position of the element's texture at the index among the
+    // document's textures; -1 when it is not one of them.
+    static int FindTextureIndex(FbxDocument* document, FbxLayerElementTexture* element, int index);
     // The loop of one class: body for each savable instance while the write
     // is not cancelled; false when cancelled before or without container.
     using ClassBodyWriter = bool (*)(Fbx7Writer& writer, FbxObject* object);
     bool WriteClassObjects(const FbxClassId& classId, FbxObject* container, ClassBodyWriter body);
+    // Kinds the converter does not make: header and properties each, in
+    // their places of the Objects section.
+    bool WriteKindObject(FbxObject* object);
+    bool WriteKindObjects(const char* className, FbxDocument* container);
+    bool WriteVertexCacheDeformer(FbxObject* deformer);
+    // Whether the class is left to a class loop by the writer of the
+    // remaining objects.
+    bool HasOwnWriter(const FbxClassId& classId) const;
+    // The type name an object is counted and written under: "Character"
+    // for a character constraint, else its class's object type name.
+    const char* GetDefinitionTypeName(const FbxObject* object) const;
+    // A constraint of the character type (7).
+    static bool IsCharacterConstraint(const FbxObject* object);
 private:
     void WriteSceneObjects(FbxScene* scene);
     void WriteDocumentObjects(FbxDocument* document);
     void WriteMaterialObjects(FbxDocument* container);
     void WriteDeformerObjects(FbxDocument* container);
+    void WriteVertexCacheDeformers(FbxDocument* container);
+    void WriteSceneKindsBeforeModels(FbxScene* scene);
+    void WriteSceneKindsBeforeMaterials(FbxScene* scene);
+    void WriteSceneKindsAfterDeformers(FbxScene* scene);
+    void WriteDocumentKindsAfterMaterials(FbxDocument* document);
+    bool KindLoopRuns(int option) const;
+    // Classes found by name, looked up once per write (null ids for classes
+    // that are not registered).
+    FbxClassId ClassNamed(const char* className) const;
+    bool IsOfClassNamed(const FbxClassId& classId, const char* className) const;
+    bool IsObjectOfClassNamed(const FbxObject* object, const char* className) const;
+    // Whether a class loop of the document being written takes the object
+    // (under the current options).
+    bool IsWrittenByClassLoop(const FbxObject* object) const;
 
     // Definitions and property templates.
 public:
@@ -363,6 +395,14 @@ private:
         FbxString mName;
     };
     void ConvertBlendShapeAnimationLegacy(FbxScene& scene);
+    // Lights, constraints and characters of the scene, by file version.
+    void PreprocessSceneKinds(FbxScene& scene, int version);
+    void PostprocessSceneKinds(FbxScene& scene, int version);
+    void PrepareLegacyLight(FbxLight& light);
+    // "HotSpot" and "Cone angle" carry the values and the animation of the
+    // inner and outer angles for the write.
+    void CopyLightAngles(FbxScene& scene, FbxLight& light);
+    void RelinkConstraints(FbxScene& scene);
     void SetSavableForWrite(FbxObject* object, bool savable);
     bool WriteExternals(FbxDocument* document);
     void RestoreExternals();
@@ -373,6 +413,11 @@ private:
     void MoveTreeToDocument(FbxObject* object, FbxDocument* target, std::unordered_set<FbxObject*>& visited);
 
     std::vector<HiddenProperty> mHiddenProperties;
+    // Area lights written as point lights; they get their kind back.
+    std::vector<FbxLight*> mLegacyAreaLights;
+    // Angle properties, curve nodes and curves made for the write only.
+    std::vector<HiddenProperty> mCreatedAngleProperties;
+    std::vector<FbxObject*> mCreatedAngleObjects;
     // Objects made unsavable for the write; only these get the flag back.
     std::vector<FbxObject*> mUnsavedObjects;
     FbxDocument* mExternals = nullptr;
@@ -382,6 +427,8 @@ private:
     std::unordered_map<FbxObject*, FbxDocument*> mExternalObjectIndex;
     std::unordered_map<FbxDocument*, FbxDocument*> mExternalDocuments;
 
+
+    mutable std::unordered_map<const char*, FbxClassId> mKindClasses;
 
     FbxFieldIO::ClockProc mClock = nullptr;
     Fbx7WriterImpl* mImpl;

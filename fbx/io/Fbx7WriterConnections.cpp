@@ -5,6 +5,7 @@
 #include "fbx/anim/FbxAnimLayer.h"
 #include "fbx/anim/FbxAnimStack.h"
 #include "fbx/io/FbxIOSettings.h"
+#include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxDocument.h"
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxGlobalSettings.h"
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <unordered_set>
 
 // ---------------------------------------------------------------- connections
 
@@ -189,12 +191,35 @@ void Fbx7Writer::WriteConnections(FbxDocument* document)
     fieldIO->FieldWriteBlockBegin();
     FbxArray<FbxDocument*> documents;
     CollectDocuments(documents, document);
-    // Control-set plugs and character constraints, which would come first,
-    // are not made by this model; every source goes in source order.
+    const bool characters = GetBool("Export|AdvOptGrp|Fbx|Character", true);
+    const FbxClassId plugClass = FbxManager::FindClass("FbxControlSetPlug");
     for (int d = 0; d < documents.GetCount(); ++d) {
         FbxDocument* current = documents[d];
-        int count = current->GetSrcObjectCount();
-        for (int i = 0; i < count; ++i) WriteObjectConnections(current, current->GetSrcObject(i));
+        const int count = current->GetSrcObjectCount();
+        if (!characters || !current->Is(FbxScene::ClassId)) {
+            for (int i = 0; i < count; ++i) WriteObjectConnections(current, current->GetSrcObject(i));
+            continue;
+        }
+        // A scene's control-set plugs come first, then its character
+        // constraints, then every other source in source order.
+        std::unordered_set<const FbxObject*> first;
+        if (plugClass.IsValid()) {
+            for (int i = 0; i < current->GetSrcObjectCount(plugClass); ++i) {
+                FbxObject* plug = current->GetSrcObject(plugClass, i);
+                first.insert(plug);
+                WriteObjectConnections(current, plug);
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            FbxObject* source = current->GetSrcObject(i);
+            if (!IsCharacterConstraint(source) || first.count(source)) continue;
+            first.insert(source);
+            WriteObjectConnections(current, source);
+        }
+        for (int i = 0; i < count; ++i) {
+            FbxObject* source = current->GetSrcObject(i);
+            if (!first.count(source)) WriteObjectConnections(current, source);
+        }
     }
     fieldIO->FieldWriteBlockEnd();
     fieldIO->FieldWriteEnd();

@@ -47,11 +47,9 @@ bool Fbx7Writer::IsCountedObject(FbxObject* object) const
 {
     // The counts must match the objects the Objects section writes: a curve
     // without keys is not written, nor are node attributes of a scene when
-    // models are not exported.
-    if (object->Is(FbxAnimCurve::ClassId)) return static_cast<FbxAnimCurve*>(object)->KeyGetCount() > 0;
-    if (mImpl->mScene && object->Is(FbxNodeAttribute::ClassId) && !GetBool("Export|AdvOptGrp|Fbx|Model", true))
-        return false;
-    return true;
+    // models are not exported, nor kinds without a loop in this document.
+    if (!HasOwnWriter(object->GetRuntimeClassId())) return true;
+    return IsWrittenByClassLoop(object);
 }
 
 void Fbx7Writer::CollectDefinitions(FbxDocument* document)
@@ -67,35 +65,19 @@ void Fbx7Writer::CollectDefinitions(FbxDocument* document)
             CollectDefinitions(static_cast<FbxDocument*>(source));
             continue;
         }
-        // Constraints are not made by this model, so none is counted as a
-        // character.
         if (!IsCountedObject(source)) continue;
-        AddDefinition(source);
+        const FbxClassId runtime = source->GetRuntimeClassId();
+        AddDefinitionByTypeName(GetDefinitionTypeName(source), runtime, runtime == source->GetClassId());
     }
 }
 
 void Fbx7Writer::MarkDefinitionFlags()
 {
-    // Classes with their own writer; the first match decides. Classes this
-    // model does not have are left out of the list.
-    const FbxClassId* ownWriter[] = {
-        &FbxSurfaceMaterial::ClassId, &FbxDocument::ClassId,       &FbxGeometry::ClassId,
-        &FbxMesh::ClassId,            &FbxSkin::ClassId,           &FbxBlendShape::ClassId,
-        &FbxBlendShapeChannel::ClassId, &FbxCluster::ClassId,
-        &FbxNode::ClassId,            &FbxNodeAttribute::ClassId,  &FbxLayerContainer::ClassId,
-        &FbxGlobalSettings::ClassId,  &FbxDocumentInfo::ClassId,   &FbxAnimCurve::ClassId,
-        &FbxAnimCurveNode::ClassId,   &FbxAnimLayer::ClassId,      &FbxAnimStack::ClassId,
-    };
     const FbxClassId* noTemplate[] = {&FbxDocumentInfo::ClassId, &FbxGlobalSettings::ClassId, &FbxDocument::ClassId};
     Fbx7Definitions& table = mImpl->mDefinitions;
     for (int i = 0; i < table.GetCount(); ++i) {
         Fbx7DefinitionEntry* entry = table.GetAt(i);
-        for (const FbxClassId* id : ownWriter) {
-            if (id->IsValid() && entry->mClassId.Is(*id)) {
-                entry->mGenericWriting = false;
-                break;
-            }
-        }
+        if (HasOwnWriter(entry->mClassId)) entry->mGenericWriting = false;
         for (const FbxClassId* id : noTemplate)
             if (id->IsValid() && entry->mClassId.Is(*id)) entry->mTemplate = false;
     }

@@ -1,3 +1,5 @@
+// The externals collapse: objects of other documents that the written one
+// instances are moved under "Externals" for the write and back after it.
 #include "fbx/io/Fbx7Writer.h"
 #include "fbx/scene/FbxDocument.h"
 #include "fbx/scene/FbxDocumentInfo.h"
@@ -87,19 +89,23 @@ void Fbx7Writer::MoveTreeToDocument(FbxObject* object, FbxDocument* target, std:
 
 bool Fbx7Writer::CollapseConnections(FbxDocument* document)
 {
-    // Linked destinations of moved objects that lie outside the written
-    // document go with them, grouped by their documents.
+    // Linked destinations and implementations of moved objects that lie
+    // outside the written document go with them, grouped by their documents.
     std::map<FbxDocument*, std::vector<FbxObject*>> groups;
     std::vector<FbxDocument*> order;
-    for (const auto& moved : mExternalObjects) {
-        FbxObject* linked = moved.first->GetLinkedDstObject();
-        if (!linked || HoldsObject(document, linked)) continue;
-        FbxDocument* owner = linked->GetDocument();
-        auto& group = groups[owner];
-        if (group.empty()) order.push_back(owner);
+    auto group = [&](FbxObject* object) {
+        if (!object || HoldsObject(document, object)) return;
+        FbxDocument* owner = object->GetDocument();
+        auto& members = groups[owner];
+        if (members.empty()) order.push_back(owner);
         bool listed = false;
-        for (FbxObject* o : group) listed = listed || o == linked;
-        if (!listed) group.push_back(linked);
+        for (FbxObject* o : members) listed = listed || o == object;
+        if (!listed) members.push_back(object);
+    };
+    for (const auto& moved : mExternalObjects) {
+        group(moved.first->GetLinkedDstObject());
+        const int implementations = moved.first->GetImplementationCount();
+        for (int i = 0; i < implementations; ++i) group(moved.first->GetImplementation(i));
     }
     for (FbxDocument* owner : order) {
         FbxDocument* target = owner ? GetExternalDocumentCopy(owner) : mExternals;

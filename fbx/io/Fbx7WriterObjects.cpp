@@ -538,14 +538,13 @@ void Fbx7Writer::WriteMaterialObjects(FbxDocument* container)
 
 void Fbx7Writer::WriteDeformerObjects(FbxDocument* container)
 {
-    // Vertex cache deformers, which would follow the clusters, are not made
-    // by this model.
     WriteClassObjects(FbxSkin::ClassId, container, [](Fbx7Writer& writer, FbxObject* object) {
         return writer.WriteSkin(static_cast<FbxSkin*>(object));
     });
     WriteClassObjects(FbxCluster::ClassId, container, [](Fbx7Writer& writer, FbxObject* object) {
         return writer.WriteCluster(static_cast<FbxCluster*>(object));
     });
+    WriteVertexCacheDeformers(container);
     WriteClassObjects(FbxBlendShape::ClassId, container, [](Fbx7Writer& writer, FbxObject* object) {
         return writer.WriteBlendShape(static_cast<FbxBlendShape*>(object));
     });
@@ -562,12 +561,18 @@ void Fbx7Writer::WriteSceneObjects(FbxScene* scene)
         WriteClassObjects(FbxNodeAttribute::ClassId, scene, [](Fbx7Writer& writer, FbxObject* object) {
             return writer.WriteNodeAttribute(static_cast<FbxNodeAttribute*>(object));
         });
+        if (mImpl->mCancelled) return;
+        WriteSceneKindsBeforeModels(scene);
     }
     if (mImpl->mCancelled) return;
     if (scene->GetRootNode()) WriteModels(scene, false);
     if (mImpl->mCancelled) return;
+    WriteSceneKindsBeforeMaterials(scene);
+    if (mImpl->mCancelled) return;
     WriteMaterialObjects(scene);
     WriteDeformerObjects(scene);
+    if (mImpl->mCancelled) return;
+    WriteSceneKindsAfterDeformers(scene);
     if (mImpl->mCancelled) return;
     WriteAnimation(scene);
 }
@@ -575,6 +580,8 @@ void Fbx7Writer::WriteSceneObjects(FbxScene* scene)
 void Fbx7Writer::WriteDocumentObjects(FbxDocument* document)
 {
     WriteMaterialObjects(document);
+    if (mImpl->mCancelled) return;
+    WriteDocumentKindsAfterMaterials(document);
     if (mImpl->mCancelled) return;
     WriteClassObjects(FbxNodeAttribute::ClassId, document, [](Fbx7Writer& writer, FbxObject* object) {
         return writer.WriteNodeAttribute(static_cast<FbxNodeAttribute*>(object));

@@ -94,6 +94,7 @@ bool Fbx7Writer::PreprocessScene(FbxScene& scene)
             for (const char* name : kCharacterProperties) HideProperty(object, object->FindProperty(name));
         }
     }
+    PreprocessSceneKinds(scene, version);
     return false;
 }
 
@@ -103,6 +104,7 @@ bool Fbx7Writer::PostprocessScene(FbxScene& scene)
     // that was not savable before stays so.
     for (FbxObject* object : mUnsavedObjects) object->SetObjectFlags(FbxObject::eFlagSavable, true);
     mUnsavedObjects.clear();
+    PostprocessSceneKinds(scene, GetWritableVersionNumber(mFileExportVersion.Buffer()));
     for (const HiddenProperty& hidden : mHiddenProperties) {
         FbxProperty property = hidden.mObject->FindProperty(hidden.mName.Buffer());
         if (property.IsValid()) property.ModifyFlag(FbxPropertyFlags::eNotSavable, false);

@@ -4,6 +4,9 @@
 #include "fbx/io/Fbx7Writer.h"
 
 #include "fbx/object/FbxObject.h"
+#include "fbx/scene/FbxDocument.h"
+#include "fbx/scene/FbxLayerElement.h"
+#include "fbx/scene/FbxTexture.h"
 
 #include <new>
 
@@ -39,4 +42,17 @@ bool Fbx7Writer::WriteObjectHeaderIfNamed(FbxObject* object, const char* typeNam
 bool Fbx7Writer::AppendNamedRecord(Fbx7NamedRecordList& records, int number, const char* name)
 {
     return records.Append(number, name);
+}
+
+int Fbx7Writer::FindTextureIndex(FbxDocument* document, FbxLayerElementTexture* element, int index)
+{
+    if (!document || !element || index < 0) return -1;
+    FbxLayerElementArrayTemplate<FbxTexture*>& direct = element->GetDirectArray();
+    if (index >= direct.GetCount()) return -1;
+    FbxTexture* texture = direct.GetAt(index);
+    if (!texture) return -1;
+    const int count = document->GetSrcObjectCount<FbxTexture>();
+    for (int i = 0; i < count; ++i)
+        if (document->GetSrcObject<FbxTexture>(i) == texture) return i;
+    return -1;
 }

@@ -13,7 +13,11 @@
 #include "fbx/io/FbxCurveFieldReader.h"
 #include "fbx/io/FbxIOBase.h"
 #include "fbx/io/FbxIOSettings.h"
+#include "fbx/scene/FbxBlendShape.h"
+#include "fbx/scene/FbxBlendShapeChannel.h"
+#include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxShape.h"
 #include "fbx/scene/FbxScene.h"
 #include "tests/fbx/io/FieldTestSupport.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
@@ -155,4 +159,52 @@ TEST_F(Fbx7LegacyCurveTest, LaterVersionsKeepClampProgressiveKeys)
         EXPECT_EQ(written->KeyGetTangentMode(1, true) & kClampProgressive, kClampProgressive);
         for (auto& entry : read) entry.second->Destroy();
     }
+}
+
+TEST_F(Fbx7LegacyCurveTest, BlendShapeWeightsBecomeGeometryPropertiesWithTheirCurves)
+{
+    // FBX 2011 keeps a morph's weight on the mesh, named after the target
+    // shape; the scene keeps the new form after the write.
+    FbxMesh* mesh = FbxMesh::Create(scene, "Face");
+    mesh->InitControlPoints(3);
+    node->SetNodeAttribute(mesh);
+    FbxBlendShape* blendShape = FbxBlendShape::Create(scene, "Morphs");
+    FbxBlendShapeChannel* channel = FbxBlendShapeChannel::Create(scene, "SmileChannel");
+    FbxShape* shape = FbxShape::Create(scene, "Smile");
+    shape->InitControlPoints(3);
+    ASSERT_GE(mesh->AddDeformer(blendShape), 0);
+    ASSERT_TRUE(blendShape->AddBlendShapeChannel(channel));
+    ASSERT_TRUE(channel->AddTargetShape(shape));
+    channel->DeformPercent.Set(25.0);
+    FbxAnimCurve* percent = channel->DeformPercent.GetCurve(layer, "DeformPercent", nullptr, true);
+    ASSERT_NE(percent, nullptr);
+    for (const auto& key : {std::pair<long long, float>{0, 0.0f}, {46186158000LL, 100.0f}}) {
+        const int index = percent->KeyAdd(FbxTime(key.first));
+        percent->KeySetValue(index, key.second);
+        percent->KeySetInterpolation(index, KFCurveFlag::Linear);
+    }
+
+    std::string text;
+    std::map<long long, FbxAnimCurve*> read = WriteAndRead("FBX201100", &text);
+
+    FbxProperty weight = mesh->FindProperty("Smile");
+    ASSERT_TRUE(weight.IsValid());
+    EXPECT_EQ(weight.GetDouble(), 25.0);
+    EXPECT_EQ(channel->DeformPercent.GetCurveNode(layer), nullptr);
+    FbxAnimCurve* moved = weight.GetCurve(layer, "Smile", nullptr, false);
+    ASSERT_NE(moved, nullptr);
+    ASSERT_EQ(moved->KeyGetCount(), 2);
+    EXPECT_EQ(moved->KeyGetValue(1), 100.0f);
+    EXPECT_EQ(scene->GetSrcObjectCount<FbxAnimCurve>(), 1);
+
+    // The file holds the weight on the mesh with its curve, the shape inside
+    // the geometry, and no blend-shape deformers.
+    EXPECT_NE(text.find("P: \"Smile\", \"Number\", \"\", \"A+\",25"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t\tShape: \"Smile\" {"), std::string::npos);
+    EXPECT_EQ(text.find("\"BlendShape\" {"), std::string::npos);
+    EXPECT_EQ(text.find("\"BlendShapeChannel\" {"), std::string::npos);
+    FbxAnimCurve* written = read[static_cast<long long>(moved->GetUniqueID())];
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->KeyGetCount(), 2);
+    for (auto& entry : read) entry.second->Destroy();
 }

@@ -330,6 +330,35 @@ TEST_F(WriterFrameTest, WithoutForeignObjectsTheCollapseLeavesNoTrace)
     EXPECT_TRUE(WriterFrameSnapshot::Take(manager, scene) == before);
 }
 
+TEST_F(WriterFrameTest, ImplementationsOfForeignObjectsTravelWithThem)
+{
+    FbxDocument* library = FbxDocument::Create(manager, "Library");
+    FbxDocument* shaders = FbxDocument::Create(manager, "Shaders");
+    FbxNode* original = FbxNode::Create(library, "Original");
+    FbxObject* implementation =
+        manager->CreateObject(FbxManager::FindClass("FbxImplementation"), "Shading", shaders);
+    ASSERT_NE(implementation, nullptr);
+    original->ConnectSrcObject(implementation);
+    ASSERT_EQ(original->GetImplementationCount(), 1);
+    FbxScene* scene = MakeScene();
+    ASSERT_NE(manager->CreateObject(FbxNode::ClassId, "Instance", scene, original), nullptr);
+
+    const std::string text = Export(scene);
+    // Written inside the file, once, and connected to the original.
+    const std::string header = "\tImplementation: " + std::to_string(implementation->GetUniqueID()) +
+                               ", \"Implementation::Shading\", \"\"";
+    const size_t at = text.find(header);
+    EXPECT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(header, at + 1), std::string::npos);
+    EXPECT_NE(text.find("C: \"OO\"," + std::to_string(implementation->GetUniqueID()) + "," +
+                        std::to_string(original->GetUniqueID()) + "\n"),
+              std::string::npos)
+        << text;
+    // And back home afterwards.
+    EXPECT_EQ(implementation->GetDocument(), shaders);
+    EXPECT_EQ(original->GetDocument(), library);
+}
+
 TEST_F(WriterFrameTest, ForeignObjectsAreWrittenInsideAndGoBackAfterwards)
 {
     FbxDocument* library = FbxDocument::Create(manager, "Library");
