@@ -19,9 +19,9 @@
 
 #include "core/ConfigChain.h"
 #include "core/TextConvert.h"
-#include "mmd/Bake.h"
-#include "mmd/PMXImporter.h"
-#include "mmd/PhysicsWorld.h"
+#include "mmd/bake/Bake.h"
+#include "mmd/io/PMXImporter.h"
+#include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/VmdRepeat.h"
 #include "tests/fixtures/VmdWriter.h"

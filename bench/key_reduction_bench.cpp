@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "core/JobQueue.h"
-#include "mmd/MotionRecorder.h"
-#include "mmd/PMXModel.h"
+#include "mmd/bake/MotionRecorder.h"
+#include "mmd/model/PMXModel.h"
 #include "platform/Files.h"
 #include "tests/fixtures/RecorderSupport.h"
 

@@ -4,8 +4,8 @@
 #include "core/AlignedArray.h"
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
-#include "mmd/PMXModel.h"
-#include "mmd/VMDMotion.h"
+#include "mmd/model/PMXModel.h"
+#include "mmd/io/VMDMotion.h"
 
 class FbxManager;
 class FbxIOSettings;

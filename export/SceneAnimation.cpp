@@ -14,7 +14,7 @@
 #include "fbx/scene/FbxGlobalSettings.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
-#include "mmd/Bake.h"
+#include "mmd/bake/Bake.h"
 
 namespace VELDRUN {
 namespace {

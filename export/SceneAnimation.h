@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "mmd/MotionRecorder.h"
-#include "mmd/PMXModel.h"
+#include "mmd/bake/MotionRecorder.h"
+#include "mmd/model/PMXModel.h"
 
 class FbxAnimCurve;
 class FbxAnimLayer;

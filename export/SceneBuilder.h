@@ -9,9 +9,9 @@
 #include "core/AlignedArray.h"
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
-#include "mmd/MotionRecorder.h"
-#include "mmd/PMXModel.h"
-#include "mmd/VMDMotion.h"
+#include "mmd/bake/MotionRecorder.h"
+#include "mmd/model/PMXModel.h"
+#include "mmd/io/VMDMotion.h"
 
 class FbxAnimCurve;
 class FbxAnimLayer;

@@ -3,7 +3,7 @@
 // skinning record and edge scale, with position, normal and UV in the model
 // file's coordinates so that the importer can match the vertices.
 #include "core/XMLConfig.h"
-#include "mmd/PMXModel.h"
+#include "mmd/model/PMXModel.h"
 
 namespace VELDRUN {
 

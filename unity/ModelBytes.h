@@ -8,7 +8,7 @@
 
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
-#include "mmd/PMXModel.h"
+#include "mmd/model/PMXModel.h"
 #include "unity/BytesFileWriter.h"
 
 namespace VELDRUN {

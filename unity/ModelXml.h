@@ -7,7 +7,7 @@
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
 #include "core/XmlWriter.h"
-#include "mmd/PMXModel.h"
+#include "mmd/model/PMXModel.h"
 
 namespace VELDRUN {
 

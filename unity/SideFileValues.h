@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/RotationMath.h"
-#include "mmd/PMXModel.h"
+#include "mmd/model/PMXModel.h"
 
 namespace VELDRUN {
 

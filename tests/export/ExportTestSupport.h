@@ -14,7 +14,7 @@
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSceneModule.h"
-#include "mmd/PMXModel.h"
+#include "mmd/model/PMXModel.h"
 
 namespace export_test_support {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/XMLConfig.h"
-#include "mmd/Bake.h"
-#include "mmd/BonePose.h"
-#include "mmd/PMXImporter.h"
-#include "mmd/PhysicsWorld.h"
+#include "mmd/bake/Bake.h"
+#include "mmd/pose/BonePose.h"
+#include "mmd/io/PMXImporter.h"
+#include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/VmdWriter.h"

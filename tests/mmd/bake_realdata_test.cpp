@@ -12,9 +12,9 @@
 
 #include "core/ConfigChain.h"
 #include "core/TextConvert.h"
-#include "mmd/Bake.h"
-#include "mmd/PMXImporter.h"
-#include "mmd/PhysicsWorld.h"
+#include "mmd/bake/Bake.h"
+#include "mmd/io/PMXImporter.h"
+#include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/TextSupport.h"
 
 using namespace VELDRUN;

@@ -8,9 +8,9 @@
 #include <limits>
 #include <random>
 
-#include "mmd/BonePose.h"
-#include "mmd/PMXRigidBody.h"
-#include "mmd/RigidBodyCollider.h"
+#include "mmd/pose/BonePose.h"
+#include "mmd/model/PMXRigidBody.h"
+#include "mmd/physics/RigidBodyCollider.h"
 
 using namespace VELDRUN;
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "mmd/MotionController.h"
+#include "mmd/bake/MotionController.h"
 #include "pose_rig.h"
 
 namespace VELDRUN {

@@ -9,9 +9,9 @@
 #include "core/Kakasi.h"
 #include "core/TextConvert.h"
 #include "core/XMLConfig.h"
-#include "mmd/ExportNames.h"
-#include "mmd/MecanimMapping.h"
-#include "mmd/PMXModel.h"
+#include "mmd/export/ExportNames.h"
+#include "mmd/export/MecanimMapping.h"
+#include "mmd/model/PMXModel.h"
 
 using namespace VELDRUN;
 

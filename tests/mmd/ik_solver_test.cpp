@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "mmd/BonePose.h"
-#include "mmd/IKSolver.h"
-#include "mmd/PMXModel.h"
+#include "mmd/pose/BonePose.h"
+#include "mmd/pose/IKSolver.h"
+#include "mmd/model/PMXModel.h"
 #include "pose_rig.h"
 
 namespace VELDRUN {

@@ -10,10 +10,10 @@
 #include "core/Kakasi.h"
 #include "core/TextConvert.h"
 #include "core/XMLConfig.h"
-#include "mmd/ExportNames.h"
-#include "mmd/MecanimMapping.h"
-#include "mmd/PMXImporter.h"
-#include "mmd/PMXModel.h"
+#include "mmd/export/ExportNames.h"
+#include "mmd/export/MecanimMapping.h"
+#include "mmd/io/PMXImporter.h"
+#include "mmd/model/PMXModel.h"
 #include "tests/fixtures/PmxWriter.h"
 
 using namespace VELDRUN;

@@ -8,9 +8,9 @@
 
 #include "core/TextConvert.h"
 #include "core/XMLConfig.h"
-#include "mmd/MecanimMapping.h"
-#include "mmd/PMXImporter.h"
-#include "mmd/PMXModel.h"
+#include "mmd/export/MecanimMapping.h"
+#include "mmd/io/PMXImporter.h"
+#include "mmd/model/PMXModel.h"
 
 using namespace VELDRUN;
 

@@ -2,8 +2,8 @@
 // pose.
 #include <gtest/gtest.h>
 
-#include "mmd/BonePose.h"
-#include "mmd/PMXModel.h"
+#include "mmd/pose/BonePose.h"
+#include "mmd/model/PMXModel.h"
 #include "pose_rig.h"
 
 namespace VELDRUN {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "mmd/GeneratedMorph.h"
+#include "mmd/export/GeneratedMorph.h"
 #include "pose_rig.h"
 
 namespace VELDRUN {

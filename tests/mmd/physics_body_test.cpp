@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "mmd/BonePose.h"
-#include "mmd/RigidBodySync.h"
+#include "mmd/pose/BonePose.h"
+#include "mmd/physics/RigidBodySync.h"
 #include "physics_rig.h"
 #include "tests/fixtures/TextSupport.h"
 

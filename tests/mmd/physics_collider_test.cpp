@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "mmd/BonePose.h"
-#include "mmd/RigidBodyCollider.h"
+#include "mmd/pose/BonePose.h"
+#include "mmd/physics/RigidBodyCollider.h"
 #include "physics_rig.h"
 
 using namespace VELDRUN;

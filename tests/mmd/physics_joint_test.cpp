@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "mmd/BonePose.h"
+#include "mmd/pose/BonePose.h"
 #include "physics_rig.h"
 
 using namespace VELDRUN;

@@ -12,11 +12,11 @@
 
 #include "core/TextConvert.h"
 #include "core/XMLConfig.h"
-#include "mmd/PMXImporter.h"
-#include "mmd/PMXModel.h"
-#include "mmd/PhysicsWorld.h"
-#include "mmd/RigidBodyCollider.h"
-#include "mmd/RigidBodySync.h"
+#include "mmd/io/PMXImporter.h"
+#include "mmd/model/PMXModel.h"
+#include "mmd/physics/PhysicsWorld.h"
+#include "mmd/physics/RigidBodyCollider.h"
+#include "mmd/physics/RigidBodySync.h"
 #include "tests/fixtures/PmxWriter.h"
 
 namespace VELDRUN::Testing {

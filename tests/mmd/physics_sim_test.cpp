@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "mmd/BonePose.h"
+#include "mmd/pose/BonePose.h"
 #include "physics_rig.h"
 
 using namespace VELDRUN;

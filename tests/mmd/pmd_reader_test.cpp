@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/TextConvert.h"
-#include "mmd/PMXImporter.h"
-#include "mmd/PMXModel.h"
+#include "mmd/io/PMXImporter.h"
+#include "mmd/model/PMXModel.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/TextSupport.h"

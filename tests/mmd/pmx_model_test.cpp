@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/TextConvert.h"
-#include "mmd/ModelReader.h"
-#include "mmd/PMXImporter.h"
-#include "mmd/PMXModel.h"
+#include "mmd/io/ModelReader.h"
+#include "mmd/io/PMXImporter.h"
+#include "mmd/model/PMXModel.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"

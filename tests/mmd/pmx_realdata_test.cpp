@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/TextConvert.h"
-#include "mmd/PMXImporter.h"
-#include "mmd/PMXModel.h"
+#include "mmd/io/PMXImporter.h"
+#include "mmd/model/PMXModel.h"
 #include "tests/fixtures/ReferenceCounts.h"
 #include "tests/fixtures/RealData.h"
 

@@ -2,8 +2,8 @@
 // IK-rotated bones with children, physics read-back and the warm-up blend.
 #include <gtest/gtest.h>
 
-#include "mmd/BonePose.h"
-#include "mmd/PMXModel.h"
+#include "mmd/pose/BonePose.h"
+#include "mmd/model/PMXModel.h"
 #include "pose_rig.h"
 
 namespace VELDRUN {

@@ -8,9 +8,9 @@
 
 #include "core/FileBuffer.h"
 #include "core/TextConvert.h"
-#include "mmd/BonePose.h"
-#include "mmd/MotionController.h"
-#include "mmd/PMXImporter.h"
+#include "mmd/pose/BonePose.h"
+#include "mmd/bake/MotionController.h"
+#include "mmd/io/PMXImporter.h"
 #include "pose_step.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/VmdWriter.h"

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "core/TextConvert.h"
-#include "mmd/BonePose.h"
-#include "mmd/PMXImporter.h"
+#include "mmd/pose/BonePose.h"
+#include "mmd/io/PMXImporter.h"
 #include "pose_step.h"
 #include "tests/fixtures/TextSupport.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <memory>
 
-#include "mmd/BonePose.h"
-#include "mmd/PMXModel.h"
+#include "mmd/pose/BonePose.h"
+#include "mmd/model/PMXModel.h"
 
 namespace VELDRUN {
 namespace rig {

@@ -2,8 +2,8 @@
 // One bake sub-step with physics off, in the pose driver's order: reset,
 // motion, bone morphs, forward kinematics, then each enabled IK chain in
 // evaluation order followed by an update pass.
-#include "mmd/MotionController.h"
-#include "mmd/PMXModel.h"
+#include "mmd/bake/MotionController.h"
+#include "mmd/model/PMXModel.h"
 
 namespace VELDRUN {
 

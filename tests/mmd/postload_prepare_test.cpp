@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/XMLConfig.h"
-#include "mmd/PMXImporter.h"
-#include "mmd/PMXModel.h"
+#include "mmd/io/PMXImporter.h"
+#include "mmd/model/PMXModel.h"
 #include "tests/fixtures/PmxWriter.h"
 
 using namespace VELDRUN;

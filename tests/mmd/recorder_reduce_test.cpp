@@ -14,11 +14,11 @@
 #include "core/ConfigChain.h"
 #include "core/JobQueue.h"
 #include "core/TextConvert.h"
-#include "mmd/Bake.h"
-#include "mmd/PMXImporter.h"
-#include "mmd/PhysicsWorld.h"
-#include "mmd/MotionRecorder.h"
-#include "mmd/PMXModel.h"
+#include "mmd/bake/Bake.h"
+#include "mmd/io/PMXImporter.h"
+#include "mmd/physics/PhysicsWorld.h"
+#include "mmd/bake/MotionRecorder.h"
+#include "mmd/model/PMXModel.h"
 #include "tests/fixtures/RecorderSupport.h"
 
 using namespace VELDRUN;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/AlignedArray.h"
-#include "mmd/MotionRecorder.h"
-#include "mmd/PMXBone.h"
-#include "mmd/PMXModel.h"
+#include "mmd/bake/MotionRecorder.h"
+#include "mmd/model/PMXBone.h"
+#include "mmd/model/PMXModel.h"
 
 using namespace VELDRUN;
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "mmd/MeshSplit.h"
-#include "mmd/PMXModel.h"
+#include "mmd/export/MeshSplit.h"
+#include "mmd/model/PMXModel.h"
 
 using namespace VELDRUN;
 

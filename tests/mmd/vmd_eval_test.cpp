@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "mmd/VMDMotion.h"
+#include "mmd/io/VMDMotion.h"
 
 using namespace VELDRUN;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/TextConvert.h"
-#include "mmd/VMDMotion.h"
+#include "mmd/io/VMDMotion.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/ReferenceCounts.h"
 #include "tests/fixtures/VmdWriter.h"

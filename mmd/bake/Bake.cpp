@@ -1,0 +1,284 @@
+#include "mmd/bake/Bake.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "core/Console.h"
+#include "mmd/pose/BonePose.h"
+#include "mmd/bake/MotionController.h"
+#include "mmd/physics/PhysicsWorld.h"
+#include "mmd/bake/PoseAhead.h"
+#include "mmd/bake/SlotRing.h"
+
+namespace VELDRUN {
+namespace {
+
+constexpr float kFrameStep = 1.0f / 30.0f;
+
+// One Bullet step of the world's fixed length.
+void StepWorldOnce(PMXModel& model) {
+  PhysicsWorld* world = model.physicsWorld.get();
+  if (!world || !world->dynamicsWorld) return;
+  world->dynamicsWorld->stepSimulation(world->fixedTimeStep, 1, world->fixedTimeStep);
+}
+
+void Report(const BakeCallbacks& callbacks, PMXModel& model, BakePhase phase, int32_t step, int32_t frame,
+            double time, float t, float dt) {
+  if (!callbacks.step) return;
+  BakeStep s;
+  s.phase = phase;
+  s.step = step;
+  s.frame = frame;
+  s.time = time;
+  s.t = t;
+  s.dt = dt;
+  callbacks.step(model, s);
+}
+
+void StoreMatrix(float* m, const PoseTransform& t) {
+  for (int row = 0; row < 3; ++row) {
+    m[4 * row + 0] = t.rotation.row[row].x;
+    m[4 * row + 1] = t.rotation.row[row].y;
+    m[4 * row + 2] = t.rotation.row[row].z;
+    m[4 * row + 3] = 0.0f;
+  }
+  m[12] = t.origin.x;
+  m[13] = t.origin.y;
+  m[14] = t.origin.z;
+  m[15] = 0.0f;
+}
+
+}  // namespace
+
+bool BakeProgress::Due(int32_t index) {
+  if (lines_ == 0) {
+    lines_ = 1;
+    return true;
+  }
+  const double threshold = static_cast<double>(span_) / 20.0 * static_cast<double>(lines_);
+  if (static_cast<double>(index) < static_cast<double>(static_cast<int64_t>(threshold))) return false;
+  ++lines_;
+  return true;
+}
+
+BakeRange ComputeBakeRange(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config) {
+  BakeRange range;
+  // The last frame stays below the largest int so that the frame loop ends.
+  const int32_t last = static_cast<int32_t>(
+      std::min<uint32_t>(motion.lastFrame, static_cast<uint32_t>(std::numeric_limits<int32_t>::max() - 1)));
+  range.begin = 0;
+  range.end = last;
+  const GlobalSettingsBlock& g = config.globalSettings;
+  if (g.debugAnimEndFrame != 0 && g.debugAnimEndFrame >= g.debugAnimBeginFrame) {
+    // A negative begin would bake copies of frame 0 (and can overflow the
+    // frame count): the range starts at 0 at the earliest.
+    range.begin = std::max(0, std::min(g.debugAnimBeginFrame, last));
+    range.end = std::max(range.begin, std::min(g.debugAnimEndFrame, last));
+  }
+  int32_t rate = model.physicsWorld ? model.physicsWorld->framePerSecond : config.bulletPhysics.framePerSecond;
+  if (rate < 1) rate = 60;
+  range.rate = rate;
+  range.subSteps = rate / 30;
+  if (range.subSteps < 1) {
+    range.subSteps = 1;
+    ConsolePrint("Unsupported FramePerSecond %d", rate);
+  }
+  range.dt = 1.0f / static_cast<float>(rate);
+  return range;
+}
+
+void BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks) {
+  MotionController controller(config, &model, &motion);
+  model.SetupPhysics();
+  model.ResetMorphs();
+
+  const BakeRange range = ComputeBakeRange(model, motion, config);
+  if (callbacks.begin) callbacks.begin(model, range);
+
+  // Warm-up: from the rest pose into the first frame, bodies following.
+  controller.Evaluate(static_cast<double>(range.begin));
+  model.BeginWarmUp();
+  Report(callbacks, model, BakePhase::BeginWarmUp, 0, range.begin, range.begin, 0.0f, kFrameStep);
+  model.WarmUp(config, [&](int32_t i, float t) {
+    Report(callbacks, model, BakePhase::WarmUp, i, range.begin, range.begin, t, kFrameStep);
+  });
+
+  // Settling on the first frame's pose; the motion is not evaluated again.
+  const int64_t awake = config.globalSettings.animAwakeWaitingTime;
+  if (awake > 0) {
+    const int64_t holds = awake * 30 + 1;
+    for (int64_t i = 0; i < holds; ++i) {
+      model.ResetPose();
+      model.ApplyMorphs();
+      model.UpdateBones();
+      if (model.physicsWorld) model.physicsWorld->StepFrame();
+      model.SyncPhysics(kFrameStep);
+      const auto step = static_cast<int32_t>(i);
+      Report(callbacks, model, BakePhase::Hold, step, range.begin, range.begin, 0.0f, kFrameStep);
+    }
+  }
+
+  BakeProgress progress(range.end - range.begin);
+  int32_t lastReported = range.begin - 1;
+  const int32_t s = range.subSteps;
+  // The pose before physics of the coming sub-steps is worked out on
+  // another thread while this one runs the physics.
+  std::unique_ptr<PoseAhead> ahead;
+  if (range.end > range.begin && PoseAhead::Supported(model))
+    ahead = std::make_unique<PoseAhead>(model, controller, range);
+  for (int32_t i = range.begin; i <= range.end; ++i) {
+    const int32_t j = i - range.begin;
+    if (progress.Due(j) && callbacks.progress) {
+      callbacks.progress(i, range.end);
+      lastReported = i;
+    }
+    for (int32_t k = 0; k < s; ++k) {
+      const double x = range.SubStepFrame(i, k);
+      const PoseAheadSlot* slot = ahead ? ahead->Next() : nullptr;
+      if (slot) {
+        ahead->Load(model, controller, *slot);
+        ahead->Release();
+        model.PushPoseToBodies();
+      } else {
+        model.ResetPose();
+        controller.Evaluate(x);
+        model.ApplyMorphs();
+        model.UpdateBones();
+      }
+      StepWorldOnce(model);
+      model.SyncPhysics(range.dt);
+      Report(callbacks, model, BakePhase::SubStep, k, i, x, 0.0f, range.dt);
+    }
+    if (callbacks.frame) {
+      BakeFrame frame;
+      frame.frame = i;
+      frame.index = j;
+      frame.range = &range;
+      callbacks.frame(model, frame);
+    }
+  }
+  if (callbacks.progress && lastReported != range.end) callbacks.progress(range.end, range.end);
+}
+
+namespace {
+
+// One bone's frame: its transform under its parent (a copy of the parent's
+// global matrix, or null for a bone without parent).
+void RecordBonePose(MotionRecorder::Bone& record, const PoseTransform* parent, const PoseTransform& global,
+                    int32_t index) {
+  float m[16];
+  StoreMatrix(m, parent ? PoseMultiply(PoseInverse(*parent), global) : global);
+  record.SetFrame(static_cast<uint32_t>(index), m);
+}
+
+void RecordRootPose(MotionRecorder& recorder, int32_t index) {
+  if (!recorder.rootRecord) return;
+  float m[16];
+  StoreMatrix(m, PoseTransform::Identity());
+  recorder.rootRecord->SetFrame(static_cast<uint32_t>(index), m);
+}
+
+// Records a bake's frames on a thread of its own: the bake's thread only
+// copies every bone's global matrix and its parent's. The recorder is the
+// thread's until Finish.
+class BakeRecordThread {
+ public:
+  BakeRecordThread(MotionRecorder& recorder, const PMXModel& model, uint64_t depth = 16)
+      : recorder_(recorder), count_(model.bones.count), ring_(depth, 1, depth / 2), frames_(ring_.Depth()) {
+    hasParent_.resize(count_);
+    for (uint32_t b = 0; b < count_; ++b) hasParent_[b] = model.bones[b]->parentBone ? 1 : 0;
+    for (Frame& f : frames_) {
+      f.globals.resize(count_);
+      f.parents.resize(count_);
+    }
+    thread_ = std::thread([this] { Work(); });
+  }
+  ~BakeRecordThread() { Finish(); }
+  BakeRecordThread(const BakeRecordThread&) = delete;
+  BakeRecordThread& operator=(const BakeRecordThread&) = delete;
+
+  void Push(const PMXModel& model, int32_t index) {
+    if (index < 0 || model.bones.count != count_ || !ring_.WaitFree(pushed_)) return;
+    Frame& f = frames_[pushed_ % frames_.size()];
+    f.index = index;
+    for (uint32_t b = 0; b < count_; ++b) {
+      const PMXBone& bone = *model.bones[b];
+      f.globals[b] = bone.globalMatrix;
+      if (hasParent_[b]) f.parents[b] = bone.parentBone->globalMatrix;
+    }
+    ring_.Publish();
+    ++pushed_;
+  }
+  // Waits until every pushed frame is recorded.
+  void Finish() {
+    ring_.Stop();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  struct Frame {
+    int32_t index = 0;
+    std::vector<PoseTransform> globals;
+    std::vector<PoseTransform> parents;
+  };
+
+  void Work() {
+    for (uint64_t n = 0; ring_.WaitReady(n); ++n) {
+      const Frame& f = frames_[n % frames_.size()];
+      for (uint32_t b = 0; b < count_ && b < recorder_.bones.count; ++b) {
+        MotionRecorder::Bone* record = recorder_.bones[b].get();
+        if (record) RecordBonePose(*record, hasParent_[b] ? &f.parents[b] : nullptr, f.globals[b], f.index);
+      }
+      RecordRootPose(recorder_, f.index);
+      ring_.Free();
+    }
+  }
+
+  MotionRecorder& recorder_;
+  const uint32_t count_;
+  SlotRing ring_;
+  std::vector<Frame> frames_;
+  std::vector<uint8_t> hasParent_;
+  uint64_t pushed_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace
+
+void RecordBoneFrame(MotionRecorder& recorder, const PMXModel& model, int32_t index) {
+  if (index < 0) return;
+  for (uint32_t b = 0; b < model.bones.count; ++b) {
+    const PMXBone& bone = *model.bones[b];
+    // The records are looked up without copying their handles: this runs
+    // for every bone of every frame.
+    MotionRecorder::Bone* record = b < recorder.bones.count ? recorder.bones[b].get() : nullptr;
+    if (!record) continue;
+    RecordBonePose(*record, bone.parentBone ? &bone.parentBone->globalMatrix : nullptr, bone.globalMatrix, index);
+  }
+  RecordRootPose(recorder, index);
+}
+
+void BakeMotionToRecorder(const SharedHandle<PMXModel>& model, VMDMotion& motion, const XMLConfig& config,
+                          MotionRecorder& recorder, const std::function<void(int32_t, int32_t)>& progress) {
+  if (!model) return;
+  std::unique_ptr<BakeRecordThread> writer;
+  BakeCallbacks callbacks;
+  callbacks.begin = [&](PMXModel&, const BakeRange& range) {
+    recorder.Setup(config, model, range.end - range.begin);
+    writer = std::make_unique<BakeRecordThread>(recorder, *model);
+  };
+  callbacks.frame = [&](PMXModel& m, const BakeFrame& frame) { writer->Push(m, frame.index); };
+  callbacks.progress = progress;
+  BakeMotion(*model, motion, config, callbacks);
+  if (writer) writer->Finish();
+  // A recorder without records (a model without root bone) is not reduced.
+  if (recorder.rootRecord) recorder.ReduceKeys();
+}
+
+}  // namespace VELDRUN

@@ -1,0 +1,102 @@
+#pragma once
+// The bake of one motion: the model is played frame by frame with its pose
+// evaluation, IK and rigid-body physics, and every finished frame is handed
+// to a callback (by default the motion recorder).
+#include <cstdint>
+#include <functional>
+
+#include "core/XMLConfig.h"
+#include "mmd/bake/MotionRecorder.h"
+#include "mmd/model/PMXModel.h"
+#include "mmd/io/VMDMotion.h"
+
+namespace VELDRUN {
+
+// The frames of a bake and the physics sub-steps of each.
+struct BakeRange {
+  int32_t begin = 0;
+  int32_t end = 0;
+  int32_t rate = 60;      // physics steps per second
+  int32_t subSteps = 1;   // physics steps per motion frame
+  float dt = 1.0f / 60;  // seconds per physics step
+
+  // Frames recorded, begin and end included.
+  int32_t FrameCount() const { return end - begin + 1; }
+  // The motion frame that sub-step k of frame i evaluates: past the first
+  // frame the sub-steps of frame i end on i.
+  double SubStepFrame(int32_t i, int32_t k) const {
+    if (i == begin || subSteps < 2) return static_cast<double>(i);
+    return static_cast<double>(i - 1) + static_cast<double>(k + 1) / subSteps;
+  }
+};
+
+// One finished frame: `frame` is the motion frame, `index` = frame - begin
+// the recording index.
+struct BakeFrame {
+  int32_t frame = 0;
+  int32_t index = 0;
+  const BakeRange* range = nullptr;
+};
+
+enum class BakePhase : int32_t { BeginWarmUp, WarmUp, Hold, SubStep };
+
+// One evaluation step of the bake, reported after its physics sync. time is
+// the motion frame evaluated (sub-steps only); t the warm-up blend (warm-up
+// only); dt the physics step handed to the sync.
+struct BakeStep {
+  BakePhase phase = BakePhase::SubStep;
+  int32_t step = 0;  // index within the phase; the sub-step within its frame
+  int32_t frame = 0;
+  double time = 0;
+  float t = 0;
+  float dt = 0;
+};
+
+struct BakeCallbacks {
+  // Called before the first evaluation with the range to bake.
+  std::function<void(PMXModel& model, const BakeRange& range)> begin;
+  // Called once per frame after its last sub-step.
+  std::function<void(PMXModel& model, const BakeFrame& frame)> frame;
+  // Called with (frame, end) on the first frame, about every twentieth of
+  // the range, and on the end frame.
+  std::function<void(int32_t frame, int32_t end)> progress;
+  // Called after every evaluation step, warm-up and hold steps included.
+  std::function<void(PMXModel& model, const BakeStep& step)> step;
+};
+
+// The frame range and sub-steps for a motion: all frames, or the debug
+// range of the configuration; the world's frame rate, else the configured
+// one, else 60. Prints "Unsupported FramePerSecond %d" below 30.
+BakeRange ComputeBakeRange(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config);
+
+// Bakes one motion: physics rebuild, binding, warm-up from the rest pose,
+// settling, then every frame in sub-steps of motion evaluation, bone
+// morphs, forward kinematics with IK, one physics step and the bodies back
+// to the bones.
+void BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks);
+
+// Decides when a "%d/%d" progress line is due: on the first frame and each
+// time the recording index reaches the next twentieth of the range.
+class BakeProgress {
+ public:
+  // frameSpan = end - begin.
+  explicit BakeProgress(int32_t frameSpan) : span_(frameSpan) {}
+  // index = frame - begin, in increasing order. True when a line is due.
+  bool Due(int32_t index);
+
+ private:
+  int32_t span_;
+  int32_t lines_ = 0;
+};
+
+// The default frame callback: every file bone's transform relative to its
+// parent bone (rows of the rotation in 0-2, 4-6, 8-10, translation in
+// 12-14), and the identity for the root record.
+void RecordBoneFrame(MotionRecorder& recorder, const PMXModel& model, int32_t index);
+
+// Sets the recorder up for the motion's range, bakes with RecordBoneFrame
+// and reduces the keys. progress may be empty.
+void BakeMotionToRecorder(const SharedHandle<PMXModel>& model, VMDMotion& motion, const XMLConfig& config,
+                          MotionRecorder& recorder, const std::function<void(int32_t, int32_t)>& progress = {});
+
+}  // namespace VELDRUN

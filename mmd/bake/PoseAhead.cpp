@@ -1,0 +1,298 @@
+#include "mmd/bake/PoseAhead.h"
+
+#include <utility>
+
+namespace VELDRUN {
+
+void SaveBonePoseState(const PMXBone& bone, BonePoseState& out) {
+  out.globalMatrix = bone.globalMatrix;
+  out.motionTranslation = bone.motionTranslation;
+  out.motionRotation = bone.motionRotation;
+  out.morphTranslation = bone.morphTranslation;
+  out.morphRotation = bone.morphRotation;
+  out.ikRotation = bone.ikRotation;
+  out.localTranslation = bone.localTranslation;
+  out.localRotation = bone.localRotation;
+  out.ikRotated = bone.ikRotated;
+  out.physicsDriven = bone.physicsDriven;
+  out.dependencyChanged = bone.dependencyChanged;
+  out.afterPhysicsDependent = bone.afterPhysicsDependent;
+  out.dependencyVisited = bone.dependencyVisited;
+  out.afterPhysicsVisited = bone.afterPhysicsVisited;
+  out.dirty = bone.dirty;
+  out.updated = bone.updated;
+}
+
+void LoadBonePoseState(PMXBone& bone, const BonePoseState& in) {
+  bone.globalMatrix = in.globalMatrix;
+  bone.motionTranslation = in.motionTranslation;
+  bone.motionRotation = in.motionRotation;
+  bone.morphTranslation = in.morphTranslation;
+  bone.morphRotation = in.morphRotation;
+  bone.ikRotation = in.ikRotation;
+  bone.localTranslation = in.localTranslation;
+  bone.localRotation = in.localRotation;
+  bone.ikRotated = in.ikRotated;
+  bone.physicsDriven = in.physicsDriven;
+  bone.dependencyChanged = in.dependencyChanged;
+  bone.afterPhysicsDependent = in.afterPhysicsDependent;
+  bone.dependencyVisited = in.dependencyVisited;
+  bone.afterPhysicsVisited = in.afterPhysicsVisited;
+  bone.dirty = in.dirty;
+  bone.updated = in.updated;
+}
+
+bool PoseAhead::Plan(const PMXModel& model, std::vector<LateLeaf>* lateLeaves) {
+  if (lateLeaves) lateLeaves->clear();
+  if (model.bones.count == 0 || model.sortedBones.count != model.bones.count) return false;
+  std::unordered_map<const PMXBone*, uint32_t> position;
+  for (uint32_t p = 0; p < model.sortedBones.count; ++p) {
+    const PMXBone* b = model.sortedBones[p].get();
+    if (!b || !position.emplace(b, p).second) return false;
+  }
+  for (const auto& b : model.bones)
+    if (!b || position.find(b.get()) == position.end()) return false;
+  const PMXBone* root = model.rootBone.get();
+  // A bone outside the evaluation list may only be the extra root, which
+  // nothing changes during a bake.
+  auto known = [&](const PMXBone* ref) { return !ref || ref == root || position.count(ref) != 0; };
+  auto later = [&](const PMXBone* ref, uint32_t p) {
+    auto it = ref ? position.find(ref) : position.end();
+    return it != position.end() && it->second > p;
+  };
+  if (root && position.count(root) == 0 && (root->parentBone || root->ik)) return false;
+
+  // Bones that some bone or chain of the pass reads.
+  std::unordered_map<const PMXBone*, int> read;
+  auto reads = [&](const PMXBone* ref) {
+    if (ref) read[ref] = 1;
+  };
+  auto readChain = [&](const PMXIK& ik) {
+    reads(ik.bone.get());
+    reads(ik.target.get());
+    for (const PMXIKLink& link : ik.ikLinkList) reads(link.bone.get());
+  };
+  for (const auto& b : model.sortedBones) {
+    reads(b->parentBone.get());
+    reads(b->inherenceParentBone.get());
+    reads(b->targetBone.get());
+    reads(b->childBone.get());
+    if (!known(b->parentBone.get()) || !known(b->inherenceParentBone.get()) || !known(b->targetBone.get()) ||
+        !known(b->childBone.get()) || !known(b->destinationBone.get()))
+      return false;
+    if (b->ik) readChain(*b->ik);
+  }
+  for (const auto& ik : model.ikList) {
+    if (!ik) return false;
+    readChain(*ik);
+  }
+  for (const auto& [bone, flag] : read)
+    if (!known(bone)) return false;
+  for (const auto& b : model.ikLinkBones)
+    if (!b || position.count(b.get()) == 0) return false;
+  // The physics writes only into bones that the next pass evaluates again.
+  for (const auto& body : model.rigidBodies)
+    if (body && body->bone && position.count(body->bone.get()) == 0) return false;
+
+  // The first pass of the before-physics evaluation reads the global matrix
+  // of a bone evaluated later, which still holds what the previous sub-step
+  // left there (after physics): a parent, or a PMX inherit bone taken in
+  // global space. Local values of later bones were reset and read the same
+  // everywhere. A bone with a later parent is taken when nothing reads it
+  // and nothing evaluates it again in that pass: the bake's thread then
+  // recomputes its transform from the parent's previous matrix.
+  const bool pmd = model.fileType == kFileTypePMD;
+  for (uint32_t p = 0; p < model.sortedBones.count; ++p) {
+    PMXBone* b = model.sortedBones[p].get();
+    const bool localInherit = !pmd && (b->flags & kBoneLocalInherit) &&
+                              (b->flags & (kBoneInheritRotation | kBoneInheritTranslation));
+    if (localInherit && later(b->inherenceParentBone.get(), p)) return false;
+    if (!later(b->parentBone.get(), p)) continue;
+    const bool quiet = read.count(b) == 0 && !b->ik && !b->inherenceParentBone && !b->targetBone && !b->childBone &&
+                       b->DependencyBone() == nullptr;
+    if (!quiet || !lateLeaves) return false;
+    lateLeaves->push_back(LateLeaf{b, b->parentBone.get()});
+  }
+  return true;
+}
+
+PMXBone* PoseAhead::Shadow(const PMXBone* bone) const {
+  if (!bone) return nullptr;
+  auto it = boneMap_.find(bone);
+  return it == boneMap_.end() ? nullptr : it->second;
+}
+
+bool PoseAhead::Supported(const PMXModel& model) {
+  std::vector<LateLeaf> lateLeaves;
+  return Plan(model, &lateLeaves);
+}
+
+PoseAhead::PoseAhead(const PMXModel& model, const MotionController& controller, const BakeRange& range,
+                     uint32_t depth)
+    : controller_(controller), range_(range), ring_(depth, depth / 2) {
+  if (range.end >= range.begin && range.subSteps > 0)
+    total_ = static_cast<uint64_t>(static_cast<int64_t>(range.end) - range.begin + 1) *
+             static_cast<uint64_t>(range.subSteps);
+  Plan(model, &lateLeaves_);
+  previous_.resize(lateLeaves_.size());
+  shadow_.fileType = model.fileType;
+  shadow_.fileVersion = model.fileVersion;
+  shadow_.globalSettings = model.globalSettings;
+  shadow_.bulletPhysics = model.bulletPhysics;
+  shadow_.physicsEnabled = 0;
+
+  std::unordered_map<const PMXBone*, SharedHandle<PMXBone>> handles;
+  auto clone = [&](const SharedHandle<PMXBone>& b) {
+    auto c = std::make_shared<PMXBone>(&shadow_);
+    c->CopyFrom(*b);
+    c->model = &shadow_;
+    handles.emplace(b.get(), c);
+    boneMap_.emplace(b.get(), c.get());
+    return c;
+  };
+  for (const auto& b : model.bones) shadow_.bones.PushBack(clone(b));
+  if (model.rootBone) {
+    auto it = handles.find(model.rootBone.get());
+    shadow_.rootBone = it != handles.end() ? it->second : clone(model.rootBone);
+  }
+  auto remap = [&](SharedHandle<PMXBone>& h) {
+    if (!h) return;
+    auto it = handles.find(h.get());
+    if (it == handles.end()) {
+      h.reset();
+    } else {
+      h = it->second;
+    }
+  };
+  std::unordered_map<const PMXIK*, SharedHandle<PMXIK>> iks;
+  auto cloneIk = [&](SharedHandle<PMXIK>& h) {
+    if (!h) return;
+    auto found = iks.find(h.get());
+    if (found != iks.end()) {
+      h = found->second;
+      return;
+    }
+    auto ik = std::make_shared<PMXIK>(&shadow_);
+    ik->bone = h->bone;
+    ik->target = h->target;
+    ik->ikLinkList = h->ikLinkList;
+    ik->iteration = h->iteration;
+    ik->constraintAngle = h->constraintAngle;
+    ik->disabled = h->disabled;
+    remap(ik->bone);
+    remap(ik->target);
+    for (PMXIKLink& link : ik->ikLinkList) remap(link.bone);
+    iks.emplace(h.get(), ik);
+    h = ik;
+  };
+  for (auto& [source, c] : handles) {
+    remap(c->parentBone);
+    remap(c->childBone);
+    remap(c->targetBone);
+    remap(c->destinationBone);
+    remap(c->inherenceParentBone);
+    c->rigidBody.reset();
+    c->fbxNode = nullptr;
+    cloneIk(c->ik);
+  }
+  for (const auto& b : model.sortedBones) shadow_.sortedBones.PushBack(handles[b.get()]);
+  for (const auto& b : model.ikLinkBones) shadow_.ikLinkBones.PushBack(handles[b.get()]);
+  for (const auto& ik : model.ikList) {
+    SharedHandle<PMXIK> h = ik;
+    cloneIk(h);
+    shadow_.ikList.PushBack(h);
+  }
+
+  // Bone morphs only: the other kinds do not reach the bones.
+  std::unordered_map<const PMXMorph*, PMXMorph*> morphs;
+  for (const auto& m : model.morphs) {
+    if (!m || m->morphType != kMorphBone) continue;
+    auto c = std::make_shared<PMXMorph>(&shadow_);
+    c->index = m->index;
+    c->morphType = m->morphType;
+    c->weight = m->weight;
+    c->indexList = m->indexList;
+    c->offsetList = m->offsetList;
+    c->rotationList = m->rotationList;
+    morphs.emplace(m.get(), c.get());
+    shadow_.morphs.PushBack(c);
+  }
+
+  for (const BoneBinding& b : controller.boneBindings) boneOf_.push_back(Shadow(b.bone));
+  for (const MorphBinding& b : controller.morphBindings) {
+    auto it = morphs.find(b.morph);
+    morphOf_.push_back(it == morphs.end() ? nullptr : it->second);
+  }
+
+  slots_.resize(ring_.Depth());
+  for (PoseAheadSlot& slot : slots_) slot.bones.Resize(shadow_.bones.count);
+  thread_ = std::thread([this] { Work(); });
+}
+
+PoseAhead::~PoseAhead() {
+  ring_.Stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void PoseAhead::Evaluate(double frame, PoseAheadSlot& slot) {
+  controller_.Sample(frame, slot.sample);
+  const MotionSample& s = slot.sample;
+  // The order of MotionController::Evaluate between ResetPose and ApplyMorphs.
+  shadow_.ResetPose();
+  for (uint32_t i = 0; i < boneOf_.size() && i < s.bones.count; ++i) {
+    if (!boneOf_[i]) continue;
+    boneOf_[i]->motionTranslation = s.bones[i].position;
+    boneOf_[i]->motionRotation = s.bones[i].rotation;
+  }
+  for (uint32_t i = 0; i < morphOf_.size() && i < s.morphs.count; ++i)
+    if (morphOf_[i]) morphOf_[i]->weight = s.morphs[i];
+  if (s.hasShowIK) {
+    for (const ShowIKEntry& entry : s.showIK.entries) {
+      PMXBone* bone = Shadow(controller_.ShowIKBone(entry));
+      if (bone && bone->ik) bone->ik->disabled = entry.enable == 0 ? 1 : 0;
+    }
+  }
+  shadow_.ApplyMorphs();
+  shadow_.UpdatePoseBeforePhysics();
+  for (uint32_t i = 0; i < shadow_.bones.count && i < slot.bones.count; ++i)
+    SaveBonePoseState(*shadow_.bones[i], slot.bones[i]);
+}
+
+void PoseAhead::Work() {
+  uint64_t n = 0;
+  for (int32_t i = range_.begin; n < total_; ++i) {
+    for (int32_t k = 0; k < range_.subSteps && n < total_; ++k, ++n) {
+      if (!ring_.WaitFree(n)) return;
+      Evaluate(range_.SubStepFrame(i, k), slots_[n % slots_.size()]);
+      ring_.Publish();
+    }
+  }
+}
+
+const PoseAheadSlot* PoseAhead::Next() {
+  if (next_ >= total_ || !ring_.WaitReady(next_)) return nullptr;
+  return &slots_[next_ % slots_.size()];
+}
+
+void PoseAhead::Release() {
+  if (next_ >= total_) return;
+  ++next_;
+  ring_.Free();
+}
+
+void PoseAhead::Load(PMXModel& model, MotionController& controller, const PoseAheadSlot& slot) {
+  for (size_t i = 0; i < lateLeaves_.size(); ++i) previous_[i] = lateLeaves_[i].parent->globalMatrix;
+  controller.Apply(slot.sample);
+  for (uint32_t i = 0; i < model.bones.count && i < slot.bones.count; ++i)
+    LoadBonePoseState(*model.bones[i], slot.bones[i]);
+  // As in the first pass: the parent still holding its previous matrix.
+  for (size_t i = 0; i < lateLeaves_.size(); ++i) {
+    PMXBone& parent = *lateLeaves_[i].parent;
+    const PoseTransform current = parent.globalMatrix;
+    parent.globalMatrix = previous_[i];
+    lateLeaves_[i].bone->UpdateTransform();
+    parent.globalMatrix = current;
+  }
+}
+
+}  // namespace VELDRUN

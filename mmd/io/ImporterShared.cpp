@@ -1,0 +1,149 @@
+#include "mmd/io/ImporterShared.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/Console.h"
+#include "mmd/export/MecanimMapping.h"
+#include "mmd/io/ModelReader.h"
+
+namespace VELDRUN {
+
+bool MakeIndicesSafe(PMXModel& model, const char* overflowFormat) {
+  const uint32_t count = model.numIndex;
+  uint32_t* out = model.indices.data;
+  bool anyOverflow = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (out[i] >= model.numVertex) {
+      ConsolePrint(overflowFormat, static_cast<int32_t>(i));
+      anyOverflow = true;
+    }
+  }
+  if (!anyOverflow) return true;
+  // Without a vertex no index can be made valid.
+  if (model.numVertex == 0) return false;
+  // A triangle with a corner beyond the vertices collapses onto vertex 0,
+  // so that the materials' index counts still line up.
+  for (uint32_t t = 0; t < count; t += 3) {
+    uint32_t end = std::min(count, t + 3);
+    bool bad = false;
+    for (uint32_t i = t; i < end; ++i) bad = bad || out[i] >= model.numVertex;
+    if (bad) {
+      for (uint32_t i = t; i < end; ++i) out[i] = 0;
+    }
+  }
+  return true;
+}
+
+void ClampMaterialRanges(PMXModel& model) {
+  // Index ranges stay inside the index list, so that walking a material's
+  // range never leaves it.
+  uint32_t consumed = 0;
+  for (auto& material : model.materials) {
+    uint32_t left = model.numIndex - consumed;
+    if (material->numIndex < 0) material->numIndex = 0;
+    if (static_cast<uint32_t>(material->numIndex) > left) material->numIndex = static_cast<int32_t>(left);
+    consumed += static_cast<uint32_t>(material->numIndex);
+  }
+}
+
+void DropMissingDeformBones(PMXModel& model) {
+  const uint32_t n = model.bones.count;
+  for (auto& d : model.deforms) {
+    for (int k = 0; k < 4; ++k) {
+      if (d.boneIndex[k] >= 0 && !InRange(d.boneIndex[k], n)) d.boneIndex[k] = -1;
+    }
+  }
+}
+
+// In each loop the bone with the smallest file index goes to the root;
+// afterwards every walk up the hierarchy ends.
+void BreakParentLoops(PMXModel& model) {
+  const uint32_t n = model.bones.count;
+  std::vector<uint8_t> state(n, 0);  // 0 unvisited, 1 on the current path, 2 done
+  std::vector<uint32_t> pathBones;
+  for (uint32_t start = 0; start < n; ++start) {
+    if (state[start]) continue;
+    pathBones.clear();
+    uint32_t cur = start;
+    while (true) {
+      state[cur] = 1;
+      pathBones.push_back(cur);
+      int32_t parent = model.bones[cur]->originalParentBoneID;
+      if (!InRange(parent, n) || state[static_cast<uint32_t>(parent)] == 2) break;
+      if (state[static_cast<uint32_t>(parent)] == 1) {
+        auto first = std::find(pathBones.begin(), pathBones.end(), static_cast<uint32_t>(parent));
+        uint32_t victim = *std::min_element(first, pathBones.end());
+        PMXBone& bone = *model.bones[victim];
+        ConsolePrintW(u"Warning: Bone(%s) has a looping parent chain; parented to the root.", bone.nameJp.c_str());
+        bone.originalParentBoneID = -1;
+        bone.parentBone = model.rootBone;
+        bone.parentedToRoot = model.rootBone ? 1 : 0;
+        break;
+      }
+      cur = static_cast<uint32_t>(parent);
+    }
+    for (uint32_t b : pathBones) state[b] = 2;
+  }
+}
+
+void FinishBones(PMXModel& model, const XMLConfig& config) {
+  const uint32_t n = model.bones.count;
+  std::vector<int32_t> weighted(n, 0);
+  for (const auto& d : model.deforms) {
+    for (int k = 0; k < 4; ++k) {
+      if (InRange(d.boneIndex[k], n) && d.weight[k] > 0.0f) ++weighted[static_cast<uint32_t>(d.boneIndex[k])];
+    }
+  }
+  for (uint32_t i = 0; i < model.sortedBones.count; ++i) {
+    PMXBone& bone = *model.sortedBones[i];
+    bone.originalSortedBoneID = static_cast<int32_t>(i);
+    Vec4 offset = bone.origin;
+    if (bone.parentBone) {
+      offset = MakeVec4(bone.origin.x - bone.parentBone->origin.x, bone.origin.y - bone.parentBone->origin.y,
+                        bone.origin.z - bone.parentBone->origin.z);
+    }
+    offset.w = 0.0f;
+    bone.parentOffset = offset;
+    bone.parentOffsetLength = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
+    bone.weightedVertexCount = weighted[static_cast<uint32_t>(bone.index)];
+  }
+
+  MapMecanimHumanoid(model, config.globalSettings.handBone4MecanimModThumb0 != 0);
+
+  model.InitializeBonePoses();
+}
+
+namespace {
+
+// Euler angles from the file turned to the exported handedness.
+Vec4 NegateXY(const Vec4& v) { return MakeVec4(NegateKeepZero(v.x), NegateKeepZero(v.y), v.z, 0.0f); }
+
+}  // namespace
+
+void ReadRigidBodyPhysics(FileBuffer& r, PMXRigidBody& body) {
+  body.position = ConvertVectorZ(ReadVec3(r));
+  body.rotation = NegateXY(ReadVec3(r));
+  body.mass = ReadFloat(r);
+  body.linearDamping = ReadFloat(r);
+  body.angularDamping = ReadFloat(r);
+  body.restitution = ReadFloat(r);
+  body.friction = ReadFloat(r);
+  body.rigidBodyType = ReadUInt8(r);
+}
+
+void ReadJointFrameAndLimits(FileBuffer& r, PMXJoint& joint) {
+  joint.position = ConvertVectorZ(ReadVec3(r));
+  joint.rotation = NegateXY(ReadVec3(r));
+  joint.limitPosFrom = ReadVec3(r);
+  joint.limitPosTo = ReadVec3(r);
+  joint.limitRotFrom = ReadVec3(r);
+  joint.limitRotTo = ReadVec3(r);
+  ConvertTranslationLimitRange(joint.limitPosFrom, joint.limitPosTo);
+  ConvertRotationLimitRange(joint.limitRotFrom, joint.limitRotTo);
+  joint.springPosition = ReadVec3(r);
+  joint.springRotation = ReadVec3(r);
+}
+
+}  // namespace VELDRUN

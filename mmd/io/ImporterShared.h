@@ -1,0 +1,45 @@
+#pragma once
+// Steps both model readers share: making indices from the file safe to use,
+// the bone set-up that follows the bone section and the rigid-body and joint
+// fields both formats store alike.
+#include <cstdint>
+
+#include "core/FileBuffer.h"
+#include "core/XMLConfig.h"
+#include "mmd/model/PMXModel.h"
+
+namespace VELDRUN {
+
+inline bool InRange(int32_t index, uint32_t count) { return index >= 0 && static_cast<uint32_t>(index) < count; }
+
+// Clears the model; returns false for the reader to pass on.
+inline bool ClearAndFail(PMXModel& model) {
+  model.Clear();
+  return false;
+}
+
+// Prints the overflow warning (format with one %d, the position) for every
+// index not below the vertex count and collapses each triangle holding one
+// onto vertex 0. False when there are indices but no vertex to point at.
+bool MakeIndicesSafe(PMXModel& model, const char* overflowFormat);
+
+// Keeps every material's index range inside the index list.
+void ClampMaterialRanges(PMXModel& model);
+
+// Vertex weights naming a bone the model lacks are dropped from skinning.
+void DropMissingDeformBones(PMXModel& model);
+
+// Re-parents to the root every bone whose parent chain loops.
+void BreakParentLoops(PMXModel& model);
+
+// After the evaluation list is filled: evaluation indices, offsets from the
+// parents, weighted-vertex counts, the Mecanim mapping and the first pose.
+void FinishBones(PMXModel& model, const XMLConfig& config);
+
+// A rigid body's fields from its position to its type.
+void ReadRigidBodyPhysics(FileBuffer& r, PMXRigidBody& body);
+
+// A joint's fields from its position to its springs.
+void ReadJointFrameAndLimits(FileBuffer& r, PMXJoint& joint);
+
+}  // namespace VELDRUN

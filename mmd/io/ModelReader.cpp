@@ -1,0 +1,185 @@
+#include "mmd/io/ModelReader.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/TextConvert.h"
+
+namespace VELDRUN {
+namespace {
+
+// Tests the flag and the remaining bytes; on a short read sets the flag.
+// Returns the position of the n bytes, or null.
+const uint8_t* Take(FileBuffer& reader, uint64_t n) {
+  if (reader.failed) return nullptr;
+  if (RemainingBytes(reader) < n || !reader.bytes.data) {
+    reader.failed = true;
+    return nullptr;
+  }
+  const uint8_t* p = reader.bytes.data + reader.readPosition;
+  reader.readPosition += static_cast<int32_t>(n);
+  return p;
+}
+
+float LoadFloat(const uint8_t* p) {
+  float v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+}  // namespace
+
+uint64_t RemainingBytes(const FileBuffer& reader) {
+  if (reader.readPosition < 0) return 0;
+  uint64_t pos = static_cast<uint64_t>(reader.readPosition);
+  uint64_t size = reader.bytes.count;
+  return pos >= size ? 0 : size - pos;
+}
+
+bool CountFits(FileBuffer& reader, int64_t count, uint64_t minBytesEach) {
+  if (reader.failed) return false;
+  if (count < 0) {
+    reader.failed = true;
+    return false;
+  }
+  // Both factors are below 2^32, so the product fits in 64 bits.
+  if (static_cast<uint64_t>(count) > 0xFFFFFFFFull ||
+      static_cast<uint64_t>(count) * minBytesEach > RemainingBytes(reader)) {
+    reader.failed = true;
+    return false;
+  }
+  return true;
+}
+
+float ScrubFloat(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  if ((bits & 0x7F000000u) == 0x7F000000u) return 0.0f;
+  return value;
+}
+
+uint8_t ReadUInt8(FileBuffer& reader) {
+  const uint8_t* p = Take(reader, 1);
+  return p ? p[0] : 0;
+}
+
+uint16_t ReadUInt16(FileBuffer& reader) {
+  const uint8_t* p = Take(reader, 2);
+  return p ? static_cast<uint16_t>(p[0] | (p[1] << 8)) : 0;
+}
+
+bool ReadUInt32(FileBuffer& reader, uint32_t& out) {
+  const uint8_t* p = Take(reader, 4);
+  if (!p) return false;
+  out = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+        (static_cast<uint32_t>(p[3]) << 24);
+  return true;
+}
+
+int32_t ReadInt32(FileBuffer& reader) {
+  uint32_t v = 0;
+  if (!ReadUInt32(reader, v)) return 0;
+  return static_cast<int32_t>(v);
+}
+
+float ReadFloat(FileBuffer& reader) {
+  const uint8_t* p = Take(reader, 4);
+  return p ? LoadFloat(p) : 0.0f;
+}
+
+void ReadRawVec3(FileBuffer& reader, float out[3]) {
+  const uint8_t* p = Take(reader, 12);
+  for (int i = 0; i < 3; ++i) out[i] = p ? LoadFloat(p + 4 * i) : 0.0f;
+}
+
+Vec2 ReadVec2(FileBuffer& reader) {
+  Vec2 v;
+  if (const uint8_t* p = Take(reader, 8)) {
+    v.x = ScrubFloat(LoadFloat(p));
+    v.y = ScrubFloat(LoadFloat(p + 4));
+  }
+  return v;
+}
+
+Vec4 ReadVec3(FileBuffer& reader) {
+  Vec4 v;
+  if (const uint8_t* p = Take(reader, 12)) {
+    v.x = ScrubFloat(LoadFloat(p));
+    v.y = ScrubFloat(LoadFloat(p + 4));
+    v.z = ScrubFloat(LoadFloat(p + 8));
+  }
+  return v;
+}
+
+Vec4 ReadVec4(FileBuffer& reader) {
+  Vec4 v;
+  if (const uint8_t* p = Take(reader, 16)) {
+    v.x = ScrubFloat(LoadFloat(p));
+    v.y = ScrubFloat(LoadFloat(p + 4));
+    v.z = ScrubFloat(LoadFloat(p + 8));
+    v.w = ScrubFloat(LoadFloat(p + 12));
+  }
+  return v;
+}
+
+Vec4 ReadQuaternion(FileBuffer& reader) {
+  if (reader.failed || RemainingBytes(reader) < 16) {
+    Take(reader, 16);
+    return IdentityQuaternion();
+  }
+  return ReadVec4(reader);
+}
+
+const uint8_t* ReadBytes(FileBuffer& reader, uint32_t n) {
+  if (n == 0) {
+    reader.failed = true;
+    return nullptr;
+  }
+  return Take(reader, n);
+}
+
+const uint8_t* ReadRecords(FileBuffer& reader, uint32_t n, uint32_t size) {
+  uint64_t total = static_cast<uint64_t>(n) * size;
+  if (total == 0) {
+    reader.failed = true;
+    return nullptr;
+  }
+  return Take(reader, total);
+}
+
+WideString ReadText(FileBuffer& reader, uint8_t encoding) {
+  uint32_t length = 0;
+  if (!ReadUInt32(reader, length)) return WideString();
+  if (encoding != 0 && encoding != 1) {
+    // An unknown encoding leaves the layout of the file unknown.
+    reader.failed = true;
+    return WideString();
+  }
+  if (length == 0) return WideString();
+  const uint8_t* p = Take(reader, length);
+  if (!p) return WideString();
+  if (encoding == 1) return Utf8ToWide(reinterpret_cast<const char*>(p), length);
+  uint32_t units = length / 2;
+  std::u16string text(units, u'\0');
+  for (uint32_t i = 0; i < units; ++i) text[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  return WideString(std::u16string_view(text));
+}
+
+int32_t ReadIndex(FileBuffer& reader, uint8_t size) {
+  switch (size) {
+    case 1: {
+      uint8_t v = ReadUInt8(reader);
+      return v == 0xFF ? -1 : v;
+    }
+    case 2: {
+      uint16_t v = ReadUInt16(reader);
+      return v == 0xFFFF ? -1 : v;
+    }
+    case 4:
+      return ReadInt32(reader);
+    default:
+      return 0;
+  }
+}
+
+}  // namespace VELDRUN

@@ -1,0 +1,48 @@
+#pragma once
+// Sequential little-endian reading primitives over a whole-file buffer, shared
+// by the model readers. Every primitive first tests the sticky failure flag,
+// then the bytes remaining; a short read sets the flag and returns the zero
+// result, so a truncated file is never read past its end.
+#include <cstdint>
+
+#include "core/FileBuffer.h"
+#include "core/RotationMath.h"
+#include "core/WideString.h"
+#include "mmd/model/PMXTypes.h"
+
+namespace VELDRUN {
+
+// Bytes left after the read position (0 when the position is out of range).
+uint64_t RemainingBytes(const FileBuffer& reader);
+
+// True when count elements of at least minBytesEach bytes can still follow;
+// otherwise (a negative count included) sets the failure flag. Used before
+// any allocation sized by a count from the file.
+bool CountFits(FileBuffer& reader, int64_t count, uint64_t minBytesEach);
+
+// A float whose exponent is 254 or 255 becomes 0.0.
+float ScrubFloat(float value);
+
+uint8_t ReadUInt8(FileBuffer& reader);
+uint16_t ReadUInt16(FileBuffer& reader);
+bool ReadUInt32(FileBuffer& reader, uint32_t& out);
+int32_t ReadInt32(FileBuffer& reader);
+float ReadFloat(FileBuffer& reader);  // not scrubbed
+void ReadRawVec3(FileBuffer& reader, float out[3]);
+Vec2 ReadVec2(FileBuffer& reader);
+Vec4 ReadVec3(FileBuffer& reader);  // w = 0
+Vec4 ReadVec4(FileBuffer& reader);
+Vec4 ReadQuaternion(FileBuffer& reader);  // zero result (0, 0, 0, 1)
+// n bytes inside the buffer; null on failure (n = 0 fails too).
+const uint8_t* ReadBytes(FileBuffer& reader, uint32_t n);
+// n records of the given size; null on failure (n = 0 fails too).
+const uint8_t* ReadRecords(FileBuffer& reader, uint32_t n, uint32_t size);
+// A length-prefixed text: encoding 0 UTF-16LE, 1 UTF-8. Any other encoding
+// fails the read.
+WideString ReadText(FileBuffer& reader, uint8_t encoding);
+// A 1-, 2- or 4-byte index; 255 and 65535 mean -1. Other sizes read nothing.
+int32_t ReadIndex(FileBuffer& reader, uint8_t size);
+// Bytes one index of the size occupies (0 for unsupported sizes).
+inline uint32_t IndexBytes(uint8_t size) { return (size == 1 || size == 2 || size == 4) ? size : 0; }
+
+}  // namespace VELDRUN

@@ -1,0 +1,28 @@
+#pragma once
+// Model loading: PMXImporter::Load reads a PMX or PMD file into a PMXModel.
+#include <cstdint>
+
+#include "core/FileBuffer.h"
+#include "core/WideString.h"
+#include "mmd/model/PMXModel.h"
+
+namespace VELDRUN {
+
+class PMXImporter {
+ public:
+  // Clears the model, reads the file, copies the configuration and
+  // dispatches by extension (".pmx", ".pmd"). True when the model was read
+  // and prepared.
+  static bool Load(PMXModel& model, const XMLConfig& config, const WideString& path, bool physicsEnabled,
+                   const SharedHandle<PhysicsWorld>& physicsWorld);
+  // Load's work after the file is read into a buffer.
+  static bool LoadBuffer(PMXModel& model, const XMLConfig& config, const WideString& path, FileBuffer& reader,
+                         bool physicsEnabled, const SharedHandle<PhysicsWorld>& physicsWorld);
+
+  static bool ReadPMX(PMXModel& model, const XMLConfig& config, FileBuffer& reader);
+  static bool ReadPMD(PMXModel& model, const XMLConfig& config, FileBuffer& reader);
+  // Material names from the side file beside a PMD model; never fails.
+  static void ReadPMDSideFile(PMXModel& model);
+};
+
+}  // namespace VELDRUN

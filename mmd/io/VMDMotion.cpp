@@ -1,0 +1,412 @@
+#include "mmd/io/VMDMotion.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Console.h"
+#include "core/TextConvert.h"
+
+namespace VELDRUN {
+
+int32_t Cp932Field15Length(const uint8_t* field) { return Cp932FieldLength(field, 15); }
+
+WideString Cp932Field15ToWide(const uint8_t* field) {
+  return Cp932ToWide(reinterpret_cast<const char*>(field), Cp932Field15Length(field));
+}
+
+namespace {
+
+constexpr char kSignature[] = "Vocaloid Motion Data 0002";
+constexpr uint64_t kHeaderSize = 50;
+constexpr uint64_t kBoneRecord = 111;
+constexpr uint64_t kMorphRecord = 23;
+constexpr uint64_t kCameraRecord = 61;
+constexpr uint64_t kLightRecord = 28;
+constexpr uint64_t kSelfShadowRecord = 9;
+constexpr uint64_t kShowIKRecord = 9;
+constexpr uint64_t kShowIKEntryRecord = 21;
+
+uint32_t U32At(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+float RawFloatAt(const uint8_t* p) {
+  uint32_t bits = U32At(p);
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// Infinity, NaN and magnitudes of 2^127 and above read as 0.
+float ScrubbedFloatAt(const uint8_t* p) {
+  uint32_t bits = U32At(p);
+  if (((bits >> 24) & 0x7Fu) == 0x7Fu) return 0.0f;
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// Reads sections in place; sizes are 64-bit so that a count from the file
+// can never wrap the comparison with the bytes left.
+struct SectionReader {
+  const uint8_t* data;
+  uint64_t size;
+  uint64_t position;
+
+  uint64_t Remaining() const { return size - position; }
+  bool ReadU32(uint32_t& value) {
+    if (Remaining() < 4) return false;
+    value = U32At(data + position);
+    position += 4;
+    return true;
+  }
+  const uint8_t* Lock(uint64_t bytes) {
+    if (bytes > Remaining()) return nullptr;
+    const uint8_t* p = data + position;
+    position += bytes;
+    return p;
+  }
+};
+
+bool FieldFilled(const uint8_t* field, size_t size) { return std::memchr(field, 0, size) == nullptr; }
+
+template <typename Key>
+MotionKeyTrack<Key>* AppendTrack(AlignedArray<MotionKeyTrack<Key>>& tracks, const WideString& name, uint8_t filled) {
+  MotionKeyTrack<Key>* track = tracks.PushBack(MotionKeyTrack<Key>());
+  if (!track) return nullptr;
+  if (name.length <= 15) {
+    for (uint32_t i = 0; i < name.length; ++i) track->name[i] = name.data[i];
+    track->nameLength = name.length;
+  }
+  track->filled = filled;
+  return track;
+}
+
+template <typename Key>
+MotionKeyTrack<Key>* FindTrack(AlignedArray<MotionKeyTrack<Key>>& tracks, const WideString& name, uint8_t filled) {
+  for (MotionKeyTrack<Key>& t : tracks)
+    if (t.Matches(name, filled)) return &t;
+  return nullptr;
+}
+
+// Groups the records of a section into tracks in order of first
+// appearance. The same raw name field always gives the same track, so each
+// distinct field is converted once; tracks are found by hash instead of a
+// scan over all tracks per record. Returns the track index of every record,
+// or the index of the record whose track could not be appended as
+// `failedRecord`.
+template <typename Key>
+bool GroupRecords(AlignedArray<MotionKeyTrack<Key>>& tracks, const uint8_t* records, uint32_t count,
+                  uint64_t recordSize, std::vector<uint32_t>& trackOf, uint32_t& failedRecord) {
+  trackOf.resize(count);
+  std::unordered_map<std::string, uint32_t> byField;
+  std::unordered_map<std::u16string, uint32_t> byName;
+  for (uint32_t i = 0; i < tracks.count; ++i) {
+    std::u16string key(tracks[i].name, tracks[i].nameLength);
+    key.push_back(static_cast<char16_t>(tracks[i].filled));
+    byName.emplace(std::move(key), i);
+  }
+  for (uint32_t r = 0; r < count; ++r) {
+    const uint8_t* field = records + recordSize * r;
+    std::string raw(reinterpret_cast<const char*>(field), 15);
+    auto hit = byField.find(raw);
+    uint32_t index;
+    if (hit != byField.end()) {
+      index = hit->second;
+    } else {
+      WideString name = Cp932Field15ToWide(field);
+      uint8_t filled = FieldFilled(field, 15) ? 1 : 0;
+      std::u16string key(name.data ? name.data : u"", name.length);
+      key.push_back(static_cast<char16_t>(filled));
+      auto named = byName.find(key);
+      if (named != byName.end()) {
+        index = named->second;
+      } else {
+        if (!AppendTrack(tracks, name, filled)) {
+          failedRecord = r;
+          return false;
+        }
+        index = tracks.count - 1;
+        byName.emplace(std::move(key), index);
+      }
+      byField.emplace(std::move(raw), index);
+    }
+    trackOf[r] = index;
+    tracks[index].keyCounter += 1;
+  }
+  for (MotionKeyTrack<Key>& t : tracks) t.keys.Reserve(t.keyCounter);
+  return true;
+}
+
+}  // namespace
+
+VMDMotion::~VMDMotion() {
+  showIKKeys.Release();
+  selfShadowKeys.Release();
+  lightKeys.Release();
+  cameraKeys.Release();
+  morphTracks.Release();
+  boneTracks.Release();
+}
+
+void VMDMotion::Reset() {
+  path.Free();
+  lastFrame = 0;
+  boneTracks.Release();
+  morphTracks.Release();
+}
+
+bool VMDMotion::Load(const WideString& filePath) {
+  Reset();
+  path = filePath;
+  FileBuffer buffer;
+  if (!buffer.ReadFile(filePath)) {
+    buffer.Free();
+    Reset();
+    return false;
+  }
+  bool ok = Parse(buffer);
+  buffer.Free();
+  return ok;
+}
+
+BoneTrack* VMDMotion::AddBoneMotion(const WideString& name, uint8_t filled) {
+  if (BoneTrack* t = FindTrack(boneTracks, name, filled)) return t;
+  return AppendTrack(boneTracks, name, filled);
+}
+
+MorphTrack* VMDMotion::AddMorphMotion(const WideString& name, uint8_t filled) {
+  if (MorphTrack* t = FindTrack(morphTracks, name, filled)) return t;
+  return AppendTrack(morphTracks, name, filled);
+}
+
+BoneTrack* VMDMotion::FindBoneTrack(const WideString& name, uint8_t filled) {
+  return FindTrack(boneTracks, name, filled);
+}
+
+MorphTrack* VMDMotion::FindMorphTrack(const WideString& name, uint8_t filled) {
+  return FindTrack(morphTracks, name, filled);
+}
+
+bool VMDMotion::Parse(FileBuffer& buffer) {
+  if (buffer.failed || buffer.readPosition < 0 || static_cast<uint64_t>(buffer.readPosition) > buffer.Size()) {
+    Reset();
+    return false;
+  }
+  SectionReader in{buffer.Data(), buffer.Size(), static_cast<uint64_t>(buffer.readPosition)};
+  auto failed = [&]() {
+    buffer.readPosition = static_cast<int32_t>(in.position);
+    Reset();
+    return false;
+  };
+  auto succeeded = [&]() {
+    buffer.readPosition = static_cast<int32_t>(in.position);
+    return true;
+  };
+
+  // Header.
+  const uint8_t* header = in.Lock(kHeaderSize);
+  if (!header) return failed();
+  size_t signLength = 0;
+  while (signLength < 30 && header[signLength] != 0) ++signLength;
+  if (signLength != sizeof kSignature - 1 || std::memcmp(header, kSignature, signLength) != 0) {
+    ConsolePrint("VMDMotion::Parse(): Don't supported sign.");
+    return failed();
+  }
+
+  // Bone keys.
+  uint32_t count = 0;
+  if (!in.ReadU32(count)) {
+    ConsolePrint("VMDMotion::Parse(): Read() failed. numTotalBoneKeyFrame");
+    return failed();
+  }
+  if (count > 0) {
+    const uint8_t* records = in.Lock(kBoneRecord * count);
+    if (!records) {
+      ConsolePrint("VMDMotion::Parse(): ReadLock() failed. numTotalBoneKeyFrame %u", count);
+      return failed();
+    }
+    std::vector<uint32_t> trackOf;
+    uint32_t failedRecord = 0;
+    if (!GroupRecords(boneTracks, records, count, kBoneRecord, trackOf, failedRecord)) {
+      ConsolePrint("VMDMotion::Parse(): AddBoneMotion() failed. %u", failedRecord);
+      return failed();
+    }
+    BezierTableCache curves;
+    for (uint32_t r = 0; r < count; ++r) {
+      const uint8_t* rec = records + kBoneRecord * r;
+      BoneKey* key = boneTracks[trackOf[r]].keys.PushBack(BoneKey());
+      if (!key) return failed();
+      key->frame = U32At(rec + 15);
+      if (key->frame > lastFrame) lastFrame = key->frame;
+      key->position = {ScrubbedFloatAt(rec + 19), ScrubbedFloatAt(rec + 23), NegateKeepZero(ScrubbedFloatAt(rec + 27)),
+                       0.0f};
+      key->rotation = {NegateKeepZero(ScrubbedFloatAt(rec + 31)), NegateKeepZero(ScrubbedFloatAt(rec + 35)),
+                       ScrubbedFloatAt(rec + 39), ScrubbedFloatAt(rec + 43)};
+      const uint8_t* block = rec + 47;
+      key->physicsOff = (block[2] == 99 && block[3] == 15) ? 1 : 0;
+      if (!SetBoneInterpolationTable(*key, block, &curves)) {
+        ConsolePrint("VMDMotion::Parse(): SetBoneInterpolationTable() failed. %u", r);
+        return failed();
+      }
+    }
+    for (BoneTrack& t : boneTracks) SortKeysByFrame(t.keys);
+  }
+
+  // Morph keys.
+  if (!in.ReadU32(count)) {
+    ConsolePrint("VMDMotion::Parse(): Read() failed. numTotalMorphKeyFrame");
+    return failed();
+  }
+  if (count > 0) {
+    const uint8_t* records = in.Lock(kMorphRecord * count);
+    if (!records) {
+      ConsolePrint("VMDMotion::Parse(): ReadLock() failed. numTotalMorphKeyFrame %u", count);
+      return failed();
+    }
+    std::vector<uint32_t> trackOf;
+    uint32_t failedRecord = 0;
+    if (!GroupRecords(morphTracks, records, count, kMorphRecord, trackOf, failedRecord)) {
+      ConsolePrint("VMDMotion::Parse(): AddMorphMotion() failed. %u", failedRecord);
+      return failed();
+    }
+    for (uint32_t r = 0; r < count; ++r) {
+      const uint8_t* rec = records + kMorphRecord * r;
+      MorphKey key;
+      key.frame = U32At(rec + 15);
+      key.weight = RawFloatAt(rec + 19);
+      if (!morphTracks[trackOf[r]].keys.PushBack(key)) return failed();
+      if (key.frame > lastFrame) lastFrame = key.frame;
+    }
+    for (MorphTrack& t : morphTracks) SortKeysByFrame(t.keys);
+  }
+
+  // Camera keys. Stale keys of an earlier load never mix with new ones.
+  if (in.Remaining() == 0) return succeeded();
+  if (!in.ReadU32(count)) {
+    ConsolePrint("VMDMotion::Parse(): Read() failed. numTotalCameraKeyFrame");
+    return failed();
+  }
+  if (count > 0) {
+    const uint8_t* records = in.Lock(kCameraRecord * count);
+    if (!records) {
+      ConsolePrint("VMDMotion::Parse(): ReadLock() failed. numTotalCameraKeyFrame %u", count);
+      return failed();
+    }
+    cameraKeys.Release();
+    if (!cameraKeys.Resize(count)) return failed();
+    for (uint32_t r = 0; r < count; ++r) {
+      const uint8_t* rec = records + kCameraRecord * r;
+      CameraKey& key = cameraKeys[r];
+      key.frame = U32At(rec);
+      key.distance = NegateKeepZero(RawFloatAt(rec + 4));
+      key.position = {ScrubbedFloatAt(rec + 8), ScrubbedFloatAt(rec + 12), NegateKeepZero(ScrubbedFloatAt(rec + 16)),
+                      0.0f};
+      key.rotation = {NegateKeepZero(ScrubbedFloatAt(rec + 20)) * 57.29578f,
+                      NegateKeepZero(ScrubbedFloatAt(rec + 24)) * 57.29578f, ScrubbedFloatAt(rec + 28) * 57.29578f,
+                      0.0f};
+      key.viewAngle = static_cast<float>(U32At(rec + 56));
+      key.perspective = rec[60] != 0 ? 1 : 0;
+      if (!SetCameraInterpolationTable(key, rec + 32)) return failed();
+    }
+    SortKeysByFrame(cameraKeys);
+  }
+
+  // Light keys.
+  if (in.Remaining() == 0) return succeeded();
+  if (!in.ReadU32(count)) {
+    ConsolePrint("VMDMotion::Parse(): Read() failed. numTotalLightKeyFrame");
+    return failed();
+  }
+  if (count > 0) {
+    const uint8_t* records = in.Lock(kLightRecord * count);
+    if (!records) {
+      ConsolePrint("VMDMotion::Parse(): ReadLock() failed. numTotalLightKeyFrame %u", count);
+      return failed();
+    }
+    lightKeys.Release();
+    if (!lightKeys.Resize(count)) return failed();
+    for (uint32_t r = 0; r < count; ++r) {
+      const uint8_t* rec = records + kLightRecord * r;
+      LightKey& key = lightKeys[r];
+      key.frame = U32At(rec);
+      key.color = {ScrubbedFloatAt(rec + 4), ScrubbedFloatAt(rec + 8), ScrubbedFloatAt(rec + 12), 0.0f};
+      key.direction = {ScrubbedFloatAt(rec + 16), ScrubbedFloatAt(rec + 20), NegateKeepZero(ScrubbedFloatAt(rec + 24)),
+                       0.0f};
+    }
+    SortKeysByFrame(lightKeys);
+  }
+
+  // Self-shadow keys.
+  if (in.Remaining() == 0) return succeeded();
+  if (!in.ReadU32(count)) {
+    ConsolePrint("VMDMotion::Parse(): Read() failed. numTotalSelfShadowKeyFrame");
+    return failed();
+  }
+  if (count > 0) {
+    const uint8_t* records = in.Lock(kSelfShadowRecord * count);
+    if (!records) {
+      ConsolePrint("VMDMotion::Parse(): ReadLock() failed. numTotalSelfShadowKeyFrame %u", count);
+      return failed();
+    }
+    selfShadowKeys.Release();
+    if (!selfShadowKeys.Resize(count)) return failed();
+    for (uint32_t r = 0; r < count; ++r) {
+      const uint8_t* rec = records + kSelfShadowRecord * r;
+      SelfShadowKey& key = selfShadowKeys[r];
+      key.frame = U32At(rec);
+      key.mode = rec[4];
+      key.distance = NegateKeepZero(RawFloatAt(rec + 5));
+    }
+    SortKeysByFrame(selfShadowKeys);
+  }
+
+  // Show/IK keys. The count only reserves what the remaining bytes can hold;
+  // each key is checked as it is read.
+  if (in.Remaining() == 0) return succeeded();
+  if (!in.ReadU32(count)) {
+    ConsolePrint("VMDMotion::Parse(): Read() failed. numTotalShowIKKeyFrame");
+    return failed();
+  }
+  if (count == 0) return succeeded();
+  showIKKeys.Release();
+  uint64_t fits = in.Remaining() / kShowIKRecord;
+  showIKKeys.Reserve(static_cast<uint32_t>(fits < count ? fits : count));
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* rec = in.Lock(kShowIKRecord);
+    if (!rec) {
+      ConsolePrint("VMDMotion::Parse(): Read() failed. showIKFrame %u", i);
+      return failed();
+    }
+    ShowIKKey* key = showIKKeys.PushBack(ShowIKKey());
+    if (!key) return failed();
+    key->frame = U32At(rec);
+    key->show = rec[4] != 0 ? 1 : 0;
+    uint32_t n = U32At(rec + 5);
+    if (n == 0) continue;
+    const uint8_t* entries = in.Lock(kShowIKEntryRecord * n);
+    if (!entries) {
+      ConsolePrint("VMDMotion::Parse(): ReadLock() failed. ikCount %u", n);
+      return failed();
+    }
+    if (!key->entries.Resize(n)) return failed();
+    for (uint32_t e = 0; e < n; ++e) {
+      const uint8_t* src = entries + kShowIKEntryRecord * e;
+      ShowIKEntry& entry = key->entries[e];
+      entry.enable = src[20] != 0 ? 1 : 0;
+      WideString name = Cp932Field20ToWide(src);
+      if (name.length <= 20) {
+        for (uint32_t c = 0; c < name.length; ++c) entry.name[c] = name.data[c];
+        entry.nameLength = name.length;
+      }
+      entry.filled = FieldFilled(src, 20) ? 1 : 0;
+    }
+  }
+  SortKeysByFrame(showIKKeys);
+  return succeeded();
+}
+
+}  // namespace VELDRUN

@@ -1,0 +1,60 @@
+#pragma once
+// One VMD motion: bone and morph keys grouped into tracks by name, camera,
+// light, self-shadow and show/IK keys, all converted to the exported
+// handedness when read.
+#include <cstdint>
+
+#include "core/AlignedArray.h"
+#include "core/FileBuffer.h"
+#include "core/WideString.h"
+#include "mmd/io/MotionTrack.h"
+
+namespace VELDRUN {
+
+// Name of a 15-byte Shift-JIS field: bytes that form whole characters.
+int32_t Cp932Field15Length(const uint8_t* field);
+WideString Cp932Field15ToWide(const uint8_t* field);
+
+class VMDMotion {
+ public:
+  WideString path;
+  uint32_t lastFrame = 0;
+  AlignedArray<BoneTrack> boneTracks;
+  AlignedArray<MorphTrack> morphTracks;
+  AlignedArray<CameraKey> cameraKeys;
+  AlignedArray<LightKey> lightKeys;
+  AlignedArray<SelfShadowKey> selfShadowKeys;
+  AlignedArray<ShowIKKey> showIKKeys;
+
+  VMDMotion() = default;
+  ~VMDMotion();
+  VMDMotion(const VMDMotion&) = delete;
+  VMDMotion& operator=(const VMDMotion&) = delete;
+
+  // Empties path, last frame and the bone and morph tracks.
+  void Reset();
+  // Reads the whole file and parses it; prints nothing itself.
+  bool Load(const WideString& filePath);
+  // False leaves the motion as after Reset.
+  bool Parse(FileBuffer& buffer);
+
+  // Find-or-append by (name, filled); null when the array cannot grow.
+  BoneTrack* AddBoneMotion(const WideString& name, uint8_t filled);
+  MorphTrack* AddMorphMotion(const WideString& name, uint8_t filled);
+  BoneTrack* FindBoneTrack(const WideString& name, uint8_t filled);
+  MorphTrack* FindMorphTrack(const WideString& name, uint8_t filled);
+
+  static bool SetCameraInterpolationTable(CameraKey& key, const uint8_t* block);
+
+  // Evaluation at a fractional frame.
+  static bool EvaluateBone(BoneMotionValue& out, const AlignedArray<BoneKey>& keys, double frame);
+  static uint32_t FindBoneKeySegment(const AlignedArray<BoneKey>& keys, double frame);
+  static void InterpolateBoneKeys(const BoneKey& k0, const BoneKey& k1, double frame, BoneMotionValue& out);
+  static void BlendBoneKeys(const BoneKey& k0, const BoneKey& k1, float t, uint32_t index, float sub,
+                            BoneMotionValue& out);
+  static float EvaluateMorph(const MorphTrack& track, double frame);
+  static void InterpolateMorph(const MorphKey& k0, const MorphKey& k1, double frame, float& weight);
+  static bool EvaluateShowIK(ShowIKState& state, double frame, const AlignedArray<ShowIKKey>& keys);
+};
+
+}  // namespace VELDRUN

@@ -1,0 +1,166 @@
+#pragma once
+// The loaded model: header, vertices, indices, the element lists, the
+// configuration copy and the physics world. Including this header gives
+// every part of the data model.
+#include <cstdint>
+#include <functional>
+
+#include "core/AlignedArray.h"
+#include "core/FileBuffer.h"
+#include "core/WideString.h"
+#include "core/XMLConfig.h"
+#include "mmd/model/PMXBone.h"
+#include "mmd/model/PMXDisplayFrame.h"
+#include "mmd/model/PMXIK.h"
+#include "mmd/model/PMXJoint.h"
+#include "mmd/model/PMXMaterial.h"
+#include "mmd/model/PMXMorph.h"
+#include "mmd/model/PMXRigidBody.h"
+#include "mmd/model/PMXTexture.h"
+#include "mmd/model/PMXTypes.h"
+
+namespace VELDRUN {
+
+enum : int32_t { kFileTypeNone = 0, kFileTypePMD = 1, kFileTypePMX = 2 };
+
+class PMXModel {
+ public:
+  PMXModel();
+  ~PMXModel();
+  PMXModel(const PMXModel&) = delete;
+  PMXModel& operator=(const PMXModel&) = delete;
+
+  // Releases everything read or derived; first step of every load.
+  void Clear();
+
+  // Setters used by the loaders.
+  void SetModelNameJp(const WideString& text) { modelNameJp = text; }
+  void SetModelNameEn(const WideString& text) { modelNameEn = text; }
+  void SetCommentJp(const WideString& text) { commentJp = text; }
+  void SetCommentEn(const WideString& text) { commentEn = text; }
+  void SetTextureLoader(const SharedHandle<PMXTextureLoader>& loader) { textureLoader = loader; }
+  void SetRootBone(const SharedHandle<PMXBone>& bone) { rootBone = bone; }
+  void SetPhysicsWorld(const SharedHandle<PhysicsWorld>& world) { physicsWorld = world; }
+
+  // Toon textures.
+  void AddDefaultToons();
+  void AddFirstToon();
+
+  // Queries.
+  SharedHandle<PMXBone> FindBone(const WideString& name) const;
+  SharedHandle<PMXBone> FindBoneForMotion(const WideString& name, bool allowPrefix) const;
+  SharedHandle<PMXMorph> FindMorphForMotion(const WideString& name, bool allowPrefix) const;
+  SharedHandle<PMXBone> FindBoneByName(const WideString& name) const;
+  SharedHandle<PMXBone> FindBoneByNames(const WideString& name1, const WideString& name2) const;
+  SharedHandle<PMXBone> FindHandBone(int32_t handBoneType, const WideString& name) const;
+  SharedHandle<PMXBone> FindBoneByIndex(int32_t fileIndex) const;
+  SharedHandle<PMXBone> FindBoneByNode(const FbxNode* node) const;
+  void GetChildBones(const PMXBone* bone, AlignedArray<SharedHandle<PMXBone>>& out) const;
+  SharedHandle<PMXMorph> GetMorph(int32_t morphIndex) const;
+
+  // Steps run by the readers after the bones are read and at the end.
+  void InitializeBonePoses();  // pose state, dependency marks, first transforms
+  void AddRigidBodiesToWorld();
+  void AddJointsToWorld();
+  void PrepareAfterLoad(const XMLConfig& config);
+
+  // --- pose driver (defined in mmd/pose/PMXModelPose.cpp) ---
+  void ResetMorphs();
+  void ApplyMorphs();
+  void ResetPose();
+  // Forward kinematics with IK, then the hand-over to the rigid bodies.
+  void UpdateBones();
+  // The two halves of UpdateBones.
+  void UpdatePoseBeforePhysics();
+  void PushPoseToBodies();
+  // PMX bones of one phase: 0 before physics, 1 after physics.
+  void UpdateLayers(int32_t phase);
+  void UpdatePass();
+  // Read-back after a physics step of dt seconds, the after-physics phase
+  // and the skinning matrices.
+  void SyncPhysics(float dt);
+  void BuildSimulatedBodies();
+  // True when b is a or one of a's ancestors.
+  static bool IsAncestorOrSelf(const PMXBone* a, const PMXBone* b);
+  // Deletes and recreates every Bullet object and puts the pose at rest.
+  void SetupPhysics();
+  void BeginWarmUp();
+  // Blends from the rest pose into the pose captured by BeginWarmUp over
+  // animAwakeWaitingTime seconds; onStep (optional) runs after each step.
+  void WarmUp(const XMLConfig& config, const std::function<void(int32_t step, float t)>& onStep = {});
+  // --- end of pose driver ---
+
+  // --- configuration copies, taken at load ---
+  GlobalSettingsBlock globalSettings;
+  BulletPhysicsSettings bulletPhysics;
+
+  WideString path;    // the model file as passed to the loader
+  WideString folder;  // its directory; texture paths are relative to it
+
+  int32_t fileType = kFileTypeNone;
+  float fileVersion = 0;
+
+  // The eight PMX header bytes (all 0 for PMD).
+  uint8_t textEncoding = 0;  // 0 UTF-16, 1 UTF-8
+  uint8_t additionalUVCount = 0;
+  uint8_t vertexIndexSize = 0;
+  uint8_t textureIndexSize = 0;
+  uint8_t materialIndexSize = 0;
+  uint8_t boneIndexSize = 0;
+  uint8_t morphIndexSize = 0;
+  uint8_t rigidBodyIndexSize = 0;
+
+  WideString modelNameJp;
+  WideString modelNameEn;
+  WideString commentJp;
+  WideString commentEn;
+
+  uint8_t physicsEnabled = 0;
+
+  // Per-vertex arrays, numVertex entries each.
+  uint32_t numVertex = 0;
+  AlignedArray<Vec4> positions;
+  AlignedArray<Vec4> normals;
+  AlignedArray<Vec4> tangents;
+  AlignedArray<Vec4> binormals;
+  AlignedArray<Vec2> uvs;
+  AlignedArray<Vec4> additionalUVs[4];
+  AlignedArray<VertexDeform> deforms;
+
+  // Triangle corners, winding already swapped.
+  uint32_t numIndex = 0;
+  AlignedArray<uint32_t> indices;
+
+  AlignedArray<int32_t> materialMap;  // material per index entry, -1 beyond the last
+  AlignedArray<PMXMeshPart> splitParts;
+
+  // Element lists.
+  AlignedArray<SharedHandle<PMXMaterial>> materials;
+  AlignedArray<SharedHandle<PMXBone>> bones;        // file order
+  AlignedArray<SharedHandle<PMXBone>> sortedBones;  // evaluation order
+  AlignedArray<SharedHandle<PMXIK>> ikList;
+  AlignedArray<SharedHandle<PMXBone>> ikLinkBones;
+  AlignedArray<SharedHandle<PMXMorph>> morphs;
+  AlignedArray<SharedHandle<PMXDisplayFrame>> displayFrames;
+  AlignedArray<SharedHandle<PMXRigidBody>> rigidBodies;
+  AlignedArray<SharedHandle<PMXRigidBody>> simulatedBodies;
+  AlignedArray<SharedHandle<PMXJoint>> joints;
+  AlignedArray<SharedHandle<PMXTexture>> textures;
+  AlignedArray<SharedHandle<PMXTexture>> toonTextures;
+
+  SharedHandle<PMXTextureLoader> textureLoader;
+  SharedHandle<PMXBone> rootBone;  // extra root, parent of bones without a valid parent
+  SharedHandle<PMXBone> charBone;
+  SharedHandle<PMXBone> leftThumbBone;
+  SharedHandle<PMXBone> rightThumbBone;
+  SharedHandle<PMXMorph> baseMorph;  // PMD only
+
+  // Bounding box over the vertex positions and its size (w 0).
+  Vec4 boundingBoxMin;
+  Vec4 boundingBoxMax;
+  Vec4 boundingBoxSize;
+
+  SharedHandle<PhysicsWorld> physicsWorld;
+};
+
+}  // namespace VELDRUN

@@ -1,0 +1,55 @@
+// The joint's six-degree-of-freedom spring constraint between its bodies.
+#include "core/Console.h"
+#include "mmd/pose/BonePose.h"
+#include "mmd/model/PMXModel.h"
+#include "mmd/physics/PhysicsWorld.h"
+#include "mmd/physics/RigidBodySync.h"
+
+namespace VELDRUN {
+
+bool PMXJoint::CreateConstraint() {
+  if (constraint || world) return false;
+  if (!rigidBodyA || !rigidBodyB) {
+    if (!rigidBodyA) ConsolePrint("PMXJoint: Warning: Not found RigidBody %d", targetRigidBodyIDA);
+    if (!rigidBodyB) ConsolePrint("PMXJoint: Warning: Not found RigidBody %d", targetRigidBodyIDB);
+    return true;
+  }
+  if (!rigidBodyA->body || !rigidBodyB->body) return false;
+
+  // The bodies' start transforms carry the root bone's offset too.
+  PoseTransform joint;
+  joint.rotation = JointBasisFromEuler(rotation);
+  joint.origin = MakeVec4(position.x, position.y, position.z);
+  if (model && model->rootBone) joint.origin = Vec3Add(joint.origin, model->rootBone->globalMatrix.origin);
+
+  const btTransform frame = ToBtTransform(joint);
+  const btTransform frameA = rigidBodyA->body->getWorldTransform().inverse() * frame;
+  const btTransform frameB = rigidBodyB->body->getWorldTransform().inverse() * frame;
+  constraint = new btGeneric6DofSpringConstraint(*rigidBodyA->body, *rigidBodyB->body, frameA, frameB, true);
+
+  constraint->setLinearLowerLimit(btVector3(limitPosFrom.x, limitPosFrom.y, limitPosFrom.z));
+  constraint->setLinearUpperLimit(btVector3(limitPosTo.x, limitPosTo.y, limitPosTo.z));
+  // Bullet brings each angle into -pi..pi.
+  constraint->setAngularLowerLimit(btVector3(limitRotFrom.x, limitRotFrom.y, limitRotFrom.z));
+  constraint->setAngularUpperLimit(btVector3(limitRotTo.x, limitRotTo.y, limitRotTo.z));
+
+  const float springs[6] = {springPosition.x, springPosition.y, springPosition.z,
+                            springRotation.x, springRotation.y, springRotation.z};
+  for (int i = 0; i < 6; ++i) {
+    if (springs[i] == 0.0f) continue;
+    constraint->setStiffness(i, springs[i]);
+    constraint->enableSpring(i, true);
+  }
+  return true;
+}
+
+void PMXJoint::DestroyConstraint() {
+  if (constraint) {
+    if (world) world->removeConstraint(constraint);
+    delete constraint;
+    constraint = nullptr;
+  }
+  world = nullptr;
+}
+
+}  // namespace VELDRUN

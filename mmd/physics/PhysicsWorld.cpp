@@ -1,0 +1,102 @@
+#include "mmd/physics/PhysicsWorld.h"
+
+#include "core/XMLConfig.h"
+#include "mmd/pose/BonePose.h"
+#include "mmd/model/PMXBone.h"
+#include "mmd/physics/RigidBodySync.h"
+
+namespace VELDRUN {
+
+PhysicsWorld::~PhysicsWorld() { Destroy(); }
+
+void PhysicsWorld::Create(const XMLConfig& config) {
+  Destroy();
+  const BulletPhysicsSettings& settings = config.bulletPhysics;
+  framePerSecond = settings.framePerSecond >= 1 ? settings.framePerSecond : 60;
+  fixedTimeStep = 1.0f / static_cast<float>(framePerSecond);
+
+  // Default construction info: pools of 4096 and the EPA penetration solver.
+  btDefaultCollisionConstructionInfo info;
+  collisionConfiguration = new btDefaultCollisionConfiguration(info);
+  dispatcher = new btCollisionDispatcher(collisionConfiguration);
+  broadphase = new btDbvtBroadphase();
+  solver = new btSequentialImpulseConstraintSolver();
+  dynamicsWorld = new btDiscreteDynamicsWorld(dispatcher, broadphase, solver, collisionConfiguration);
+
+  const float gravity = static_cast<float>(-9.8 * settings.gravityScale);
+  dynamicsWorld->setGravity(btVector3(0.0f, gravity, 0.0f));
+  btContactSolverInfo& solverInfo = dynamicsWorld->getSolverInfo();
+  solverInfo.m_numIterations =
+      settings.worldSolverInfoNumIterations >= 1 ? settings.worldSolverInfoNumIterations : 600 / framePerSecond;
+  solverInfo.m_splitImpulse = settings.worldSolverInfoSplitImpulse != 0 ? 1 : 0;
+
+  if (settings.worldAddFloorPlane != 0) {
+    // Plane y = 1 in its own frame, moved down by 1: the floor is y = 0.
+    floorShape = new btStaticPlaneShape(btVector3(0.0f, 1.0f, 0.0f), 1.0f);
+    btTransform start;
+    start.setIdentity();
+    start.setOrigin(btVector3(0.0f, -1.0f, 0.0f));
+    floorMotionState = new btDefaultMotionState(start);
+    btRigidBody::btRigidBodyConstructionInfo floorInfo(0.0f, floorMotionState, floorShape, btVector3(0, 0, 0));
+    floorBody = new btRigidBody(floorInfo);
+    floorBody->setCollisionFlags(floorBody->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    floorBody->setActivationState(DISABLE_DEACTIVATION);
+    // Group and mask -1: the floor collides with every group.
+    dynamicsWorld->addRigidBody(floorBody, -1, -1);
+  }
+}
+
+void PhysicsWorld::StepFrame() {
+  if (!dynamicsWorld) return;
+  const int steps = framePerSecond / 30;
+  dynamicsWorld->stepSimulation(static_cast<float>(steps) * fixedTimeStep, steps, fixedTimeStep);
+}
+
+void PhysicsWorld::Destroy() {
+  if (floorBody) {
+    if (dynamicsWorld) dynamicsWorld->removeRigidBody(floorBody);
+    delete floorBody;
+    floorBody = nullptr;
+  }
+  delete floorMotionState;
+  floorMotionState = nullptr;
+  delete floorShape;
+  floorShape = nullptr;
+  delete dynamicsWorld;
+  dynamicsWorld = nullptr;
+  delete solver;
+  solver = nullptr;
+  delete broadphase;
+  broadphase = nullptr;
+  delete dispatcher;
+  dispatcher = nullptr;
+  delete collisionConfiguration;
+  collisionConfiguration = nullptr;
+  framePerSecond = 0;
+  fixedTimeStep = 0;
+}
+
+void PMXKinematicMotionState::getWorldTransform(btTransform& out) const {
+  out = ToBtTransform(bone ? PoseMultiply(bone->globalMatrix, offset) : offset);
+}
+
+btTransform ToBtTransform(const PoseTransform& t) {
+  const Matrix3& r = t.rotation;
+  btMatrix3x3 basis(r.row[0].x, r.row[0].y, r.row[0].z, r.row[1].x, r.row[1].y, r.row[1].z, r.row[2].x, r.row[2].y,
+                    r.row[2].z);
+  return btTransform(basis, btVector3(t.origin.x, t.origin.y, t.origin.z));
+}
+
+PoseTransform FromBtTransform(const btTransform& t) {
+  PoseTransform p;
+  const btMatrix3x3& basis = t.getBasis();
+  for (int i = 0; i < 3; ++i) {
+    const btVector3& row = basis[i];
+    p.rotation.row[i] = MakeVec4(row.x(), row.y(), row.z());
+  }
+  const btVector3& o = t.getOrigin();
+  p.origin = MakeVec4(o.x(), o.y(), o.z());
+  return p;
+}
+
+}  // namespace VELDRUN
