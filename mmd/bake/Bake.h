@@ -1,4 +1,6 @@
 #pragma once
+// mmd/bake: playing a motion on the model frame by frame, with the threads
+// that work ahead of the bake and the recorder of its frames.
 // The bake of one motion: the model is played frame by frame with its pose
 // evaluation, IK and rigid-body physics, and every finished frame is handed
 // to a callback (by default the motion recorder).

@@ -1,4 +1,6 @@
 #pragma once
+// mmd/export: what the export needs of a loaded model: humanoid roles, export
+// names, the mesh split into parts and the generated morph.
 // Export naming: Latin export and FBX node names for every bone, the bone
 // numbers and the exported bone order, and the extra Root, Char and
 // thumb-base bones.

@@ -1,4 +1,6 @@
 #pragma once
+// mmd/io: the readers of model (PMX, PMD) and motion (VMD) files and the
+// steps that finish a freshly read model.
 // Model loading: PMXImporter::Load reads a PMX or PMD file into a PMXModel.
 #include <cstdint>
 

@@ -1,5 +1,7 @@
 #include "mmd/model/PMXJoint.h"
 
+#include <btBulletDynamicsCommon.h>
+
 #include <memory>
 
 #include "mmd/model/PMXRigidBody.h"
@@ -13,6 +15,15 @@ void PMXJoint::Reset() {
   PMXModel* owner = model;
   std::destroy_at(this);
   std::construct_at(this, owner);
+}
+
+void PMXJoint::DestroyConstraint() {
+  if (constraint) {
+    if (world) world->removeConstraint(constraint);
+    delete constraint;
+    constraint = nullptr;
+  }
+  world = nullptr;
 }
 
 }  // namespace VELDRUN

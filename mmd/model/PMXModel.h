@@ -1,4 +1,7 @@
 #pragma once
+// mmd/model: the model's records, as read and as later stages keep them;
+// the folders above pose them (pose), simulate them (physics), read them
+// (io) and bake motions on them (bake).
 // The loaded model: header, vertices, indices, the element lists, the
 // configuration copy and the physics world. Including this header gives
 // every part of the data model.
@@ -58,13 +61,16 @@ class PMXModel {
   void GetChildBones(const PMXBone* bone, AlignedArray<SharedHandle<PMXBone>>& out) const;
   SharedHandle<PMXMorph> GetMorph(int32_t morphIndex) const;
 
-  // Steps run by the readers after the bones are read and at the end.
+  // Steps run by the readers after the bones are read and at the end
+  // (defined in mmd/pose/PMXBonePose.cpp, mmd/physics/PMXModelPhysics.cpp
+  // and mmd/io/PMXModelPrepare.cpp).
   void InitializeBonePoses();  // pose state, dependency marks, first transforms
   void AddRigidBodiesToWorld();
   void AddJointsToWorld();
   void PrepareAfterLoad(const XMLConfig& config);
 
-  // --- pose driver (defined in mmd/pose/PMXModelPose.cpp) ---
+  // --- pose driver (defined in mmd/pose/PMXModelPose.cpp; the steps that
+  // touch the rigid bodies in mmd/physics/PMXModelPhysics.cpp) ---
   void ResetMorphs();
   void ApplyMorphs();
   void ResetPose();

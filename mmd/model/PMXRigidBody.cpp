@@ -1,5 +1,7 @@
 #include "mmd/model/PMXRigidBody.h"
 
+#include <btBulletDynamicsCommon.h>
+
 #include <memory>
 #include <utility>
 
@@ -58,6 +60,19 @@ void PMXRigidBody::ApplyFreezeList(const XMLConfig& config) {
       b = b->parentBone.get();
     }
   }
+}
+
+void PMXRigidBody::DestroyBody() {
+  if (body) {
+    if (world) world->removeRigidBody(body);
+    delete body;
+    body = nullptr;
+  }
+  world = nullptr;
+  delete motionState;
+  motionState = nullptr;
+  delete shape;
+  shape = nullptr;
 }
 
 }  // namespace VELDRUN

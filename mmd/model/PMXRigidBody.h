@@ -37,7 +37,8 @@ class PMXRigidBody {
   bool CreateBody();
   void DestroyBody();
 
-  // --- Bullet set-up and per-step exchange with the bone ---
+  // --- Bullet set-up and per-step exchange with the bone (defined in
+  // mmd/physics) ---
   // Fills the unset per-body limits from the model's bulletPhysics copy.
   void ApplyDefaultLimits();
   void SyncToBone();

@@ -43,13 +43,4 @@ bool PMXJoint::CreateConstraint() {
   return true;
 }
 
-void PMXJoint::DestroyConstraint() {
-  if (constraint) {
-    if (world) world->removeConstraint(constraint);
-    delete constraint;
-    constraint = nullptr;
-  }
-  world = nullptr;
-}
-
 }  // namespace VELDRUN

@@ -1,5 +1,5 @@
 // Bullet objects of a rigid body: local transform, default limits, shape,
-// motion state and body, and their deletion.
+// motion state and body (the record itself deletes them).
 #include "mmd/pose/BonePose.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/physics/PhysicsWorld.h"
@@ -147,19 +147,6 @@ bool PMXRigidBody::CreateBody() {
   if (s.rigidBodyIsEnableSleeping == 0) body->setSleepingThresholds(0.0f, 0.0f);
   body->setActivationState(DISABLE_DEACTIVATION);
   return true;
-}
-
-void PMXRigidBody::DestroyBody() {
-  if (body) {
-    if (world) world->removeRigidBody(body);
-    delete body;
-    body = nullptr;
-  }
-  world = nullptr;
-  delete motionState;
-  motionState = nullptr;
-  delete shape;
-  shape = nullptr;
 }
 
 }  // namespace VELDRUN

@@ -1,7 +1,9 @@
 #pragma once
+// mmd/physics: the rigid bodies and joints in the Bullet world, their
+// exchange with the bones at every step and the additional collider.
 // The Bullet dynamics world of the model with its fixed frame rate and
 // optional floor. Bullet's declarations come along where its headers are on
-// the include path (the model library); the driver holds the world without.
+// the include path (the mmd libraries); the driver holds the world without.
 #include <cstdint>
 
 #include "mmd/model/PMXTypes.h"

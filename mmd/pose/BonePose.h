@@ -1,4 +1,6 @@
 #pragma once
+// mmd/pose: the model's pose at one moment: bone morphs, forward kinematics
+// with inherited rotation and the IK chains, on the model's own records.
 // Single-precision vector, quaternion and transform helpers of the bone pose
 // evaluation; the small ones are inline, being run for every bone of every
 // step. Quaternions are (x, y, z, w) with Hamilton products; rotation

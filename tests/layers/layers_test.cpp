@@ -23,8 +23,20 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
     std::map<std::string, std::set<std::string>> t;
     t["platform"] = {};
     t["core"] = {"platform"};
-    t["mmd"] = {"core", "platform"};
-    t["unity"] = {"mmd", "core", "platform"};
+    // The model side: records, then pose, physics and the export's needs on
+    // them, the readers above those, the bake on top. "mmd" stands for all.
+    t["mmd/model"] = {"core", "platform"};
+    t["mmd/pose"] = {"mmd/model", "core", "platform"};
+    t["mmd/physics"] = {"mmd/pose", "mmd/model", "core", "platform"};
+    t["mmd/export"] = {"mmd/pose", "mmd/model", "core", "platform"};
+    t["mmd/io"] = {"mmd/export", "mmd/physics", "mmd/pose", "mmd/model", "core", "platform"};
+    t["mmd/bake"] = {"mmd/io", "mmd/export", "mmd/physics", "mmd/pose", "mmd/model", "core", "platform"};
+    const std::set<std::string> mmd = {"mmd/bake", "mmd/io", "mmd/export", "mmd/physics", "mmd/pose",
+                                       "mmd/model"};
+    t["mmd"] = mmd;
+    t["mmd"].insert({"core", "platform"});
+    t["unity"] = t["mmd"];
+    t["unity"].insert("mmd");
     t["fbx/base"] = {"platform"};
     t["fbx/object"] = {"fbx/base", "platform"};
     t["fbx/scene"] = {"fbx/object", "fbx/base", "platform"};
@@ -32,8 +44,10 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
     t["fbx/io"] = {"fbx/anim", "fbx/scene", "fbx/object", "fbx/base", "platform"};
     t["export"] = {"fbx/io", "fbx/anim", "fbx/scene", "fbx/object", "fbx/base",
                    "mmd", "core", "platform"};
+    t["export"].insert(mmd.begin(), mmd.end());
     t["cli"] = {"export", "fbx/io", "fbx/anim", "fbx/scene", "fbx/object", "fbx/base",
                 "unity", "mmd", "core", "platform"};
+    t["cli"].insert(mmd.begin(), mmd.end());
     // Tests sit beside the folder they test and may use the shared fixtures.
     std::vector<std::string> folders;
     for (const auto& [folder, deps] : t) folders.push_back(folder);
@@ -133,4 +147,36 @@ TEST(Layers, PlantedUpwardIncludeIsReportedWithFileAndLine) {
       "tests/mmd/x_test.cpp:3 includes unity/U.h (tests/mmd may not include unity)",
   };
   EXPECT_EQ(found, expected);
+}
+
+// The model side's folders keep their own order: each include below is
+// planted on its own and either passes or is reported.
+TEST(Layers, ModelSideFoldersIncludeOnlyTheLayersBelow) {
+  struct Case {
+    const char* file;
+    const char* header;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"mmd/io/Reader.cpp", "mmd/bake/Bake.h", false},
+      {"mmd/physics/World.cpp", "mmd/io/PMXImporter.h", false},
+      {"mmd/model/Record.h", "mmd/pose/BonePose.h", false},
+      {"mmd/pose/Pose.cpp", "mmd/physics/PhysicsWorld.h", false},
+      {"mmd/export/Names.cpp", "mmd/physics/PhysicsWorld.h", false},
+      {"mmd/io/Reader.cpp", "mmd/physics/PhysicsWorld.h", true},
+      {"mmd/bake/Bake.cpp", "mmd/io/VMDMotion.h", true},
+      {"mmd/physics/World.cpp", "mmd/pose/BonePose.h", true},
+      {"unity/Side.cpp", "mmd/bake/MotionRecorder.h", true},
+      {"tests/mmd/x_test.cpp", "mmd/bake/Bake.h", true},
+      {"core/Text.cpp", "mmd/model/PMXModel.h", false},
+  };
+  for (const Case& c : cases) {
+    char pattern[] = "/tmp/veldrun-layers-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root(pattern);
+    WriteFile(root / c.file, std::string("#include \"") + c.header + "\"\n");
+    const auto found = FindUpwardIncludes(root);
+    fs::remove_all(root);
+    EXPECT_EQ(found.empty(), c.allowed) << c.file << " includes " << c.header;
+  }
 }
