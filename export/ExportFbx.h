@@ -31,7 +31,6 @@ bool ExportFBX(const SharedHandle<PMXModel>& model, const AlignedArray<SharedHan
 WideString MakeFbxOutputPath(const WideString& outputPath);
 
 // --- save (SaveScene*.cpp) ---
-bool SaveScene(FbxScene* scene, const char* utf8Name);
 bool MoveOrCopyFile(const WideString& finalPath, const WideString& temporaryPath);
 bool SaveSceneWithFallback(const NarrowString& utf8Name, FbxScene* scene);
 

@@ -1,14 +1,6 @@
 // Saving the finished scene: one export through the exporter, and the four
 // phases of directory and file name that are tried before giving up. The
 // user's existing file is only ever replaced by a complete new one.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "core/Console.h"
@@ -19,8 +11,8 @@
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxScene.h"
-#include "platform/AtomicFile.h"
 #include "platform/Files.h"
+#include "platform/Temporaries.h"
 #include "platform/TextCodec.h"
 
 namespace VELDRUN {
@@ -28,11 +20,6 @@ namespace {
 
 std::string OsPath(const WideString& path) { return Platform::Utf16ToPath(path.c_str(), path.size()); }
 WideString WidePath(const std::string& path) { return WideString(Platform::PathToUtf16(path.data(), path.size())); }
-
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // The writer format of the save: the first FBX writer described as "ascii",
 // else the registry's native one.
@@ -78,69 +65,24 @@ bool ExportScene(FbxScene* scene, const char* utf8Name, FbxString* error) {
   return result;
 }
 
-// A new empty file "VNQ......tmp" in the folder, reserved so that no other
-// file of that name is touched; empty text when it cannot be made.
-std::string ReserveTemporaryName(const std::string& folder) {
-  std::string name = folder.empty() ? std::string(".") : folder;
-  if (name.back() != '/') name += '/';
-  name += "VNQXXXXXX.tmp";
-  const int fd = ::mkstemps(name.data(), 4);
-  if (fd < 0) return std::string();
-  ::close(fd);
-  return name;
-}
-
 // A phase that writes the file under T and moves it onto the final path.
-// The file is moved only when its export succeeded; T is gone afterwards.
-bool SaveAndMove(FbxScene* scene, const WideString& finalPath, const std::string& temporary) {
-  if (temporary.empty()) return false;
-  const bool result = ExportScene(scene, temporary.c_str(), nullptr);
-  if (result && MoveOrCopyFile(finalPath, WidePath(temporary))) return true;
-  ::unlink(temporary.c_str());
+// The file is moved only when its export succeeded; T is gone afterwards
+// (and goes too when the process is ended by a signal meanwhile).
+bool SaveAndMove(FbxScene* scene, const WideString& finalPath, Platform::TemporaryPath& temporary) {
+  if (temporary.Empty()) return false;
+  const bool result = ExportScene(scene, temporary.Path().c_str(), nullptr);
+  if (result && MoveOrCopyFile(finalPath, WidePath(temporary.Path()))) {
+    temporary.Release();
+    return true;
+  }
+  temporary.Remove();
   return false;
-}
-
-// Copies the file through a temporary file beside the target, which is
-// renamed over it once every byte is written and closed.
-bool CopyOver(const std::string& from, const WideString& to) {
-  std::FILE* in = std::fopen(from.c_str(), "rb");
-  if (!in) return false;
-  Platform::AtomicFile out;
-  bool ok = out.Open(std::u16string(to.c_str(), to.size()));
-  char buffer[1 << 16];
-  while (ok) {
-    const size_t n = std::fread(buffer, 1, sizeof buffer, in);
-    if (n > 0) ok = out.Write(buffer, n);
-    if (n < sizeof buffer) {
-      ok = ok && !std::ferror(in);
-      break;
-    }
-  }
-  std::fclose(in);
-  if (!ok) {
-    out.Discard();
-    return false;
-  }
-  return out.Commit();
 }
 
 }  // namespace
 
-bool SaveScene(FbxScene* scene, const char* utf8Name) { return ExportScene(scene, utf8Name, nullptr); }
-
 bool MoveOrCopyFile(const WideString& finalPath, const WideString& temporaryPath) {
-  const std::string temporary = OsPath(temporaryPath);
-  const std::string target = OsPath(finalPath);
-  if (!IsFile(temporary)) return false;
-  // rename replaces the target in one step; the old file stays until then.
-  if (std::rename(temporary.c_str(), target.c_str()) == 0) return true;
-  if (errno != EXDEV) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  const bool copied = CopyOver(temporary, finalPath);
-  ::unlink(temporary.c_str());
-  return copied;
+  return Platform::MoveFileOver(OsPath(temporaryPath), OsPath(finalPath));
 }
 
 bool SaveSceneWithFallback(const NarrowString& utf8Name, FbxScene* scene) {
@@ -152,26 +94,35 @@ bool SaveSceneWithFallback(const NarrowString& utf8Name, FbxScene* scene) {
   // success is the export's own answer: the field layer renames only a
   // complete file onto the target.
   FbxString error;
-  if (ExportScene(scene, name.c_str(), &error) && IsFile(target)) return true;
+  if (ExportScene(scene, name.c_str(), &error) && Platform::IsRegularFileNative(target)) return true;
 
   ConsolePrint("[Warning] Saving phase 2.( Create to Temporary Directory & Final Name )");
   {
     // A private folder in the temporary directory, so that no file there
     // that happens to carry the final name is replaced.
-    std::string folder = OsPath(PathJoin(GetTempDirectory(), WideString(u"VNQXXXXXX")));
-    if (::mkdtemp(folder.data())) {
-      const std::string temporary = OsPath(PathJoin(WidePath(folder), PathFileName(finalPath)));
-      const bool saved = SaveAndMove(scene, finalPath, temporary);
-      ::rmdir(folder.c_str());
-      if (saved) return true;
+    Platform::TemporaryPath folder;
+    if (folder.CreateFolder(OsPath(GetTempDirectory()), "VNQ")) {
+      Platform::TemporaryPath temporary;
+      temporary.Adopt(OsPath(PathJoin(WidePath(folder.Path()), PathFileName(finalPath))), false);
+      if (SaveAndMove(scene, finalPath, temporary)) return true;
     }
   }
 
   ConsolePrint("[Warning] Saving phase 3.( Create to Final Directory & Temporary Name )");
-  if (SaveAndMove(scene, finalPath, ReserveTemporaryName(OsPath(PathDirectory(finalPath))))) return true;
+  {
+    // A new empty file "VNQ......tmp" reserves the name, so that no other
+    // file of that name is touched.
+    Platform::TemporaryPath temporary;
+    temporary.CreateFile(OsPath(PathDirectory(finalPath)), "VNQ", ".tmp");
+    if (SaveAndMove(scene, finalPath, temporary)) return true;
+  }
 
   ConsolePrint("[Warning] Saving phase 4.( Create to Temporary Directory & Temporary Name )");
-  if (SaveAndMove(scene, finalPath, ReserveTemporaryName(OsPath(GetTempDirectory())))) return true;
+  {
+    Platform::TemporaryPath temporary;
+    temporary.CreateFile(OsPath(GetTempDirectory()), "VNQ", ".tmp");
+    if (SaveAndMove(scene, finalPath, temporary)) return true;
+  }
 
   ConsolePrintW(u"[Error] FileName is invalid.(Contains not supported string.) %s", finalPath.c_str());
   if (!error.IsEmpty()) ConsolePrint("[Error] %s", error.Buffer());

@@ -1,7 +1,12 @@
 #pragma once
-// Output files are written beside their target under a temporary name and
-// renamed over it only when complete, so a failed run never leaves a
-// half-written file where the user's good one was.
+// The one way an output file is written: under a temporary name beside its
+// target (mkstemp), through the descriptor mkstemp returned and never by
+// reopening a name, then renamed over the target only when complete, so a
+// failed or killed run never leaves a half-written file where the user's
+// good one was, nor a temporary behind (see Temporaries.h).
+//
+// Mode rule for every output: the permission bits of the regular file it
+// replaces, else 0666 less the umask; never a set-id or sticky bit.
 #include <cstdio>
 #include <string>
 
@@ -14,22 +19,49 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary file (mkstemp) in the target's folder.
+  // Creates the temporary file in the target's folder; the target by UTF-16
+  // path or by the bytes the operating system takes.
   bool Open(const std::u16string& targetPath);
+  bool OpenNative(const std::string& targetPath);
   std::FILE* Stream() const { return file_; }
+  // Hands the open stream to a caller who writes and closes it (fclose)
+  // itself; Commit then only renames.
+  std::FILE* ReleaseStream();
   bool Write(const void* data, size_t size);
-  // Flushes, closes and renames over the target; false when any write failed.
+  // Flushes, closes and renames over the target; false when any write, the
+  // close or the rename failed, or when the temporary name no longer holds
+  // the file that was created (it is then left alone).
   bool Commit();
   void Discard();
 
+  // errno of the first failure; 0 when none.
+  int ErrorNumber() const { return error_; }
+  const std::string& TemporaryPath() const { return tempPath_; }
+
+  // The name a temporary file gets for the target's file name: ".name.XXXXXX",
+  // with the name cut (at a character boundary) so that the whole fits in
+  // nameMax bytes wherever the final name fits.
+  static std::string TemporaryTemplate(const std::string& fileName, size_t nameMax);
+
+  // Test hook, run between the creation of the temporary file and its first
+  // write, with the temporary's path.
+  using CreatedHook = void (*)(const char* temporaryPath);
+  static void SetCreatedHookForTesting(CreatedHook hook);
+
  private:
+  void Fail(int cause);
+
   std::FILE* file_ = nullptr;
   std::string tempPath_;
   std::string targetPath_;
-  bool failed_ = false;
+  int slot_ = -1;
+  int error_ = 0;
+  unsigned long long device_ = 0;
+  unsigned long long inode_ = 0;
 };
 
-// Writes a whole buffer to the path through an AtomicFile.
-bool WriteFileAtomically(const std::u16string& path, const void* data, size_t size);
+// Writes a whole buffer to the path through an AtomicFile; *cause (when
+// given) gets the errno of a failure.
+bool WriteFileAtomically(const std::u16string& path, const void* data, size_t size, int* cause = nullptr);
 
 }  // namespace VELDRUN::Platform

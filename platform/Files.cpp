@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
 namespace VELDRUN::Platform {
@@ -49,6 +51,62 @@ bool IsRegularFile(const std::u16string& path) {
   struct stat st;
   if (path.empty() || ::stat(NativePath(path).c_str(), &st) != 0) return false;
   return S_ISREG(st.st_mode);
+}
+
+bool IsRegularFileNative(const std::string& nativePath) {
+  struct stat st;
+  return !nativePath.empty() && ::stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+namespace {
+
+// Copies an open file through an AtomicFile onto the target.
+bool CopyDescriptorOver(int fd, const std::string& toNative, int* cause) {
+  AtomicFile out;
+  bool ok = out.OpenNative(toNative);
+  char buffer[1 << 16];
+  while (ok) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (cause) *cause = errno;
+      out.Discard();
+      return false;
+    }
+    if (n == 0) break;
+    ok = out.Write(buffer, static_cast<size_t>(n));
+  }
+  ok = ok && out.Commit();
+  if (!ok && cause) *cause = out.ErrorNumber() != 0 ? out.ErrorNumber() : EIO;
+  return ok;
+}
+
+}  // namespace
+
+bool MoveFileOver(const std::string& fromNative, const std::string& toNative, int* cause) {
+  if (!IsRegularFileNative(fromNative)) {
+    if (cause) *cause = ENOENT;
+    return false;
+  }
+  // rename replaces the target in one step; the old file stays until then.
+  if (std::rename(fromNative.c_str(), toNative.c_str()) == 0) return true;
+  const int renameError = errno;
+  bool copied = false;
+  if (renameError == EXDEV) {
+    // The source is read through a descriptor that cannot be a link.
+    const int fd = ::open(fromNative.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      copied = CopyDescriptorOver(fd, toNative, cause);
+    } else if (cause) {
+      *cause = fd < 0 ? errno : EINVAL;
+    }
+    if (fd >= 0) ::close(fd);
+  } else if (cause) {
+    *cause = renameError;
+  }
+  ::unlink(fromNative.c_str());
+  return copied;
 }
 
 std::u16string ExecutablePath() {

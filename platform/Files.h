@@ -15,6 +15,13 @@ std::FILE* OpenFile(const std::u16string& path, const char* mode);
 
 // True for an existing regular file (never a FIFO, device or folder).
 bool IsRegularFile(const std::u16string& path);
+bool IsRegularFileNative(const std::string& nativePath);
+
+// Moves a file onto the target in one step (rename); across file systems
+// the bytes are copied through an AtomicFile beside the target. The source
+// is gone afterwards either way. False, with *cause (when given) set to the
+// errno, when the target was not replaced.
+bool MoveFileOver(const std::string& fromNative, const std::string& toNative, int* cause = nullptr);
 
 // Full path of the running executable; empty when it cannot be read.
 std::u16string ExecutablePath();

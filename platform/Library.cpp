@@ -1,10 +1,26 @@
 #include "platform/Library.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace VELDRUN::Platform {
+namespace {
+
+std::string ResolvedFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+  char resolved[PATH_MAX];
+  if (!::realpath(folder.c_str(), resolved)) return std::string();
+  return resolved;
+}
+
+}  // namespace
 
 LibraryHandle LoadSharedLibrary(const char* name, bool resident) {
   if (!name || !*name) return nullptr;
@@ -14,11 +30,35 @@ LibraryHandle LoadSharedLibrary(const char* name, bool resident) {
 }
 
 void* LibrarySymbol(LibraryHandle library, const char* name) {
-  return library ? ::dlsym(library, name) : nullptr;
+  return library && name && *name ? ::dlsym(library, name) : nullptr;
 }
 
-void FreeSharedLibrary(LibraryHandle library) {
-  if (library) ::dlclose(library);
+bool FreeSharedLibrary(LibraryHandle library) { return library && ::dlclose(library) == 0; }
+
+const std::string& ExecutableFolder() {
+  static const std::string folder = [] {
+    char exe[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    if (n <= 0) return std::string();
+    exe[n] = '\0';
+    return ResolvedFolderOf(exe);
+  }();
+  return folder;
+}
+
+bool IsTrustedPluginFile(const char* path) {
+  if (!path || path[0] != '/') return false;
+  struct stat info;
+  if (::lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (info.st_uid != 0 && info.st_uid != ::getuid()) return false;
+  if (info.st_mode & (S_IWGRP | S_IWOTH)) return false;
+  const std::string folder = ResolvedFolderOf(path);
+  return !folder.empty() && folder == ExecutableFolder();
+}
+
+LibraryHandle LoadPluginLibrary(const char* path) {
+  if (!IsTrustedPluginFile(path)) return nullptr;
+  return ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
 }
 
 }  // namespace VELDRUN::Platform

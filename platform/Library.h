@@ -1,6 +1,8 @@
 #pragma once
 // Dynamic libraries, loaded by soname or absolute path through the system
 // loader only (never from the current folder or a path built from input).
+#include <string>
+
 namespace VELDRUN::Platform {
 
 using LibraryHandle = void*;
@@ -10,6 +12,18 @@ using LibraryHandle = void*;
 // (for libraries that keep heap buffers in their own globals).
 LibraryHandle LoadSharedLibrary(const char* sonameOrAbsolutePath, bool resident = false);
 void* LibrarySymbol(LibraryHandle library, const char* name);
-void FreeSharedLibrary(LibraryHandle library);
+// False for a null library or a failed unload.
+bool FreeSharedLibrary(LibraryHandle library);
+
+// Plug-in libraries come by absolute path from the executable's own folder
+// only: a regular file (no symbolic link) owned by root or the running user
+// and writable by neither group nor others. Anything else is refused (null),
+// so no input and no current folder can choose the code that runs.
+LibraryHandle LoadPluginLibrary(const char* absolutePath);
+bool IsTrustedPluginFile(const char* absolutePath);
+
+// The executable's folder with links resolved, no trailing '/'; empty when
+// unknown.
+const std::string& ExecutableFolder();
 
 }  // namespace VELDRUN::Platform

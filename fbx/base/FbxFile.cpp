@@ -66,6 +66,21 @@ bool FbxFile::Open(const char* fileName, int mode, bool binary)
     return mIsOpen;
 }
 
+bool FbxFile::AdoptHandle(FILE* file, int mode, const char* fileName)
+{
+    if (!file) return false;
+    if (mIsOpen || mode < eReadOnly || mode > eCreateAppend) {
+        std::fclose(file);
+        return false;
+    }
+    mFile = file;
+    mIsOpen = true;
+    mIsStream = false;
+    mMode = mode;
+    mFileName = fileName ? fileName : "";
+    return true;
+}
+
 bool FbxFile::Close()
 {
     if (!mIsOpen) return true;

@@ -60,6 +60,10 @@ public:
     virtual long long GetSize();
     virtual void NoOp(long long) {}
 
+    // Takes over a FILE the caller opened for writing (a temporary file the
+    // platform created); it is closed by Close, and at once on failure.
+    bool AdoptHandle(FILE* file, int mode, const char* fileName);
+
     bool IsOpen() const { return mIsOpen; }
     bool IsStream() const { return mIsStream; }
     const char* GetFileName() const { return mIsOpen ? mFileName.Buffer() : ""; }

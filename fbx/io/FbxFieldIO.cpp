@@ -4,32 +4,13 @@
 #include "fbx/base/FbxPathUtils.h"
 #include "fbx/io/FbxFieldStream.h"
 
+#include "platform/AtomicFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 
 namespace {
-
-// The folder a temporary file is made in: the target's own folder.
-FbxString FolderOf(const char* path)
-{
-    const char* slash = std::strrchr(path, '/');
-    if (!slash) return FbxString(".");
-    if (slash == path) return FbxString("/");
-    return FbxString(path, static_cast<int>(slash - path));
-}
-
-// Permissions for a new output file: those of the file it replaces, else
-// what the process would give a file it creates.
-mode_t OutputMode(const char* target)
-{
-    struct stat st;
-    if (stat(target, &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
 
 int StoredVersion(int version)
 {
@@ -175,7 +156,7 @@ void FbxFieldIO::FullReset()
     mFullName.Clear();
     mShortName.Clear();
     mMessageName.Clear();
-    mTempName.Clear();
+    DiscardOutputFile();
     mMediaFolder.Clear();
     mReader = nullptr;
     mSectionOffsets.Clear();
@@ -225,19 +206,19 @@ void FbxFieldIO::CloseStream()
 
 void FbxFieldIO::CommitFile(bool written)
 {
-    if (mTempName.IsEmpty()) return;
-    if (written) {
-        errno = 0;
-        if (FbxFileRename(mTempName, mFullName)) {
-            mTempName.Clear();
-            return;
-        }
-        int cause = errno;
+    if (!mOutputFile) return;
+    if (written && !mOutputFile->Commit()) {
+        int cause = mOutputFile->ErrorNumber();
         mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s: %s", mMessageName.Buffer(),
                          std::strerror(cause != 0 ? cause : EIO));
     }
-    FbxFileDelete(mTempName);
-    mTempName.Clear();
+    DiscardOutputFile();
+}
+
+void FbxFieldIO::DiscardOutputFile()
+{
+    delete mOutputFile;  // removes a temporary that was not committed
+    mOutputFile = nullptr;
 }
 
 bool FbxFieldIO::ProjectClose()
@@ -307,27 +288,22 @@ bool FbxFieldIO::CreateNamedFile()
     // Written beside the target under a temporary name; CloseFile renames it
     // onto the target once complete, so an existing file (and any side folder
     // of it) is never removed up front.
-    FbxString folder = FolderOf(mFullName);
-    FbxString prefix = FbxString(".") + FbxPathGetFileName(mFullName, true) + ".";
-    errno = 0;
-    mTempName = FbxPathGetTempName(folder, prefix);
-    int cause = errno;
-    if (mTempName.IsEmpty()) {
-        mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s: %s", mMessageName.Buffer(),
-                         std::strerror(cause != 0 ? cause : EIO));
-        FullReset();
-        return false;
-    }
-    chmod(mTempName, OutputMode(mFullName));
-    if (!mStream->Open(mTempName, FbxFile::eCreateReadWrite, mBinary, mCacheSize)) {
+    // The file is written through the descriptor the temporary was created
+    // with; its name is never opened again.
+    mOutputFile = new (std::nothrow) VELDRUN::Platform::AtomicFile();
+    int cause = ENOMEM;
+    if (mOutputFile && mOutputFile->OpenNative(mFullName.Buffer())) {
+        if (mStream->OpenHandle(mOutputFile->ReleaseStream(), mOutputFile->TemporaryPath().c_str(), mBinary,
+                                mCacheSize))
+            return true;
         cause = mStream->GetErrorNumber();
-        mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s: %s", mMessageName.Buffer(),
-                         std::strerror(cause != 0 ? cause : EIO));
-        FbxFileDelete(mTempName);
-        FullReset();
-        return false;
+    } else if (mOutputFile) {
+        cause = mOutputFile->ErrorNumber();
     }
-    return true;
+    mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s: %s", mMessageName.Buffer(),
+                     std::strerror(cause != 0 ? cause : EIO));
+    FullReset();
+    return false;
 }
 
 bool FbxFieldIO::ProjectCreate(const char* name, FbxWriter* writer, int version, bool binary, bool encrypted)

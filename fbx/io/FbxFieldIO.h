@@ -9,6 +9,9 @@
 #include "fbx/base/FbxString.h"
 #include "fbx/base/FbxTime.h"
 
+namespace VELDRUN::Platform {
+class AtomicFile;
+}
 class FbxFieldStream;
 class FbxReader;
 class FbxStream;
@@ -484,6 +487,7 @@ private:
     void WriteStringBinary(const char* value, size_t length);
     void WriteNullRecord();
     void CommitFile(bool written);
+    void DiscardOutputFile();
     template <class T>
     void WriteArray(int count, const T* data, int tupleSize, int stride, char letter);
     template <class T>
@@ -523,8 +527,9 @@ private:
     FbxString mFullName;
     FbxString mShortName;
     FbxString mMessageName;
-    // The temporary file written beside the full name; empty on a caller stream.
-    FbxString mTempName;
+    // The temporary file written beside the full name (through its
+    // descriptor); null on a caller stream or memory.
+    VELDRUN::Platform::AtomicFile* mOutputFile = nullptr;
     FbxWriter* mWriter = nullptr;
     FbxString mScratchPath;
     FbxString mMediaFolder;

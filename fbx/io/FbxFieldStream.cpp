@@ -60,6 +60,21 @@ bool FbxBufferedFile::Open(const char* fileName, int mode, bool)
     if (IsOpen() || mode < eReadOnly || mode > eCreateReadWrite) return false;
     bool write = mode == eCreateWriteOnly || mode == eCreateReadWrite;
     if (!FbxFile::Open(fileName, write ? mode : eReadOnly, true)) return false;
+    return StartBuffer(write);
+}
+
+bool FbxBufferedFile::AdoptHandle(FILE* file, int mode, const char* fileName)
+{
+    bool write = mode == eCreateWriteOnly || mode == eCreateReadWrite;
+    if (IsOpen() || !write) {
+        if (file) std::fclose(file);
+        return false;
+    }
+    return FbxFile::AdoptHandle(file, mode, fileName) && StartBuffer(true);
+}
+
+bool FbxBufferedFile::StartBuffer(bool write)
+{
     if (mBufferLength == 0)
         mBufferLength = kDefaultBufferLength;
     else if (mBufferLength > kLargestPlainBuffer)
@@ -382,6 +397,42 @@ size_t FbxFieldStream::GetMemoryUsed() const
 bool FbxFieldStream::Open(const char* fileName, int mode, bool binary, int cacheKB)
 {
     if (mInner) return mInner->Open(fileName, mode, binary, cacheKB);
+    MakeFile(cacheKB);
+    errno = 0;
+    if (!mFile || !mFile->Open(fileName, mode, binary)) {
+        mErrorNumber = errno;
+        mState = eClosed;
+        return false;
+    }
+    mState = mode == FbxFile::eReadOnly ? eOpenRead : eOpenWrite;
+    return true;
+}
+
+bool FbxFieldStream::OpenHandle(FILE* file, const char* fileName, bool binary, int cacheKB)
+{
+    if (mInner) return mInner->OpenHandle(file, fileName, binary, cacheKB);
+    MakeFile(cacheKB);
+    errno = 0;
+    bool open = false;
+    if (!mFile) {
+        if (file) std::fclose(file);
+    } else if (cacheKB <= 0) {
+        open = mFile->AdoptHandle(file, FbxFile::eCreateReadWrite, fileName);
+    } else {
+        open = static_cast<FbxBufferedFile*>(mFile)->AdoptHandle(file, FbxFile::eCreateReadWrite, fileName);
+    }
+    (void)binary;  // the file is always binary on this platform
+    if (!open) {
+        mErrorNumber = errno != 0 ? errno : ENOMEM;
+        mState = eClosed;
+        return false;
+    }
+    mState = eOpenWrite;
+    return true;
+}
+
+void FbxFieldStream::MakeFile(int cacheKB)
+{
     DropFile();
     mOwnsFile = true;
     mErrorNumber = 0;
@@ -396,14 +447,6 @@ bool FbxFieldStream::Open(const char* fileName, int mode, bool binary, int cache
         }
         mFile = buffered;
     }
-    errno = 0;
-    if (!mFile || !mFile->Open(fileName, mode, binary)) {
-        mErrorNumber = errno;
-        mState = eClosed;
-        return false;
-    }
-    mState = mode == FbxFile::eReadOnly ? eOpenRead : eOpenWrite;
-    return true;
 }
 
 bool FbxFieldStream::Close()

@@ -25,6 +25,8 @@ public:
     // Modes 1 and 2 read, 3 and 4 write (truncating); append is refused. The
     // file is always opened in binary, so text keeps bare line feeds.
     bool Open(const char* fileName, int mode, bool binary = true) override;
+    // The same on a FILE opened by the caller for writing (taken over).
+    bool AdoptHandle(FILE* file, int mode, const char* fileName);
     // Writes the pending bytes, frees the buffer and closes the C runtime
     // file; false when any write, the flush or the close failed.
     bool Close() override;
@@ -44,6 +46,9 @@ public:
     void ClearErrorNumber() { mErrorNumber = 0; }
 
 private:
+    // Sets up the buffer of a freshly opened file; false (file closed) when
+    // it cannot be had.
+    bool StartBuffer(bool write);
     // Writes the pending bytes at the file offset and moves the offset past them.
     void WritePending();
     void DropReadBuffer();
@@ -121,6 +126,9 @@ public:
     // A named file: a plain FbxFile when cacheKB is 0, else a buffered file
     // of cacheKB * 1024 bytes. State 1 for mode 1, else 3.
     virtual bool Open(const char* fileName, int mode, bool binary, int cacheKB);
+    // The same on a FILE the caller opened for writing, which the stream
+    // takes over (and closes at once when it fails); state 3.
+    bool OpenHandle(FILE* file, const char* fileName, bool binary, int cacheKB);
     // Closes the file (or the inner stream); false when the close reported
     // an error. The state becomes closed.
     virtual bool Close();
@@ -162,6 +170,8 @@ public:
 protected:
     // Destroys an owned file and the memory under it.
     void DropFile();
+    // A new plain file when cacheKB is 0, else a buffered one; owned.
+    void MakeFile(int cacheKB);
     const FbxFieldStream* Innermost() const;
     FbxFieldStream* Innermost();
 

@@ -24,6 +24,7 @@
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
+#include "platform/AtomicFile.h"
 #include "tests/fixtures/FbxTestTempDir.h"
 
 namespace save_scene_test {
@@ -168,6 +169,51 @@ TEST_F(SaveSceneTest, ReadOnlyFolderKeepsTheOldFile) {
   EXPECT_EQ(ReadWhole(target), "old file");
   EXPECT_EQ(Entries(locked), std::vector<std::string>{"out.fbx"});
   EXPECT_TRUE(Entries(temp.Path()).empty());
+}
+
+// Another user of a shared folder swaps the temporary for a symbolic link
+// once, between its creation and the write: the link's target is neither
+// written nor changed in mode, and a later phase still saves the file.
+std::string gVictim;
+int gSwaps = 0;
+void SwapFirstTemporary(const char* temporary) {
+  if (gSwaps++ > 0) return;
+  ::unlink(temporary);
+  if (::symlink(gVictim.c_str(), temporary) != 0) std::abort();
+}
+
+TEST_F(SaveSceneTest, TemporarySwappedForALinkIsNeverWrittenThrough) {
+  gVictim = folder / "victim.txt";
+  WriteWhole(gVictim, "not yours");
+  ASSERT_EQ(chmod(gVictim.c_str(), 0600), 0);
+  const std::string target = folder / "out.fbx";
+  gSwaps = 0;
+  Platform::AtomicFile::SetCreatedHookForTesting(&SwapFirstTemporary);
+  const bool ok = Save(target);
+  Platform::AtomicFile::SetCreatedHookForTesting(nullptr);
+
+  EXPECT_EQ(gSwaps > 1, true);
+  EXPECT_TRUE(ok) << console;
+  EXPECT_EQ(ReadWhole(gVictim), "not yours");
+  struct stat st;
+  ASSERT_EQ(stat(gVictim.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(lstat(target.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(ReadWhole(target).rfind("; FBX 7.4.0 project file", 0), 0u);
+  EXPECT_NE(console.find("Saving phase 2"), std::string::npos) << console;
+}
+
+// The new file keeps the permissions of the one it replaces, but never its
+// set-user-id, set-group-id or sticky bit.
+TEST_F(SaveSceneTest, ReplacedSetIdFileDoesNotPassItsBitsOn) {
+  const std::string target = folder / "out.fbx";
+  WriteWhole(target, "old file");
+  ASSERT_EQ(chmod(target.c_str(), 06755), 0);
+  ASSERT_TRUE(Save(target)) << console;
+  struct stat st;
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 TEST_F(SaveSceneTest, MoveOrCopyFileReplacesTheTargetOnlyWithAnExistingFile) {

@@ -1,0 +1,49 @@
+#pragma once
+// Temporary files and folders that must not outlive the process. Every one
+// is registered in a list of fixed storage; a terminating signal (SIGTERM,
+// SIGINT, SIGHUP) removes those still listed before the process ends, and
+// the handler touches no heap and calls only unlink, rmdir and raise.
+#include <string>
+
+namespace VELDRUN::Platform {
+
+// Installs the handlers once; a signal the process ignores, or one with a
+// handler of its own, is left as it is. SIGXFSZ becomes ignored, so a
+// file-size limit shows as a failed write (EFBIG), like a full disk.
+void InstallTemporaryCleanup();
+
+// Lists a path for removal on a terminating signal (files before folders);
+// returns the slot for UnlistTemporary, or -1 when the list is full or the
+// path too long (it is then simply not removed by a signal).
+int ListTemporary(const char* path, bool folder);
+void UnlistTemporary(int slot);
+
+// A temporary name owned by the process until it is released: removed
+// (a file, or an empty folder) on destruction and on a terminating signal.
+class TemporaryPath {
+ public:
+  TemporaryPath() = default;
+  ~TemporaryPath() { Remove(); }
+  TemporaryPath(const TemporaryPath&) = delete;
+  TemporaryPath& operator=(const TemporaryPath&) = delete;
+
+  // A new empty file folder/prefixXXXXXXsuffix (mkstemps).
+  bool CreateFile(const std::string& folder, const std::string& prefix, const std::string& suffix);
+  // A new private folder parent/prefixXXXXXX (mkdtemp, mode 0700).
+  bool CreateFolder(const std::string& parent, const std::string& prefix);
+  // Takes over a name that something else will create.
+  void Adopt(const std::string& path, bool folder);
+
+  const std::string& Path() const { return path_; }
+  bool Empty() const { return path_.empty(); }
+  // Forgets the name without removing it (it was moved away or kept).
+  void Release();
+  void Remove();
+
+ private:
+  std::string path_;
+  int slot_ = -1;
+  bool folder_ = false;
+};
+
+}  // namespace VELDRUN::Platform

@@ -1,0 +1,222 @@
+// The one atomic writer under hostile conditions: a temporary swapped for a
+// symbolic link, names at the length limit, replaced set-id files, a
+// file-size limit and terminating signals in the middle of a write.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/AtomicFile.h"
+#include "platform/Files.h"
+#include "platform/Temporaries.h"
+#include "platform/TextCodec.h"
+
+namespace atomic_output_test {
+
+using namespace VELDRUN::Platform;
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<missing>";
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void PutAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+class AtomicOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/veldrun-atomic-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir = templ;
+  }
+  void TearDown() override {
+    AtomicFile::SetCreatedHookForTesting(nullptr);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string dir;
+};
+
+// The victim of the swap: a file of another user's choice.
+std::string gSwapVictim;
+
+void SwapTemporaryForLink(const char* temporary) {
+  ::unlink(temporary);
+  ASSERT_EQ(::symlink(gSwapVictim.c_str(), temporary), 0);
+}
+
+TEST_F(AtomicOutput, TemporarySwappedForALinkDoesNotRedirectTheWrite) {
+  gSwapVictim = dir + "/victim";
+  PutAll(gSwapVictim, "precious");
+  ASSERT_EQ(chmod(gSwapVictim.c_str(), 0600), 0);
+  const std::string target = dir + "/out.bytes";
+  PutAll(target, "old");
+  AtomicFile::SetCreatedHookForTesting(&SwapTemporaryForLink);
+
+  AtomicFile file;
+  ASSERT_TRUE(file.OpenNative(target));
+  std::string big(1 << 20, 'x');
+  EXPECT_TRUE(file.Write(big.data(), big.size()));
+  EXPECT_FALSE(file.Commit());
+  EXPECT_EQ(file.ErrorNumber(), EEXIST);
+
+  struct stat st;
+  ASSERT_EQ(stat(gSwapVictim.c_str(), &st), 0);
+  EXPECT_EQ(ReadAll(gSwapVictim), "precious");
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(ReadAll(target), "old");
+  ASSERT_EQ(lstat(target.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+// The temporary's name must fit wherever the final name fits: cut names stay
+// within the limit, keep their start, and never end inside a character.
+TEST(AtomicOutputNames, TemporaryNameFitsTheLimit) {
+  const std::string kana = "\xE3\x81\x82";  // one three-byte character
+  struct Row {
+    std::string name;
+    size_t limit;
+  } rows[] = {
+      {"a.fbx", 255},
+      {std::string(247, 'n'), 255},  // exactly fits uncut
+      {std::string(248, 'n'), 255},
+      {std::string(255, 'n'), 255},
+      {std::string(250, 'n') + ".fbx", 255},
+      {"x" + [&] { std::string s; for (int i = 0; i < 84; ++i) s += kana; return s; }(), 255},
+      {std::string(30, 'n'), 20},
+  };
+  for (const Row& row : rows) {
+    const std::string temp = AtomicFile::TemporaryTemplate(row.name, row.limit);
+    EXPECT_LE(temp.size(), row.limit) << row.name.size();
+    EXPECT_EQ(temp.front(), '.');
+    EXPECT_EQ(temp.substr(temp.size() - 7), ".XXXXXX");
+    const std::string kept = temp.substr(1, temp.size() - 8);
+    EXPECT_EQ(row.name.compare(0, kept.size(), kept), 0);
+    if (row.name.size() + 8 <= row.limit) {
+      EXPECT_EQ(kept, row.name);
+    }
+    EXPECT_EQ(Utf8ToUtf16(kept).find(kUtf8Replacement), std::u16string::npos) << kept;
+  }
+}
+
+TEST_F(AtomicOutput, LongestNamesAreWritten) {
+  for (size_t length : {233u, 243u, 250u, 255u}) {
+    const std::string target = dir + "/" + std::string(length - 6, 'L') + ".bytes";
+    int cause = 0;
+    EXPECT_TRUE(WriteFileAtomically(Utf8ToUtf16(target), "abc", 3, &cause)) << length << ": " << strerror(cause);
+    EXPECT_EQ(ReadAll(target), "abc");
+    fs::remove(target);
+  }
+  // One byte more than the folder takes: the cause is named.
+  int cause = 0;
+  EXPECT_FALSE(WriteFileAtomically(Utf8ToUtf16(dir + "/" + std::string(256, 'L')), "abc", 3, &cause));
+  EXPECT_EQ(cause, ENAMETOOLONG);
+  EXPECT_TRUE(Names().empty());
+}
+
+// One mode rule for every output: the permission bits of the file replaced,
+// else 0666 less the umask; never a set-id or sticky bit.
+TEST_F(AtomicOutput, ModeFollowsTheReplacedFileWithoutSetIdBits) {
+  const mode_t mask = umask(022);
+  struct Row {
+    int oldMode;  // -1: no old file
+    mode_t expected;
+  } rows[] = {{-1, 0644}, {0600, 0600}, {04755, 0755}, {02750, 0750}, {06777, 0777}, {01644, 0644}};
+  for (const Row& row : rows) {
+    const std::string target = dir + "/m.fbx";
+    fs::remove(target);
+    if (row.oldMode >= 0) {
+      PutAll(target, "old");
+      ASSERT_EQ(chmod(target.c_str(), static_cast<mode_t>(row.oldMode)), 0);
+    }
+    ASSERT_TRUE(WriteFileAtomically(Utf8ToUtf16(target), "new", 3));
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, row.expected) << std::oct << row.oldMode;
+  }
+  umask(mask);
+}
+
+// Runs the body in a child process and returns its wait status.
+template <class Body>
+int InChild(Body body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+int gSignalInHook = 0;
+void RaiseInHook(const char*) { ::raise(gSignalInHook); }
+
+// A terminating signal between creation and commit removes every listed
+// temporary (files and folders) before the process ends by that signal.
+TEST_F(AtomicOutput, TerminatingSignalRemovesTheTemporaries) {
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+    const std::string target = dir + "/out.fbx";
+    PutAll(target, "old");
+    const int status = InChild([&] {
+      TemporaryPath folder;
+      if (!folder.CreateFolder(dir, "VNQ")) _exit(3);
+      TemporaryPath reserved;
+      if (!reserved.CreateFile(dir, "VNQ", ".tmp")) _exit(3);
+      AtomicFile first;
+      if (!first.OpenNative(dir + "/side.bytes") || !first.Write("abc", 3)) _exit(3);
+      gSignalInHook = number;
+      AtomicFile::SetCreatedHookForTesting(&RaiseInHook);
+      AtomicFile second;
+      second.OpenNative(target);
+      _exit(4);  // not reached
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), number);
+    EXPECT_EQ(Names(), std::vector<std::string>{"out.fbx"}) << number;
+    EXPECT_EQ(ReadAll(target), "old");
+  }
+}
+
+// A file-size limit is a full disk: the write fails with EFBIG, the process
+// lives on and the temporary is gone.
+TEST_F(AtomicOutput, FileSizeLimitFailsTheWriteAndLeavesNoTemporary) {
+  const std::string target = dir + "/big.bytes";
+  PutAll(target, "old");
+  const int status = InChild([&] {
+    struct rlimit limit = {4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    std::string big(1 << 16, 'x');
+    int cause = 0;
+    if (WriteFileAtomically(Utf8ToUtf16(target), big.data(), big.size(), &cause)) _exit(4);
+    _exit(cause == EFBIG ? 0 : 5);
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Names(), std::vector<std::string>{"big.bytes"});
+  EXPECT_EQ(ReadAll(target), "old");
+}
+
+}  // namespace atomic_output_test
