@@ -35,11 +35,19 @@ enum PivotKind
     kS = 2
 };
 
+// How a channel's keys join: cubic with auto tangents, straight, or held.
+enum KeyShape
+{
+    kCubic = 0,
+    kLinear = 1,
+    kHeld = 2
+};
+
 struct AnimatedChannel
 {
     int kind;
     int axis;
-    bool linear;
+    int shape;
 };
 
 struct PivotArrangement
@@ -157,8 +165,10 @@ protected:
             const double base = channel.kind == kS ? 1.0 : 0.0;
             const float value = static_cast<float>(base + (kValues[channel.kind][i] - base) * scale);
             const int index = curve->KeyAdd(time);
-            if (channel.linear)
+            if (channel.shape == kLinear)
                 curve->KeySet(index, time, value, KFCurveFlag::Linear);
+            else if (channel.shape == kHeld)
+                curve->KeySet(index, time, value, KFCurveFlag::Constant, KFCurveFlag::ConstantStandard);
             else
                 curve->KeySet(index, time, value, KFCurveFlag::Cubic, KFCurveFlag::TangeantAuto);
         }
@@ -223,6 +233,9 @@ TEST_F(PivotConversionTest, GlobalTransformHoldsForEveryPivotArrangement)
          {kS, 0, false}, false},
         {"pivots under inherit type Rrs", roff, rp, soff, kZero, pre, kZero, 0, 2, {kS, 2, true}, {kR, 1, false},
          false},
+        // Held keys stay held: the converted keys jump where the source's do.
+        {"held keys under pivots and pre-rotation", roff, rp, soff, sp, pre, kZero, 0, 0, {kR, 2, kHeld},
+         {kS, 1, kHeld}, false},
         {"rotation limit baked in", kZero, rp, kZero, kZero, pre, kZero, 0, 0, {kR, 1, false}, {kT, 0, true},
          true},
     };
