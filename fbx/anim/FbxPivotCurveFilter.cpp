@@ -20,10 +20,10 @@ namespace {
 
 constexpr int kPivotKinds = FbxPivotConversionSetup::eKindCount;
 constexpr int kPivotRotation = FbxPivotConversionSetup::eRotation;
-// Frames of the grid sampled at most for one node in one layer; a longer
-// span is sampled at its key times only, which keeps time and memory bounded
-// whatever times a file holds.
-constexpr int64_t kPivotMaxGridFrames = int64_t(1) << 20;
+// Frames of the grid sampled at most for one node in one layer (over two
+// hours at 30 frames per second); a longer span is sampled at its key times
+// only, which keeps time and memory bounded whatever times a file holds.
+constexpr int64_t kPivotMaxGridFrames = int64_t(1) << 18;
 
 using PivotSample = std::array<FbxVector4, kPivotKinds>;
 

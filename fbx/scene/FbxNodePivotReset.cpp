@@ -171,11 +171,12 @@ void FbxNode::ConvertPivotAnimationNode(FbxObject* stack, bool keepSource, doubl
 {
     UpdatePropertiesFromPivots();
     FbxPivotConversionSetup converter;
-    SetupPivotConversion(converter, eSourcePivot, eDestinationPivot, frameRate, option, visited);
+    const bool differs = SetupPivotConversion(converter, eSourcePivot, eDestinationPivot, frameRate, option, visited);
     const FbxVector4& shift = converter.mRotationOffsetShift;
-    if (converter.Changes() || FbxHasNonZeroXYZ(shift)) {
+    if (differs || converter.Changes() || FbxHasNonZeroXYZ(shift))
         if (const FbxPivotCurveFilterHooks* hooks = FbxGetPivotCurveFilterHooks())
             if (hooks->mConvertCurves) hooks->mConvertCurves(this, stack, converter);
+    if (converter.Changes() || FbxHasNonZeroXYZ(shift)) {
         FbxVector4 trs[FbxPivotConversionSetup::eKindCount] = {
             PivotResetVector(LclTranslation.Get()), PivotResetVector(LclRotation.Get()),
             PivotResetVector(LclScaling.Get())};

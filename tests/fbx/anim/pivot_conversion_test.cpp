@@ -57,7 +57,8 @@ struct PivotArrangement
     int order;
     int inheritType;
     AnimatedChannel first, second;
-    bool rotationLimit;
+    // 0 none, 1 a rotation limit, 2 one applied in the limit space.
+    int rotationLimit;
 };
 
 // How far one global transform is from another.
@@ -236,8 +237,9 @@ TEST_F(PivotConversionTest, GlobalTransformHoldsForEveryPivotArrangement)
         // Held keys stay held: the converted keys jump where the source's do.
         {"held keys under pivots and pre-rotation", roff, rp, soff, sp, pre, kZero, 0, 0, {kR, 2, kHeld},
          {kS, 1, kHeld}, false},
-        {"rotation limit baked in", kZero, rp, kZero, kZero, pre, kZero, 0, 0, {kR, 1, false}, {kT, 0, true},
-         true},
+        {"rotation limit baked in", kZero, rp, kZero, kZero, pre, kZero, 0, 0, {kR, 1, false}, {kT, 0, true}, 1},
+        {"rotation limit in the limit space", kZero, rp, kZero, kZero, pre, post, 3, 0, {kR, 1, false},
+         {kR, 0, true}, 2},
     };
     for (const PivotArrangement& row : rows) {
         SCOPED_TRACE(row.name);
@@ -251,6 +253,10 @@ TEST_F(PivotConversionTest, GlobalTransformHoldsForEveryPivotArrangement)
             limits.SetMaxActive(false, true, false);
             limits.SetMax(FbxVector4(0.0, 30.0, 0.0, 0.0));
             bone->SetRotationActive(true);
+            if (row.rotationLimit == 2) {
+                bone->GetPivots().Get(0)->SetRotationSpaceForLimitOnly(true);
+                bone->UpdateTransformFromPivots(0);
+            }
         }
         Animate(bone, row.first, 1.0);
         Animate(bone, row.second, -0.6);
@@ -259,7 +265,9 @@ TEST_F(PivotConversionTest, GlobalTransformHoldsForEveryPivotArrangement)
         const std::vector<FbxAffineMatrix> parentBefore = Globals(mParent);
         if (row.rotationLimit) {
             // The limit does clamp: at frame 16 the curve asks for 80 degrees.
-            EXPECT_NEAR(bone->EvaluateLocalRotation(AtFrame(16.0), 0, false, true)[1], 30.0, 1e-9);
+            if (row.rotationLimit == 1) {
+                EXPECT_NEAR(bone->EvaluateLocalRotation(AtFrame(16.0), 0, false, true)[1], 30.0, 1e-9);
+            }
         }
 
         mScene->GetRootNode()->ResetPivotSetAndConvertAnimation(30.0, 0, false, false);
