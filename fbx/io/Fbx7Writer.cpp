@@ -270,6 +270,7 @@ bool Fbx7Writer::WriteDocument(FbxDocument* document, FbxFieldIO* callerFieldIO)
     mImpl->mScene = scene;
     mImpl->mDocument = document;
     mKindClasses.clear();
+    mOwnWriterAnswers.clear();
 
     FbxFieldIO* own = mImpl->mFieldIO;
     if (callerFieldIO) {

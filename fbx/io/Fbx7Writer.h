@@ -429,6 +429,7 @@ private:
 
 
     mutable std::unordered_map<const char*, FbxClassId> mKindClasses;
+    mutable std::unordered_map<const void*, bool> mOwnWriterAnswers;
 
     FbxFieldIO::ClockProc mClock = nullptr;
     Fbx7WriterImpl* mImpl;

@@ -97,12 +97,21 @@ bool Fbx7Writer::IsObjectOfClassNamed(const FbxObject* object, const char* class
 
 bool Fbx7Writer::HasOwnWriter(const FbxClassId& classId) const
 {
+    // Asked for every object counted: the answer is kept per class.
+    const void* key = classId.GetRecord();
+    const auto known = mOwnWriterAnswers.find(key);
+    if (known != mOwnWriterAnswers.end()) return known->second;
     // Exclusive collections keep the generic writer although they are
     // collections.
-    if (IsOfClassNamed(classId, "FbxCollectionExclusive")) return false;
-    for (const char* name : kOwnWriterClasses)
-        if (IsOfClassNamed(classId, name)) return true;
-    return false;
+    bool own = false;
+    if (!IsOfClassNamed(classId, "FbxCollectionExclusive"))
+        for (const char* name : kOwnWriterClasses)
+            if (IsOfClassNamed(classId, name)) {
+                own = true;
+                break;
+            }
+    mOwnWriterAnswers.emplace(key, own);
+    return own;
 }
 
 bool Fbx7Writer::KindLoopRuns(int option) const

@@ -109,7 +109,7 @@ protected:
             {area->GetNode(), "PanelNode"}, {parent, "Parent"}, {child, "Child"},
             {follow, "Follow"},   {hips, "Hips"},             {hero, "Hero"},
             {plug, "Plug"},       {layer, "Layer"},           {innerCurve, "InnerCurve"},
-            {scene->GetSrcObject<FbxAnimStack>(0), "Stack"},
+            {scene->GetSrcObject<FbxAnimStack>(0), "Stack"}, {spot->InnerAngle.GetCurveNode(layer), "InnerNode"},
         };
         std::map<std::string, std::string> byId;
         for (const auto& entry : names)
@@ -288,8 +288,28 @@ TEST_F(Fbx7SceneKindsTest, Fbx2014FileOfLightsConstraintAndCharacter)
     EXPECT_EQ(ObjectBlock(text, "\tControlSetPlug: <Plug>"),
               "\tControlSetPlug: <Plug>, \"ControlSetPlug::Plug\", \"\" {\n\t}\n");
 
-    // The plug's connections come first, then the character's; the child
-    // is a destination of the constraint's property.
+    // The plug's connections come first, then the character's (the plug
+    // is its source); the child is a destination of the constraint's
+    // property, written with the child's connections.
+    auto link = [](const char* source, const char* destination, const std::string& c) {
+        return std::string("\t\n\t;") + source + ", " + destination + "\n\t" + c + "\n";
+    };
+    EXPECT_EQ(SectionOf(text, "Connections"),
+              link("ControlSetPlug::Plug", "Constraint::Hero", "C: \"OO\",<Plug>,<Hero>") +
+                  link("Model::Spot", "Model::RootNode", "C: \"OO\",<SpotNode>,0") +
+                  link("Model::Panel", "Model::RootNode", "C: \"OO\",<PanelNode>,0") +
+                  link("Model::Parent", "Model::RootNode", "C: \"OO\",<Parent>,0") +
+                  link("Model::Child", "Model::RootNode", "C: \"OO\",<Child>,0") +
+                  link("Model::Hips", "Model::RootNode", "C: \"OO\",<Hips>,0") +
+                  link("AnimCurveNode::InnerAngle", "NodeAttribute::Spot",
+                       "C: \"OP\",<InnerNode>,<SpotLight>, \"InnerAngle\"") +
+                  link("NodeAttribute::Spot", "Model::Spot", "C: \"OO\",<SpotLight>,<SpotNode>") +
+                  link("AnimLayer::Base Layer", "AnimStack::Take", "C: \"OO\",<Layer>,<Stack>") +
+                  link("AnimCurveNode::InnerAngle", "AnimLayer::Base Layer", "C: \"OO\",<InnerNode>,<Layer>") +
+                  link("AnimCurve::", "AnimCurveNode::InnerAngle", "C: \"OP\",<InnerCurve>,<InnerNode>, \"d|InnerAngle\"") +
+                  link("NodeAttribute::Panel", "Model::Panel", "C: \"OO\",<PanelLight>,<PanelNode>") +
+                  link("Constraint::Follow", "Model::Child",
+                       "C: \"PO\",<Follow>, \"Constrained object (Child)\",<Child>"));
     const std::vector<std::string> connections = Connections(text);
     ASSERT_GE(connections.size(), 2u);
     EXPECT_EQ(connections[0], "C: \"OO\",<Plug>,<Hero>");
