@@ -19,6 +19,7 @@
 #include "fbx/io/Fbx7Writer.h"
 #include "fbx/io/FbxIOBase.h"
 #include "fbx/io/FbxIOSettings.h"
+#include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxCharacter.h"
 #include "fbx/scene/FbxConstraint.h"
 #include "fbx/scene/FbxLight.h"
@@ -414,4 +415,45 @@ TEST_F(Fbx7SceneKindsTest, WithoutTheCharacterOptionCharactersAreConstraintsInSo
     const std::string none = Named(Write("FBX201400"));
     ExpectCountsAndConnectionsMatchObjects(none);
     EXPECT_EQ(none.find("Constraint:"), std::string::npos);
+}
+
+TEST_F(Fbx7SceneKindsTest, EveryConstraintKindNamesItsConstrainedObjectsAsDestinations)
+{
+    struct Case
+    {
+        const char* className;
+        std::vector<const char*> properties;
+    };
+    const Case cases[] = {
+        {"FbxConstraintPosition", {"Constrained Object"}},
+        {"FbxConstraintRotation", {"Constrained Object"}},
+        {"FbxConstraintScale", {"Constrained Object"}},
+        {"FbxConstraintAim", {"Constrained Object"}},
+        {"FbxConstraintSingleChainIK", {"First Joint", "End Joint"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        FbxObject* constraint = manager->CreateObject(FbxManager::FindClass(c.className), "Kind", scene);
+        ASSERT_NE(constraint, nullptr);
+        std::vector<FbxNode*> targets;
+        for (const char* name : c.properties) {
+            targets.push_back(Node(name));
+            FbxProperty property = constraint->FindProperty(name);
+            ASSERT_TRUE(property.IsValid()) << name;
+            property.ConnectSrcObject(targets.back());
+        }
+        const std::string text = Write("FBX201400");
+        for (size_t i = 0; i < targets.size(); ++i) {
+            const std::string po = "C: \"PO\"," + std::to_string(constraint->GetUniqueID()) + ", \"" +
+                                   c.properties[i] + "\"," + std::to_string(targets[i]->GetUniqueID()) + "\n";
+            EXPECT_NE(text.find(po), std::string::npos) << po;
+            EXPECT_EQ(constraint->FindProperty(c.properties[i]).GetSrcObjectCount(), 0);
+        }
+        // A second write finds nothing more to relink and writes the same.
+        const std::string again = Write("FBX201400");
+        for (size_t i = 0; i < targets.size(); ++i)
+            EXPECT_NE(again.find(c.properties[i] + std::string("\",") + std::to_string(targets[i]->GetUniqueID())),
+                      std::string::npos);
+        constraint->Destroy();
+    }
 }
