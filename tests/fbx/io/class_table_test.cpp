@@ -11,6 +11,7 @@
 #include "fbx/anim/FbxAnimEvaluator.h"
 #include "fbx/io/FbxImporter.h"
 #include "fbx/scene/FbxGeometryBase.h"
+#include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"
 
@@ -144,6 +145,19 @@ TEST_F(ClassTableTest, CurvesAreMadeThroughTheCurveAllocator)
     time.SetSeconds(1.0);
     EXPECT_EQ(curve->KeyAdd(time), 0);
     EXPECT_EQ(curve->KeyGetCount(), 1);
+}
+
+TEST_F(ClassTableTest, NodesEvaluateThroughTheirScenesEvaluatorElseTheManagers)
+{
+    FbxScene* scene = FbxScene::Create(manager, "");
+    FbxNode* member = FbxNode::Create(scene, "member");
+    ASSERT_NE(scene->GetEvaluator(), nullptr);
+    EXPECT_EQ(member->GetAnimationEvaluator(), scene->GetEvaluator());
+    FbxNode* loose = FbxNode::Create(manager, "loose");
+    FbxObject* fallback = loose->GetAnimationEvaluator();
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_NE(fallback, scene->GetEvaluator());
+    EXPECT_EQ(fallback, manager->GetDefaultEvaluatorObject());
 }
 
 }  // namespace class_table_test

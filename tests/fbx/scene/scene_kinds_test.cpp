@@ -298,4 +298,18 @@ TEST_F(SceneKindsTest, TextureCastsAcceptEveryTextureKindOnly)
     EXPECT_FALSE(FbxIsTexture(nullptr));
 }
 
+TEST_F(SceneKindsTest, StringReadsIntoTheCallersStringAndEmptiesItOnARefusal)
+{
+    FbxLight* light = FbxLight::Create(manager, "light");
+    light->FileName.Set(FbxString("gobos/leaves.tif"));
+    FbxString out("stale");
+    EXPECT_EQ(&light->FileName.GetString(out), &out);
+    EXPECT_STREQ(out.Buffer(), "gobos/leaves.tif");
+    FbxString copy("stale");
+    EXPECT_STREQ(light->FileName.GetStringCopy(copy).Buffer(), "gobos/leaves.tif");
+    FbxString refused("stale");
+    EXPECT_TRUE(FbxProperty().GetString(refused).IsEmpty()) << "an invalid property reads nothing";
+    EXPECT_TRUE(refused.IsEmpty());
+}
+
 }  // namespace scene_kinds_test
