@@ -208,7 +208,7 @@ void Fbx7Writer::ReadCompressionOptions()
 void Fbx7Writer::ReadPasswordOptions()
 {
     // The password comes only from the option tree; the field layer keeps
-    // it only in encrypted files, which are refused when created.
+    // it only in encrypted files, and only as a salted hash.
     FbxIOSettings* settings = mImpl->mIOSettings;
     if (!settings || !GetBool("Export|AdvOptGrp|Fbx|Password_Enable", true)) return;
     if (settings->GetStringOption("Export|AdvOptGrp|Fbx|Password", FbxString()).IsEmpty()) return;

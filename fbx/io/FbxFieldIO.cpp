@@ -133,6 +133,7 @@ bool FbxFieldIO::ResetFieldState()
     mCurrentSection = -1;
     mHeaderWritten = 0;
     mPasswordProtected = false;
+    mStoredPassword.Clear();
     mOpenValueCount = 0;
     mBlockLevel = 0;
     mBlocks[0] = BlockEntry{0, 0, 0, 0};
@@ -262,21 +263,6 @@ bool FbxFieldIO::BeginCreate(bool binary, bool encrypted, int version, FbxWriter
     return false;
 }
 
-bool FbxFieldIO::RefuseEncrypted()
-{
-    // The body cipher of encrypted files is not built (it would need a key
-    // kept in the code): refuse rather than write a file that claims to be
-    // encrypted and is not.
-    if (!mEncrypted) return false;
-    if (mMessageName.IsEmpty())
-        mStatus->SetCode(FbxStatusUnknownError, "Unable to create file: encrypted files are not supported");
-    else
-        mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s: encrypted files are not supported",
-                         mMessageName.Buffer());
-    FullReset();
-    return true;
-}
-
 bool FbxFieldIO::CreateNamedFile()
 {
     if (mFullName.IsEmpty()) {
@@ -284,7 +270,6 @@ bool FbxFieldIO::CreateNamedFile()
         FullReset();
         return false;
     }
-    if (RefuseEncrypted()) return false;
     // Written beside the target under a temporary name; CloseFile renames it
     // onto the target once complete, so an existing file (and any side folder
     // of it) is never removed up front.
@@ -335,7 +320,7 @@ bool FbxFieldIO::ProjectCreateExactName(const char* name, FbxWriter* writer, boo
 bool FbxFieldIO::ProjectCreateOnStream(FbxStream* stream, void* streamData, FbxWriter* writer, int version,
                                        bool binary, bool encrypted)
 {
-    if (!BeginCreate(binary, encrypted, version, writer, true) || RefuseEncrypted()) return false;
+    if (!BeginCreate(binary, encrypted, version, writer, true)) return false;
     if (!mStream->OpenOnStream(stream, streamData, binary ? "w+b" : "w+t")) {
         mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s", mMessageName.Buffer());
         FullReset();
@@ -369,8 +354,7 @@ bool FbxFieldIO::ProjectCreateOnStreamWithHeader(FbxStream* stream, void* stream
 bool FbxFieldIO::ProjectCreateOnMemory(void* block, size_t size, FbxWriter* writer, bool binary, bool encrypted,
                                        const FbxHeaderInfo* info)
 {
-    if (!BeginCreate(binary, encrypted, info ? info->mFileVersion : 0, writer, true) || RefuseEncrypted())
-        return false;
+    if (!BeginCreate(binary, encrypted, info ? info->mFileVersion : 0, writer, true)) return false;
     if (!mStream->OpenOnMemory(block, size)) {
         mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s", mMessageName.Buffer());
         FullReset();
@@ -379,8 +363,8 @@ bool FbxFieldIO::ProjectCreateOnMemory(void* block, size_t size, FbxWriter* writ
     return ProjectWriteHeaderAndSection(info);
 }
 
-bool FbxFieldIO::ProjectOpenOnMemory(void* block, size_t size, FbxReader* reader, bool, bool selectFirstSection,
-                                     FbxHeaderInfo* info)
+bool FbxFieldIO::ProjectOpenOnMemory(void* block, size_t size, FbxReader* reader, bool checkCRC,
+                                     bool selectFirstSection, FbxHeaderInfo* info)
 {
     CloseFile();
     mMemoryUsed = 0;
@@ -391,7 +375,7 @@ bool FbxFieldIO::ProjectOpenOnMemory(void* block, size_t size, FbxReader* reader
         FullReset();
         return false;
     }
-    if (!OpenCommon(true, info, selectFirstSection)) return false;
+    if (!OpenCommon(true, info, selectFirstSection, checkCRC)) return false;
     mAccessMode = 2;
     return true;
 }

@@ -2,17 +2,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "fbx/base/FbxArray.h"
 #include "fbx/base/FbxContainers.h"
 #include "fbx/base/FbxStatus.h"
 #include "fbx/base/FbxString.h"
 #include "fbx/base/FbxTime.h"
+#include "fbx/io/FbxPasswordScramble.h"
 
 namespace VELDRUN::Platform {
 class AtomicFile;
 }
 class FbxFieldStream;
+class FbxFile;
 class FbxReader;
 class FbxStream;
 class FbxWriter;
@@ -208,10 +211,19 @@ public:
     void WriteHeaderExtensionBlock(const FbxHeaderInfo* info);  // begin, fields, end
     bool BeginSection();
     bool WriteFooter();
-    // The NodeId password field of encrypted files. Other files ignore a
-    // password (false, nothing written), and so do text files, an empty
-    // password and a read section's open block.
+    // The NodeId password field of encrypted files, holding the password's
+    // salted hash (never the password). Other files ignore a password (false,
+    // nothing written), and so do text files, an empty password and a read
+    // section's open block.
     bool SetPassword(const char* password);
+    // Key text mixed into the password hash, written and checked alike;
+    // kFbxPasswordKeyDefault unless set.
+    void SetPasswordKey(const char* keyText);
+    const FbxString& GetPasswordKey() const { return mPasswordKey; }
+    // Reading: true when the file carries no password or password is its
+    // own (the protection is then lifted); else false with "Invalid
+    // password" (code 5) in the status.
+    bool AcceptPassword(const char* password);
 
     // ---- Fields ---------------------------------------------------------
     void FieldWriteBegin(const char* name);
@@ -331,6 +343,32 @@ public:
     // file of version 1000.
     bool ProjectOpenDirect(const char* name, FbxReader* reader = nullptr, bool checkCRC = false,
                            bool selectFirstSection = true, FbxHeaderInfo* info = nullptr);
+    // A caller's open file, attached without ownership and read from its
+    // start. Access mode 0 for a file opened to read, 1 to write or append,
+    // 2 to read and update; a file without a usable mode is refused.
+    bool ProjectOpenOnFile(FbxFile* file, FbxReader* reader = nullptr, bool checkCRC = false,
+                           bool selectFirstSection = true, FbxHeaderInfo* info = nullptr);
+    // Up to 16 bytes at the stream's position, which is kept; the count read.
+    int PeekBytes(unsigned char bytes[16]);
+
+    // ---- Further sections of an existing binary file ---------------------
+    // Opens a plain binary file by name for a further section (access mode
+    // 2); text and encrypted files are refused.
+    bool ProjectOpenForUpdate(const char* name, FbxReader* reader = nullptr);
+    // Starts a section after the file's last one, or in place of it
+    // (replaceLast; never the first, which holds the header). The file is
+    // copied under a temporary name up to there, a footer added when the
+    // last section lacks one, and the section's identification written;
+    // fields follow and CloseFile puts the file in place, so a failed update
+    // leaves the file as it was. False with the status set.
+    bool ProjectAddSection(bool replaceLast);
+
+    // Moves a file saved under the temporary name (name with ".fbx" ensured,
+    // then ".tmp") onto the target (name, ".fbx" appended unless it is the
+    // extension) and removes a leftover ".fbd" folder of the target. True when
+    // the file ends up under the target name; the message buffer (nothing is
+    // written when size is 0) tells what failed.
+    static bool ProjectSaveTemporaryFile(const char* name, char* message, int messageSize);
 
     // ---- Embedded media -------------------------------------------------
     // The folder extracted media go to, ending in '/': the one set by
@@ -431,12 +469,23 @@ private:
     static void DestroyReadState(ReadState* state);
     // After the stream is open: head, header extension, version, sections;
     // a failure resets the object.
-    bool OpenCommon(bool strict, FbxHeaderInfo* info, bool selectFirstSection);
+    bool OpenCommon(bool strict, FbxHeaderInfo* info, bool selectFirstSection, bool checkCRC = false);
     // Opens the named file for reading, then OpenCommon.
     bool OpenNamed(const FbxString& path, FbxReader* reader, bool strict, bool selectFirstSection,
-                   FbxHeaderInfo* info);
-    bool ReadOpenedFile(bool strict, FbxHeaderInfo* info);
+                   FbxHeaderInfo* info, bool checkCRC = false);
+    bool ReadOpenedFile(bool strict, FbxHeaderInfo* info, bool checkCRC);
+    // Encrypted files: checks the file's CRC when asked, then deciphers the
+    // body (which starts 160 bytes after clearEnd, the end of the clear
+    // top level) in place; bodyStart tells where it starts.
+    bool DecipherBody(std::string& file, size_t clearEnd, bool checkCRC, size_t& bodyStart);
+    // Encrypted files: the clear top level's end, the key material and the
+    // cipher layer over the stream; false with the status set.
+    bool BeginEncryptedBody();
     bool ReadHeaderExtension(FbxHeaderInfo* info);
+    // FileId, CreationTime and Creator at the start of a binary section.
+    void WriteSectionIds();
+    // The whole file as read; null when nothing was read.
+    const std::string* ReadBytes() const;
     bool FindBinarySections();
     // The occurrence-th field of that name (counting only fields not yet
     // ended when unendedOnly) becomes current with its cursor rewound.
@@ -461,8 +510,6 @@ private:
     void CloseStream();
     // Steps shared by the creates: close, reset, a new stream, the clock.
     bool BeginCreate(bool binary, bool encrypted, int version, FbxWriter* writer, bool newClock);
-    // True (status set, object reset) for an encrypted file.
-    bool RefuseEncrypted();
     // Opens the temporary file beside the full name.
     bool CreateNamedFile();
     bool CanWrite() const;
@@ -537,6 +584,9 @@ private:
     FbxLocalTime mCreationTime;
     ClockProc mClock = nullptr;
     bool mPasswordProtected = false;
+    // Read from the NodeId field of a protected file.
+    FbxString mStoredPassword;
+    FbxString mPasswordKey{kFbxPasswordKeyDefault};
     size_t mMemoryUsed = 0;
     // Paths compare with case: POSIX file names.
     FbxNameMap mEmbeddedNames{20, true};

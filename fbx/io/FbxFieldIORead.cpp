@@ -97,6 +97,9 @@ struct FbxFieldIO::ReadState
 
     std::string mFile;
     size_t mHeadSize = 0;
+    // Where the document's top level starts: after the head, or after the
+    // clear part of an encrypted file.
+    size_t mBodyStart = 27;
     bool mBinary = false;
     bool mBigEndian = false;
     std::unique_ptr<List> mSection0;
@@ -450,10 +453,16 @@ void FbxFieldIO::DestroyReadState(ReadState* state)
     delete state;
 }
 
+const std::string* FbxFieldIO::ReadBytes() const
+{
+    return mRead ? &mRead->mFile : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Opening
 
-bool FbxFieldIO::ProjectOpen(const char* name, FbxReader* reader, bool, bool selectFirstSection, FbxHeaderInfo* info)
+bool FbxFieldIO::ProjectOpen(const char* name, FbxReader* reader, bool checkCRC, bool selectFirstSection,
+                             FbxHeaderInfo* info)
 {
     CloseFile();
     FbxString path = name ? name : "";
@@ -463,18 +472,18 @@ bool FbxFieldIO::ProjectOpen(const char* name, FbxReader* reader, bool, bool sel
         FbxString text = sideFolder + "/Project.txt";
         path = FbxFileExists(text) ? text : sideFolder + "/Project.bin";
     }
-    return OpenNamed(path, reader, true, selectFirstSection, info);
+    return OpenNamed(path, reader, true, selectFirstSection, info, checkCRC);
 }
 
-bool FbxFieldIO::ProjectOpenDirect(const char* name, FbxReader* reader, bool, bool selectFirstSection,
+bool FbxFieldIO::ProjectOpenDirect(const char* name, FbxReader* reader, bool checkCRC, bool selectFirstSection,
                                    FbxHeaderInfo* info)
 {
     CloseFile();
-    return OpenNamed(FbxString(name ? name : ""), reader, false, selectFirstSection, info);
+    return OpenNamed(FbxString(name ? name : ""), reader, false, selectFirstSection, info, checkCRC);
 }
 
 bool FbxFieldIO::OpenNamed(const FbxString& path, FbxReader* reader, bool strict, bool selectFirstSection,
-                           FbxHeaderInfo* info)
+                           FbxHeaderInfo* info, bool checkCRC)
 {
     mFullName = path;
     mFolder = FbxPathGetFolder(path);
@@ -487,10 +496,10 @@ bool FbxFieldIO::OpenNamed(const FbxString& path, FbxReader* reader, bool strict
         FullReset();
         return false;
     }
-    return OpenCommon(strict, info, selectFirstSection);
+    return OpenCommon(strict, info, selectFirstSection, checkCRC);
 }
 
-bool FbxFieldIO::ProjectOpenOnStream(FbxStream* stream, void* streamData, FbxReader* reader, bool,
+bool FbxFieldIO::ProjectOpenOnStream(FbxStream* stream, void* streamData, FbxReader* reader, bool checkCRC,
                                      bool selectFirstSection, FbxHeaderInfo* info)
 {
     CloseFile();
@@ -502,20 +511,20 @@ bool FbxFieldIO::ProjectOpenOnStream(FbxStream* stream, void* streamData, FbxRea
         FullReset();
         return false;
     }
-    return OpenCommon(true, info, selectFirstSection);
+    return OpenCommon(true, info, selectFirstSection, checkCRC);
 }
 
-bool FbxFieldIO::OpenCommon(bool strict, FbxHeaderInfo* info, bool selectFirstSection)
+bool FbxFieldIO::OpenCommon(bool strict, FbxHeaderInfo* info, bool selectFirstSection, bool checkCRC)
 {
     mAccessMode = 0;
-    if (!ReadOpenedFile(strict, info)) {
+    if (!ReadOpenedFile(strict, info, checkCRC)) {
         FullReset();
         return false;
     }
     return !selectFirstSection || SelectSection(0);
 }
 
-bool FbxFieldIO::ReadOpenedFile(bool strict, FbxHeaderInfo* info)
+bool FbxFieldIO::ReadOpenedFile(bool strict, FbxHeaderInfo* info, bool checkCRC)
 {
     mRead = new (std::nothrow) ReadState();
     if (!mRead) {
@@ -583,9 +592,9 @@ bool FbxFieldIO::ReadOpenedFile(bool strict, FbxHeaderInfo* info)
     // Section 0 is parsed once: the header extension lives in it.
     mRead->mSection0.reset(new ReadState::List());
     bool parsed;
+    size_t clearEnd = 27;
     if (mBinary) {
-        size_t at = 27;
-        parsed = mRead->ParseBinaryList(at, file.size(), *mRead->mSection0, 0);
+        parsed = mRead->ParseBinaryList(clearEnd, file.size(), *mRead->mSection0, 0);
     } else {
         ReadState::TextCursor c{file.data(), file.data() + file.size()};
         parsed = ReadState::ParseTextList(c, *mRead->mSection0, false, 0);
@@ -606,6 +615,27 @@ bool FbxFieldIO::ReadOpenedFile(bool strict, FbxHeaderInfo* info)
         mSectionVersions.Add(mFileVersion);
         return false;
     }
+    if (mEncrypted) {
+        // The header extension stays in clear; the document's fields, read
+        // from the deciphered body, join it in section 0.
+        size_t bodyStart = 0;
+        if (!DecipherBody(file, clearEnd, checkCRC, bodyStart)) return false;
+        mRead->mBodyStart = bodyStart;
+        size_t at = bodyStart;
+        if (!mRead->ParseBinaryList(at, file.size(), *mRead->mSection0, 0)) {
+            mStatus->SetCode(FbxStatusInvalidFile, kCorrupted, mMessageName.Buffer());
+            return false;
+        }
+    }
+    // The stream goes back to just after the head, where a reader of the
+    // stream itself would go on.
+    size_t headEnd = 27;
+    if (!mBinary) {
+        size_t lineEnd = file.find('\n');
+        headEnd = lineEnd == std::string::npos || lineEnd >= 64 ? (file.size() < 64 ? file.size() : 64) : lineEnd + 1;
+    }
+    mStream->ClearError();
+    mStream->Seek(static_cast<long long>(headEnd), FbxFile::eBegin);
     if (mBinary) return FindBinarySections();
     mSectionOffsets.Add(0);
     mSectionVersions.Add(mFileVersion);
@@ -624,8 +654,9 @@ bool FbxFieldIO::ReadHeaderExtension(FbxHeaderInfo* info)
         if (info) info->mFileVersion = mFileVersion;
         if (mBinary) {
             int encryption = FieldReadNamedI("EncryptionType", 0);
-            // The body cipher is not built, so an encrypted file cannot be read.
-            if (encryption != 0) {
+            if (encryption == 1) {
+                mEncrypted = true;
+            } else if (encryption != 0) {
                 mStatus->SetCode(FbxStatusUnknownError, "Encryption type is not supported");
                 ok = false;
             }
@@ -683,28 +714,29 @@ bool FbxFieldIO::FindBinarySections()
 {
     const std::string& file = mRead->mFile;
     std::vector<std::pair<size_t, int>> found;
+    const size_t first = mRead->mBodyStart;
     size_t blockAt = (file.size() & ~static_cast<size_t>(15));
-    blockAt = blockAt >= 144 + 27 ? blockAt - 144 : 0;
+    blockAt = blockAt >= 144 + first ? blockAt - 144 : 0;
     size_t previousStart = file.size();
-    while (blockAt >= 27) {
+    while (blockAt >= first) {
         uint32_t relative = mRead->Word(blockAt);
         int version = static_cast<int>(mRead->Word(blockAt + 4));
         if (version == 0) version = 4000;
         if (relative == 0 || relative > blockAt) {
-            found.emplace_back(27, version);
+            found.emplace_back(first, version);
             break;
         }
         size_t start = blockAt - relative;
-        if (start >= previousStart || start < 27) break;
+        if (start >= previousStart || start < first) break;
         found.emplace_back(start, version);
         previousStart = start;
-        if (start < 144 + 27) {
-            found.emplace_back(27, mFileVersion);
+        if (start < 144 + first) {
+            found.emplace_back(first, mFileVersion);
             break;
         }
         blockAt = start - 144;
     }
-    if (found.empty()) found.emplace_back(27, mFileVersion);
+    if (found.empty()) found.emplace_back(first, mFileVersion);
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
         mSectionOffsets.Add(static_cast<long long>(it->first));
         mSectionVersions.Add(it->second);
@@ -725,7 +757,7 @@ bool FbxFieldIO::SelectSection(int index)
         list = mRead->mSection0.get();
         if (mBinary) {
             // Where the top level ends: after its null record.
-            size_t at = 27;
+            size_t at = mRead->mBodyStart;
             for (;;) {
                 uint32_t end = mRead->Word(at);
                 if (end == 0) break;
@@ -779,6 +811,15 @@ bool FbxFieldIO::SelectSection(int index)
             return false;
         }
     }
+    // A password field marks the file as protected until its password is given.
+    mStoredPassword.Clear();
+    for (const char* name : {"NodeId", "Param2a"}) {
+        if (FieldGetInstanceCount(name) == 0) continue;
+        mPasswordProtected = true;
+        mStoredPassword = FieldReadNamedS(name);
+        break;
+    }
+    ReadState::Rewind(*list);
     return true;
 }
 

@@ -759,24 +759,22 @@ bool FbxFieldIO::BeginSection()
         if (mStatus->GetCode() == FbxStatusSuccess) ReportStreamError(nullptr);
         return false;
     }
-    // An encrypted body would start here under the cipher, which is not
-    // built; creation refuses such files, so this only guards the order.
-    if (mEncrypted) {
-        if (mStatus->GetCode() == FbxStatusSuccess)
-            mStatus->SetCode(FbxStatusUnknownError, "encrypted files are not supported");
-        return false;
-    }
+    // An encrypted body starts here, under the cipher layer.
+    if (mEncrypted && !BeginEncryptedBody()) return false;
     mSectionOffsets.Add(mStream->Tell());
     mSectionVersions.Add(mFileVersion);
     mCurrentSection = mSectionVersions.GetCount() - 1;
-    if (mBinary) {
-        unsigned char fileId[16];
-        FbxFooterCode(mCreationTime, true, fileId);
-        FieldWriteNamedR("FileId", fileId, 16);
-        FieldWriteNamedS("CreationTime", GetCreationTimeText());
-        FieldWriteNamedS("Creator", FbxString(kCreator) + kCreatorBuild);
-    }
+    if (mBinary) WriteSectionIds();
     return true;
+}
+
+void FbxFieldIO::WriteSectionIds()
+{
+    unsigned char fileId[16];
+    FbxFooterCode(mCreationTime, true, fileId);
+    FieldWriteNamedR("FileId", fileId, 16);
+    FieldWriteNamedS("CreationTime", GetCreationTimeText());
+    FieldWriteNamedS("Creator", FbxString(kCreator) + kCreatorBuild);
 }
 
 bool FbxFieldIO::WriteFooter()
@@ -798,16 +796,4 @@ bool FbxFieldIO::WriteFooter()
     Write(kZeros, 120);
     Write(FbxFooterTail, 16);
     return CheckStreamError();
-}
-
-bool FbxFieldIO::SetPassword(const char* password)
-{
-    if (!mBinary || !password || !*password || mRead) return false;
-    // Only an encrypted file stores the password.
-    if (!mEncrypted) return false;
-    // Its scramble would need a key kept in the code, like the cipher; such
-    // files are refused at creation.
-    if (mStatus->GetCode() == FbxStatusSuccess)
-        mStatus->SetCode(FbxStatusUnknownError, "encrypted files are not supported");
-    return false;
 }

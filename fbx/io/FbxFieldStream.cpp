@@ -291,7 +291,9 @@ size_t FbxMemoryStream::Write(const void* data, size_t size)
 size_t FbxMemoryStream::Read(void* buffer, size_t size) const
 {
     if (!mOpen || !buffer) return 0;
-    size_t left = mSize - mPosition;
+    // Once written to, the block holds a file of the bytes written so far.
+    size_t end = mUsed ? mUsed : mSize;
+    size_t left = mPosition < end ? end - mPosition : 0;
     size_t n = size < left ? size : left;
     std::memcpy(buffer, mBlock + mPosition, n);
     mPosition += n;
@@ -300,7 +302,8 @@ size_t FbxMemoryStream::Read(void* buffer, size_t size) const
 
 int FbxMemoryStream::Seek(const long long& offset, int origin)
 {
-    long long base = origin == 1 ? static_cast<long long>(mPosition) : origin == 2 ? static_cast<long long>(mSize) : 0;
+    const size_t end = mUsed ? mUsed : mSize;
+    long long base = origin == 1 ? static_cast<long long>(mPosition) : origin == 2 ? static_cast<long long>(end) : 0;
     // Both terms lie in [0, size] or are the caller's; refuse what leaves the block.
     if (offset < -base || offset > static_cast<long long>(mSize) - base) return -1;
     mPosition = static_cast<size_t>(base + offset);
@@ -550,6 +553,8 @@ const char* FbxFieldStream::GetFileName() const
 
 int FbxFieldStream::GetError() const
 {
+    for (const FbxFieldStream* layer = this; layer; layer = layer->mInner)
+        if (layer->mLayerFailed) return 1;
     const FbxFieldStream* s = Innermost();
     return s->mFile ? s->mFile->GetError() : 0;
 }
@@ -638,12 +643,16 @@ bool FbxCrcStream::Check()
 
 bool FbxCrcStream::Close()
 {
+    bool appended = true;
     if (mState == eOpenWrite && mInner) {
+        // A file that already failed must not look whole once its CRC is on.
+        bool sound = mInner->GetError() == 0;
         uint32_t crc = ~ComputeRegister();
         unsigned char tail[4] = {static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
                                  static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
         mInner->Seek(0, FbxFile::eEnd);
-        mInner->Write(tail, 4);
+        appended = sound && mInner->Write(tail, 4) == 4 && mInner->GetError() == 0;
     }
-    return FbxFieldStream::Close();
+    bool closed = FbxFieldStream::Close();
+    return appended && closed;
 }

@@ -68,7 +68,9 @@ private:
 // A file over a caller's memory block of fixed size, for FBX data read from
 // or written to memory. Nothing is ever read or written outside the block:
 // a write that does not fit stores what fits, sets the error indicator and
-// reports ENOSPC; a read past the end returns what is left.
+// reports ENOSPC; a read past the end returns what is left. The file's end
+// is the block's end until something is written, then the highest byte
+// written.
 class FbxMemoryStream : public FbxStream
 {
 public:
@@ -147,7 +149,8 @@ public:
     // Handed to this stream's own file's last operation, which does nothing.
     virtual void Reserved(long long value, void* data);
 
-    // Always asked of the innermost stream's file.
+    // Always asked of the innermost stream's file; GetError also reports a
+    // layer on the way that failed to transfer (sticky until reopened).
     bool IsOpen() const;
     const char* GetFileName() const;
     int GetError() const;
@@ -164,6 +167,13 @@ public:
 
     // Takes an open file without ownership (or forwards to the inner stream).
     bool Attach(FbxFile* file);
+    // Hands the inner stream back to the caller, who then owns it.
+    FbxFieldStream* DetachInner()
+    {
+        FbxFieldStream* inner = mInner;
+        mInner = nullptr;
+        return inner;
+    }
     // Destroys the owned inner stream and the owned file.
     void Release();
 
@@ -183,6 +193,8 @@ protected:
     FbxMemoryStream* mMemory = nullptr;
     bool mOwnsInner;
     bool mOwnsFile = true;
+    // A layer that lost bytes (a block it could not load or store).
+    bool mLayerFailed = false;
     int mErrorNumber = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -486,9 +487,10 @@ bool FbxIOSettings::WritePreset(const char* folder, const char* name, const char
     text += kPresetRoot;
     text += ">\n";
     const std::string path = PresetPath(folder, name);
+    int cause = 0;
     if (!VELDRUN::Platform::WriteFileAtomically(VELDRUN::Platform::PathToUtf16(path.data(), path.size()),
-                                                text.data(), text.size())) {
-        PresetSay(message, "Preset file " + path + " could not be written");
+                                                text.data(), text.size(), &cause)) {
+        PresetSay(message, "Preset file " + path + " could not be written: " + std::strerror(cause != 0 ? cause : EIO));
         return false;
     }
     return true;

@@ -249,12 +249,12 @@ TEST_F(Fbx7WriterTest, TheVersionNameChoosesTheFileVersion)
 
 TEST_F(Fbx7WriterTest, ModesChooseTextBinaryAndEncrypted)
 {
-    for (int sub = 0; sub < 2; ++sub) {
+    for (int sub = 0; sub < 3; ++sub) {
         Fbx7Writer* writer = MakeWriter(sub);
         MemoryStream stream;
         ASSERT_TRUE(writer->FileCreateOnStream(&stream, nullptr));
-        EXPECT_EQ(writer->GetFieldIO()->IsBinary(), sub == 0);
-        EXPECT_FALSE(writer->GetFieldIO()->IsEncrypted());
+        EXPECT_EQ(writer->GetFieldIO()->IsBinary(), sub != 1);
+        EXPECT_EQ(writer->GetFieldIO()->IsEncrypted(), sub == 2);
         EXPECT_TRUE(writer->GetFieldIO()->GetFbx7Mode());
         delete writer;
     }

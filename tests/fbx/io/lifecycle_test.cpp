@@ -182,14 +182,23 @@ TEST(FieldFile, ACreateThatFailsReportsAndWritesNothing)
     EXPECT_EQ(Entries(folder.path()), (std::vector<std::string>{"second.fbx"}));
 }
 
-TEST(FieldFile, EncryptedFilesAreRefused)
+TEST(FieldFile, EncryptedFilesAreWrittenWithoutABuffer)
 {
     TestFolder folder;
     FbxStatus status;
     FbxFieldIO io(&status);
-    EXPECT_FALSE(io.ProjectCreate(folder.File("secret").c_str(), nullptr, 7400, true, true));
-    EXPECT_EQ(status.GetCode(), 1);
-    EXPECT_TRUE(Entries(folder.path()).empty());
+    io.SetCacheSize(64);
+    ASSERT_TRUE(io.ProjectCreate(folder.File("secret").c_str(), nullptr, 7400, true, true));
+    EXPECT_TRUE(io.IsEncrypted());
+    EXPECT_EQ(io.GetCacheSize(), 0);
+    // Only binary files are encrypted.
+    FbxFieldIO text(&status);
+    ASSERT_TRUE(text.ProjectCreate(folder.File("plain").c_str(), nullptr, 7400, false, true));
+    EXPECT_FALSE(text.IsEncrypted());
+    EXPECT_TRUE(io.CloseFile());
+    EXPECT_TRUE(text.CloseFile());
+    EXPECT_EQ(status.GetCode(), 0);
+    EXPECT_EQ(Entries(folder.path()), (std::vector<std::string>{"plain.fbx", "secret.fbx"}));
 }
 
 TEST(FieldFile, DestructionFinishesTheFile)

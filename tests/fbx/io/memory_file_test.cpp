@@ -134,6 +134,25 @@ TEST(MemoryFile, SeeksOutsideTheBlockAreRefused)
     EXPECT_EQ(none.Write("x", 1), 0u);
 }
 
+// Once written to, the block holds a file of the bytes written so far: its
+// end and what a read returns stop there.
+TEST(MemoryFile, AWrittenBlockEndsAtItsLastWrittenByte)
+{
+    std::vector<unsigned char> block(8, 'a');
+    FbxMemoryStream memory(block.data(), block.size());
+    ASSERT_TRUE(memory.Open(nullptr));
+    ASSERT_EQ(memory.Seek(0, 2), 0);
+    EXPECT_EQ(memory.GetPosition(), 8);
+    ASSERT_EQ(memory.Seek(0, 0), 0);
+    ASSERT_EQ(memory.Write("01234", 5), 5u);
+    ASSERT_EQ(memory.Seek(0, 2), 0);
+    EXPECT_EQ(memory.GetPosition(), 5);
+    ASSERT_EQ(memory.Seek(2, 0), 0);
+    char back[8];
+    EXPECT_EQ(memory.Read(back, sizeof back), 3u);
+    EXPECT_EQ(std::string(back, 3), "234");
+}
+
 TEST(MemoryFile, FieldStreamOpensOnMemory)
 {
     std::vector<unsigned char> block(16);
@@ -354,47 +373,93 @@ TEST(CombinedCreate, TheExactNameFormKeepsNameAndCreationTime)
         << status.GetMessage().Buffer();
 }
 
-TEST(CombinedCreate, EncryptedFilesAreRefusedByEveryForm)
+TEST(CombinedCreate, EncryptedFilesAreWrittenAndReadBackByEveryForm)
 {
     TestFolder folder;
-    std::vector<unsigned char> block(4096, 0x5A);
-    MemoryStream stream;
-    using Form = bool (*)(FbxFieldIO&, const std::string&, MemoryStream&, std::vector<unsigned char>&);
-    const Form forms[] = {
-        [](FbxFieldIO& io, const std::string& name, MemoryStream&, std::vector<unsigned char>&) {
-            return io.ProjectCreate(name.c_str(), nullptr, 7400, true, true);
-        },
-        [](FbxFieldIO& io, const std::string& name, MemoryStream&, std::vector<unsigned char>&) {
-            return io.ProjectCreateWithHeader(name.c_str(), nullptr, true, true, nullptr);
-        },
-        [](FbxFieldIO& io, const std::string& name, MemoryStream&, std::vector<unsigned char>&) {
-            return io.ProjectCreateExactName(name.c_str(), nullptr, true, true, nullptr);
-        },
-        [](FbxFieldIO& io, const std::string&, MemoryStream& s, std::vector<unsigned char>&) {
-            return io.ProjectCreateOnStream(&s, nullptr, nullptr, 7400, true, true);
-        },
-        [](FbxFieldIO& io, const std::string&, MemoryStream& s, std::vector<unsigned char>&) {
-            return io.ProjectCreateOnStreamWithHeader(&s, nullptr, nullptr, true, true, nullptr);
-        },
-        [](FbxFieldIO& io, const std::string&, MemoryStream&, std::vector<unsigned char>& b) {
-            return io.ProjectCreateOnMemory(b.data(), b.size(), nullptr, true, true, nullptr);
-        },
+    // Forms that only create get their head and section here.
+    struct Form
+    {
+        const char* what;
+        bool (*create)(FbxFieldIO&, const std::string&, MemoryStream&, std::vector<unsigned char>&);
+        bool headed;
     };
-    for (size_t i = 0; i < sizeof forms / sizeof forms[0]; ++i) {
+    const Form forms[] = {
+        {"by name",
+         [](FbxFieldIO& io, const std::string& name, MemoryStream&, std::vector<unsigned char>&) {
+             return io.ProjectCreate(name.c_str(), nullptr, 7400, true, true);
+         },
+         false},
+        {"by name with header",
+         [](FbxFieldIO& io, const std::string& name, MemoryStream&, std::vector<unsigned char>&) {
+             return io.ProjectCreateWithHeader(name.c_str(), nullptr, true, true, nullptr);
+         },
+         true},
+        {"by exact name",
+         [](FbxFieldIO& io, const std::string& name, MemoryStream&, std::vector<unsigned char>&) {
+             return io.ProjectCreateExactName(name.c_str(), nullptr, true, true, nullptr);
+         },
+         true},
+        {"on a stream",
+         [](FbxFieldIO& io, const std::string&, MemoryStream& s, std::vector<unsigned char>&) {
+             return io.ProjectCreateOnStream(&s, nullptr, nullptr, 7400, true, true);
+         },
+         false},
+        {"on a stream with header",
+         [](FbxFieldIO& io, const std::string&, MemoryStream& s, std::vector<unsigned char>&) {
+             return io.ProjectCreateOnStreamWithHeader(&s, nullptr, nullptr, true, true, nullptr);
+         },
+         true},
+        {"in memory",
+         [](FbxFieldIO& io, const std::string&, MemoryStream&, std::vector<unsigned char>& b) {
+             return io.ProjectCreateOnMemory(b.data(), b.size(), nullptr, true, true, nullptr);
+         },
+         true},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.what);
+        const std::string name = folder.File("secret.fbx");
+        std::remove(name.c_str());
+        MemoryStream stream;
+        std::vector<unsigned char> block(8192, 0x5A);
+        size_t memoryUsed = 0;
+        {
+            FbxStatus status;
+            FbxFieldIO io(&status);
+            ASSERT_TRUE(form.create(io, name, stream, block)) << status.GetMessage().Buffer();
+            if (!form.headed) {
+                ASSERT_TRUE(io.ProjectWriteHeaderAndSection(nullptr));
+            }
+            EXPECT_TRUE(io.IsEncrypted());
+            EXPECT_TRUE(io.SetPassword("secret"));
+            EXPECT_TRUE(io.IsPasswordProtected());
+            io.FieldWriteNamedS("Hidden", "behind the cipher");
+            EXPECT_TRUE(io.CloseFile()) << status.GetMessage().Buffer();
+            EXPECT_EQ(status.GetCode(), 0) << status.GetMessage().Buffer();
+            memoryUsed = io.GetMemoryUsed();
+        }
+        std::string bytes = !stream.Bytes().empty() ? stream.Bytes()
+                            : block[0] != 0x5A     ? std::string(block.begin(), block.begin() + memoryUsed)
+                                                   : ReadWholeFile(name);
+        EXPECT_EQ(bytes.find("behind the cipher"), std::string::npos);
+        EXPECT_EQ(bytes.find("secret"), std::string::npos);
         FbxStatus status;
         FbxFieldIO io(&status);
-        EXPECT_FALSE(forms[i](io, folder.File("secret.fbx"), stream, block)) << i;
-        EXPECT_EQ(status.GetCode(), 1) << i;
-        EXPECT_NE(std::string(status.GetMessage()).find("encrypted files are not supported"), std::string::npos)
-            << i << ": " << status.GetMessage().Buffer();
-        EXPECT_FALSE(io.IsEncrypted()) << i;
-        EXPECT_FALSE(io.SetPassword("secret")) << i;
-        io.FieldWriteNamedI("Nothing", 1);
-        EXPECT_FALSE(io.CloseFile() && status.GetCode() == 0) << i;
+        io.SetFbx7Mode(true);
+        bool opened;
+        if (!stream.Bytes().empty()) {
+            stream.Seek(0, 0);
+            opened = io.ProjectOpenOnStream(&stream, nullptr, nullptr, true);
+        } else if (block[0] != 0x5A) {
+            opened = io.ProjectOpenOnMemory(block.data(), bytes.size(), nullptr, true);
+        } else {
+            opened = io.ProjectOpen(name.c_str(), nullptr, true);
+        }
+        ASSERT_TRUE(opened) << status.GetMessage().Buffer();
+        EXPECT_TRUE(io.IsEncrypted());
+        EXPECT_FALSE(io.AcceptPassword("wrong"));
+        EXPECT_TRUE(io.AcceptPassword("secret"));
+        EXPECT_EQ(io.FieldReadNamedS("Hidden"), FbxString("behind the cipher"));
     }
-    EXPECT_EQ(EntryCount(folder.path()), 0u);
-    EXPECT_TRUE(stream.Bytes().empty());
-    EXPECT_EQ(block, std::vector<unsigned char>(4096, 0x5A));
 }
 
 TEST(Password, IsNeverWrittenOutsideEncryptedFiles)

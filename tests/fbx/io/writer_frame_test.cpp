@@ -417,8 +417,8 @@ TEST_F(WriterFrameTest, ForeignObjectsAreWrittenInsideAndGoBackAfterwards)
 }
 
 // The password comes only from the option tree and is kept only by
-// encrypted files, which are refused: plain files export without it.
-TEST_F(WriterFrameTest, APasswordOptionLeavesPlainFilesAloneAndEncryptedOnesAreRefused)
+// encrypted files, as a hash behind the cipher: plain files export without it.
+TEST_F(WriterFrameTest, APasswordOptionIsKeptOnlyByEncryptedFiles)
 {
     FbxIOSettings* settings = exporter->GetIOSettings();
     settings->SetBoolOption("Export|AdvOptGrp|Fbx|Password_Enable", true);
@@ -426,8 +426,8 @@ TEST_F(WriterFrameTest, APasswordOptionLeavesPlainFilesAloneAndEncryptedOnesAreR
     struct Case
     {
         const char* format;
-        bool ok;
-    } cases[] = {{"FBX ascii (*.fbx)", true}, {"FBX binary (*.fbx)", true}, {"FBX encrypted (*.fbx)", false}};
+        bool encrypted;
+    } cases[] = {{"FBX ascii (*.fbx)", false}, {"FBX binary (*.fbx)", false}, {"FBX encrypted (*.fbx)", true}};
     for (const Case& c : cases) {
         FbxScene* scene = MakeScene();
         AddNode(scene, nullptr, "Bone");
@@ -435,17 +435,21 @@ TEST_F(WriterFrameTest, APasswordOptionLeavesPlainFilesAloneAndEncryptedOnesAreR
         int format = registry->FindWriterIDByDescription(c.format);
         ASSERT_GE(format, 0) << c.format;
         exporter->InitializeOnStream(&stream, nullptr, format, settings);
-        EXPECT_EQ(exporter->Export(scene), c.ok) << c.format;
-        if (c.ok) {
-            EXPECT_FALSE(stream.Bytes().empty()) << c.format;
-        } else {
-            EXPECT_NE(std::string(exporter->GetStatus().GetMessage()).find("encrypted files are not supported"),
-                      std::string::npos)
-                << exporter->GetStatus().GetMessage().Buffer();
-            EXPECT_TRUE(stream.Bytes().empty());
-        }
+        EXPECT_TRUE(exporter->Export(scene)) << c.format << ": " << exporter->GetStatus().GetMessage().Buffer();
+        EXPECT_FALSE(stream.Bytes().empty()) << c.format;
         EXPECT_EQ(stream.Bytes().find("NodeId"), std::string::npos) << c.format;
         EXPECT_EQ(stream.Bytes().find("secret"), std::string::npos) << c.format;
+        EXPECT_EQ(stream.Bytes().find("Bone") == std::string::npos, c.encrypted) << c.format;
+        if (c.encrypted) {
+            FbxStatus status;
+            FbxFieldIO io(&status);
+            io.SetFbx7Mode(true);
+            stream.Seek(0, 0);
+            ASSERT_TRUE(io.ProjectOpenOnStream(&stream, nullptr, nullptr, true)) << status.GetMessage().Buffer();
+            EXPECT_TRUE(io.IsPasswordProtected());
+            EXPECT_TRUE(io.AcceptPassword("secret"));
+            EXPECT_EQ(io.FieldGetInstanceCount("Objects"), 1);
+        }
         scene->Destroy();
     }
 }
