@@ -1,6 +1,6 @@
 #pragma once
 
-// What a node's pivot conversion hands the curve filter: the pieces of the
+// What a node's pivot conversion hands the curve filter: the values of the
 // two pivot sets, the limits to bake and the sampling step, with the
 // per-sample maths that re-expresses a local translation, rotation and
 // scaling under the destination pivots. The filter itself walks curves and
