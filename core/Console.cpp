@@ -118,9 +118,26 @@ bool FormatWide(const char16_t* format, va_list args, std::u16string& out) {
     }
     if (n < 0 || n >= static_cast<int>(sizeof buf)) return false;
     for (int i = 0; i < n; ++i) out.push_back(static_cast<unsigned char>(buf[i]));
-    if (out.size() >= static_cast<size_t>(kConsoleBufferUnits)) return false;
   }
   return true;
+}
+
+// Cuts a text longer than a console line in its middle; the cut never
+// splits a character (isTrail(text, i): unit i continues the one before).
+template <class Text, class IsTrailUnit>
+Text CutToConsoleLine(const Text& text, IsTrailUnit isTrail) {
+  const size_t limit = static_cast<size_t>(kConsoleLineUnits);
+  if (text.size() <= limit) return text;
+  const size_t marker = 3;
+  size_t head = (limit - marker) / 2;
+  size_t tail = text.size() - (limit - marker - head);
+  // A character is at most four units long.
+  for (int i = 0; i < 3 && head > 0 && isTrail(text, head); ++i) --head;
+  for (int i = 0; i < 3 && tail < text.size() && isTrail(text, tail); ++i) ++tail;
+  Text out = text.substr(0, head);
+  for (size_t i = 0; i < marker; ++i) out.push_back('.');
+  out.append(text, tail, Text::npos);
+  return out;
 }
 
 // Lines are UTF-8; bytes that are not (a stray code page 932 name) are
@@ -144,24 +161,41 @@ void ConsolePrint(const char* format, ...) {
   char buffer[kConsoleBufferUnits];
   va_list args;
   va_start(args, format);
+  va_list again;
+  va_copy(again, args);
   int n = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  // A text that does not fit in the buffer prints its format instead.
-  if (n < 0 || n >= kConsoleBufferUnits) {
+  if (n < 0) {
+    va_end(again);
     WriteUtf8Line(format, std::strlen(format));
     return;
   }
-  WriteUtf8Line(buffer, static_cast<size_t>(n));
+  if (n < kConsoleBufferUnits) {
+    va_end(again);
+    WriteUtf8Line(buffer, static_cast<size_t>(n));
+    return;
+  }
+  std::string whole(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(whole.data(), whole.size(), format, again);
+  va_end(again);
+  whole.pop_back();
+  const std::string line =
+      CutToConsoleLine(whole, [](const std::string& t, size_t i) {
+        return (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80;
+      });
+  WriteUtf8Line(line.data(), line.size());
 }
 
 void ConsolePrintWV(const char16_t* format, va_list args) {
   if (!format) return;
   std::u16string text;
-  bool ok = FormatWide(format, args, text);
-  if (!ok || text.size() >= static_cast<size_t>(kConsoleBufferUnits)) {
+  if (!FormatWide(format, args, text)) {
     Platform::ConsoleWriteLine(Platform::Utf16ToUtf8(std::u16string(format)));
     return;
   }
+  text = CutToConsoleLine(text, [](const std::u16string& t, size_t i) {
+    return i > 0 && t[i] >= 0xDC00 && t[i] <= 0xDFFF && t[i - 1] >= 0xD800 && t[i - 1] <= 0xDBFF;
+  });
   Platform::ConsoleWriteLine(Platform::Utf16ToUtf8(text));
 }
 

@@ -1,7 +1,5 @@
 #include "core/FileBuffer.h"
 
-#include <sys/stat.h>
-
 #include "platform/Files.h"
 
 namespace VELDRUN {

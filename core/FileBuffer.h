@@ -16,7 +16,7 @@ struct FileHandle {
   FileHandle& operator=(const FileHandle&) = delete;
   ~FileHandle() { Close(); }
 
-  // Opens by UTF-16 path (POSIX rules; '\\' is a separator); false on failure.
+  // Opens by UTF-16 path (POSIX rules; '\\' is an ordinary character); false on failure.
   bool Open(const WideString& path, const char* mode);
   bool IsOpen() const { return file != nullptr; }
   // Size in bytes, 0 when unknown; files of 4 GiB or more are not supported.

@@ -1,13 +1,9 @@
 #include "core/Kakasi.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 
 #include "core/Console.h"
+#include "platform/Folders.h"
 
 namespace VELDRUN {
 
@@ -20,15 +16,11 @@ namespace {
 // the library's own: the *PATH variable, then the short one, then the
 // packaged file.
 bool DictionaryReadable(const char* pathVariable, const char* variable, const char* packaged) {
-  const char* path = std::getenv(pathVariable);
-  if (!path) path = std::getenv(variable);
-  if (!path) path = packaged;
-  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-  ::close(fd);
-  return ok;
+  bool present = false;
+  std::string path = Platform::EnvironmentValue(pathVariable, &present);
+  if (!present) path = Platform::EnvironmentValue(variable, &present);
+  if (!present) path = packaged;
+  return Platform::IsReadableNonEmptyFile(path);
 }
 
 bool DictionariesPresent() {

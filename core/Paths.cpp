@@ -5,12 +5,10 @@
 namespace VELDRUN {
 namespace {
 
-// Index of the separator that ends the folder part: the last backslash, else
-// the last slash; -1 when there is neither.
+// Index of the slash that ends the folder part; -1 when there is none. A
+// backslash is an ordinary character of a file name.
 int32_t LastSeparator(const WideString& path) {
   WideStringIterator it(path, static_cast<int32_t>(path.size()));
-  int32_t back = it.FindCharReverse(u'\\');
-  if (back >= 0) return back;
   return it.FindCharReverse(u'/');
 }
 
@@ -20,7 +18,7 @@ int32_t ExtensionDot(const WideString& path) {
   for (int32_t i = len - 1; i >= 0; --i) {
     char16_t c = path[static_cast<size_t>(i)];
     if (c == u'.') return i;
-    if (c == u'/' || c == u'\\') return -1;
+    if (c == u'/') return -1;
   }
   return -1;
 }
@@ -47,7 +45,7 @@ WideString PathJoin(const WideString& directory, const WideString& name) {
   if (name.empty()) return directory;
   WideString out(directory);
   char16_t last = directory[directory.size() - 1];
-  if (last != u'\\' && last != u'/') out += u'/';
+  if (last != u'/') out += u'/';
   out += name;
   return out;
 }

@@ -14,17 +14,19 @@
 
 namespace VELDRUN::Platform {
 
-std::string NativePath(const std::u16string& path) {
-  std::u16string slashed = path;
+std::string NativePath(const std::u16string& path) { return Utf16ToPath(path.data(), path.size()); }
+
+std::u16string SeparatorsOfWindowsName(const std::u16string& name) {
+  std::u16string slashed = name;
   for (size_t i = 0; i < slashed.size(); ++i) {
     // A backslash right after a kept Shift_JIS lead byte is that character's
     // second byte (as in 表 or ソ), not a separator.
-    const char16_t previous = i > 0 ? path[i - 1] : u'\0';
+    const char16_t previous = i > 0 ? name[i - 1] : u'\0';
     const bool cp932Trail = previous >= kPathByteBase + 0x81 && previous <= kPathByteBase + 0xFC &&
                             (previous <= kPathByteBase + 0x9F || previous >= kPathByteBase + 0xE0);
     if (slashed[i] == u'\\' && !cp932Trail) slashed[i] = u'/';
   }
-  return Utf16ToPath(slashed.data(), slashed.size());
+  return slashed;
 }
 
 std::FILE* OpenFile(const std::u16string& path, const char* mode) {

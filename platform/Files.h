@@ -1,6 +1,6 @@
 #pragma once
-// File-system access by UTF-16 path. Paths follow POSIX rules; a backslash
-// in a path (models are authored on Windows) is read as a separator.
+// File-system access by UTF-16 path. Paths follow POSIX rules: a backslash
+// is an ordinary character of a file name.
 #include <cstdio>
 #include <string>
 
@@ -8,6 +8,11 @@ namespace VELDRUN::Platform {
 
 // The UTF-8 path handed to the operating system for a UTF-16 path.
 std::string NativePath(const std::u16string& path);
+
+// A relative name written on Windows (a texture name inside a model) with
+// its backslashes turned into separators; a backslash right after a kept
+// Shift_JIS lead byte is that character's second byte and stays.
+std::u16string SeparatorsOfWindowsName(const std::u16string& name);
 
 // fopen by UTF-16 path; null on failure. A read-only open accepts regular
 // files only (never blocks on a FIFO or reads a device).

@@ -1,6 +1,7 @@
 #include "unity/BytesFileWriter.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 #include "core/Console.h"
@@ -211,8 +212,10 @@ bool BytesFileWriter::WriteFile(const WideString& path) const {
 }
 
 bool WriteOutputFile(const WideString& path, const void* data, size_t size) {
-  if (!path.empty() && Platform::WriteFileAtomically(path.str(), data, size)) return true;
+  int cause = ENOENT;
+  if (!path.empty() && Platform::WriteFileAtomically(path.str(), data, size, &cause)) return true;
   ConsolePrintW(u"[Error] Can't write %s", path.c_str());
+  ConsolePrint("[Error] %s", std::strerror(cause));
   return false;
 }
 

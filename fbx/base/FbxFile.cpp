@@ -3,10 +3,11 @@
 #include "fbx/base/FbxMemory.h"
 #include "fbx/base/FbxPathUtils.h"
 
+#include "platform/Folders.h"
+
 #include <cctype>
 #include <cstdarg>
 #include <cstring>
-#include <unistd.h>
 
 char* FbxStream::ReadString(char* buffer, int size, bool stopAtFirstWhiteSpace)
 {
@@ -178,8 +179,7 @@ bool FbxFile::Print(const char* format, ...)
 bool FbxFile::Truncate(long long size)
 {
     if (!mIsOpen || mIsStream || size < 0) return false;
-    std::fflush(mFile);
-    return ftruncate(fileno(mFile), static_cast<off_t>(size)) == 0;
+    return VELDRUN::Platform::TruncateStream(mFile, size);
 }
 
 bool FbxFile::EndOfFile() const
@@ -220,16 +220,16 @@ FILE* FbxFileOpen(const char* fileName, const char* mode)
     return std::fopen(fileName, mode);
 }
 
-bool FbxFileDelete(const char* fileName) { return fileName && unlink(fileName) == 0; }
+bool FbxFileDelete(const char* fileName) { return fileName && VELDRUN::Platform::RemoveFileNative(fileName); }
 
 bool FbxFileRename(const char* oldName, const char* newName)
 {
-    return oldName && newName && std::rename(oldName, newName) == 0;
+    return oldName && newName && VELDRUN::Platform::RenameNative(oldName, newName);
 }
 
 bool FbxFileStat(struct stat* record, const char* fileName)
 {
-    return record && fileName && stat(fileName, record) == 0;
+    return record && fileName && VELDRUN::Platform::StatNative(fileName, *record);
 }
 
 bool FbxFileExists(const char* fileName)
@@ -261,15 +261,12 @@ bool FbxFileSetModificationTime(const char* fileName, int time)
 {
     if (!fileName) return false;
     FbxString full = FbxPathFull(fileName);
-    struct utimbuf times;
-    times.actime = static_cast<time_t>(time);
-    times.modtime = static_cast<time_t>(time);
-    return utime(full, &times) == 0;
+    return VELDRUN::Platform::SetFileTimesNative(full.Buffer(), time, time);
 }
 
 bool FbxFileSetTimes(const char* fileName, const struct utimbuf* times)
 {
-    return fileName && times && utime(fileName, times) == 0;
+    return fileName && times && VELDRUN::Platform::SetFileTimesNative(fileName, times->actime, times->modtime);
 }
 
 bool FbxFileCopy(const char* destination, const char* source)

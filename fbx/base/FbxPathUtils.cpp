@@ -1,13 +1,13 @@
 #include "fbx/base/FbxPathUtils.h"
 
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/TextCodec.h"
+
 #include <cctype>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -68,35 +68,7 @@ FbxArray<Part> SplitParts(const char* s)
 
 bool IsDirectory(const char* path)
 {
-    struct stat st;
-    return path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Removes everything below the open directory fd, never crossing a symbolic
-// link; the *at calls keep every step relative to the folder actually opened.
-void DeleteContents(int dirFd, int depth)
-{
-    DIR* dir = fdopendir(dirFd);
-    if (!dir) {
-        close(dirFd);
-        return;
-    }
-    while (dirent* entry = readdir(dir)) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        struct stat st;
-        if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-            if (depth < 512) {
-                int child = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (child >= 0) DeleteContents(child, depth + 1);
-            }
-            unlinkat(dirfd(dir), name, AT_REMOVEDIR);
-        } else {
-            unlinkat(dirfd(dir), name, 0);
-        }
-    }
-    closedir(dir);
+    return path && *path && VELDRUN::Platform::IsFolderNative(path);
 }
 
 }  // namespace
@@ -104,8 +76,7 @@ void DeleteContents(int dirFd, int depth)
 FbxString FbxGetEnv(const char* name)
 {
     if (!name) return FbxString();
-    const char* value = std::getenv(name);
-    return FbxString(value ? value : "");
+    return FbxString(VELDRUN::Platform::EnvironmentValue(name).c_str());
 }
 
 void FbxSetSystemTempPath(const char* path)
@@ -123,8 +94,8 @@ void FbxSetSystemTempPath(const char* path)
 FbxString FbxGetSystemTempPath()
 {
     if (gTempOverride[0]) return FbxString(gTempOverride);
-    const char* tmp = std::getenv("TMPDIR");
-    FbxString result(tmp && *tmp ? tmp : "/tmp");
+    const std::string tmp = VELDRUN::Platform::EnvironmentValue("TMPDIR");
+    FbxString result(!tmp.empty() ? tmp.c_str() : "/tmp");
     size_t n = result.Length();
     if (n == 0 || !IsSep(result.Buffer()[n - 1])) result += "/";
     return result;
@@ -132,29 +103,22 @@ FbxString FbxGetSystemTempPath()
 
 FbxString FbxGetApplicationFolder()
 {
-    char buffer[PATH_MAX + 1];
-    ssize_t n = readlink("/proc/self/exe", buffer, PATH_MAX);
-    if (n <= 0) return FbxString();
-    buffer[n] = 0;
-    long sep = LastSep(buffer, static_cast<size_t>(n));
+    const std::u16string wide = VELDRUN::Platform::ExecutablePath();
+    const std::string path = VELDRUN::Platform::Utf16ToPath(wide.data(), wide.size());
+    long sep = LastSep(path.c_str(), path.size());
     if (sep < 0) return FbxString();
-    return FbxString(buffer, static_cast<int>(sep + 1));
+    return FbxString(path.c_str(), static_cast<int>(sep + 1));
 }
 
 FbxString FbxGetCurrentDirectory()
 {
-    char* cwd = getcwd(nullptr, 0);
-    if (!cwd) return FbxString();
-    FbxString result(cwd);
-    std::free(cwd);
-    return result;
+    return FbxString(VELDRUN::Platform::CurrentFolder().c_str());
 }
 
 void FbxSetCurrentDirectory(const char* path)
 {
-    if (path && *path && chdir(path) != 0) {
-        // No result is reported; the current directory stays as it was.
-    }
+    // No result is reported; on failure the current directory stays as it was.
+    if (path && *path) VELDRUN::Platform::ChangeCurrentFolder(path);
 }
 
 FbxString FbxPathGetTempName(const char* folder, const char* prefix)
@@ -163,12 +127,7 @@ FbxString FbxPathGetTempName(const char* folder, const char* prefix)
     size_t n = dir.Length();
     if (n && !IsSep(dir.Buffer()[n - 1])) dir += "/";
     dir += prefix ? prefix : "";
-    dir += "XXXXXX";
-    char* name = dir.MutableData();
-    int fd = mkstemp(name);
-    if (fd < 0) return FbxString();
-    close(fd);
-    return FbxString(name);
+    return FbxString(VELDRUN::Platform::MakeTemporaryFileNative(dir.Buffer()).c_str());
 }
 
 FbxString FbxPathGetFolder(const char* path)
@@ -421,11 +380,11 @@ bool FbxFolderCreate(const char* path)
     for (size_t i = start; i < n; ++i) {
         if (!IsSep(s[i])) continue;
         s[i] = 0;
-        bool ok = IsDirectory(s) || mkdir(s, 0777) == 0 || IsDirectory(s);
+        bool ok = IsDirectory(s) || VELDRUN::Platform::MakeFolder(s) || IsDirectory(s);
         s[i] = '/';
         if (!ok) return false;
     }
-    return mkdir(s, 0777) == 0 || IsDirectory(s);
+    return VELDRUN::Platform::MakeFolder(s) || IsDirectory(s);
 }
 
 bool FbxFolderDelete(const char* path)
@@ -442,24 +401,14 @@ bool FbxFolderDelete(const char* path)
     FbxString target(path);
     while (target.Length() > 1 && IsSep(target.Buffer()[target.Length() - 1]))
         target = target.Left(static_cast<int>(target.Length() - 1));
-    int fd = open(target, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;  // missing, not a folder, or a symbolic link
-    DeleteContents(fd, 0);
-    return rmdir(target) == 0;
+    // Refused when missing, not a folder, or a symbolic link.
+    return VELDRUN::Platform::RemoveFolderTree(target.Buffer());
 }
 
 bool FbxFolderIsEmpty(const char* path)
 {
     if (!path) return true;
-    DIR* dir = opendir(path);
-    if (!dir) return true;
-    bool empty = true;
-    while (dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            empty = false;
-            break;
-        }
-    }
-    closedir(dir);
-    return empty;
+    std::vector<std::string> names;
+    VELDRUN::Platform::ListFolder(path, names);
+    return names.empty();
 }

@@ -3,8 +3,10 @@
 #include "fbx/base/FbxMemory.h"
 #include "fbx/base/FbxPathUtils.h"
 
+#include "platform/Folders.h"
+
 #include <new>
-#include <unistd.h>
+#include <string>
 
 FbxPeripheral* FbxTempFilePeripheralInstance = nullptr;
 FbxPeripheral* FbxNullPeripheralInstance = nullptr;
@@ -48,17 +50,11 @@ bool FbxTempFileStream::Open(void*)
     if (folder.IsEmpty()) return false;
     // A fresh name made and opened in one step: no other process can slip a
     // file or a link in between.
-    FbxString name = folder + "tolpXXXXXX";
-    int fd = mkstemp(name.MutableData());
-    if (fd < 0) return false;
-    FILE* f = fdopen(fd, "wb+");
-    if (!f) {
-        close(fd);
-        unlink(name);
-        return false;
-    }
+    std::string name;
+    FILE* f = VELDRUN::Platform::OpenTemporaryStream((folder + "tolp").Buffer(), name);
+    if (!f) return false;
     mFile = f;
-    mFileName = name;
+    mFileName = name.c_str();
     mOpen = true;
     mDeleted = false;
     return true;

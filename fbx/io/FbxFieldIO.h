@@ -531,6 +531,7 @@ private:
     void NumberEpilogue();
     void WriteRawBase64(const void* data, size_t size);
     void WriteStringText(const char* value, size_t length);
+    void WriteCommentText(const char* text);
     void WriteStringBinary(const char* value, size_t length);
     void WriteNullRecord();
     void CommitFile(bool written);

@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -11,8 +8,13 @@
 
 #include "fbx/base/FbxPathUtils.h"
 #include "fbx/io/FbxFieldIO.h"
+#include "platform/Folders.h"
 
 namespace fbx_field_io_media {
+
+using VELDRUN::Platform::CloseDescriptor;
+using VELDRUN::Platform::OpenPrivateFolder;
+using VELDRUN::Platform::OpenSubfolder;
 
 // One folder or file name taken from file data: it must stay inside the
 // folder it is made in.
@@ -22,42 +24,6 @@ bool IsSafeName(const char* name, size_t length)
         return false;
     for (size_t i = 0; i < length; ++i)
         if (name[i] == '/' || name[i] == '\\' || name[i] == 0) return false;
-    return true;
-}
-
-// The subfolder of parent, made when missing; a link is never followed.
-int OpenSubfolder(int parent, const char* name, bool create, mode_t mode)
-{
-    if (create && mkdirat(parent, name, mode) != 0 && errno != EEXIST) return -1;
-    return openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-// A folder of the shared temporary folder whose name anyone can predict: it
-// is made 0700, and an existing one is used only when it is a real folder of
-// ours that nobody else can reach.
-int OpenPrivateFolder(const char* path, bool create)
-{
-    if (create && mkdir(path, 0700) != 0 && errno != EEXIST) return -1;
-    int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool WriteAll(int fd, const void* data, size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
     return true;
 }
 
@@ -99,14 +65,14 @@ FbxString FbxFieldIO::GetMediaFolderPath(bool create)
     std::snprintf(hex, sizeof hex, "%lX", sum);
     FbxString root = FbxGetSystemTempPath() + hex;
     FbxString name = FbxPathChangeExtension(mShortName, ".fbm");
-    int rootFd = IsSafeName(name.Buffer(), name.Length()) ? OpenPrivateFolder(root, create) : -1;
+    int rootFd = IsSafeName(name.Buffer(), name.Length()) ? OpenPrivateFolder(root.Buffer(), create) : -1;
     int fd = rootFd < 0 ? -1 : OpenSubfolder(rootFd, name, create, 0700);
-    if (rootFd >= 0) close(rootFd);
+    if (rootFd >= 0) CloseDescriptor(rootFd);
     if (fd < 0) {
         if (create) mStatus->SetCode(FbxStatusUnknownError, "Unable to create directory %s", root.Buffer());
         return FbxString();
     }
-    close(fd);
+    CloseDescriptor(fd);
     mMediaFolder = root + "/" + name + "/";
     return mMediaFolder;
 }
@@ -124,7 +90,7 @@ bool FbxFieldIO::FieldReadEmbeddedFile(const char* fileName, FbxString& absolute
     if (!IsSafeName(base, std::strlen(base))) return false;
     FbxString folder = GetMediaFolderPath(true);
     if (folder.IsEmpty()) return false;
-    int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = VELDRUN::Platform::OpenFolderDescriptor(folder.Buffer());
     if (dir < 0) return false;
 
     FbxString relative = base;
@@ -141,7 +107,8 @@ bool FbxFieldIO::FieldReadEmbeddedFile(const char* fileName, FbxString& absolute
         target = OpenSubfolder(dir, sub, true, 0777);
     }
     bool ok = false;
-    int fd = target < 0 ? -1 : openat(target, base, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    errno = 0;
+    int fd = target < 0 ? -1 : VELDRUN::Platform::CreateFileIn(target, base);
     if (fd >= 0) {
         mExtracting = true;
         ok = true;
@@ -153,19 +120,18 @@ bool FbxFieldIO::FieldReadEmbeddedFile(const char* fileName, FbxString& absolute
             }
             int size = 0;
             const void* data = FieldReadR(&size);
-            ok = data != nullptr && WriteAll(fd, data, static_cast<size_t>(size));
+            ok = data != nullptr && VELDRUN::Platform::WriteAllTo(fd, data, static_cast<size_t>(size));
         }
-        ok = close(fd) == 0 && ok;
+        ok = CloseDescriptor(fd) && ok;
         // Half a file would later pass for the whole one.
-        if (!ok) unlinkat(target, base, 0);
+        if (!ok) VELDRUN::Platform::RemoveFileIn(target, base);
         mExtracting = false;
     } else if (target >= 0 && errno == EEXIST) {
         // Kept as it is, as an earlier extraction left it.
-        struct stat st;
-        ok = fstatat(target, base, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        ok = VELDRUN::Platform::IsRegularFileIn(target, base);
     }
-    if (target >= 0 && target != dir) close(target);
-    close(dir);
+    if (target >= 0 && target != dir) CloseDescriptor(target);
+    CloseDescriptor(dir);
     if (!ok) return false;
     mEmbeddedNames.Add(relative, nullptr);
     absolutePath = FbxPathFull(folder + relative);
@@ -188,21 +154,21 @@ FbxString FbxFieldIO::GetTemplatesFolder(const char* name, bool resolveMediaFold
     }
     FbxString folder = resolveMediaFolder ? GetMediaFolderPath(true) : WithSlash(mMediaFolder);
     if (folder.IsEmpty()) return FbxString();
-    int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = VELDRUN::Platform::OpenFolderDescriptor(folder.Buffer());
     int next = fd < 0 ? -1 : OpenSubfolder(fd, "templates", true, 0777);
     folder += "templates/";
     for (size_t i = 0; i < parts.size() && next >= 0; ++i) {
-        if (fd >= 0) close(fd);
+        if (fd >= 0) CloseDescriptor(fd);
         fd = next;
         next = OpenSubfolder(fd, parts[i].c_str(), true, 0777);
         folder += parts[i].c_str();
         folder += "/";
     }
-    if (fd >= 0) close(fd);
+    if (fd >= 0) CloseDescriptor(fd);
     if (next < 0) {
         mStatus->SetCode(FbxStatusUnknownError, "Unable to create directory %s", folder.Buffer());
         return FbxString();
     }
-    close(next);
+    CloseDescriptor(next);
     return folder;
 }

@@ -262,10 +262,32 @@ void FbxFieldIO::WriteComment(const char* text)
     WriteRepeated('\t', mTextDepth);
     if (text && *text) {
         Write(";", 1);
-        WriteText(text);
+        WriteCommentText(text);
     }
     Write("\n", 1);
     CheckStreamError();
+}
+
+void FbxFieldIO::WriteCommentText(const char* text)
+{
+    // A comment ends at the end of its line: a line break inside one would
+    // start a line that readers take for content, so names with line breaks
+    // take the escapes of text strings, and other control characters
+    // (form feed, tab, ...) become spaces.
+    const char* run = text;
+    for (const char* p = text; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != 0x7F) continue;
+        if (p > run) Write(run, static_cast<size_t>(p - run));
+        if (c == '\n')
+            Write("&lf;", 4);
+        else if (c == '\r')
+            Write("&cr;", 4);
+        else
+            Write(" ", 1);
+        run = p + 1;
+    }
+    WriteText(run);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,13 +7,13 @@
 #include "fbx/base/FbxValueType.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
+#include "platform/Folders.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -433,7 +433,7 @@ bool PresetReadFile(const std::string& path, std::string& text, std::string& err
 {
     struct stat info;
     // Only a regular file of the folder itself: a link could lead anywhere.
-    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (!VELDRUN::Platform::StatNoFollow(path, info) || !S_ISREG(info.st_mode)) {
         error = "is not a file of that folder";
         return false;
     }

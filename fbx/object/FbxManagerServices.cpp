@@ -1,8 +1,8 @@
 #include "fbx/object/FbxManagerServices.h"
 
 #include "fbx/object/FbxManager.h"
+#include "platform/Folders.h"
 
-#include <dirent.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -65,16 +65,14 @@ bool FbxXRefManager::GetFirstMatchingUrl(const char* prefix, const char* extensi
     const std::string start = prefix ? prefix : "";
     const std::string ending = std::string(".") + (extension ? extension : "");
     for (const FbxString* folder : mEntries) {
-        DIR* dir = opendir(folder->Buffer());
-        if (!dir) continue;
+        std::vector<std::string> listed;
+        if (!VELDRUN::Platform::ListFolder(folder->Buffer(), listed)) continue;
         std::vector<std::string> names;
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
+        for (const std::string& name : listed) {
             if (name.size() < start.size() + ending.size() || name.compare(0, start.size(), start) != 0) continue;
             if (strcasecmp(name.c_str() + name.size() - ending.size(), ending.c_str()) != 0) continue;
             names.push_back(name);
         }
-        closedir(dir);
         if (names.empty()) continue;
         std::sort(names.begin(), names.end());
         url = *folder;

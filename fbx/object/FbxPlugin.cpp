@@ -4,10 +4,9 @@
 #include "fbx/object/FbxObject.h"
 #include "platform/Console.h"
 
+#include "platform/Folders.h"
 #include <algorithm>
-#include <dirent.h>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -188,11 +187,11 @@ bool FbxFindFile::FindFirst(const char* folder)
     Close();
     mFolder = FbxNormalizePluginPath(folder);
     if (mFolder.IsEmpty()) return false;
-    DIR* dir = opendir(mFolder.Buffer());
-    if (!dir) return false;
     std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
-    closedir(dir);
+    if (!VELDRUN::Platform::ListFolder(mFolder.Buffer(), names)) return false;
+    // The listing holds the two dot entries, as a folder search always did.
+    names.emplace_back(".");
+    names.emplace_back("..");
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         void* memory = FbxMemAlloc(sizeof(FbxString));
@@ -225,8 +224,7 @@ bool FbxFindFile::IsDirectory() const
 {
     if (!IsValid()) return false;
     const FbxString path = mFolder + "/" + *mNames[mIndex];
-    struct stat info;
-    return lstat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
+    return VELDRUN::Platform::IsFolderNoFollow(path.Buffer());
 }
 
 void FbxFindFile::Close()

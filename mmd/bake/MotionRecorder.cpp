@@ -1,7 +1,5 @@
 #include "mmd/bake/MotionRecorder.h"
 
-#include <sys/mman.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +10,7 @@
 
 #include "core/JobQueue.h"
 #include "mmd/model/PMXModel.h"
+#include "platform/Memory.h"
 
 namespace VELDRUN {
 namespace {
@@ -291,9 +290,7 @@ std::shared_ptr<RecordedMatrix> AllocateFrameBlock(uint64_t matrices) {
   const size_t rounded = (static_cast<size_t>(bytes) + align - 1) & ~(align - 1);
   void* p = std::aligned_alloc(align, rounded);
   if (!p) return nullptr;
-#ifdef MADV_HUGEPAGE
-  if (align == kHugePage) madvise(p, rounded, MADV_HUGEPAGE);
-#endif
+  if (align == kHugePage) Platform::AdviseHugePages(p, rounded);
   return std::shared_ptr<RecordedMatrix>(static_cast<RecordedMatrix*>(p), [](RecordedMatrix* q) { std::free(q); });
 }
 

@@ -1,22 +1,18 @@
 #include "mmd/model/PMXTexture.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/Paths.h"
 #include "platform/Files.h"
+#include "platform/Folders.h"
 
 namespace VELDRUN {
 namespace {
 
-bool IsRegularNative(const std::string& native) {
-  struct stat st;
-  return !native.empty() && ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool IsRegularNative(const std::string& native) { return Platform::IsRegularFileNative(native); }
 
 std::string LowerAscii(std::string text) {
   for (char& c : text) {
@@ -35,17 +31,15 @@ std::string ResolveNativePath(const std::string& native) {
   std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
   if (name.empty()) return std::string();
   std::string wanted = LowerAscii(name);
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return std::string();
+  std::vector<std::string> names;
+  if (!Platform::ListFolder(dir, names)) return std::string();
   std::string best;
-  while (dirent* entry = ::readdir(d)) {
-    std::string candidate = entry->d_name;
+  for (const std::string& candidate : names) {
     if (LowerAscii(candidate) != wanted) continue;
     std::string full = (slash == std::string::npos) ? candidate : dir + (dir == "/" ? "" : "/") + candidate;
     if (!IsRegularNative(full)) continue;
     if (best.empty() || full < best) best = full;
   }
-  ::closedir(d);
   return best;
 }
 
@@ -98,7 +92,8 @@ void PMXTexture::Initialize(const WideString& textureFolder, const WideString& t
   if (ext == u".sph" || ext == u".spa") {
     isSphere = 1;
     isAdditiveSphere = ext == u".spa" ? 1 : 0;
-    format = SniffImageFormat(PathJoin(folder, path));
+    // Texture names are written on Windows: their backslashes separate folders.
+    format = SniffImageFormat(PathJoin(folder, WideString(Platform::SeparatorsOfWindowsName(path.str()))));
   }
 }
 

@@ -37,22 +37,50 @@ TEST(Console, MalformedFormatPrintsTheFormat) {
   EXPECT_EQ(Captured([] { ConsolePrintW(u"bad %n", 1); }), "bad %n\n");
 }
 
-TEST(Console, BufferBoundary) {
-  // 2046 characters fit the 2047-unit buffer; 2047 print the format instead.
+std::string Repeated(const char* unit, size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) out += unit;
+  return out;
+}
+
+TEST(Console, LinesLongerThanTheBufferAreCutInTheMiddle) {
+  // 2046 units fit the 2047-unit buffer; a longer line keeps its first 1021
+  // and last 1022 units around "...", never splitting a character.
   std::string fits(2046, 'a');
-  std::string tooLong(2047, 'b');
   EXPECT_EQ(Captured([&] { ConsolePrint("%s", fits.c_str()); }), fits + "\n");
-  EXPECT_EQ(Captured([&] { ConsolePrint("%s", tooLong.c_str()); }), "%s\n");
+  EXPECT_EQ(Captured([&] { ConsolePrint("%s", std::string(2047, 'b').c_str()); }),
+            std::string(1021, 'b') + "..." + std::string(1022, 'b') + "\n");
   EXPECT_EQ(Captured([&] { ConsolePrint("x%s", std::string(2045, 'c').c_str()); }), "x" + std::string(2045, 'c') + "\n");
-  EXPECT_EQ(Captured([&] { ConsolePrint("x%s", std::string(2046, 'c').c_str()); }), "x%s\n");
+  EXPECT_EQ(Captured([&] { ConsolePrint("x%s", std::string(2046, 'c').c_str()); }),
+            "x" + std::string(1020, 'c') + "..." + std::string(1022, 'c') + "\n");
+  // Three-byte characters on the 8-bit call: the cut moves to their edges.
+  EXPECT_EQ(Captured([&] { ConsolePrint("%s", Repeated("右", 1000).c_str()); }),
+            Repeated("右", 340) + "..." + Repeated("右", 340) + "\n");
 
   std::u16string wideFits(2046, u'右');
-  std::u16string wideTooLong(2047, u'右');
-  std::string fitsUtf8;
-  for (int i = 0; i < 2046; ++i) fitsUtf8 += "右";
-  EXPECT_EQ(Captured([&] { ConsolePrintW(u"%s", wideFits.c_str()); }), fitsUtf8 + "\n");
-  EXPECT_EQ(Captured([&] { ConsolePrintW(u"%s", wideTooLong.c_str()); }), "%s\n");
-  EXPECT_EQ(Captured([&] { ConsolePrintW(u"%d%s", 7, wideFits.c_str()); }), "%d%s\n");
+  EXPECT_EQ(Captured([&] { ConsolePrintW(u"%s", wideFits.c_str()); }), Repeated("右", 2046) + "\n");
+  EXPECT_EQ(Captured([&] { ConsolePrintW(u"%s", std::u16string(2047, u'右').c_str()); }),
+            Repeated("右", 1021) + "..." + Repeated("右", 1022) + "\n");
+  EXPECT_EQ(Captured([&] { ConsolePrintW(u"%d%s", 7, wideFits.c_str()); }),
+            "7" + Repeated("右", 1020) + "..." + Repeated("右", 1022) + "\n");
+  // Surrogate pairs stay whole.
+  std::u16string pairs;
+  for (int i = 0; i < 1100; ++i) pairs += u"\U0001F600";
+  const std::string cut = Captured([&] { ConsolePrintW(u"%s", pairs.c_str()); });
+  EXPECT_EQ(cut, Repeated("\xF0\x9F\x98\x80", 510) + "..." + Repeated("\xF0\x9F\x98\x80", 511) + "\n");
+}
+
+// An error about a path of several kilobytes shows the start of the line and
+// the end of the name, never the bare format.
+TEST(Console, LongPathsKeepTheMessageAndTheFileName) {
+  std::u16string path = u"/" + std::u16string(3000, u'd') + u"/名前.fbx";
+  const std::string line = Captured([&] { ConsolePrintW(u"[Error] Can't write %s", path.c_str()); });
+  EXPECT_EQ(line.rfind("[Error] Can't write /ddd", 0), 0u) << line.substr(0, 40);
+  EXPECT_NE(line.find("dd...dd"), std::string::npos);
+  EXPECT_EQ(line.substr(line.size() - 12), "/名前.fbx\n");
+  const std::string narrow = Captured([&] { ConsolePrint("[Error] %s", std::string(5000, 'n').c_str()); });
+  EXPECT_EQ(narrow.size(), 2047u);
+  EXPECT_EQ(narrow.rfind("[Error] nnn", 0), 0u);
 }
 
 TEST(Console, FormatEndingInNewlineGivesAnEmptyLine) {

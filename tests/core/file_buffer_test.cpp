@@ -50,10 +50,14 @@ TEST_F(FileBufferTest, ReadsWholeFiles) {
   EXPECT_FALSE(buffer.failed);
   buffer.Free();
   EXPECT_EQ(buffer.bytes.data, nullptr);
-  // A Japanese file name, and a Windows-style separator read as a folder break.
+  // A Japanese file name; a backslash is part of the name, not a folder break.
   std::string path = Write("右腕.vmd", "abc");
-  EXPECT_TRUE(buffer.ReadFile(Wide(dir_ + "\\右腕.vmd")));
+  EXPECT_TRUE(buffer.ReadFile(Wide(dir_ + "/右腕.vmd")));
   EXPECT_EQ(buffer.bytes.count, 3u);
+  EXPECT_FALSE(buffer.ReadFile(Wide(dir_ + "\\右腕.vmd")));
+  Write("a\\右腕.vmd", "abcd");
+  EXPECT_TRUE(buffer.ReadFile(Wide(dir_ + "/a\\右腕.vmd")));
+  EXPECT_EQ(buffer.bytes.count, 4u);
   (void)path;
 }
 

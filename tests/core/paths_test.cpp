@@ -31,8 +31,11 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{u"/abs.d/dir.v2/model", u"/abs.d/dir.v2", u"model", u"", u"/abs.d/dir.v2/model"},
         PathCase{u"dir.v2/model", u"dir.v2", u"model", u"", u"dir.v2/model"},
         PathCase{u"rel/walk.VMD", u"rel", u"walk.VMD", u".VMD", u"rel/walk"},
-        PathCase{u"tex\\sub\\skin.png", u"tex\\sub", u"skin.png", u".png", u"tex\\sub\\skin"},
-        PathCase{u"a\\b/c.txt", u"a", u"b/c.txt", u".txt", u"a\\b/c"},
+        // A backslash is an ordinary character of a file name.
+        PathCase{u"tex\\sub\\skin.png", u"", u"tex\\sub\\skin.png", u".png", u"tex\\sub\\skin"},
+        PathCase{u"a\\b/c.txt", u"a\\b", u"c.txt", u".txt", u"a\\b/c"},
+        PathCase{u"out\\x.fbx", u"", u"out\\x.fbx", u".fbx", u"out\\x"},
+        PathCase{u"d.v\\name", u"", u"d.v\\name", u".v\\name", u"d"},
         PathCase{u"archive.tar.gz", u"", u"archive.tar.gz", u".gz", u"archive.tar"},
         PathCase{u"model", u"", u"model", u"", u"model"},
         PathCase{u"/model", u"", u"model", u"", u"/model"},
@@ -45,7 +48,7 @@ TEST(Paths, Join) {
   EXPECT_EQ(PathJoin(WideString(u"/usr/bin"), WideString(u"")).str(), u"/usr/bin");
   EXPECT_EQ(PathJoin(WideString(u"/usr/bin"), WideString(u"veldrun.xml")).str(), u"/usr/bin/veldrun.xml");
   EXPECT_EQ(PathJoin(WideString(u"/usr/bin/"), WideString(u"veldrun.xml")).str(), u"/usr/bin/veldrun.xml");
-  EXPECT_EQ(PathJoin(WideString(u"C:\\x\\"), WideString(u"y")).str(), u"C:\\x\\y");
+  EXPECT_EQ(PathJoin(WideString(u"a\\x\\"), WideString(u"y")).str(), u"a\\x\\/y");
   EXPECT_EQ(PathJoin(WideString(u"/"), WideString(u"y")).str(), u"/y");
 }
 

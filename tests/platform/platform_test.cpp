@@ -71,10 +71,10 @@ TEST_F(TempFolder, AtomicFileReplacesOnlyWhenCommitted) {
   EXPECT_TRUE(file.Commit());
   EXPECT_EQ(Read(target), "new");
   EXPECT_EQ(Entries(), 1u);
-  // A Japanese name given with a Windows separator.
-  std::u16string wide = Utf8ToUtf16(dir_) + u"\\右腕.anim.bytes";
+  // A backslash is part of the file name, not a separator.
+  std::u16string wide = Utf8ToUtf16(dir_) + u"/a\\右腕.anim.bytes";
   EXPECT_TRUE(WriteFileAtomically(wide, "abc", 3));
-  EXPECT_EQ(Read(dir_ + "/右腕.anim.bytes"), "abc");
+  EXPECT_EQ(Read(dir_ + "/a\\右腕.anim.bytes"), "abc");
   EXPECT_FALSE(WriteFileAtomically(Utf8ToUtf16(dir_ + "/missing/x.fbx"), "abc", 3));
   EXPECT_FALSE(WriteFileAtomically(u"", "abc", 3));
 }
@@ -100,12 +100,15 @@ TEST_F(TempFolder, OpenFileReadsRegularFilesOnly) {
 }
 
 TEST(Files, NativePathAndProcess) {
-  EXPECT_EQ(NativePath(u"tex\\sub\\右.png"), "tex/sub/右.png");
+  EXPECT_EQ(NativePath(u"out\\右.fbx"), "out\\右.fbx");
   EXPECT_EQ(NativePath(u"/abs/a.pmx"), "/abs/a.pmx");
-  // Kept Shift_JIS bytes: a backslash after a lead byte is its trail byte
-  // (表 is 95 5C), after any other byte (A5, a one-byte katakana) a separator.
+  // Names written on Windows (textures inside a model) use backslashes as
+  // separators; in kept Shift_JIS bytes a backslash after a lead byte is its
+  // trail byte (表 is 95 5C), after any other byte (A5, a one-byte katakana)
+  // a separator.
+  EXPECT_EQ(SeparatorsOfWindowsName(u"tex\\sub\\右.png"), u"tex/sub/右.png");
   const std::string sjis = "d\x95\x5C\\t\xA5\\x.png";
-  EXPECT_EQ(NativePath(PathToUtf16(sjis.data(), sjis.size())), "d\x95\x5C/t\xA5/x.png");
+  EXPECT_EQ(NativePath(SeparatorsOfWindowsName(PathToUtf16(sjis.data(), sjis.size()))), "d\x95\x5C/t\xA5/x.png");
   std::u16string exe = ExecutablePath();
   ASSERT_FALSE(exe.empty());
   EXPECT_EQ(exe[0], u'/');

@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -75,11 +77,12 @@ TEST_F(WriteFailureTest, UnwritableTargetsAreReported) {
   struct Target {
     const char* what;
     std::string base;
+    int cause;  // 0: any cause the system names
   };
   const Target targets[] = {
-      {"missing folder", folder.File("missing/out")},
-      {"target is a folder", folder.File("dir")},  // dir.xml etc. are made folders below
-      {"system folder", "/proc/veldrun-side-file"},
+      {"missing folder", folder.File("missing/out"), ENOENT},
+      {"target is a folder", folder.File("dir"), EISDIR},  // dir.xml etc. are made folders below
+      {"system folder", "/proc/veldrun-side-file", 0},
   };
   for (const Writer& w : Writers()) {
     fs::create_directory(folder.File(std::string("dir") + w.suffix));
@@ -91,7 +94,15 @@ TEST_F(WriteFailureTest, UnwritableTargetsAreReported) {
       bool ok = true;
       const std::string out = WriteAll(t.base, w, &ok);
       EXPECT_FALSE(ok) << t.what << " " << w.suffix;
-      EXPECT_EQ(out, "[Error] Can't write " + t.base + w.suffix + "\n") << t.what;
+      // The name, then the cause.
+      const std::string first = "[Error] Can't write " + t.base + w.suffix + "\n";
+      EXPECT_EQ(out.substr(0, first.size()), first) << t.what;
+      const std::string cause = out.substr(std::min(first.size(), out.size()));
+      if (t.cause != 0) {
+        EXPECT_EQ(cause, "[Error] " + std::string(std::strerror(t.cause)) + "\n") << t.what;
+      } else {
+        EXPECT_TRUE(cause.rfind("[Error] ", 0) == 0 && cause.size() > 10) << t.what << ": " << cause;
+      }
     }
   }
   // The folders in the way are untouched and no temporary file is left.
@@ -120,7 +131,7 @@ TEST_F(WriteFailureTest, FullDiskKeepsTheOldFile) {
     const std::string out = WriteAll(base, w, &ok);
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_FALSE(ok) << w.suffix;
-    EXPECT_EQ(out, "[Error] Can't write " + target + "\n");
+    EXPECT_EQ(out, "[Error] Can't write " + target + "\n[Error] " + std::strerror(EFBIG) + "\n");
     EXPECT_EQ(ReadFileBytes(target), good) << w.suffix;
   }
   signal(SIGXFSZ, oldHandler);
@@ -163,7 +174,9 @@ TEST(SideFileRun, FailedSideFilesEndTheRunWithExitCodeTwo) {
   ProcessResult bad = RunVeldrun({model, motion, "-o", lost + ".fbx"});
   EXPECT_EQ(bad.exitCode, 2) << bad.out;
   for (const char* suffix : {".xml", ".model.bytes", ".extra.bytes"}) {
-    EXPECT_NE(bad.out.find("[Error] Can't write " + lost + suffix + "\n"), std::string::npos) << suffix;
+    EXPECT_NE(bad.out.find("[Error] Can't write " + lost + suffix + "\n[Error] No such file or directory\n"),
+              std::string::npos)
+        << suffix;
   }
   EXPECT_NE(bad.out.find("End of export."), std::string::npos);
   EXPECT_TRUE(fs::is_regular_file(folder.File("walk.anim.bytes")));

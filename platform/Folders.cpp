@@ -1,0 +1,203 @@
+#include "platform/Folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace VELDRUN::Platform {
+namespace {
+
+// Removes everything below the open folder, never crossing a symbolic link;
+// the *at calls keep every step relative to the folder actually opened.
+void RemoveFolderContents(int folder, int depth) {
+  DIR* dir = ::fdopendir(folder);
+  if (!dir) {
+    ::close(folder);
+    return;
+  }
+  while (dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (depth < 512) {
+        const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0) RemoveFolderContents(child, depth + 1);
+      }
+      ::unlinkat(::dirfd(dir), name, AT_REMOVEDIR);
+    } else {
+      ::unlinkat(::dirfd(dir), name, 0);
+    }
+  }
+  ::closedir(dir);
+}
+
+}  // namespace
+
+bool StatNative(const std::string& path, struct stat& record) {
+  return !path.empty() && ::stat(path.c_str(), &record) == 0;
+}
+
+bool StatNoFollow(const std::string& path, struct stat& record) {
+  return !path.empty() && ::lstat(path.c_str(), &record) == 0;
+}
+
+bool IsFolderNative(const std::string& path) {
+  struct stat st;
+  return StatNative(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool IsFolderNoFollow(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ListFolder(const std::string& path, std::vector<std::string>& names) {
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return false;
+  while (dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  return true;
+}
+
+bool MakeFolder(const std::string& path, unsigned mode) {
+  return !path.empty() && ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0;
+}
+
+bool RemoveEmptyFolder(const std::string& path) { return !path.empty() && ::rmdir(path.c_str()) == 0; }
+
+bool RemoveFolderTree(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;  // missing, not a folder, or a symbolic link
+  RemoveFolderContents(fd, 0);
+  return ::rmdir(path.c_str()) == 0;
+}
+
+bool RemoveFileNative(const std::string& path) { return !path.empty() && ::unlink(path.c_str()) == 0; }
+
+bool RenameNative(const std::string& from, const std::string& to) {
+  return !from.empty() && !to.empty() && std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool SetFileTimesNative(const std::string& path, long long accessSeconds, long long modifySeconds) {
+  struct utimbuf times;
+  times.actime = static_cast<time_t>(accessSeconds);
+  times.modtime = static_cast<time_t>(modifySeconds);
+  return !path.empty() && ::utime(path.c_str(), &times) == 0;
+}
+
+bool TruncateStream(std::FILE* file, long long size) {
+  if (!file || size < 0) return false;
+  std::fflush(file);
+  return ::ftruncate(::fileno(file), static_cast<off_t>(size)) == 0;
+}
+
+bool IsReadableNonEmptyFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  ::close(fd);
+  return ok;
+}
+
+std::string EnvironmentValue(const char* name, bool* present) {
+  const char* value = name ? std::getenv(name) : nullptr;
+  if (present) *present = value != nullptr;
+  return value ? std::string(value) : std::string();
+}
+
+std::string CurrentFolder() {
+  char* cwd = ::getcwd(nullptr, 0);
+  if (!cwd) return std::string();
+  std::string result(cwd);
+  std::free(cwd);
+  return result;
+}
+
+bool ChangeCurrentFolder(const std::string& path) { return !path.empty() && ::chdir(path.c_str()) == 0; }
+
+std::string MakeTemporaryFileNative(const std::string& pathPrefix) {
+  std::vector<char> name(pathPrefix.begin(), pathPrefix.end());
+  for (int i = 0; i < 6; ++i) name.push_back('X');
+  name.push_back('\0');
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return std::string();
+  ::close(fd);
+  return name.data();
+}
+
+std::FILE* OpenTemporaryStream(const std::string& pathPrefix, std::string& name) {
+  std::vector<char> buffer(pathPrefix.begin(), pathPrefix.end());
+  for (int i = 0; i < 6; ++i) buffer.push_back('X');
+  buffer.push_back('\0');
+  // Made and opened in one step: no other process can slip a file or a
+  // link in between.
+  const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "wb+");
+  if (!file) {
+    ::close(fd);
+    ::unlink(buffer.data());
+    return nullptr;
+  }
+  name = buffer.data();
+  return file;
+}
+
+int OpenFolderDescriptor(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int OpenPrivateFolder(const std::string& path, bool create) {
+  if (create && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int OpenSubfolder(int folder, const char* name, bool create, unsigned mode) {
+  if (create && ::mkdirat(folder, name, static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return -1;
+  return ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int CreateFileIn(int folder, const char* name) {
+  return ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+bool IsRegularFileIn(int folder, const char* name) {
+  struct stat st;
+  return ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+void RemoveFileIn(int folder, const char* name) { ::unlinkat(folder, name, 0); }
+
+bool WriteAllTo(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool CloseDescriptor(int fd) { return fd >= 0 && ::close(fd) == 0; }
+
+}  // namespace VELDRUN::Platform

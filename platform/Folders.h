@@ -1,0 +1,62 @@
+#pragma once
+// Folders and names on the file system by native path (the bytes the
+// operating system takes): listing, making and removing folders, renaming
+// and removing files, the current folder and the environment, and folder
+// descriptors for writing below a folder without following links.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace VELDRUN::Platform {
+
+// stat follows a symbolic link; the NoFollow form does not.
+bool StatNative(const std::string& path, struct stat& record);
+bool StatNoFollow(const std::string& path, struct stat& record);
+bool IsFolderNative(const std::string& path);
+bool IsFolderNoFollow(const std::string& path);
+// The names in a folder without "." and ".."; false when it cannot be read.
+bool ListFolder(const std::string& path, std::vector<std::string>& names);
+bool MakeFolder(const std::string& path, unsigned mode = 0777);
+bool RemoveEmptyFolder(const std::string& path);
+// The folder and everything below it; a symbolic link (the folder itself or
+// anything inside) is removed as a link, never followed.
+bool RemoveFolderTree(const std::string& path);
+bool RemoveFileNative(const std::string& path);
+bool RenameNative(const std::string& from, const std::string& to);
+bool SetFileTimesNative(const std::string& path, long long accessSeconds, long long modifySeconds);
+// Cuts or extends an open stream's file to size bytes (pending writes first).
+bool TruncateStream(std::FILE* file, long long size);
+// An existing regular file of at least one byte that can be opened for
+// reading (a FIFO or device is refused without blocking).
+bool IsReadableNonEmptyFile(const std::string& path);
+
+// The variable's value; *present tells whether it is set at all.
+std::string EnvironmentValue(const char* name, bool* present = nullptr);
+std::string CurrentFolder();
+bool ChangeCurrentFolder(const std::string& path);
+
+// A new empty file pathPrefixXXXXXX (mkstemp), closed; its name, or empty.
+std::string MakeTemporaryFileNative(const std::string& pathPrefix);
+// A new file pathPrefixXXXXXX open for reading and writing; null on failure.
+std::FILE* OpenTemporaryStream(const std::string& pathPrefix, std::string& name);
+
+// Folder descriptors (-1 on failure).
+int OpenFolderDescriptor(const std::string& path);
+// A folder of a shared place whose name anyone can predict: made 0700, and
+// an existing one used only when it is a real folder of this user that
+// nobody else can reach.
+int OpenPrivateFolder(const std::string& path, bool create);
+// The subfolder of a folder, made when missing; a link is never followed.
+int OpenSubfolder(int folder, const char* name, bool create, unsigned mode);
+// A new file in the folder (never an existing name or a link); -1 with
+// errno EEXIST when the name is taken.
+int CreateFileIn(int folder, const char* name);
+bool IsRegularFileIn(int folder, const char* name);
+void RemoveFileIn(int folder, const char* name);
+bool WriteAllTo(int fd, const void* data, size_t size);
+// False when the close reported an error.
+bool CloseDescriptor(int fd);
+
+}  // namespace VELDRUN::Platform

@@ -1,0 +1,119 @@
+// Every output under the same rules, whatever its name and whatever ends the
+// run: a backslash is an ordinary file-name character, the longest names
+// that fit are written, a file-size limit is a failed write (exit 2) and no
+// temporary file is ever left behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/XmlConfigWriter.h"
+
+using namespace VELDRUN::Testing;
+namespace fs = std::filesystem;
+
+namespace output_names_test {
+
+std::vector<uint8_t> SampleMotionBytes() {
+  std::ifstream in(std::string(VELDRUN_SOURCE_DIR) + "/samples/walk.vmd", std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Temporaries start with '.' (beside a target) or "VNQ" (the save's phases).
+bool HoldsATemporary(const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    if (name[0] == '.' || name.rfind("VNQ", 0) == 0) return true;
+  return false;
+}
+
+TEST(OutputNames, BackslashIsAnOrdinaryCharacterForModelMotionAndOutput) {
+  TestFolder dir;
+  dir.Write("a\\b.pmx", WritePmx(MannequinPmxModel()));
+  dir.Write("w\\k.vmd", SampleMotionBytes());
+  ProcessOptions options;
+  options.workingDirectory = dir.path();
+  options.environment = {"TMPDIR=" + dir.path()};
+  ProcessResult r = RunVeldrun({"a\\b.pmx", "w\\k.vmd", "-o", "out\\x.fbx"}, options);
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"a\\b.pmx", "out\\x.extra.bytes", "out\\x.fbx",
+                                                           "out\\x.model.bytes", "out\\x.xml", "w\\k.anim.bytes",
+                                                           "w\\k.vmd"}))
+      << r.out;
+}
+
+// Names at the limit of the file system: the longest output name (the
+// model side file) is exactly 255 bytes, in a folder that makes the whole
+// path longer than 250 bytes.
+TEST(OutputNames, LongestNamesThatFitAreWritten) {
+  TestFolder dir;
+  const std::string folder = std::string(40, 'f');
+  const std::string model = dir.Write(folder + "/m.pmx", WritePmx(MannequinPmxModel()));
+  const std::string base = std::string(255 - std::string(".model.bytes").size(), 'L');
+  const std::string output = dir.path() + "/" + folder + "/" + base + ".fbx";
+  ASSERT_GT(output.size(), 250u);
+  ProcessOptions options;
+  options.environment = {"TMPDIR=" + dir.path()};
+  ProcessResult r = RunVeldrun({model, "-o", output}, options);
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(NamesIn(dir.path() + "/" + folder),
+            (std::vector<std::string>{base + ".extra.bytes", base + ".fbx", base + ".model.bytes", base + ".xml",
+                                      "m.pmx"}))
+      << r.out;
+}
+
+// A file-size limit (ulimit -f) is a full disk: the run ends with exit 2,
+// names the cause, and leaves no temporary in the output folder or in the
+// temporary folder.
+TEST(OutputNames, FileSizeLimitExitsTwoAndLeavesNoTemporary) {
+  TestFolder dir;
+  const std::string model = dir.Write("m.pmx", WritePmx(MannequinPmxModel()));
+  const std::string motion = dir.Write("walk.vmd", SampleMotionBytes());
+  fs::create_directories(dir.File("tmp"));
+  ProcessOptions options;
+  options.environment = {"TMPDIR=" + dir.File("tmp")};
+  // 16 blocks of 1024 bytes: too small for the scene.
+  ProcessResult r = RunProcess({"/bin/sh", "-c", "ulimit -f 16 && exec \"$0\" \"$@\"", VeldrunExecutable(), model,
+                                motion, "-o", dir.File("out.fbx")},
+                               options);
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.signal, 0) << r.out;
+  EXPECT_EQ(r.exitCode, 2) << r.out;
+  EXPECT_NE(r.out.find("File too large"), std::string::npos) << r.out;
+  EXPECT_FALSE(HoldsATemporary(NamesIn(dir.path()))) << r.out;
+  EXPECT_TRUE(NamesIn(dir.File("tmp")).empty());
+  EXPECT_FALSE(fs::exists(dir.File("out.fbx")));
+}
+
+// An error line about a path of several kilobytes names the path, cut in
+// its middle, instead of printing its format.
+TEST(OutputNames, ErrorLinesNameVeryLongPaths) {
+  TestFolder dir;
+  const std::string missing = dir.path() + "/" + std::string(3000, 'p') + "/tail-of-the-name.pmx";
+  ProcessResult r = RunVeldrun({missing});
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  bool named = false;
+  for (const std::string& line : r.Lines()) {
+    EXPECT_EQ(line.find("%s"), std::string::npos) << line;
+    EXPECT_LE(line.size(), 2046u);
+    named = named || (line.find("tail-of-the-name.pmx") != std::string::npos && line.find("...") != std::string::npos);
+  }
+  EXPECT_TRUE(named) << r.out;
+}
+
+}  // namespace output_names_test
