@@ -38,16 +38,7 @@ function(veldrun_test_folder name)
   if(NOT _srcs)
     return()
   endif()
-  add_executable(${name} ${_srcs})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} veldrun_fixtures veldrun_test_main GTest::gtest Threads::Threads)
-  target_compile_definitions(${name} PRIVATE
-    VELDRUN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    VELDRUN_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  veldrun_unity(${name} ${VELDRUN_TEST_UNITY_BATCH})
-  veldrun_test_code(${name})
-  if(VELDRUN_TEST_PCH)
-    target_precompile_headers(${name} REUSE_FROM veldrun_test_main)
-  endif()
+  veldrun_test_program(${name} ${_srcs} DEPS ${ARG_DEPS})
   set(_slow "")
   foreach(_suite IN LISTS ARG_SLOW)
     veldrun_add_test(${name}:${_suite} ${name} 1000 --gtest_filter=${_suite}.*)
@@ -64,6 +55,21 @@ function(veldrun_test_folder name)
   veldrun_add_test(${name} ${name} ${ARG_COST} --gtest_filter=${_others})
 endfunction()
 
+# A GoogleTest program from the given test files.
+function(veldrun_test_program name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} veldrun_fixtures veldrun_test_main GTest::gtest Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    VELDRUN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VELDRUN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  veldrun_unity(${name} ${VELDRUN_TEST_UNITY_BATCH})
+  veldrun_test_code(${name})
+  if(VELDRUN_TEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM veldrun_test_main)
+  endif()
+endfunction()
+
 # A CTest test that runs a test program; `cost` orders the start when CTest
 # has no times yet. A run whose every test was skipped reports as skipped.
 function(veldrun_add_test test program cost)
@@ -72,6 +78,36 @@ function(veldrun_add_test test program cost)
     ENVIRONMENT "VELDRUN_EXE=$<TARGET_FILE:veldrun>"
     SKIP_RETURN_CODE 77
     COST ${cost})
+endfunction()
+
+# In the ThreadSanitizer build, the suites that run threads form a program of
+# their own, compiled from only those files of the folder that hold them (the
+# rest of the folder's tests would cost most of that build's time), and a
+# CTest test labelled "tsan", the only label that build runs. The program
+# joins veldrun_tsan_tests, the one target that build makes.
+function(veldrun_tsan_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SUITES" ${ARGN})
+  if(NOT VELDRUN_TSAN)
+    return()
+  endif()
+  list(JOIN ARG_SUITES "|" _suites)
+  file(GLOB _candidates CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  set(_srcs "")
+  foreach(_file IN LISTS _candidates)
+    file(STRINGS ${_file} _hits REGEX "^TEST(_F|_P)?\\((${_suites}),")
+    if(_hits)
+      list(APPEND _srcs ${_file})
+    endif()
+  endforeach()
+  if(NOT _srcs)
+    message(FATAL_ERROR "${name}: no test file of ${CMAKE_CURRENT_SOURCE_DIR} holds the suites ${ARG_SUITES}")
+  endif()
+  veldrun_test_program(${name} ${_srcs} DEPS ${ARG_DEPS})
+  list(TRANSFORM ARG_SUITES APPEND ".*" OUTPUT_VARIABLE _filter)
+  list(JOIN _filter ":" _filter)
+  veldrun_add_test(${name} ${name} 1 --gtest_filter=${_filter})
+  set_tests_properties(${name} PROPERTIES LABELS tsan)
+  add_dependencies(veldrun_tsan_tests ${name})
 endfunction()
 
 # Test programs and fixture writers are compiled for speed of the build, not of
