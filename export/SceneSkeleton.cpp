@@ -139,7 +139,6 @@ FbxNode* MakeBoneNode(SceneBuilder& builder, const Matrix4& parentBind, PMXBone&
     t = MakeVec4(bone.origin.x - parentBind.m[12], bone.origin.y - parentBind.m[13], bone.origin.z - parentBind.m[14],
                  0.0f);
   }
-  bone.SetNodeTranslation(t);
   node->SetNodeAttribute(skeleton);
   const float s = builder.Scale();
   FbxDouble3 translation;

@@ -157,13 +157,11 @@ class PMXBone {
   int32_t sortedBoneID = -1;
   int32_t parentBoneID = -1;
   FbxNode* fbxNode = nullptr;  // not owned
-  // Written by the scene construction: the node's translation, the bind
-  // matrix (identity basis, rest position as origin) and the global matrix
-  // recorded during each frame walk of the bake.
-  Vec4 nodeTranslation;
+  // Written by the scene construction: the bind matrix (identity basis,
+  // rest position as origin) and the global matrix recorded during each
+  // frame walk of the bake.
   Matrix4 bindMatrix = Matrix4::Identity();
   Matrix4 recordedGlobalMatrix = Matrix4::Identity();
-  void SetNodeTranslation(const Vec4& t) { nodeTranslation = t; }
   void SetBindMatrix(const Matrix4& m) { bindMatrix = m; }
   void SetGlobalMatrix(const Matrix4& m) { recordedGlobalMatrix = m; }
 

@@ -146,13 +146,11 @@ TEST_F(SceneSkeleton, TranslationsAreRelativeToTheExportedParentAndScaled) {
   Build();
   const float s = 0.1f;
   PMXBone& upper = Bone(u"上半身");
-  // Rest position minus that of 下半身, its new parent.
-  EXPECT_EQ(upper.nodeTranslation.y, 1.0f);
+  // Rest position minus that of 下半身, its new parent (1), scaled.
   const FbxDouble3 t = upper.fbxNode->LclTranslation.Get();
   EXPECT_EQ(t[1], static_cast<float>(1.0f * s));
   PMXBone& arm = Bone(u"左腕");
-  EXPECT_EQ(arm.nodeTranslation.x, 2.0f);  // 3 - 1 (左肩)
-  EXPECT_EQ(arm.fbxNode->LclTranslation.Get()[0], static_cast<float>(2.0f * s));
+  EXPECT_EQ(arm.fbxNode->LclTranslation.Get()[0], static_cast<float>(2.0f * s));  // 3 - 1 (左肩)
   EXPECT_EQ(arm.bindMatrix.m[12], 3.0f);
   EXPECT_EQ(arm.bindMatrix.m[13], 14.0f);
   EXPECT_EQ(arm.bindMatrix.m[0], 1.0f);
@@ -186,8 +184,7 @@ TEST_F(SceneSkeleton, NullBoneFlagExportsEveryBoneAndParseHierarchyFlattens) {
     if (bone.get() == model->rootBone.get()) continue;
     EXPECT_EQ(bone->fbxNode->GetParent(), model->rootBone->fbxNode) << bone->skeletonName.str();
   }
-  // Flat: the translation is the rest position itself.
-  EXPECT_EQ(Bone(u"dummy2").nodeTranslation.x, 2.0f);
+  // Flat: the translation is the rest position itself (2), scaled.
   EXPECT_EQ(Bone(u"dummy2").fbxNode->LclTranslation.Get()[0], 4.0);
   // One cluster per bone (and the thumb base) in the single skin.
   EXPECT_EQ(builder->skin->GetClusterCount(), static_cast<int>(model->bones.count) + 1);

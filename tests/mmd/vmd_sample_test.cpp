@@ -77,7 +77,7 @@ TEST(SampleMotion, ThroughTheEntry) {
 
   ProcessResult good = RunVeldrun({kModel, motion, "-o", out});
   ASSERT_TRUE(good.started);
-  if (Contains(good.out, "Can't open pmd/pmx file.")) GTEST_SKIP() << "the model does not load yet";
+  EXPECT_EQ(good.exitCode, 0) << good.out;
   EXPECT_TRUE(Contains(good.out, "Open VMD " + motion + "\n")) << good.out;
 
   ProcessResult failed = RunVeldrun({kModel, motion, bad, motion, "-o", out});
