@@ -114,7 +114,7 @@ TEST(ExportNames, NodeNamesAndHelpers) {
   EXPECT_EQ(ApplyRenamePrefix(NarrowString("LeftThumb0M"), config).str(), "LeftThumb0M");
 }
 
-struct HandBoneSpec {
+struct HandBoneRow {
   const char16_t* name;
   int parent;
   int handBoneType;
@@ -122,21 +122,21 @@ struct HandBoneSpec {
 
 // Bones in file order with the given evaluation order; the hand roles are
 // set directly, as the mapping would leave them.
-std::unique_ptr<PMXModel> BuildHandModel(const std::vector<HandBoneSpec>& specs, const std::vector<int>& evaluation) {
+std::unique_ptr<PMXModel> BuildHandModel(const std::vector<HandBoneRow>& rows, const std::vector<int>& evaluation) {
   auto model = std::make_unique<PMXModel>();
   model->SetRootBone(std::make_shared<PMXBone>(model.get()));
   model->rootBone->origin = MakeVec4(1, 2, 3);
-  for (size_t i = 0; i < specs.size(); ++i) {
+  for (size_t i = 0; i < rows.size(); ++i) {
     auto bone = std::make_shared<PMXBone>(model.get());
     bone->index = static_cast<int32_t>(i);
-    bone->SetName(WideString(specs[i].name));
-    bone->handBoneType = specs[i].handBoneType;
+    bone->SetName(WideString(rows[i].name));
+    bone->handBoneType = rows[i].handBoneType;
     bone->origin = MakeVec4(static_cast<float>(i), 0, 0);
     model->bones.PushBack(bone);
   }
-  for (size_t i = 0; i < specs.size(); ++i) {
+  for (size_t i = 0; i < rows.size(); ++i) {
     PMXBone& bone = *model->bones[static_cast<uint32_t>(i)];
-    int parent = specs[i].parent;
+    int parent = rows[i].parent;
     bone.parentBone = parent >= 0 ? model->bones[static_cast<uint32_t>(parent)] : model->rootBone;
     bone.originalParentBoneID = parent;
   }
@@ -268,7 +268,7 @@ TEST(ExportNames, WhenAThumbBaseIsAdded) {
   UnloadKakasi();
   struct Row {
     const char* what;
-    std::vector<HandBoneSpec> bones;
+    std::vector<HandBoneRow> bones;
     int handBone4Mecanim, thumb0;
     bool left;
   };
@@ -293,7 +293,7 @@ TEST(ExportNames, WhenAThumbBaseIsAdded) {
     PrepareExportNames(*model, config);
     EXPECT_EQ(static_cast<bool>(model->leftThumbBone), r.left);
     EXPECT_FALSE(model->rightThumbBone);
-    if (model->leftThumbBone) EXPECT_EQ(model->leftThumbBone->nameJp.str(), u"左親指0M");
+    if (model->leftThumbBone) { EXPECT_EQ(model->leftThumbBone->nameJp.str(), u"左親指0M"); }
   }
 }
 

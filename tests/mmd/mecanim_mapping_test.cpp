@@ -16,7 +16,7 @@ using namespace VELDRUN;
 
 namespace {
 
-struct BoneSpec {
+struct BoneRow {
   const char16_t* name;
   int parent;  // file index, -1 = the extra root
 };
@@ -24,19 +24,19 @@ struct BoneSpec {
 // A model with the given bones in file order, linked the way the readers
 // link them: bones without a valid parent hang below the extra root. The
 // evaluation order is the file order unless another is given.
-std::unique_ptr<PMXModel> BuildModel(const std::vector<BoneSpec>& specs, const std::vector<int>& evaluation = {}) {
+std::unique_ptr<PMXModel> BuildModel(const std::vector<BoneRow>& rows, const std::vector<int>& evaluation = {}) {
   auto model = std::make_unique<PMXModel>();
   model->SetRootBone(std::make_shared<PMXBone>(model.get()));
-  for (size_t i = 0; i < specs.size(); ++i) {
+  for (size_t i = 0; i < rows.size(); ++i) {
     auto bone = std::make_shared<PMXBone>(model.get());
     bone->index = static_cast<int32_t>(i);
-    bone->SetName(WideString(specs[i].name));
+    bone->SetName(WideString(rows[i].name));
     model->bones.PushBack(bone);
   }
-  for (size_t i = 0; i < specs.size(); ++i) {
+  for (size_t i = 0; i < rows.size(); ++i) {
     PMXBone& bone = *model->bones[static_cast<uint32_t>(i)];
-    int parent = specs[i].parent;
-    if (parent >= 0 && parent < static_cast<int>(specs.size())) {
+    int parent = rows[i].parent;
+    if (parent >= 0 && parent < static_cast<int>(rows.size())) {
       bone.originalParentBoneID = parent;
       bone.parentBone = model->bones[static_cast<uint32_t>(parent)];
     } else {
@@ -44,7 +44,7 @@ std::unique_ptr<PMXModel> BuildModel(const std::vector<BoneSpec>& specs, const s
       bone.parentedToRoot = 1;
     }
   }
-  for (size_t i = 0; i < specs.size(); ++i) {
+  for (size_t i = 0; i < rows.size(); ++i) {
     int fileIndex = evaluation.empty() ? static_cast<int>(i) : evaluation[i];
     auto& bone = model->bones[static_cast<uint32_t>(fileIndex)];
     bone->originalSortedBoneID = static_cast<int32_t>(i);
@@ -70,21 +70,21 @@ std::string MapAndCapture(PMXModel& model, bool thumb0) {
 bool HasLine(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }
 
 // One side of an arm with its hand, below the given parent; side is u"左"
-// or u"右". Appends to specs and returns nothing: indices follow the order.
-void AddArm(std::vector<BoneSpec>& specs, int parent, bool left) {
-  auto idx = [&] { return static_cast<int>(specs.size()); };
+// or u"右". Appends to rows and returns nothing: indices follow the order.
+void AddArm(std::vector<BoneRow>& rows, int parent, bool left) {
+  auto idx = [&] { return static_cast<int>(rows.size()); };
   int shoulder = idx();
-  specs.push_back({left ? u"左肩" : u"右肩", parent});
-  specs.push_back({left ? u"左腕" : u"右腕", shoulder});
+  rows.push_back({left ? u"左肩" : u"右肩", parent});
+  rows.push_back({left ? u"左腕" : u"右腕", shoulder});
   int arm = idx() - 1;
-  specs.push_back({left ? u"左腕捩" : u"右腕捩", arm});  // twist bone beside the elbow
-  specs.push_back({left ? u"左ひじ" : u"右ひじ", arm});
+  rows.push_back({left ? u"左腕捩" : u"右腕捩", arm});  // twist bone beside the elbow
+  rows.push_back({left ? u"左ひじ" : u"右ひじ", arm});
   int wrist = idx();
-  specs.push_back({left ? u"左手首" : u"右手首", wrist - 1});
+  rows.push_back({left ? u"左手首" : u"右手首", wrist - 1});
   int t0 = idx();
-  specs.push_back({left ? u"左親指０" : u"右親指０", wrist});
-  specs.push_back({left ? u"左親指１" : u"右親指１", t0});
-  specs.push_back({left ? u"左親指２" : u"右親指２", t0 + 1});
+  rows.push_back({left ? u"左親指０" : u"右親指０", wrist});
+  rows.push_back({left ? u"左親指１" : u"右親指１", t0});
+  rows.push_back({left ? u"左親指２" : u"右親指２", t0 + 1});
   static const char16_t* const kLeft[4][3] = {{u"左人指１", u"左人指２", u"左人指３"},
                                               {u"左中指１", u"左中指２", u"左中指３"},
                                               {u"左薬指１", u"左薬指２", u"左薬指３"},
@@ -95,16 +95,16 @@ void AddArm(std::vector<BoneSpec>& specs, int parent, bool left) {
                                                {u"右小指１", u"右小指２", u"右小指３"}};
   for (auto& finger : left ? kLeft : kRight) {
     int first = idx();
-    specs.push_back({finger[0], wrist});
-    specs.push_back({finger[1], first});
-    specs.push_back({finger[2], first + 1});
+    rows.push_back({finger[0], wrist});
+    rows.push_back({finger[1], first});
+    rows.push_back({finger[2], first + 1});
   }
 }
 
 // The bone set of a standard MMD model, with the usual extra bones that must
 // stay out of the humanoid (IK bones, twist bones, tips, finger bases).
-std::vector<BoneSpec> StandardSkeleton() {
-  std::vector<BoneSpec> s = {
+std::vector<BoneRow> StandardSkeleton() {
+  std::vector<BoneRow> s = {
       {u"全ての親", -1},  // 0
       {u"センター", 0},   // 1
       {u"下半身", 1},     // 2
@@ -234,11 +234,11 @@ TEST(MecanimMapping, StandardSkeletonGetsEveryHumanoidRole) {
 }
 
 TEST(MecanimMapping, EvaluationOrderDoesNotChangeTheResult) {
-  auto specs = StandardSkeleton();
+  auto rows = StandardSkeleton();
   std::vector<int> reversed;
-  for (int i = static_cast<int>(specs.size()) - 1; i >= 0; --i) reversed.push_back(i);
-  auto forward = BuildModel(specs);
-  auto backward = BuildModel(specs, reversed);
+  for (int i = static_cast<int>(rows.size()) - 1; i >= 0; --i) reversed.push_back(i);
+  auto forward = BuildModel(rows);
+  auto backward = BuildModel(rows, reversed);
   MapAndCapture(*forward, true);
   MapAndCapture(*backward, true);
   for (uint32_t i = 0; i < forward->bones.count; ++i) {
@@ -406,7 +406,7 @@ TEST(MecanimMapping, ChainsWithoutTheirOptionalEnd) {
   };
   struct Case {
     const char* what;
-    std::vector<BoneSpec> bones;
+    std::vector<BoneRow> bones;
     std::vector<Role> roles;
   };
   const Case cases[] = {
@@ -498,17 +498,17 @@ TEST(MecanimMapping, ExactDuplicatesAlongAChainKeepTheUpperOne) {
 TEST(MecanimMapping, CompetingChainsKeepTheExactOne) {
   for (bool prefixFirst : {false, true}) {
     SCOPED_TRACE(prefixFirst ? "prefix chain first" : "exact chain first");
-    std::vector<BoneSpec> specs = {{u"上半身", -1}, {u"右肩", 0}};
+    std::vector<BoneRow> rows = {{u"上半身", -1}, {u"右肩", 0}};
     auto addChain = [&](const char16_t* arm, const char16_t* elbow, const char16_t* wrist) {
-      int first = static_cast<int>(specs.size());
-      specs.push_back({arm, 1});
-      specs.push_back({elbow, first});
-      specs.push_back({wrist, first + 1});
+      int first = static_cast<int>(rows.size());
+      rows.push_back({arm, 1});
+      rows.push_back({elbow, first});
+      rows.push_back({wrist, first + 1});
     };
     if (prefixFirst) addChain(u"右腕B", u"右ひじB", u"右手首B");
     addChain(u"右腕", u"右ひじ", u"右手首");
     if (!prefixFirst) addChain(u"右腕B", u"右ひじB", u"右手首B");
-    auto model = BuildModel(specs);
+    auto model = BuildModel(rows);
     std::string out = MapAndCapture(*model, true);
     EXPECT_TRUE(HasLine(out, "RemoveHierarchy 3 - 右腕B"));
     for (const char16_t* name : {u"右腕B", u"右ひじB", u"右手首B"}) {
