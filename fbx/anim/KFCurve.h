@@ -1,4 +1,21 @@
 #pragma once
+// The curve engine behind an animation curve: keys in pooled blocks, their
+// tangents, evaluation, and storing to and reading from FBX fields. Its
+// members are defined by job:
+//   KFCurve.cpp          creation, key lookup and setting, shared key
+//                        attributes, change notification, selection,
+//                        whole-curve value operations and statistics
+//   KFCurveStorage.cpp   key storage: reserving, shrinking, moving key blocks
+//   KFCurveEdit.cpp      editing keys: values, interpolation, tangent modes,
+//                        weights, velocities; adding, removing, copying
+//   KFCurveSpan.cpp      spans of keys: inserting while keeping the shape,
+//                        replacing, moving, offsetting, appending curves
+//   KFCurveEvaluate.cpp  tangent rules (auto, clamped, TCB), evaluation at a
+//                        time, derivatives, extrema
+//   KFCurveStore.cpp     storing a curve as FBX fields
+//   KFCurveRetrieve.cpp  reading a curve back, older key formats included
+//   KFCurvePools.cpp     the key-block and attribute pools all curves share
+//   KFCurveKey.cpp       the packed bits of one key (KFCurveKey.h)
 
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,7 @@
+// Editing a curve's keys. Sections of this file: single-attribute setters,
+// tangent editing (modes, derivatives, Bezier tangents, weights,
+// velocities, TCB), adding keys, removing keys, setting keys and whole-curve
+// modes, whole-curve copies.
 #include <cmath>
 #include <cstring>
 

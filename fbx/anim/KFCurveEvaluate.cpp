@@ -1,3 +1,8 @@
+// Reading a curve's shape. Sections of this file: cubic-solving helpers;
+// slope rules of auto, clamped and progressive tangents; tangent sides as
+// stored (weights, velocities); TCB bias to derivative and back; the
+// weighted segment's parameter and control points; evaluation at a time
+// (key search, extrapolation, cache, derivatives); extrema.
 #include <cmath>
 
 #include "fbx/anim/KFCurve.h"

@@ -1,3 +1,6 @@
+// The FBX side's text. Sections of this file: construction, assignment,
+// appending, access and comparison, search, editing, substrings and tokens,
+// concatenation, formatting, and conversions between text encodings.
 #include "fbx/base/FbxString.h"
 
 #include <cctype>

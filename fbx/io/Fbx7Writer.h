@@ -1,4 +1,35 @@
 #pragma once
+// The FBX 7 file writer: a document and its scene become the sections of an
+// FBX 7 file, text or binary. Its members are defined by job:
+//   Fbx7Writer.cpp               settings, creating and closing the file,
+//                                Write, head, scene info, global settings,
+//                                documents and references sections
+//   Fbx7WriterPreprocess.cpp     preparing the scene for the write and
+//                                undoing it after (hidden properties,
+//                                savable flags, legacy blend-shape animation)
+//   Fbx7WriterPreprocessKinds.cpp  the same for older versions: lights,
+//                                  constraint links, characters
+//   Fbx7WriterExternals.cpp      objects of other documents the written one
+//                                links to: gathered for the write, restored
+//   Fbx7WriterDefinitions.cpp    Definitions: objects counted by type, flags,
+//                                property templates
+//   Fbx7WriterObjects.cpp        object headers, Properties70, blobs and the
+//                                class loops of the Objects section
+//   Fbx7WriterObjectKinds.cpp    class loops of the kinds the converter does
+//                                not make (poses, videos, textures, ...)
+//   Fbx7WriterModels.cpp         Model objects of nodes, node attributes
+//   Fbx7WriterGeometry.cpp       meshes: points, polygons, edges, normal, UV,
+//                                material and colour elements, shapes
+//   Fbx7WriterLayerElements.cpp  the other layer elements: polygon groups,
+//                                smoothing, user data, visibility, creases,
+//                                holes
+//   Fbx7WriterDeformers.cpp      skins, clusters, blend shapes and their
+//                                channels, materials
+//   Fbx7WriterAnimation.cpp      animation stacks, layers, curve nodes, curves
+//   Fbx7WriterConnections.cpp    Connections and Takes
+//   Fbx7WriterThumbnail.cpp      the "Thumbnail" block of the preview image
+//   Fbx7WriterSmallOps.cpp       small operations for outside callers
+// Fbx7WriterTables.h holds the records the sections are collected into.
 
 #include <cstdint>
 #include <unordered_map>

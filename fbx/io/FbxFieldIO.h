@@ -1,4 +1,18 @@
 #pragma once
+// The field layer of FBX files: sections of named fields holding values and
+// blocks, as text or binary, over a file, a stream or memory. Its members
+// are defined by job:
+//   FbxFieldIO.cpp        file names, creating and closing a file, a stream or
+//                         memory, section versions
+//   FbxFieldIORead.cpp    opening and reading: head, header extension,
+//                         sections, fields, blocks and their values
+//   FbxFieldIOWrite.cpp   writing fields, blocks and single values of both
+//                         syntaxes, the head, header extension, section start
+//                         and binary footer
+//   FbxFieldIOArrays.cpp  array values of both syntaxes and the deflated
+//                         payload of binary arrays
+//   FbxFieldIOMedia.cpp   the media folder beside the file, embedded files
+//                         read out into it, the templates folder
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,11 @@
 // Reading FBX files: head recognition, the header extension, sections, and
 // field lists parsed from text or binary with a cursor over their values.
+//
+// Sections of this file: reading state and text/binary parsing helpers;
+// Opening (files, streams, memory, header extension, binary section table,
+// section choice); Fields and blocks (finding a field by name, entering and
+// leaving blocks, counts); Values (the cursor's typed reads and the named
+// forms); Arrays (typed array values, deflated or plain).
 #include "fbx/io/FbxFieldIO.h"
 
 #include "fbx/base/FbxFile.h"

@@ -1,5 +1,10 @@
 // Field, block and single-value writers of both syntaxes, the file head,
 // the header extension, the section start and the binary footer.
+//
+// Sections of this file: Low-level output (bytes, text, patched offsets);
+// Fields and blocks (records and their ends); Single values (numbers,
+// strings, raw data, embedded files); Named forms (a field with one value);
+// Head, header extension, section start, footer.
 #include "fbx/io/FbxFieldIO.h"
 
 #include "fbx/base/FbxFile.h"

@@ -1,3 +1,7 @@
+// The manager of the FBX object model. Sections of this file: modules; life
+// (creation, destruction, versions); objects; classes; data types; services
+// (animation evaluator, libraries, messages, localisation, bind poses);
+// registries (message types, binding operators); plug-ins.
 #include "fbx/object/FbxManager.h"
 #include "fbx/object/FbxPlugin.h"
 

@@ -1,3 +1,6 @@
+// Property handles. Sections of this file: navigation (parent, children,
+// siblings), names, data type, flags, user data, values, limits,
+// enumerations, creation, connections.
 #include "fbx/object/FbxProperty.h"
 
 #include "fbx/base/FbxMap.h"

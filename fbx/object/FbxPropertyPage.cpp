@@ -1,3 +1,9 @@
+// Property pages: the typed values, descriptions and flags of an object's
+// properties, inherited along a chain of template pages. Sections of this
+// file: values, infos (name, label, type, limits, enum values), records
+// (connection records, entries), pages (life, ids, hierarchy, lookup,
+// creation, inheritance), then the page operations on descriptions, values,
+// flags, connections and the handle.
 #include "fbx/object/FbxPropertyPage.h"
 
 #include "fbx/base/FbxConvert.h"

@@ -1,3 +1,6 @@
+// Arrays of layer elements. Sections of this file: the storage holder; the
+// array itself; locks; pointer access; count and size; element access;
+// typed access.
 #include "fbx/scene/FbxLayerElementArray.h"
 
 #include "fbx/base/FbxBlob.h"

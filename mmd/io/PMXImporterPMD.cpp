@@ -1,6 +1,12 @@
 // The PMD reader: the older fixed-record format read into the PMX-shaped
 // model, with its optional tail of English names, toon names, rigid bodies
 // and joints, and the side file of material names.
+//
+// Sections of this file: field helpers; the section readers in file order
+// (header, vertices, indices, materials, bones, IK, morphs with the base
+// morph's vertex list, display lists, English names, toons, rigid bodies,
+// joints); ReadPMD, which runs them, and the side file; then each record's
+// own ReadPMD (material, bone, IK, morph, rigid body, joint).
 #include <cstring>
 #include <vector>
 

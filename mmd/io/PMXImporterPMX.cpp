@@ -1,6 +1,11 @@
 // The PMX reader: header, vertices, indices, textures, materials, bones,
 // morphs, display frames, rigid bodies and joints, converted at read time to
 // the exported handedness.
+//
+// Sections of this file: the section readers in file order (vertices to
+// joints, with the bone sort after reading) and ReadPMX, which runs them;
+// then each record's own ReadPMX (material, bone, IK, morph, display frame,
+// rigid body, joint).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
