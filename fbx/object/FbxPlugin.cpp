@@ -267,6 +267,6 @@ FbxString FbxNormalizePluginPath(const char* path)
             first = false;
         }
     }
-    if (result.empty()) result = absolute ? "/" : ".";
+    if (result.empty()) return FbxString(".");  // an absolute path keeps its "/"
     return FbxString(result.c_str());
 }

@@ -123,7 +123,7 @@ TEST(ConvertFbx, RealModelsWithRealMotionsOpenInAssimp) {
       if (name.rfind("AnimStack::", 0) == 0) name = name.substr(11);
       const double perSecond = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 30.0;
       frames[name] = a->mDuration * 30.0 / perSecond;
-      if (name != "Null") EXPECT_GT(a->mNumChannels, 20u) << name;
+      if (name != "Null") { EXPECT_GT(a->mNumChannels, 20u) << name; }
     }
     EXPECT_EQ(scene->mNumAnimations, lastFrames.size() + 1);
     EXPECT_EQ(frames.count("Null"), 1u);

@@ -45,7 +45,7 @@ class ConfigChain : public ::testing::Test {
     }
   }
   void TearDown() override {
-    if (!savedCwd_.empty()) EXPECT_EQ(::chdir(savedCwd_.c_str()), 0);
+    if (!savedCwd_.empty()) { EXPECT_EQ(::chdir(savedCwd_.c_str()), 0); }
   }
 
   std::string File(const std::string& name) const { return folder_.File(name); }
@@ -88,8 +88,8 @@ TEST_F(ConfigChain, DefaultFileFallbackOrder) {
   for (const Case& c : cases) {
     ::unlink(File("prog.xml").c_str());
     ::unlink(File("veldrun.xml").c_str());
-    if (c.hasFirst) ASSERT_TRUE(WriteTestFile(File("prog.xml"), c.first));
-    if (c.hasCwd) ASSERT_TRUE(WriteTestFile(File("veldrun.xml"), c.cwd));
+    if (c.hasFirst) { ASSERT_TRUE(WriteTestFile(File("prog.xml"), c.first)); }
+    if (c.hasCwd) { ASSERT_TRUE(WriteTestFile(File("veldrun.xml"), c.cwd)); }
     XMLConfig config;
     std::string out = Run(Exe(), WideString(), WideString(), config);
     EXPECT_EQ(config.globalSettings.vertexScale, c.vertexScale) << c.label;
@@ -183,7 +183,7 @@ TEST_F(ConfigChain, FailedFilesAreReported) {
   ASSERT_TRUE(WriteTestFile(File("empty.xml"), ""));
   for (const Case& c : cases) {
     ::unlink(File("m.veldrun.xml").c_str());
-    if (c.writeModelFile) ASSERT_TRUE(WriteTestFile(File("m.veldrun.xml"), c.modelContent));
+    if (c.writeModelFile) { ASSERT_TRUE(WriteTestFile(File("m.veldrun.xml"), c.modelContent)); }
     XMLConfig config;
     std::string out = Run(Exe(), W(File("m.pmx")), W(c.conf), config);
     std::string expected = c.expected;

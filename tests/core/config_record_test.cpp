@@ -191,7 +191,7 @@ TEST(ConfigRecord, GoldenDefaultPrint) {
 
   // Same text when the C library's numeric locale writes ','.
   Testing::ScopedCommaNumericLocale comma;
-  if (comma.active()) EXPECT_EQ(CapturePrint(c), kDefaultPrint);
+  if (comma.active()) { EXPECT_EQ(CapturePrint(c), kDefaultPrint); }
 }
 
 template <typename T>

@@ -94,8 +94,9 @@ TEST(SceneAnimation, SyntheticMotionBecomesLinearKeysOnTheFrameGrid) {
   }
   // The hand only follows the arm: its rotation stays at rest.
   for (int c = 3; c < 6; ++c)
-    if (FbxAnimCurve* curve = ChannelCurve(rig.Node(u"hand"), layer, c))
+    if (FbxAnimCurve* curve = ChannelCurve(rig.Node(u"hand"), layer, c)) {
       for (int k = 0; k < curve->KeyGetCount(); ++k) EXPECT_NEAR(curve->KeyGetValue(k), 0.0f, 1e-3);
+    }
   // The rest offset of the arm from the center, scaled.
   FbxAnimCurve* armY = ChannelCurve(rig.Node(u"arm"), layer, 1);
   ASSERT_NE(armY, nullptr);

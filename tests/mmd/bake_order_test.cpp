@@ -305,7 +305,7 @@ TEST(Bake, DebugFrameRange) {
     std::vector<const Seen*> sub = Phase(t, BakePhase::SubStep);
     EXPECT_DOUBLE_EQ(sub[0]->step.time, c.expectBegin);
     EXPECT_DOUBLE_EQ(sub[1]->step.time, c.expectBegin);
-    if (sub.size() > 2) EXPECT_DOUBLE_EQ(sub[2]->step.time, c.expectBegin + 0.5);
+    if (sub.size() > 2) { EXPECT_DOUBLE_EQ(sub[2]->step.time, c.expectBegin + 0.5); }
     EXPECT_EQ(t.progress.front(), std::make_pair(c.expectBegin, c.expectEnd));
     EXPECT_EQ(t.progress.back(), std::make_pair(c.expectEnd, c.expectEnd));
   }

@@ -119,7 +119,7 @@ TEST(ColliderReach, SkippedPairsPushExactlyAsTheFullWalk) {
     ASSERT_EQ(got, reference) << "round " << round;
     ASSERT_EQ(m.moved, expected.moved) << "round " << round;
     ASSERT_TRUE(SameBits(m.transform, expected.transform)) << "round " << round;
-    if (skip) ASSERT_FALSE(reference) << "round " << round;
+    if (skip) { ASSERT_FALSE(reference) << "round " << round; }
   }
   // Both sides of the reach were exercised.
   EXPECT_GT(skipped, cases / 10);

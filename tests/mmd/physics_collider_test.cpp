@@ -49,7 +49,7 @@ TEST(PhysicsCollider, AxisSamplesFillTheLengthEndToEnd) {
     EXPECT_EQ(r.count, c.count);
     EXPECT_NEAR(r.start, c.start, std::fabs(c.start) * 1e-5f + 1e-6f);
     EXPECT_NEAR(r.step, c.step, std::fabs(c.step) * 1e-5f + 1e-6f);
-    if (r.count) EXPECT_NEAR(r.start + float(r.count - 1) * r.step, -c.start, std::fabs(c.start) * 1e-5f + 1e-6f);
+    if (r.count) { EXPECT_NEAR(r.start + float(r.count - 1) * r.step, -c.start, std::fabs(c.start) * 1e-5f + 1e-6f); }
   }
 }
 

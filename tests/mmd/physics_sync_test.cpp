@@ -36,11 +36,6 @@ PoseTransform RotationZ(float radians, const Vec4& origin = Vec4()) {
   return t;
 }
 
-float AngleBetween(const Vec4& a, const Vec4& b) {
-  float d = Vec3Dot(a, b);
-  return std::acos(d > 1.0f ? 1.0f : (d < -1.0f ? -1.0f : d));
-}
-
 void ExpectOrigin(const Vec4& v, float x, float y, float z, float tolerance = 1e-4f) {
   EXPECT_NEAR(v.x, x, tolerance);
   EXPECT_NEAR(v.y, y, tolerance);

@@ -105,7 +105,7 @@ TEST(PhysicsWorld, StepFrameTakesWholeFixedSteps) {
     g_lastTick = 0;
     world.StepFrame();
     EXPECT_EQ(g_ticks, c.ticks);
-    if (c.ticks) EXPECT_FLOAT_EQ(g_lastTick, 1.0f / static_cast<float>(c.rate));
+    if (c.ticks) { EXPECT_FLOAT_EQ(g_lastTick, 1.0f / static_cast<float>(c.rate)); }
     // A second frame takes as many steps again (no time left over).
     g_ticks = 0;
     world.StepFrame();

@@ -180,7 +180,7 @@ TEST(PoseMotion, SampleFilesBakeWithFeetOnTheirTargets) {
   Bake(model, motion, config, st);
   EXPECT_GT(st.checked, 50);
   EXPECT_LT(st.worst, 0.05f);
-  if (st.checked) EXPECT_LT(st.total / static_cast<float>(st.checked), 0.01f);
+  if (st.checked) { EXPECT_LT(st.total / static_cast<float>(st.checked), 0.01f); }
 }
 
 }  // namespace

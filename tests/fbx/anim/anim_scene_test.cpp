@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace anim_scene_test {
 
 // A scene with one bone at (1, 2, 3) and one stack holding a "Base Layer".
 class AnimSceneTest : public AnimSceneManagerTest
@@ -297,8 +297,6 @@ TEST_F(AnimSceneTest, StackAndLayerDefaults)
     EXPECT_NE(mScene->GetActiveAnimStack(), static_cast<FbxObject*>(mStack));
 }
 
-} // namespace
-
 TEST_F(AnimSceneTest, CameraLooksAlongItsNodeOnlyWhileTheRotationIsAnimated)
 {
     FbxCamera* camera = FbxCamera::Create(mScene, "camera");
@@ -313,3 +311,5 @@ TEST_F(AnimSceneTest, CameraLooksAlongItsNodeOnlyWhileTheRotationIsAnimated)
     EXPECT_EQ(lookAt[1], ahead[1]);
     EXPECT_EQ(lookAt[2], ahead[2]);
 }
+
+}  // namespace anim_scene_test

@@ -10,7 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace {
+namespace globals_test {
 
 // Points the temporary folder at a private mkdtemp folder.
 class PrivateTemp : public ::testing::Test
@@ -24,8 +24,6 @@ protected:
     }
     void TearDown() override { FbxSetSystemTempPath(nullptr); }
 };
-
-}  // namespace
 
 TEST(FbxSymbolTest, InterningFollowsTheTable)
 {
@@ -106,3 +104,5 @@ TEST_F(PrivateTemp, TempFileStreamLifecycle)
     EXPECT_NE(lstat(name.c_str(), &st), 0);  // deleted
     EXPECT_STREQ(s.GetFileName(), "");
 }
+
+}  // namespace globals_test

@@ -5,7 +5,7 @@
 
 #include "fbx/base/FbxTime.h"
 
-namespace {
+namespace time_code_test {
 
 class FbxTimeCodeTest : public ::testing::Test
 {
@@ -25,8 +25,6 @@ int64_t Ticks(int hours, int minutes, int seconds, int64_t frames, int fields, i
 }
 
 constexpr int64_t kFrame30 = 1539538600;
-
-} // namespace
 
 TEST_F(FbxTimeCodeTest, Composition)
 {
@@ -377,3 +375,5 @@ TEST_F(FbxTimeCodeTest, Parsing)
             << buffer;
     }
 }
+
+}  // namespace time_code_test

@@ -5,7 +5,7 @@
 
 #include "fbx/base/FbxTime.h"
 
-namespace {
+namespace time_test {
 
 // Puts the process-wide time state back after each test.
 class FbxTimeTest : public ::testing::Test
@@ -18,8 +18,6 @@ protected:
         FbxTime::SetGlobalTimeProtocol(FbxTime::FrameCount);
     }
 };
-
-} // namespace
 
 TEST_F(FbxTimeTest, TickArithmetic)
 {
@@ -303,3 +301,5 @@ TEST_F(FbxTimeTest, LocalTime)
     EXPECT_LE(now.mSecond, 60);
     EXPECT_LE(now.mMillisecond, 999);
 }
+
+}  // namespace time_test

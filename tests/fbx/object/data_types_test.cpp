@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace {
+namespace data_types_test {
 
 // Registers the types the file-name table names, as the first manager does,
 // and empties them again afterwards.
@@ -45,9 +45,6 @@ protected:
         FbxSymbolTable::Destroy();
     }
 };
-
-}  // namespace
-
 
 TEST_F(RegisteredTypes, FileNames)
 {
@@ -90,3 +87,5 @@ TEST_F(RegisteredTypes, PredefinedAndDerived)
     EXPECT_EQ(copy, derived);
     derived.Destroy();
 }
+
+}  // namespace data_types_test

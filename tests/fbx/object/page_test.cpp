@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace page_test {
 
 // Pages need interned names: a symbol table for each test.
 class PageTest : public ::testing::Test
@@ -56,8 +56,6 @@ ValueCase Case(int code, const char* name, T fallback, T other)
     *static_cast<T*>(b) = other;
     return ValueCase{code, name, a, b};
 }
-
-}  // namespace
 
 TEST_F(PageTest, ValuesAreCopiedOnTheFirstDifferingWrite)
 {
@@ -391,3 +389,5 @@ TEST(ConnectionPointTest, FailedGrowthLinksNothing)
     D->Destroy();  // before the filter its view holds
     p.byName.erase('D');
 }
+
+}  // namespace page_test

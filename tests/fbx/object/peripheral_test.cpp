@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+namespace peripheral_test {
 
 std::string FileBytes(const char* path)
 {
@@ -42,8 +42,6 @@ protected:
     }
     ContentThing* Make(const char* name) { return ContentThing::Create(manager, name); }
 };
-
-}  // namespace
 
 TEST_F(PrivateTemp, OffloadAndReload)
 {
@@ -135,3 +133,5 @@ TEST_F(PrivateTemp, DefaultPeripheralsLiveWithTheManagers)
     EXPECT_EQ(FbxNullPeripheralInstance, nullptr);
     EXPECT_TRUE(FbxFolderIsEmpty(dir.Path().c_str()));
 }
+
+}  // namespace peripheral_test

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-namespace {
+namespace property_define_test {
 
 using Flags = FbxPropertyFlags;
 
@@ -223,7 +223,7 @@ TEST_F(PropertyDefine, EveryDefinitionTouchesAnExistingPropertyOnlyWhenForced)
         EXPECT_EQ(p, *c.member);
         EXPECT_EQ(p.GetFlags(), Flags::eClassDefined | c.classFlags | extra);
         EXPECT_TRUE(c.holdsNew(p));
-        if (p.GetValueType() != eFbxReference) EXPECT_TRUE(p.Modified());
+        if (p.GetValueType() != eFbxReference) { EXPECT_TRUE(p.Modified()); }
     }
     // The enumeration texts were not added again by the definitions.
     EXPECT_EQ(a->Mode.GetEnumCount(), 2);
@@ -255,4 +255,4 @@ TEST_F(PropertyDefine, TypedShortcutsOnInvalidAndValidHandles)
     EXPECT_TRUE(a->Visible.Modified());
 }
 
-}  // namespace
+}  // namespace property_define_test

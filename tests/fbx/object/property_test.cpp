@@ -9,7 +9,7 @@
 
 using Log = std::vector<std::string>;
 
-namespace {
+namespace property_test {
 
 class PropertyTest : public ManagerTest
 {
@@ -29,8 +29,6 @@ void CountChange(const FbxObjectPropertyChanged&, void* tag)
     ++gCalls;
     gOrder.push_back(static_cast<int>(reinterpret_cast<intptr_t>(tag)));
 }
-
-}  // namespace
 
 TEST_F(PropertyTest, ValueAccessAsksTheOwnerAndReportsChanges)
 {
@@ -433,3 +431,5 @@ TEST(EventTest, TypeIdsAndListenerOrder)
     EXPECT_EQ(gOrder, (std::vector<int>{1, 2, 99}));
     EXPECT_EQ(emitter.GetListenerCount(), 3);
 }
+
+}  // namespace property_test

@@ -54,7 +54,7 @@ protected:
             const char* subType = row.id->GetObjectSubTypeName();
             EXPECT_STREQ(subType ? subType : "", row.subType);
             EXPECT_STREQ(row.id->GetNamePrefix(), row.prefix);
-            if (fileLookup) EXPECT_EQ(manager->FindFbxFileClass(row.type, row.subType), *row.id);
+            if (fileLookup) { EXPECT_EQ(manager->FindFbxFileClass(row.type, row.subType), *row.id); }
         }
     }
 };

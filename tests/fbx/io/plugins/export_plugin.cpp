@@ -9,7 +9,9 @@
 #include <cstring>
 #include <new>
 
-extern "C" char veldrun_export_plugin_log[64] = {};
+extern "C" {
+char veldrun_export_plugin_log[64] = {};
+}
 
 namespace {
 

@@ -14,7 +14,9 @@
 
 // register, unregister, start, stop, listener destroyed, listeners destroyed
 // when the library was unregistered, events heard
-extern "C" int veldrun_test_plugin_calls[7] = {0, 0, 0, 0, 0, 0, 0};
+extern "C" {
+int veldrun_test_plugin_calls[7] = {0, 0, 0, 0, 0, 0, 0};
+}
 
 namespace {
 
