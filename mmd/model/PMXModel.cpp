@@ -109,7 +109,7 @@ void PMXModel::Clear() {
 void PMXModel::AddDefaultToons() {
   if (!textureLoader) return;
   for (int n = 0; n <= 10; ++n) {
-    char name[16];
+    char name[24];  // room for any int, which the optimiser cannot rule out
     if (n == 0) std::snprintf(name, sizeof name, "toon0.bmp");
     else std::snprintf(name, sizeof name, "toon%02d.bmp", n);
     std::u16string wide(name, name + std::char_traits<char>::length(name));
