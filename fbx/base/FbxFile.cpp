@@ -3,6 +3,7 @@
 #include "fbx/base/FbxMemory.h"
 #include "fbx/base/FbxPathUtils.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 
 #include <cctype>
@@ -277,8 +278,10 @@ bool FbxFileCopy(const char* destination, const char* source)
     if (FbxFileStat(&dst, destination) && src.st_dev == dst.st_dev && src.st_ino == dst.st_ino) return false;
     FILE* in = FbxFileOpen(source, "rb");
     if (!in) return false;
-    FILE* out = FbxFileOpen(destination, "wb");
-    if (!out) {
+    // Written like every output: beside the destination, renamed over it
+    // when complete, so a failed copy keeps the old destination.
+    VELDRUN::Platform::AtomicFile out;
+    if (!out.OpenNative(destination)) {
         std::fclose(in);
         return false;
     }
@@ -292,11 +295,11 @@ bool FbxFileCopy(const char* destination, const char* source)
                 ok = !std::ferror(in);
                 break;
             }
-            if (std::fwrite(buffer, 1, n, out) < n) break;
+            if (!out.Write(buffer, n)) break;
         }
     }
     std::fclose(in);
-    if (std::fclose(out) != 0) ok = false;
+    ok = ok && out.Commit();
     FbxMemFree(buffer);
     return ok;
 }

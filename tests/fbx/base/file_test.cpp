@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -315,4 +317,11 @@ TEST(FbxFileTest, Copy)
     EXPECT_FALSE(FbxFileCopy(big.c_str(), big.c_str()));
     EXPECT_EQ(ReadBytes(big), content);
     EXPECT_FALSE(FbxFileCopy((tmp / "no/such/dir").c_str(), big.c_str()));
+
+    // A copy that cannot complete keeps the old destination and leaves no
+    // temporary beside it.
+    WriteBytes(dst, "old");
+    EXPECT_FALSE(FbxFileCopy(dst.c_str(), (tmp / "").c_str()));
+    EXPECT_EQ(ReadBytes(dst), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.Path()), std::filesystem::directory_iterator()), 3);
 }
