@@ -3,18 +3,22 @@
 #include <atomic>
 
 #include "core/ConfigChain.h"
+#include "core/ConfigLimits.h"
 #include "core/Console.h"
 #include "core/JobQueue.h"
 #include "core/Kakasi.h"
 #include "core/Paths.h"
+#include "core/TextConvert.h"
 #include "core/XMLConfig.h"
 #include "export/ExportFbx.h"
+#include "mmd/bake/Bake.h"
 #include "mmd/export/ExportNames.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/io/VMDMotion.h"
 #include "platform/Console.h"
+#include "platform/Memory.h"
 #include "unity/AnimBytes.h"
 #include "unity/ExtraBytes.h"
 #include "unity/ModelBytes.h"
@@ -129,6 +133,30 @@ void ApplyVertexScale(ConversionRun& run) {
   if (run.model) ApplyVertexScaleForHeight(run.config, run.model->boundingBoxSize.y);
 }
 
+// Every motion's bake fits: its frame numbers in a frame index and its
+// recording in the memory the process can still get. Checked before
+// anything is written, so a motion too long leaves no partial output.
+bool CheckBakeBudgets(ConversionRun& run) {
+  const uint64_t available = Platform::MemoryAvailableBytes();
+  for (const SharedHandle<VMDMotion>& motion : run.motions) {
+    const BakeBudget budget = EstimateBake(*run.model, *motion, run.config);
+    const NarrowString path = WideToUtf8(motion->path);
+    if (!budget.frameFits) {
+      ConsolePrint("[Error] Motion %s: last frame %u is beyond the largest frame %u.", path.c_str(),
+                   budget.lastFrame, kLargestBakeFrame);
+      return false;
+    }
+    if (budget.bytes > available) {
+      constexpr uint64_t kMB = 1024 * 1024;
+      ConsolePrint("[Error] Motion %s: last frame %u needs %llu MB to bake, %llu MB available.", path.c_str(),
+                   budget.lastFrame, static_cast<unsigned long long>((budget.bytes + kMB - 1) / kMB),
+                   static_cast<unsigned long long>(available / kMB));
+      return false;
+    }
+  }
+  return true;
+}
+
 // Physics rebuilt with the final settings, then the bones' export names.
 void PrepareModelForExport(ConversionRun& run) {
   run.model->SetupPhysics();
@@ -218,11 +246,14 @@ int RunConversion(const AlignedArray<WideString>& args) {
   ApplyConfigurationDefaults(run);
   SetModelAndOutputPaths(run);
   PrintConfiguration(run);
+  if (!CheckConfigLimits(run.config)) return Abort(run);
 
   if (!LoadModel(run)) return Abort(run);
   if (!LoadMotions(run)) return Abort(run);
 
   ApplyVertexScale(run);
+  if (!CheckVertexScaleLimit(run.config.globalSettings.vertexScale)) return Abort(run);
+  if (!CheckBakeBudgets(run)) return Abort(run);
   PrepareModelForExport(run);
   PrintSummary(run);
 

@@ -3,9 +3,11 @@
 
 #include "cli/Entry.h"
 #include "core/TextConvert.h"
+#include "platform/Memory.h"
 
 int main(int argc, char** argv) {
   using namespace VELDRUN;
+  Platform::InstallOutOfMemoryHandler();
   // Arguments arrive as the bytes the shell passed: UTF-8, and a file name
   // that is not (Shift_JIS names from archives) keeps its bytes.
   AlignedArray<WideString> args;

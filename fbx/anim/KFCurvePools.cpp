@@ -7,6 +7,7 @@
 
 #include "fbx/anim/KFCurve.h"
 #include "fbx/base/FbxMemory.h"
+#include "platform/Memory.h"
 
 namespace {
 
@@ -17,12 +18,11 @@ int64_t gBlockBytes = 0;
 constexpr int kBlockBytes = 1024;
 constexpr int kBlockTarget = 1;
 
-// The engine has no error path for storage it cannot get; stop like the
-// platform does on exhausted memory rather than write through null.
+// The engine has no error path for storage it cannot get; the run ends with
+// its out-of-memory line and exit code rather than write through null.
 [[noreturn]] void OutOfMemory()
 {
-    fputs("KFCurve: out of memory\n", stderr);
-    abort();
+    VELDRUN::Platform::ExitOutOfMemory();
 }
 
 template <class T>

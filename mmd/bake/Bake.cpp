@@ -67,11 +67,13 @@ bool BakeProgress::Due(int32_t index) {
   return true;
 }
 
-BakeRange ComputeBakeRange(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config) {
-  BakeRange range;
+namespace {
+
+// The frames to bake: all, or the debug range of the configuration.
+void SetBakeFrames(BakeRange& range, const VMDMotion& motion, const XMLConfig& config) {
   // The last frame stays below the largest int so that the frame loop ends.
-  const int32_t last = static_cast<int32_t>(
-      std::min<uint32_t>(motion.lastFrame, static_cast<uint32_t>(std::numeric_limits<int32_t>::max() - 1)));
+  const int32_t last = static_cast<int32_t>(std::min<uint32_t>(motion.lastFrame, kLargestBakeFrame));
+  static_assert(kLargestBakeFrame == static_cast<uint32_t>(std::numeric_limits<int32_t>::max() - 1));
   range.begin = 0;
   range.end = last;
   const GlobalSettingsBlock& g = config.globalSettings;
@@ -81,6 +83,28 @@ BakeRange ComputeBakeRange(const PMXModel& model, const VMDMotion& motion, const
     range.begin = std::max(0, std::min(g.debugAnimBeginFrame, last));
     range.end = std::max(range.begin, std::min(g.debugAnimEndFrame, last));
   }
+}
+
+}  // namespace
+
+BakeBudget EstimateBake(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config) {
+  BakeBudget budget;
+  budget.lastFrame = motion.lastFrame;
+  budget.frameFits = motion.lastFrame <= kLargestBakeFrame;
+  BakeRange range;
+  SetBakeFrames(range, motion, config);
+  budget.frames = static_cast<uint64_t>(range.FrameCount());
+  // Per frame and record: the matrix, translation and rotation (four floats
+  // each), six keep flags and one curve key.
+  constexpr uint64_t kBytesPerFrame = sizeof(RecordedMatrix) + 2 * 4 * sizeof(float) + 6 + 24;
+  const uint64_t records = static_cast<uint64_t>(model.bones.count) + 1;
+  budget.bytes = budget.frames * records * kBytesPerFrame;
+  return budget;
+}
+
+BakeRange ComputeBakeRange(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config) {
+  BakeRange range;
+  SetBakeFrames(range, motion, config);
   int32_t rate = model.physicsWorld ? model.physicsWorld->framePerSecond : config.bulletPhysics.framePerSecond;
   if (rate < 1) rate = 60;
   range.rate = rate;

@@ -71,6 +71,24 @@ struct BakeCallbacks {
 // one, else 60. Prints "Unsupported FramePerSecond %d" below 30.
 BakeRange ComputeBakeRange(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config);
 
+// The largest last frame a bake takes: frame numbers and recording indices
+// are ints, and the frame loop steps one past the end.
+constexpr uint32_t kLargestBakeFrame = 0x7FFFFFFEu;
+
+// What a motion's bake will hold, known before it starts.
+struct BakeBudget {
+  uint32_t lastFrame = 0;  // the motion's last frame
+  bool frameFits = true;   // lastFrame is at most kLargestBakeFrame
+  uint64_t frames = 0;     // frames recorded (the debug range applied)
+  uint64_t bytes = 0;      // recorder storage and a share of the curves
+};
+
+// The frames of the bake of this motion and the memory its recording needs:
+// every frame of every record (the file bones and the root) as a matrix, its
+// translation, rotation and keep flags, and one curve key per frame and
+// record (the kept keys are fewer in all but the roughest motions).
+BakeBudget EstimateBake(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config);
+
 // Bakes one motion: physics rebuild, binding, warm-up from the rest pose,
 // settling, then every frame in sub-steps of motion evaluation, bone
 // morphs, forward kinematics with IK, one physics step and the bodies back

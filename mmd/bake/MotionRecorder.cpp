@@ -297,7 +297,8 @@ std::shared_ptr<RecordedMatrix> AllocateFrameBlock(uint64_t matrices) {
 void MarkKeys(const AlignedArray<Vec4>& values, int axis, float t1, float t2, AlignedArray<uint8_t>& keep) {
   int32_t n = static_cast<int32_t>(values.count);
   keep.Release();
-  if (!keep.ResizeFill(values.count, 0)) return;
+  // Keys that cannot be stored would be lost without a word: the run ends.
+  if (!keep.ResizeFill(values.count, 0)) Platform::ExitOutOfMemory();
   if (ConstantChannel(values, axis, t1, t2)) {
     keep[0] = 1;
     keep[n - 1] = 1;
@@ -447,12 +448,17 @@ void RecordedFrames::Borrow(const std::shared_ptr<RecordedMatrix>& block, Record
   capacity = room;
 }
 
-void MotionRecorder::Bone::SetFrame(uint32_t index, const float* matrix) { frames.Store(index, matrix); }
+// A frame that cannot be stored for want of memory would leave its bone
+// without curves: the run ends instead of writing a scene with keys
+// missing. The one index no count can reach is refused as before.
+void MotionRecorder::Bone::SetFrame(uint32_t index, const float* matrix) {
+  if (!frames.Store(index, matrix) && index != 0xFFFFFFFFu) Platform::ExitOutOfMemory();
+}
 
 void MotionRecorder::Bone::Convert() {
   uint32_t n = frames.count;
   if (n == 0) return;
-  if (!translations.Resize(n) || !rotations.Resize(n)) return;
+  if (!translations.Resize(n) || !rotations.Resize(n)) Platform::ExitOutOfMemory();
   float s = vertexScale;
   for (uint32_t i = 0; i < n; ++i) {
     const RecordedMatrix& r = frames[i];
@@ -523,8 +529,8 @@ void MotionRecorder::Setup(const XMLConfig& config, const SharedHandle<PMXModel>
     record->rotationTolerance2 = parameters[4];
     if (block)
       record->frames.Borrow(block, block.get() + slot++ * room, room);
-    else
-      record->frames.Reserve(room);
+    else if (room && !record->frames.Reserve(room))
+      Platform::ExitOutOfMemory();
     return record;
   };
   rootRecord = makeRecord();

@@ -1,5 +1,6 @@
 #include "mmd/io/VMDMotion.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -27,6 +28,28 @@ constexpr uint64_t kLightRecord = 28;
 constexpr uint64_t kSelfShadowRecord = 9;
 constexpr uint64_t kShowIKRecord = 9;
 constexpr uint64_t kShowIKEntryRecord = 21;
+
+// The largest key value taken as it stands: beyond it a position times the
+// vertex scale, or a weight times a morph's offsets, may no longer be a
+// finite float. Real motions stay many orders of magnitude below.
+constexpr float kLargestKeyValue = 1.0e6f;
+
+// Clamps bone key components and morph weights into that range (a NaN
+// weight to 0), remembering the first value clamped for the warning.
+struct KeyValueClamp {
+  uint32_t count = 0;
+  float first = 0;
+  uint32_t firstFrame = 0;
+
+  float operator()(float value, uint32_t frame) {
+    if (std::fabs(value) <= kLargestKeyValue) return value;
+    if (count++ == 0) {
+      first = value;
+      firstFrame = frame;
+    }
+    return std::isnan(value) ? 0.0f : std::copysign(kLargestKeyValue, value);
+  }
+};
 
 uint32_t U32At(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -202,8 +225,14 @@ bool VMDMotion::Parse(FileBuffer& buffer) {
     Reset();
     return false;
   };
+  KeyValueClamp clamp;
   auto succeeded = [&]() {
     buffer.readPosition = static_cast<int32_t>(in.position);
+    if (clamp.count) {
+      ConsolePrint("VMDMotion::Parse(): Warning: %u key values beyond %g clamped; the first, %g at frame %u.",
+                   clamp.count, static_cast<double>(kLargestKeyValue), static_cast<double>(clamp.first),
+                   clamp.firstFrame);
+    }
     return true;
   };
 
@@ -242,8 +271,9 @@ bool VMDMotion::Parse(FileBuffer& buffer) {
       if (!key) return failed();
       key->frame = U32At(rec + 15);
       if (key->frame > lastFrame) lastFrame = key->frame;
-      key->position = {ScrubbedFloatAt(rec + 19), ScrubbedFloatAt(rec + 23), NegateKeepZero(ScrubbedFloatAt(rec + 27)),
-                       0.0f};
+      const uint32_t f = key->frame;
+      key->position = {clamp(ScrubbedFloatAt(rec + 19), f), clamp(ScrubbedFloatAt(rec + 23), f),
+                       NegateKeepZero(clamp(ScrubbedFloatAt(rec + 27), f)), 0.0f};
       key->rotation = {NegateKeepZero(ScrubbedFloatAt(rec + 31)), NegateKeepZero(ScrubbedFloatAt(rec + 35)),
                        ScrubbedFloatAt(rec + 39), ScrubbedFloatAt(rec + 43)};
       const uint8_t* block = rec + 47;
@@ -277,7 +307,7 @@ bool VMDMotion::Parse(FileBuffer& buffer) {
       const uint8_t* rec = records + kMorphRecord * r;
       MorphKey key;
       key.frame = U32At(rec + 15);
-      key.weight = RawFloatAt(rec + 19);
+      key.weight = clamp(RawFloatAt(rec + 19), key.frame);
       if (!morphTracks[trackOf[r]].keys.PushBack(key)) return failed();
       if (key.frame > lastFrame) lastFrame = key.frame;
     }

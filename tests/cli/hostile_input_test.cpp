@@ -1,0 +1,238 @@
+// Hostile and oversized input, run as a user would run it: every case ends
+// with a console line and an exit code (never a signal, a hang or a success
+// with data missing), and a refused run writes nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/VmdWriter.h"
+#include "tests/fixtures/XmlConfigWriter.h"
+
+using namespace VELDRUN::Testing;
+namespace fs = std::filesystem;
+
+namespace hostile_test {
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool HasLine(const ProcessResult& r, const std::string& line) {
+  const std::vector<std::string> lines = r.Lines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A folder holding the sample model and one motion; the conversion runs in it.
+struct Conversion {
+  TestFolder dir;
+  std::string model;
+  std::string motion;
+
+  explicit Conversion(const VmdDocument& vmd, const PmxModel& pmx = MannequinPmxModel()) {
+    model = dir.Write("m.pmx", WritePmx(pmx));
+    motion = dir.Write("w.vmd", WriteVmd(vmd));
+  }
+
+  ProcessResult Run(std::vector<std::string> extra = {}, ProcessOptions options = {}) const {
+    std::vector<std::string> args{model, motion};
+    args.insert(args.end(), extra.begin(), extra.end());
+    options.workingDirectory = dir.path();
+    if (options.timeoutSeconds == 60) options.timeoutSeconds = 120;
+    return RunVeldrun(args, options);
+  }
+
+  // Only the inputs (and any configuration the test put there) remain.
+  void ExpectNothingWritten(const std::vector<std::string>& inputs) const {
+    std::vector<std::string> expected = inputs;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(NamesIn(dir.path()), expected);
+  }
+};
+
+VmdDocument OneBoneKey(uint32_t frame, float x = 0.0f) {
+  VmdDocument vmd;
+  VmdBoneKey key;
+  key.name = "センター";
+  key.frame = frame;
+  key.position[0] = x;
+  vmd.bones.push_back(key);
+  return vmd;
+}
+
+VmdDocument OneMorphKey(uint32_t frame) {
+  VmdDocument vmd;
+  VmdMorphKey key;
+  key.name = "まばたき";
+  key.frame = frame;
+  key.weight = 1.0f;
+  vmd.morphs.push_back(key);
+  return vmd;
+}
+
+struct FrameCase {
+  const char* name;
+  VmdDocument motion;
+  const char* line;  // the refusal, with the motion's name and last frame
+};
+
+class HugeFrame : public ::testing::TestWithParam<FrameCase> {};
+
+// Frames past what a frame index holds, or whose recording the machine
+// cannot hold, are refused before the bake starts.
+TEST_P(HugeFrame, RefusedBeforeAnythingIsWritten) {
+  const FrameCase& c = GetParam();
+  Conversion run(c.motion);
+  ProcessOptions options;
+  options.timeoutSeconds = 30;
+  const ProcessResult r = run.Run({}, options);
+  ASSERT_TRUE(r.started);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(c.line))) << r.out;
+  EXPECT_EQ(r.out.find("Export FBX."), std::string::npos) << r.out;
+  run.ExpectNothingWritten({"m.pmx", "w.vmd"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Motions, HugeFrame,
+    ::testing::Values(
+        FrameCase{"BoneKeyAtFrame100Million", OneBoneKey(100000000u),
+                  R"(\[Error\] Motion .*w\.vmd: last frame 100000000 needs [0-9]+ MB to bake, [0-9]+ MB available\.)"},
+        FrameCase{"MorphKeyAtFrame2Billion", OneMorphKey(2000000000u),
+                  R"(\[Error\] Motion .*w\.vmd: last frame 2000000000 needs [0-9]+ MB to bake)"},
+        FrameCase{"BoneKeyAtFrame2To31", OneBoneKey(2147483648u),
+                  R"(\[Error\] Motion .*w\.vmd: last frame 2147483648 is beyond the largest frame 2147483646\.)"},
+        FrameCase{"MorphKeyAtFrame2To32Less1", OneMorphKey(4294967295u),
+                  R"(\[Error\] Motion .*w\.vmd: last frame 4294967295 is beyond the largest frame 2147483646\.)"}),
+    [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+
+struct SettingCase {
+  const char* name;
+  bool perModelFile;  // beside the model (read unasked), else through -conf
+  XmlConfigWriter config;
+  const char* line;
+};
+
+class HostileSetting : public ::testing::TestWithParam<SettingCase> {};
+
+// Settings the run could not finish with (or that would write non-finite
+// numbers) are refused with the key and its range, whichever file holds them.
+TEST_P(HostileSetting, RefusedWithKeyAndRange) {
+  const SettingCase& c = GetParam();
+  Conversion run(OneBoneKey(10));
+  const std::string configName = c.perModelFile ? "m.veldrun.xml" : "extra.xml";
+  ASSERT_TRUE(c.config.WriteTo(run.dir.File(configName)));
+  std::vector<std::string> extra;
+  if (!c.perModelFile) extra = {"-conf", run.dir.File(configName)};
+  ProcessOptions options;
+  options.timeoutSeconds = 30;
+  const ProcessResult r = run.Run(extra, options);
+  ASSERT_TRUE(r.started);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_TRUE(HasLine(r, c.line)) << r.out;
+  run.ExpectNothingWritten({"m.pmx", "w.vmd", configName});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, HostileSetting,
+    ::testing::Values(
+        SettingCase{"FrameRate", true, XmlConfigWriter().Bullet("framePerSecond", "2147483647"),
+                    "[Error] framePerSecond 2147483647 is outside 1 to 1200."},
+        SettingCase{"SolverIterations", false,
+                    XmlConfigWriter().Bullet("worldSolverInfoNumIterations", "2147483647"),
+                    "[Error] worldSolverInfoNumIterations 2147483647 is outside -2147483648 to 1000."},
+        SettingCase{"WarmUpTime", true, XmlConfigWriter().Global("animAwakeWaitingTime", "2147483647"),
+                    "[Error] animAwakeWaitingTime 2147483647 is outside -2147483648 to 600."},
+        SettingCase{"HugeVertexScale", true, XmlConfigWriter().Global("vertexScale", "1e300"),
+                    "[Error] vertexScale 1e+300 is outside -1e+06 to 1e+06."},
+        SettingCase{"HugeShapeScale", false, XmlConfigWriter().Bullet("rigidBodyShapeScale", "1e300"),
+                    "[Error] rigidBodyShapeScale 1e+300 is outside -1e+06 to 1e+06."},
+        SettingCase{"HugeNegativeGravity", true, XmlConfigWriter().Bullet("gravityScale", "-1e300"),
+                    "[Error] gravityScale -1e+300 is outside -1e+06 to 1e+06."},
+        // Each in range, the scale they make together is not.
+        SettingCase{"DerivedVertexScale", true,
+                    XmlConfigWriter().Global("vertexScaleByHeight", "100000").Global("importScale", "0.00001"),
+                    "[Error] vertexScale 4.77327e+06 is outside -1e+06 to 1e+06."}),
+    [](const ::testing::TestParamInfo<SettingCase>& info) { return std::string(info.param.name); });
+
+// A key value far past any real motion is clamped with a warning naming it,
+// so that no infinite or NaN number reaches the scene file.
+TEST(HostileValue, HugeKeyPositionIsClampedAndTheSceneStaysFinite) {
+  Conversion run(OneBoneKey(10, 1e38f));
+  const ProcessResult r = run.Run();
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_TRUE(HasLine(r, "VMDMotion::Parse(): Warning: 1 key values beyond 1e+06 clamped; the first, 1e+38 at frame 10."))
+      << r.out;
+  const std::string fbx = ReadText(run.dir.File("m.fbx"));
+  ASSERT_FALSE(fbx.empty());
+  EXPECT_FALSE(std::regex_search(fbx, std::regex(R"([-,: ](inf|nan|-nan)\b)", std::regex::icase)));
+}
+
+size_t CountOf(const std::string& text, const std::string& piece) {
+  size_t n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// Under an address-space limit a long motion's run either refuses the
+// motion, ends with "Out of memory." and exit code 2, or converts whole:
+// never a signal, never success with curves missing.
+TEST(HostileValue, AddressSpaceLimitEndsWithALineAndAnExitCode) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
+#else
+  Conversion run(OneBoneKey(20000));
+  const ProcessResult reference = run.Run({"-o", run.dir.File("reference.fbx")});
+  ASSERT_EQ(reference.exitCode, 0) << reference.out;
+  const size_t curves = CountOf(ReadText(run.dir.File("reference.fbx")), "AnimationCurve: ");
+  ASSERT_GT(curves, 0u);
+  for (const int megabytes : {60, 100, 150, 250, 400, 1000}) {
+    SCOPED_TRACE(megabytes);
+    const std::string output = run.dir.File("limited" + std::to_string(megabytes) + ".fbx");
+    const std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v \"$1\" && shift && exec \"$@\"", "sh",
+                                        std::to_string(megabytes * 1024), VeldrunExecutable(), run.model,
+                                        run.motion, "-o", output};
+    ProcessOptions options;
+    options.workingDirectory = run.dir.path();
+    const ProcessResult r = RunProcess(argv, options);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.signal, 0) << r.out;
+    if (r.exitCode == 0) {
+      EXPECT_EQ(CountOf(ReadText(output), "AnimationCurve: "), curves);
+      continue;
+    }
+    const std::vector<std::string> lines = r.Lines();
+    ASSERT_FALSE(lines.empty());
+    if (r.exitCode == 2) {
+      EXPECT_EQ(lines.back(), "Out of memory.") << r.out;
+    } else {
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\[Error\] Motion .*w\.vmd: last frame 20000 needs)")))
+          << r.out;
+    }
+    EXPECT_FALSE(fs::exists(output));
+  }
+#endif
+}
+
+}  // namespace hostile_test
