@@ -2,6 +2,9 @@
 // records each bone's transform relative to its FBX parent, the other turns
 // the frames the key reduction keeps into linear keys.
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/Console.h"
 #include "export/SceneAnimation.h"
@@ -70,35 +73,63 @@ bool IsPassThrough(const SceneBuilder& builder, const PMXBone& bone, bool hasPar
          !bone.hasKinematicRigidBody && (hasParent || g.animRootTransformFlag <= 0);
 }
 
-void AddNode(SceneBuilder& builder, FbxNode* node, int32_t parent, MotionRecorder& recorder,
-             SceneAnimationWalk& walk) {
-  PMXBone* bone = builder.FindBoneByNode(node);
-  if (!bone) {
-    ConsolePrint("Nothing bone. %s", node->GetName());
-    return;
+// The file bone of every node, found once: asking the model per node would
+// scan the whole bone list each time.
+class NodeBones {
+ public:
+  explicit NodeBones(const SceneBuilder& builder) : builder_(builder) {
+    for (const SharedHandle<PMXBone>& bone : builder.model->bones) {
+      if (bone && bone->fbxNode) bones_.emplace(bone->fbxNode, bone.get());  // the first bone of a node
+    }
   }
-  SceneAnimationNode entry;
-  entry.node = node;
-  entry.bone = bone;
-  entry.parent = parent;
-  entry.fileBone = IsFileBone(*builder.model, bone);
-  bool visitChildren = true;
-  if (IsPassThrough(builder, *bone, parent >= 0)) {
-    entry.kind = SceneBoneClass::PassThrough;
-  } else if (const FreezeEntry* freeze = FindFreezeEntry(*builder.config, *bone)) {
-    entry.kind = SceneBoneClass::Frozen;
-    visitChildren = freeze->recursively == 0;
-  } else {
-    entry.kind = SceneBoneClass::Recorded;
-    SharedHandle<MotionRecorder::Bone> record = parent < 0 ? recorder.rootRecord : recorder.GetBone(bone->index);
-    entry.record = record.get();
+  // As SceneBuilder::FindBoneByNode.
+  PMXBone* Of(const FbxNode* node) const {
+    if (!node) return nullptr;
+    if (const auto it = bones_.find(node); it != bones_.end()) return it->second;
+    return builder_.FindBoneByNode(node);
   }
-  const auto self = static_cast<int32_t>(walk.nodes.size());
-  walk.nodes.push_back(entry);
-  if (!visitChildren) return;
-  const int count = node->GetChildCount();
-  for (int i = 0; i < count; ++i)
-    if (FbxNode* child = node->GetChild(i)) AddNode(builder, child, self, recorder, walk);
+
+ private:
+  const SceneBuilder& builder_;
+  std::unordered_map<const FbxNode*, PMXBone*> bones_;
+};
+
+// The walk's entries in depth-first order (children by index), parents
+// first; without recursion, so that a chain of any depth fits.
+void AddNodes(SceneBuilder& builder, FbxNode* top, MotionRecorder& recorder, SceneAnimationWalk& walk) {
+  const NodeBones nodeBones(builder);
+  std::vector<std::pair<FbxNode*, int32_t>> pending{{top, -1}};
+  while (!pending.empty()) {
+    const auto [node, parent] = pending.back();
+    pending.pop_back();
+    PMXBone* bone = nodeBones.Of(node);
+    if (!bone) {
+      ConsolePrint("Nothing bone. %s", node->GetName());
+      continue;
+    }
+    SceneAnimationNode entry;
+    entry.node = node;
+    entry.bone = bone;
+    entry.parent = parent;
+    entry.fileBone = IsFileBone(*builder.model, bone);
+    bool visitChildren = true;
+    if (IsPassThrough(builder, *bone, parent >= 0)) {
+      entry.kind = SceneBoneClass::PassThrough;
+    } else if (const FreezeEntry* freeze = FindFreezeEntry(*builder.config, *bone)) {
+      entry.kind = SceneBoneClass::Frozen;
+      visitChildren = freeze->recursively == 0;
+    } else {
+      entry.kind = SceneBoneClass::Recorded;
+      SharedHandle<MotionRecorder::Bone> record = parent < 0 ? recorder.rootRecord : recorder.GetBone(bone->index);
+      entry.record = record.get();
+    }
+    const auto self = static_cast<int32_t>(walk.nodes.size());
+    walk.nodes.push_back(entry);
+    if (!visitChildren) continue;
+    // Pushed last child first, so the first child comes out next.
+    for (int i = node->GetChildCount() - 1; i >= 0; --i)
+      if (FbxNode* child = node->GetChild(i)) pending.push_back({child, self});
+  }
 }
 
 }  // namespace
@@ -122,7 +153,7 @@ void SceneBuilder::PrepareAnimationWalk(SceneBuilder& builder, FbxNode* skeleton
   walk.nodes.clear();
   walk.rootTransform = builder.config->globalSettings.animRootTransformFlag > 0;
   walk.lowerBody = builder.model->FindBone(WideString(u"下半身")).get();
-  if (skeletonRoot) AddNode(builder, skeletonRoot, -1, recorder, walk);
+  if (skeletonRoot) AddNodes(builder, skeletonRoot, recorder, walk);
 }
 
 void SceneBuilder::BindAnimationCurves(SceneAnimationWalk& walk, FbxAnimLayer* layer) {

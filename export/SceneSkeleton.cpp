@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "export/SceneBuilder.h"
 #include "fbx/base/FbxAffineMatrix.h"
@@ -166,33 +169,6 @@ int32_t RoleOf(const PMXBone& bone, int kind) {
   }
 }
 
-// Hangs the children with a role of the kind above 1 under their role
-// predecessor (body role 2 under the lower body).
-void RehangRoleChildren(SceneBuilder& builder, const AlignedArray<SharedHandle<PMXBone>>& children, int kind) {
-  const PMXModel& model = *builder.model;
-  for (const SharedHandle<PMXBone>& child : children) {
-    if (!child) continue;
-    const int32_t role = RoleOf(*child, kind);
-    if (role <= 1) continue;
-    PMXBone* target = nullptr;
-    if (kind == 0 && role == 2) {
-      target = model.FindBone(WideString(kLowerBodyName)).get();
-    } else {
-      for (PMXBone* a = child->parentBone.get(); a; a = a->parentBone.get()) {
-        if (RoleOf(*a, kind) == role - 1) {
-          target = a;
-          break;
-        }
-      }
-    }
-    // A predecessor without a node yet would leave the child outside the
-    // tree; the plain child walk places it instead.
-    if (target && target->fbxNode) {
-      SceneBuilder::CreateBoneNode(builder, target->fbxNode, target->bindMatrix, child.get());
-    }
-  }
-}
-
 }  // namespace
 
 FbxNode* SceneBuilder::CreateSkeleton(SceneBuilder& builder) {
@@ -230,81 +206,328 @@ FbxNode* SceneBuilder::CreateSkeleton(SceneBuilder& builder) {
   return root;
 }
 
-bool SceneBuilder::IsBoneExported(const PMXModel& model, const PMXBone& bone, const XMLConfig& config) {
-  const GlobalSettingsBlock& gs = config.globalSettings;
-  if (gs.nullBoneFlag) return true;
-  if (&bone == model.rootBone.get()) return true;
-  if (bone.weightedVertexCount != 0) return true;
-  if (bone.index == 0) return true;
-  if (bone.hasRigidBody || bone.inIKChain) return true;
-  if (bone.bodyBoneType || bone.armBoneType || bone.legBoneType || bone.handBoneType) return true;
-  AlignedArray<SharedHandle<PMXBone>> children;
-  model.GetChildBones(&bone, children);
-  for (const SharedHandle<PMXBone>& child : children) {
-    if (!child) continue;
-    if ((gs.bodyBone4Mecanim && child->bodyBoneType) || (gs.armBone4Mecanim && child->armBoneType) ||
-        (gs.legBone4Mecanim && child->legBoneType) || (gs.handBone4Mecanim && child->handBoneType)) {
-      continue;
+namespace {
+
+bool SkipsRoleChild(const GlobalSettingsBlock& gs, const PMXBone& child) {
+  return (gs.bodyBone4Mecanim && child.bodyBoneType) || (gs.armBone4Mecanim && child.armBoneType) ||
+         (gs.legBone4Mecanim && child.legBoneType) || (gs.handBone4Mecanim && child.handBoneType);
+}
+
+// A bone exported for what it is, before its children are asked.
+bool ExportedByItself(const PMXModel& model, const PMXBone& bone, const GlobalSettingsBlock& gs) {
+  return gs.nullBoneFlag || &bone == model.rootBone.get() || bone.weightedVertexCount != 0 || bone.index == 0 ||
+         bone.hasRigidBody || bone.inIKChain || bone.bodyBoneType || bone.armBoneType || bone.legBoneType ||
+         bone.handBoneType;
+}
+
+// Every bone's children in file order, gathered in one pass: asking the
+// model per bone would cost the whole bone list each time.
+class BoneChildren {
+ public:
+  explicit BoneChildren(const PMXModel& model) {
+    for (const SharedHandle<PMXBone>& b : model.bones) {
+      if (b) children_[b->parentBone.get()].push_back(b.get());
     }
-    if (IsBoneExported(model, *child, config)) return true;
   }
-  return false;
+  const std::vector<PMXBone*>& Of(const PMXBone* bone) const {
+    static const std::vector<PMXBone*> kNone;
+    const auto it = children_.find(bone);
+    return it == children_.end() ? kNone : it->second;
+  }
+
+ private:
+  std::unordered_map<const PMXBone*, std::vector<PMXBone*>> children_;
+};
+
+// The export test of every bone reachable from `top`, each subtree asked
+// once (children before parents, without recursion).
+class ExportedBones {
+ public:
+  ExportedBones(const PMXModel& model, const GlobalSettingsBlock& gs, const BoneChildren& children)
+      : model_(model), gs_(gs), children_(children) {}
+
+  bool Of(const PMXBone* bone) {
+    if (const auto it = known_.find(bone); it != known_.end()) return it->second;
+    // Post-order over the subtrees not yet known; a bone is decided once all
+    // the children it asks are.
+    std::vector<std::pair<const PMXBone*, bool>> stack{{bone, false}};
+    while (!stack.empty()) {
+      auto [b, childrenDone] = stack.back();
+      stack.pop_back();
+      if (known_.count(b)) continue;
+      if (ExportedByItself(model_, *b, gs_)) {
+        known_[b] = true;
+        continue;
+      }
+      if (!childrenDone) {
+        stack.push_back({b, true});
+        for (const PMXBone* child : children_.Of(b)) {
+          if (!SkipsRoleChild(gs_, *child) && !known_.count(child)) stack.push_back({child, false});
+        }
+        continue;
+      }
+      bool exported = false;
+      for (const PMXBone* child : children_.Of(b)) {
+        if (SkipsRoleChild(gs_, *child)) continue;
+        const auto it = known_.find(child);
+        if (it != known_.end() && it->second) {
+          exported = true;
+          break;
+        }
+      }
+      known_[b] = exported;
+    }
+    return known_[bone];
+  }
+
+ private:
+  const PMXModel& model_;
+  const GlobalSettingsBlock& gs_;
+  const BoneChildren& children_;
+  std::unordered_map<const PMXBone*, bool> known_;
+};
+
+// The bone-node walk without recursion: a stack of the child walks under
+// way, the top one run a step at a time. Each step makes at most one bone's
+// node and, when that bone has children to place, starts its walk on top,
+// so nodes come in the order of a depth-first walk and a chain as deep as
+// the bone count needs no call stack.
+class SkeletonWalk {
+ public:
+  explicit SkeletonWalk(SceneBuilder& builder)
+      : builder_(builder),
+        model_(*builder.model),
+        gs_(builder.Settings()),
+        children_(model_),
+        exported_(model_, gs_, children_) {}
+
+  // The steps of a bone's node before its children; its child walk is
+  // started, not run.
+  FbxNode* Visit(FbxNode* parentNode, const Matrix4& parentBind, PMXBone* bone) {
+    if (!bone) return nullptr;
+    if (bone->fbxNode) return bone->fbxNode;
+    if (!exported_.Of(bone)) {
+      StartChildren(parentNode, parentBind, bone);
+      return nullptr;
+    }
+    const int type = bone->parentBone ? FbxSkeleton::eLimbNode : FbxSkeleton::eRoot;
+    FbxNode* node = MakeBoneNode(builder_, parentBind, *bone, type);
+    if (!node) return nullptr;
+    CreateClusters(builder_, *bone, node);
+    if (gs_.parseHierarchyFlag && parentNode && model_.rootBone && model_.rootBone->fbxNode &&
+        model_.rootBone->fbxNode != node) {
+      parentNode = model_.rootBone->fbxNode;
+    }
+    AttachToParent(parentNode, node, *bone);
+    StartChildren(node, bone->bindMatrix, bone);
+    return node;
+  }
+
+  void StartChildren(FbxNode* node, const Matrix4& bind, PMXBone* bone) {
+    if (!node || !bone) return;
+    Walk w;
+    w.node = node;
+    w.bind = bind;
+    w.bone = bone;
+    w.children = &children_.Of(bone);
+    walks_.push_back(w);
+  }
+
+  // A character node's walk: the lower body and the root bone's children
+  // under it (or under `node` when there is no character bone).
+  void StartCharacter(FbxNode* node, const Matrix4& bind, PMXBone* slot) {
+    Walk w;
+    w.node = node;
+    w.bind = bind;
+    w.bone = slot;
+    w.stage = Stage::CharacterStart;
+    walks_.push_back(w);
+  }
+
+  void Run() {
+    while (!walks_.empty()) Step();
+  }
+
+ private:
+  enum class Stage {
+    BodyRoles, ArmRoles, LegRoles, LeftThumb, RightThumb, HandRoles, LowerBody, Character, Children,
+    CharacterStart, CharacterLowerBody, CharacterChildren, Done
+  };
+
+  struct Walk {
+    FbxNode* node = nullptr;
+    Matrix4 bind = Matrix4::Identity();
+    PMXBone* bone = nullptr;
+    const std::vector<PMXBone*>* children = nullptr;
+    Stage stage = Stage::BodyRoles;
+    size_t next = 0;
+    bool topNode = false;
+    FbxNode* under = nullptr;  // character walks: the node the bones go under
+  };
+
+  // The role predecessor a child with a role of the kind above 1 hangs
+  // under, when it has a node already.
+  PMXBone* RoleTarget(PMXBone& child, int kind) const {
+    const int32_t role = RoleOf(child, kind);
+    if (role <= 1) return nullptr;
+    PMXBone* target = nullptr;
+    if (kind == 0 && role == 2) {
+      target = model_.FindBone(WideString(kLowerBodyName)).get();
+    } else {
+      for (PMXBone* a = child.parentBone.get(); a; a = a->parentBone.get()) {
+        if (RoleOf(*a, kind) == role - 1) {
+          target = a;
+          break;
+        }
+      }
+    }
+    // A predecessor without a node yet would leave the child outside the
+    // tree; the plain child walk places it instead.
+    return target && target->fbxNode ? target : nullptr;
+  }
+
+  // One step of the top walk. The walk is advanced before a node is made,
+  // since making it may start a walk on top (and move this one).
+  void Step() {
+    Walk& w = walks_.back();
+    switch (w.stage) {
+      case Stage::BodyRoles:
+      case Stage::ArmRoles:
+      case Stage::LegRoles:
+      case Stage::HandRoles: {
+        const int kind = w.stage == Stage::BodyRoles  ? 0
+                         : w.stage == Stage::ArmRoles ? 1
+                         : w.stage == Stage::LegRoles ? 2
+                                                      : 3;
+        const int32_t on = kind == 0   ? gs_.bodyBone4Mecanim
+                           : kind == 1 ? gs_.armBone4Mecanim
+                           : kind == 2 ? gs_.legBone4Mecanim
+                                       : gs_.handBone4Mecanim;
+        while (on && w.next < w.children->size()) {
+          PMXBone* child = (*w.children)[w.next++];
+          if (PMXBone* target = child ? RoleTarget(*child, kind) : nullptr) {
+            Visit(target->fbxNode, target->bindMatrix, child);
+            return;
+          }
+        }
+        w.next = 0;
+        w.stage = static_cast<Stage>(static_cast<int>(w.stage) + 1);
+        return;
+      }
+      case Stage::LeftThumb:
+      case Stage::RightThumb: {
+        const bool left = w.stage == Stage::LeftThumb;
+        w.stage = left ? Stage::RightThumb : Stage::HandRoles;
+        PMXBone* slot = left ? model_.leftThumbBone.get() : model_.rightThumbBone.get();
+        if (w.bone->handBoneType != 1 || !slot || !Contains(w.bone->nameJp, left ? u"左" : u"右")) return;
+        FbxNode* thumb0 = SceneBuilder::CreateExtraBoneNode(w.bind, w.node, slot, builder_);
+        if (!thumb0) return;
+        if (PMXBone* thumb1 = FirstThumbBone(*slot)) Visit(thumb0, slot->bindMatrix, thumb1);
+        return;
+      }
+      case Stage::LowerBody: {
+        w.stage = Stage::Character;
+        FbxNode* parent = w.node->GetParent();
+        w.topNode = parent == nullptr;
+        const bool underTopNode = parent && parent->GetParent() == nullptr;
+        if (gs_.bodyBone4Mecanim &&
+            ((w.topNode && !gs_.dummyCharBoneFlag) || (underTopNode && gs_.dummyCharBoneFlag))) {
+          if (PMXBone* lowerBody = model_.FindBone(WideString(kLowerBodyName)).get()) {
+            Visit(w.node, w.bind, lowerBody);
+          }
+        }
+        return;
+      }
+      case Stage::Character: {
+        if (gs_.dummyCharBoneFlag && w.topNode) {
+          // The character node takes the place of the plain children.
+          FbxNode* node = w.node;
+          const Matrix4 bind = w.bind;
+          walks_.pop_back();
+          StartCharacter(node, bind, model_.charBone.get());
+          return;
+        }
+        w.stage = Stage::Children;
+        return;
+      }
+      case Stage::Children: {
+        if (w.next < w.children->size()) {
+          PMXBone* child = (*w.children)[w.next++];
+          Visit(w.node, w.bind, child);
+          return;
+        }
+        walks_.pop_back();
+        return;
+      }
+      case Stage::CharacterStart: {
+        PMXBone* slot = w.bone;
+        FbxNode* charNode = SceneBuilder::CreateExtraBoneNode(w.bind, w.node, slot, builder_);
+        // Without a Char bone the root's children stay under the root.
+        if (charNode) w.bind = slot->bindMatrix;
+        w.under = charNode ? charNode : w.node;
+        w.children = &children_.Of(model_.rootBone.get());
+        w.stage = w.under ? Stage::CharacterLowerBody : Stage::Done;
+        return;
+      }
+      case Stage::CharacterLowerBody: {
+        w.stage = model_.rootBone ? Stage::CharacterChildren : Stage::Done;
+        if (gs_.bodyBone4Mecanim) {
+          if (PMXBone* lowerBody = model_.FindBone(WideString(kLowerBodyName)).get()) {
+            Visit(w.under, w.bind, lowerBody);
+          }
+        }
+        return;
+      }
+      case Stage::CharacterChildren: {
+        if (w.next < w.children->size()) {
+          PMXBone* child = (*w.children)[w.next++];
+          Visit(w.under, w.bind, child);
+          return;
+        }
+        walks_.pop_back();
+        return;
+      }
+      case Stage::Done:
+        walks_.pop_back();
+        return;
+    }
+  }
+
+  PMXBone* FirstThumbBone(const PMXBone& slot) const {
+    const bool left = slot.nameJp.view().starts_with(u"左");
+    SharedHandle<PMXBone> thumb1 = left ? model_.FindBoneByNames(WideString(u"左親指１"), WideString(u"左親指1"))
+                                        : model_.FindBoneByNames(WideString(u"右親指１"), WideString(u"右親指1"));
+    return thumb1.get();
+  }
+
+  SceneBuilder& builder_;
+  const PMXModel& model_;
+  const GlobalSettingsBlock& gs_;
+  BoneChildren children_;
+  ExportedBones exported_;
+  std::vector<Walk> walks_;
+};
+
+}  // namespace
+
+bool SceneBuilder::IsBoneExported(const PMXModel& model, const PMXBone& bone, const XMLConfig& config) {
+  const BoneChildren children(model);
+  ExportedBones exported(model, config.globalSettings, children);
+  return exported.Of(&bone);
 }
 
 FbxNode* SceneBuilder::CreateBoneNode(SceneBuilder& builder, FbxNode* parentNode, const Matrix4& parentBind,
                                       PMXBone* bone) {
-  if (!bone) return nullptr;
-  if (bone->fbxNode) return bone->fbxNode;
-  if (!IsBoneExported(*builder.model, *bone, *builder.config)) {
-    CreateChildNodes(builder, parentNode, parentBind, bone);
-    return nullptr;
-  }
-  const int type = bone->parentBone ? FbxSkeleton::eLimbNode : FbxSkeleton::eRoot;
-  FbxNode* node = MakeBoneNode(builder, parentBind, *bone, type);
-  if (!node) return nullptr;
-  CreateClusters(builder, *bone, node);
-  if (builder.Settings().parseHierarchyFlag && parentNode && builder.model->rootBone &&
-      builder.model->rootBone->fbxNode && builder.model->rootBone->fbxNode != node) {
-    parentNode = builder.model->rootBone->fbxNode;
-  }
-  AttachToParent(parentNode, node, *bone);
-  CreateChildNodes(builder, node, bone->bindMatrix, bone);
+  SkeletonWalk walk(builder);
+  FbxNode* node = walk.Visit(parentNode, parentBind, bone);
+  walk.Run();
   return node;
 }
 
 void SceneBuilder::CreateChildNodes(SceneBuilder& builder, FbxNode* node, const Matrix4& bind, PMXBone* bone) {
-  if (!node || !bone) return;
-  PMXModel& model = *builder.model;
-  const GlobalSettingsBlock& gs = builder.Settings();
-  AlignedArray<SharedHandle<PMXBone>> children;
-  model.GetChildBones(bone, children);
-
-  if (gs.bodyBone4Mecanim) RehangRoleChildren(builder, children, 0);
-  if (gs.armBone4Mecanim) RehangRoleChildren(builder, children, 1);
-  if (gs.legBone4Mecanim) RehangRoleChildren(builder, children, 2);
-  if (bone->handBoneType == 1) {
-    if (model.leftThumbBone && Contains(bone->nameJp, u"左")) {
-      CreateThumb0Node(bind, node, builder, model.leftThumbBone.get());
-    }
-    if (model.rightThumbBone && Contains(bone->nameJp, u"右")) {
-      CreateThumb0Node(bind, node, builder, model.rightThumbBone.get());
-    }
-  }
-  if (gs.handBone4Mecanim) RehangRoleChildren(builder, children, 3);
-
-  FbxNode* parent = node->GetParent();
-  const bool topNode = parent == nullptr;
-  const bool underTopNode = parent && parent->GetParent() == nullptr;
-  if (gs.bodyBone4Mecanim && ((topNode && !gs.dummyCharBoneFlag) || (underTopNode && gs.dummyCharBoneFlag))) {
-    if (PMXBone* lowerBody = model.FindBone(WideString(kLowerBodyName)).get()) {
-      CreateBoneNode(builder, node, bind, lowerBody);
-    }
-  }
-  if (gs.dummyCharBoneFlag && topNode) {
-    CreateCharNode(bind, node, builder, model.charBone.get());
-    return;
-  }
-  for (const SharedHandle<PMXBone>& child : children) CreateBoneNode(builder, node, bind, child.get());
+  SkeletonWalk walk(builder);
+  walk.StartChildren(node, bind, bone);
+  walk.Run();
 }
 
 FbxNode* SceneBuilder::CreateExtraBoneNode(const Matrix4& parentBind, FbxNode* parentNode, PMXBone* slot,
@@ -336,23 +559,10 @@ FbxNode* SceneBuilder::CreateThumb0Node(const Matrix4& parentBind, FbxNode* pare
 
 FbxNode* SceneBuilder::CreateCharNode(const Matrix4& parentBind, FbxNode* parentNode, SceneBuilder& builder,
                                       PMXBone* slot) {
-  PMXModel& model = *builder.model;
-  FbxNode* node = CreateExtraBoneNode(parentBind, parentNode, slot, builder);
-  // Without a Char bone the root's children stay under the root.
-  const Matrix4 bind = node ? slot->bindMatrix : parentBind;
-  FbxNode* under = node ? node : parentNode;
-  if (!under) return nullptr;
-  if (builder.Settings().bodyBone4Mecanim) {
-    if (PMXBone* lowerBody = model.FindBone(WideString(kLowerBodyName)).get()) {
-      CreateBoneNode(builder, under, bind, lowerBody);
-    }
-  }
-  if (model.rootBone) {
-    AlignedArray<SharedHandle<PMXBone>> children;
-    model.GetChildBones(model.rootBone.get(), children);
-    for (const SharedHandle<PMXBone>& child : children) CreateBoneNode(builder, under, bind, child.get());
-  }
-  return node;
+  SkeletonWalk walk(builder);
+  walk.StartCharacter(parentNode, parentBind, slot);
+  walk.Run();
+  return slot && slot->fbxNode ? slot->fbxNode : nullptr;
 }
 
 }  // namespace VELDRUN

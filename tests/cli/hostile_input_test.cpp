@@ -188,6 +188,46 @@ TEST(HostileValue, HugeKeyPositionIsClampedAndTheSceneStaysFinite) {
   EXPECT_FALSE(std::regex_search(fbx, std::regex(R"([-,: ](inf|nan|-nan)\b)", std::regex::icase)));
 }
 
+// The whole conversion keeps no call per bone on the stack: a chain of
+// bones many times deeper than a small stack could hold in recursive calls
+// converts on it.
+TEST(HostileValue, DeepBoneChainConvertsOnASmallStack) {
+  PmxModel chain;
+  chain.name = "chain";
+  for (int i = 0; i < 3; ++i) {
+    PmxVertex v;
+    v.position[0] = static_cast<float>(i == 1);
+    v.position[1] = static_cast<float>(i == 2);
+    chain.vertices.push_back(v);
+  }
+  chain.indices = {0, 1, 2};
+  PmxMaterial material;
+  material.name = "m";
+  material.indexCount = 3;
+  chain.materials.push_back(material);
+  constexpr int kBones = 2000;
+  for (int i = 0; i < kBones; ++i) {
+    PmxBone bone;
+    bone.name = "b" + std::to_string(i);
+    bone.parent = i - 1;
+    bone.position[1] = static_cast<float>(i) * 0.01f;
+    chain.bones.push_back(bone);
+  }
+  Conversion run(OneBoneKey(3), chain);
+  // 160 KB: 80 bytes of stack per bone.
+  const std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -s 160 && exec \"$@\"", "sh", VeldrunExecutable(),
+                                      run.model, run.motion};
+  ProcessOptions options;
+  options.workingDirectory = run.dir.path();
+  options.timeoutSeconds = 600;
+  const ProcessResult r = RunProcess(argv, options);
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+  const std::string fbx = ReadText(run.dir.File("m.fbx"));
+  EXPECT_NE(fbx.find("\"Model::1999.!joint_b1999\", \"LimbNode\""), std::string::npos);
+}
+
 size_t CountOf(const std::string& text, const std::string& piece) {
   size_t n = 0;
   for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
