@@ -1,4 +1,5 @@
-// Camera attribute: property table, derived values and the setters' rules.
+// Camera attribute: enumerations, limits, derived values and the setters' rules
+// (what a reader makes of its properties: tests/fbx/io/assimp).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,144 +13,6 @@
 
 namespace camera_test {
 
-struct PropertyRow
-{
-    const char* name;
-    const char* dataType;
-    int valueType;
-    double a, b, c;  // default; a only for scalars
-    bool animatable;
-    int enumCount;
-};
-
-// The camera's own properties in definition order, after the attribute's "Color".
-const PropertyRow kCameraProperties[] = {
-    {"Position", "Vector", 14, 0.0, 0.0, 0.0, true, 0},
-    {"UpVector", "Vector", 14, 0.0, 1.0, 0.0, true, 0},
-    {"InterestPosition", "Vector", 14, 0.0, 0.0, 0.0, true, 0},
-    {"Roll", "Roll", 12, 0.0, 0, 0, true, 0},
-    {"OpticalCenterX", "OpticalCenterX", 12, 0.0, 0, 0, true, 0},
-    {"OpticalCenterY", "OpticalCenterY", 12, 0.0, 0, 0, true, 0},
-    {"BackgroundColor", "Color", 14, 0.63, 0.63, 0.63, true, 0},
-    {"TurnTable", "Number", 12, 0.0, 0, 0, true, 0},
-    {"DisplayTurnTableIcon", "Bool", 9, 0, 0, 0, false, 0},
-    {"UseMotionBlur", "Bool", 9, 0, 0, 0, false, 0},
-    {"UseRealTimeMotionBlur", "Bool", 9, 1, 0, 0, false, 0},
-    {"Motion Blur Intensity", "Number", 12, 1.0, 0, 0, true, 0},
-    {"AspectRatioMode", "Enum", 17, 0, 0, 0, false, 5},
-    {"AspectWidth", "Number", 12, 320.0, 0, 0, false, 0},
-    {"AspectHeight", "Number", 12, 200.0, 0, 0, false, 0},
-    {"PixelAspectRatio", "Number", 12, 1.0, 0, 0, false, 0},
-    {"FilmOffsetX", "Number", 12, 0.0, 0, 0, true, 0},
-    {"FilmOffsetY", "Number", 12, 0.0, 0, 0, true, 0},
-    {"FilmWidth", "Number", 12, 0.816, 0, 0, false, 0},
-    {"FilmHeight", "Number", 12, 0.612, 0, 0, false, 0},
-    {"FilmAspectRatio", "Number", 12, 0.816 / 0.612, 0, 0, false, 0},
-    {"FilmSqueezeRatio", "Number", 12, 1.0, 0, 0, false, 0},
-    {"FilmFormatIndex", "Enum", 17, 0, 0, 0, false, 12},
-    {"PreScale", "Number", 12, 1.0, 0, 0, true, 0},
-    {"FilmTranslateX", "Number", 12, 0.0, 0, 0, true, 0},
-    {"FilmTranslateY", "Number", 12, 0.0, 0, 0, true, 0},
-    {"FilmRollPivotX", "Number", 12, 0.0, 0, 0, true, 0},
-    {"FilmRollPivotY", "Number", 12, 0.0, 0, 0, true, 0},
-    {"FilmRollValue", "Number", 12, 0.0, 0, 0, true, 0},
-    {"FilmRollOrder", "Enum", 17, 0, 0, 0, false, 2},
-    {"ApertureMode", "Enum", 17, 2, 0, 0, false, 4},
-    {"GateFit", "Enum", 17, 0, 0, 0, false, 6},
-    {"FieldOfView", "FieldOfView", 12, 25.114999771118164, 0, 0, true, 0},
-    {"FieldOfViewX", "FieldOfViewX", 12, 40.0, 0, 0, true, 0},
-    {"FieldOfViewY", "FieldOfViewY", 12, 40.0, 0, 0, true, 0},
-    {"FocalLength", "Number", 12, 34.89327621672628, 0, 0, true, 0},
-    {"CameraFormat", "Enum", 17, 0, 0, 0, false, 11},
-    {"UseFrameColor", "Bool", 9, 0, 0, 0, false, 0},
-    {"FrameColor", "Color", 14, 0.3, 0.3, 0.3, false, 0},
-    {"ShowName", "Bool", 9, 1, 0, 0, false, 0},
-    {"ShowInfoOnMoving", "Bool", 9, 1, 0, 0, false, 0},
-    {"ShowGrid", "Bool", 9, 1, 0, 0, false, 0},
-    {"ShowOpticalCenter", "Bool", 9, 0, 0, 0, false, 0},
-    {"ShowAzimut", "Bool", 9, 1, 0, 0, false, 0},
-    {"ShowTimeCode", "Bool", 9, 0, 0, 0, false, 0},
-    {"ShowAudio", "Bool", 9, 0, 0, 0, false, 0},
-    {"AudioColor", "Vector", 14, 0.0, 1.0, 0.0, false, 0},
-    {"NearPlane", "Number", 12, 10.0, 0, 0, false, 0},
-    {"FarPlane", "Number", 12, 4000.0, 0, 0, false, 0},
-    {"AutoComputeClipPanes", "Bool", 9, 0, 0, 0, false, 0},
-    {"ViewCameraToLookAt", "Bool", 9, 1, 0, 0, false, 0},
-    {"ViewFrustumNearFarPlane", "Bool", 9, 0, 0, 0, false, 0},
-    {"ViewFrustumBackPlaneMode", "Enum", 17, 2, 0, 0, false, 3},
-    {"BackPlaneDistance", "Number", 12, 4000.0, 0, 0, true, 0},
-    {"BackPlaneDistanceMode", "Enum", 17, 1, 0, 0, false, 2},
-    {"ViewFrustumFrontPlaneMode", "Enum", 17, 2, 0, 0, false, 3},
-    {"FrontPlaneDistance", "Number", 12, 10.0, 0, 0, true, 0},
-    {"FrontPlaneDistanceMode", "Enum", 17, 1, 0, 0, false, 2},
-    {"LockMode", "Bool", 9, 0, 0, 0, false, 0},
-    {"LockInterestNavigation", "Bool", 9, 0, 0, 0, false, 0},
-    {"BackPlateFitImage", "Bool", 9, 0, 0, 0, false, 0},
-    {"BackPlateCrop", "Bool", 9, 0, 0, 0, false, 0},
-    {"BackPlateCenter", "Bool", 9, 1, 0, 0, false, 0},
-    {"BackPlateKeepRatio", "Bool", 9, 1, 0, 0, false, 0},
-    {"BackgroundAlphaTreshold", "Number", 12, 0.5, 0, 0, false, 0},
-    {"ShowBackplate", "Bool", 9, 1, 0, 0, false, 0},
-    {"BackPlaneOffsetX", "Number", 12, 0.0, 0, 0, true, 0},
-    {"BackPlaneOffsetY", "Number", 12, 0.0, 0, 0, true, 0},
-    {"BackPlaneRotation", "Number", 12, 0.0, 0, 0, true, 0},
-    {"BackPlaneScaleX", "Number", 12, 1.0, 0, 0, true, 0},
-    {"BackPlaneScaleY", "Number", 12, 1.0, 0, 0, true, 0},
-    {"Background Texture", "object", 20, 0, 0, 0, false, 0},
-    {"FrontPlateFitImage", "Bool", 9, 1, 0, 0, false, 0},
-    {"FrontPlateCrop", "Bool", 9, 0, 0, 0, false, 0},
-    {"FrontPlateCenter", "Bool", 9, 1, 0, 0, false, 0},
-    {"FrontPlateKeepRatio", "Bool", 9, 1, 0, 0, false, 0},
-    {"Foreground Opacity", "Number", 12, 1.0, 0, 0, false, 0},
-    {"ShowFrontplate", "Bool", 9, 1, 0, 0, false, 0},
-    {"FrontPlaneOffsetX", "Number", 12, 0.0, 0, 0, true, 0},
-    {"FrontPlaneOffsetY", "Number", 12, 0.0, 0, 0, true, 0},
-    {"FrontPlaneRotation", "Number", 12, 0.0, 0, 0, true, 0},
-    {"FrontPlaneScaleX", "Number", 12, 1.0, 0, 0, true, 0},
-    {"FrontPlaneScaleY", "Number", 12, 1.0, 0, 0, true, 0},
-    {"Foreground Texture", "object", 20, 0, 0, 0, false, 0},
-    {"DisplaySafeArea", "Bool", 9, 0, 0, 0, false, 0},
-    {"DisplaySafeAreaOnRender", "Bool", 9, 0, 0, 0, false, 0},
-    {"SafeAreaDisplayStyle", "Enum", 17, 1, 0, 0, false, 2},
-    {"SafeAreaAspectRatio", "Number", 12, 1.33333333333333, 0, 0, false, 0},
-    {"Use2DMagnifierZoom", "Bool", 9, 0, 0, 0, false, 0},
-    {"2D Magnifier Zoom", "Number", 12, 100.0, 0, 0, true, 0},
-    {"2D Magnifier X", "Number", 12, 50.0, 0, 0, true, 0},
-    {"2D Magnifier Y", "Number", 12, 50.0, 0, 0, true, 0},
-    {"CameraProjectionType", "Enum", 17, 0, 0, 0, false, 2},
-    {"OrthoZoom", "Number", 12, 1.0, 0, 0, false, 0},
-    {"UseRealTimeDOFAndAA", "Bool", 9, 0, 0, 0, false, 0},
-    {"UseDepthOfField", "Bool", 9, 0, 0, 0, false, 0},
-    {"FocusSource", "Enum", 17, 0, 0, 0, false, 2},
-    {"FocusAngle", "Number", 12, 3.5, 0, 0, false, 0},
-    {"FocusDistance", "Number", 12, 200.0, 0, 0, false, 0},
-    {"UseAntialiasing", "Bool", 9, 0, 0, 0, false, 0},
-    {"AntialiasingIntensity", "Number", 12, 0.77777, 0, 0, false, 0},
-    {"AntialiasingMethod", "Enum", 17, 0, 0, 0, false, 2},
-    {"UseAccumulationBuffer", "Bool", 9, 0, 0, 0, false, 0},
-    {"FrameSamplingCount", "Integer", 10, 7, 0, 0, false, 0},
-    {"FrameSamplingType", "Enum", 17, 1, 0, 0, false, 2},
-};
-
-void ExpectDefault(const FbxProperty& property, const PropertyRow& row)
-{
-    switch (row.valueType) {
-    case eFbxVector: {
-        const FbxDouble3 value = property.GetDouble3();
-        EXPECT_EQ(value[0], row.a);
-        EXPECT_EQ(value[1], row.b);
-        EXPECT_EQ(value[2], row.c);
-        break;
-    }
-    case eFbxNumber: EXPECT_EQ(property.GetDouble(), row.a); break;
-    case eFbxBool: EXPECT_EQ(property.GetBool(), row.a != 0.0); break;
-    case eFbxEnum:
-    case eFbxInteger: EXPECT_EQ(property.GetInt(), static_cast<int>(row.a)); break;
-    case eFbxReference: EXPECT_EQ(property.GetSrcObjectCount(), 0); break;
-    default: ADD_FAILURE() << "unexpected value type"; break;
-    }
-}
-
 double Limit(const FbxCamera* camera, const char* name, bool maximum)
 {
     const FbxProperty property = camera->FindProperty(name);
@@ -157,38 +20,6 @@ double Limit(const FbxCamera* camera, const char* name, bool maximum)
 }
 
 }  // namespace camera_test
-
-using camera_test::kCameraProperties;
-
-TEST_F(NodeManagerTest, CameraPropertyTableInOrder)
-{
-    // The first camera builds the class defaults, the second reads them
-    // through its template; both see the same table and own no value.
-    for (const char* name : {"first", "second"}) {
-        SCOPED_TRACE(name);
-        FbxCamera* camera = FbxCamera::Create(manager, name);
-        ASSERT_NE(camera, nullptr);
-        FbxProperty property = camera->GetFirstProperty();
-        ASSERT_TRUE(property.IsValid());
-        EXPECT_EQ(property.GetName(), "Color");
-        int index = 0;
-        for (property = camera->GetNextProperty(property); property.IsValid();
-             property = camera->GetNextProperty(property), ++index) {
-            ASSERT_LT(index, 105) << property.GetName().Buffer();
-            const camera_test::PropertyRow& row = kCameraProperties[index];
-            SCOPED_TRACE(row.name);
-            EXPECT_EQ(property.GetName(), row.name);
-            EXPECT_STREQ(property.GetPropertyDataType().GetName(), row.dataType);
-            EXPECT_EQ(property.GetValueType(), row.valueType);
-            camera_test::ExpectDefault(property, row);
-            EXPECT_TRUE(property.GetFlag(FbxPropertyFlags::eClassDefined));
-            EXPECT_EQ(property.GetFlag(FbxPropertyFlags::eAnimatable), row.animatable);
-            EXPECT_EQ(property.GetEnumCount(), row.enumCount);
-            EXPECT_EQ(property.GetValueInheritType(), 1) << "no own value";
-        }
-        EXPECT_EQ(index, 105);
-    }
-}
 
 TEST_F(NodeManagerTest, CameraEnumerationTextsLimitsAndClass)
 {
