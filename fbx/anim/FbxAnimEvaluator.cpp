@@ -16,7 +16,26 @@ FBX_OBJECT_IMPLEMENT(FbxAnimEvalClassic)
 
 // ---------------------------------------------------------------- entries
 
+namespace {
+
+// The cache finds objects and properties by address, and a destroyed
+// object's address is soon given to a new one; the owner's unique id, never
+// reused, tells them apart.
+uint64_t EvaluatorOwnerId(const FbxProperty& property)
+{
+    const FbxObject* owner = property.GetOwnerObject();
+    return owner ? owner->GetUniqueID() : UINT64_MAX;
+}
+
+uint64_t EvaluatorObjectId(const FbxObject* object)
+{
+    return object ? object->GetUniqueID() : UINT64_MAX;
+}
+
+} // namespace
+
 FbxPropertyEvaluationEntry::FbxPropertyEvaluationEntry(const FbxProperty& property)
+    : mOwnerId(EvaluatorOwnerId(property))
 {
     if (!property.IsValid()) return;
     mType = property.GetPropertyDataType().GetType();
@@ -38,17 +57,27 @@ bool FbxPropertyEvaluationEntry::SetValue(const void* values, int from)
 
 FbxAnimCurveNode* FbxEvaluationCache::GetCurveNode(const FbxProperty& property, FbxAnimLayer* layer)
 {
+    const uint64_t ownerId = EvaluatorOwnerId(property);
     auto found = mCurveNodes.find(property);
     if (found != mCurveNodes.end()) {
-        auto inner = found->second.find(layer);
-        if (inner != found->second.end()) return inner->second;
+        if (found->second.mOwnerId != ownerId) {
+            mCurveNodes.erase(found);
+        } else {
+            auto inner = found->second.mLayers.find(layer);
+            if (inner != found->second.mLayers.end()) {
+                if (inner->second.mLayerId == EvaluatorObjectId(layer)) return inner->second.mCurveNode;
+                found->second.mLayers.erase(inner);
+            }
+        }
     }
     // The first curve node of the property that the layer holds; a miss is
     // not remembered, so a node made later is found.
     for (int i = 0, n = property.GetSrcObjectCount<FbxAnimCurveNode>(); i < n; ++i) {
         FbxAnimCurveNode* node = property.GetSrcObject<FbxAnimCurveNode>(i);
         if (layer && layer->IsMember(node)) {
-            mCurveNodes[property][layer] = node;
+            PropertyCurveNodes& nodes = mCurveNodes[property];
+            nodes.mOwnerId = ownerId;
+            nodes.mLayers[layer] = LayerCurveNode{EvaluatorObjectId(layer), node};
             return node;
         }
     }
@@ -81,9 +110,12 @@ bool FbxEvaluationCache::SetTime(FbxTime time)
 
 FbxNodeEvaluationEntry* FbxEvaluationCache::GetNodeEntry(FbxNode* node)
 {
-    auto found = mNodes.find(node);
-    if (found != mNodes.end()) return &found->second;
+    const uint64_t nodeId = EvaluatorObjectId(node);
     FbxNodeEvaluationEntry& entry = mNodes[node];
+    if (entry.mTransform && entry.mNodeId == nodeId) return &entry;
+    // New, or left by a destroyed node at this address: start afresh.
+    entry = FbxNodeEvaluationEntry();
+    entry.mNodeId = nodeId;
     entry.mTransform = node ? &node->GetTransform() : nullptr;
     return &entry;
 }
@@ -91,17 +123,23 @@ FbxNodeEvaluationEntry* FbxEvaluationCache::GetNodeEntry(FbxNode* node)
 FbxNodeEvaluationEntry* FbxEvaluationCache::FindNodeEntry(FbxNode* node)
 {
     auto found = mNodes.find(node);
-    return found != mNodes.end() ? &found->second : nullptr;
+    if (found == mNodes.end() || found->second.mNodeId != EvaluatorObjectId(node)) return nullptr;
+    return &found->second;
 }
 
 FbxPropertyEvaluationEntry* FbxEvaluationCache::GetPropertyEntry(const FbxProperty& property)
 {
     auto found = mProperties.find(property);
-    if (found != mProperties.end()) return found->second.get();
+    if (found != mProperties.end() && found->second->mOwnerId == EvaluatorOwnerId(property))
+        return found->second.get();
+    // A destroyed owner's entry may hold another type: it is made again.
     std::unique_ptr<FbxPropertyEvaluationEntry> entry(new (std::nothrow) FbxPropertyEvaluationEntry(property));
     if (!entry) return nullptr;
     FbxPropertyEvaluationEntry* made = entry.get();
-    mProperties.emplace(property, std::move(entry));
+    if (found != mProperties.end())
+        found->second = std::move(entry);
+    else
+        mProperties.emplace(property, std::move(entry));
     return made;
 }
 

@@ -11,6 +11,7 @@
 #include "fbx/base/FbxVector4.h"
 #include "fbx/object/FbxObject.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -23,6 +24,9 @@ class FbxNodeTransform;
 struct FbxNodeEvaluationEntry
 {
     bool mValid = false;
+    // Entries are found by address; the id tells a node made at a dead
+    // node's address from the dead one.
+    uint64_t mNodeId = 0;
     FbxVector4 mLocalTranslation;
     FbxVector4 mLocalRotation;
     FbxVector4 mLocalScaling;
@@ -41,6 +45,8 @@ public:
     FbxPropertyEvaluationEntry& operator=(const FbxPropertyEvaluationEntry&) = delete;
 
     bool mValid = false;
+    // The unique id of the property's owner when the entry was made.
+    uint64_t mOwnerId = 0;
     // Null for an invalid property or a type without a value.
     void* GetValue() const { return mValue; }
     int GetType() const { return mType; }
@@ -68,10 +74,23 @@ public:
     FbxPropertyEvaluationEntry* GetPropertyEntry(const FbxProperty& property);
 
 private:
+    // A remembered curve node, with the id of the layer it was found in.
+    struct LayerCurveNode
+    {
+        uint64_t mLayerId = 0;
+        FbxAnimCurveNode* mCurveNode = nullptr;
+    };
+    // A property's remembered curve nodes, with the id of its owner.
+    struct PropertyCurveNodes
+    {
+        uint64_t mOwnerId = 0;
+        std::map<FbxAnimLayer*, LayerCurveNode> mLayers;
+    };
+
     FbxTime mTime = FbxTime(FbxTimeInfinite);
     std::map<FbxNode*, FbxNodeEvaluationEntry> mNodes;
     std::map<FbxProperty, std::unique_ptr<FbxPropertyEvaluationEntry>> mProperties;
-    std::map<FbxProperty, std::map<FbxAnimLayer*, FbxAnimCurveNode*>> mCurveNodes;
+    std::map<FbxProperty, PropertyCurveNodes> mCurveNodes;
 };
 
 // q to the power x (quaternions x, y, z, w); the identity stays the identity.
