@@ -2,12 +2,15 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_RUNS  ?= 100000
+FUZZ_PAR   ?= 3
 JOBS       ?= $(shell nproc)
 GEN        := -G Ninja
 # Warnings are errors in these builds (WERROR=OFF to look past them).
 WERROR     ?= ON
 
-.PHONY: all deps build run test test-asan test-tsan update-output-hashes bench clean
+.PHONY: all deps build run test test-asan test-tsan update-output-hashes bench fuzz fuzz-run clean
 
 all: build
 
@@ -45,5 +48,15 @@ bench: deps
 	@cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release -DVELDRUN_BENCH=ON -DVELDRUN_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# libFuzzer targets of the readers, built with clang under the address and
+# undefined-behaviour sanitizers, with their seed files; CI builds neither.
+fuzz: deps
+	@bash scripts/install-fuzz-deps.sh
+	@bash scripts/fuzz.sh build $(FUZZ_BUILD) $(JOBS)
+
+# Every target for FUZZ_RUNS inputs, FUZZ_PAR at a time.
+fuzz-run: fuzz
+	@bash scripts/fuzz.sh run $(FUZZ_BUILD) $(FUZZ_RUNS) $(FUZZ_PAR)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

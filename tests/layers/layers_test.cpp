@@ -61,6 +61,12 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
     below_cli.insert("cli");
     t["tests/fixtures"] = below_cli;
     t["tests/layers"] = {};
+    // Benchmarks and fuzz targets sit above everything and may use the
+    // tests' helpers; nothing may include them.
+    std::set<std::string> top;
+    for (const auto& [folder, deps] : t) top.insert(folder);
+    t["bench"] = top;
+    t["fuzz"] = top;
     return t;
   }();
   return table;
@@ -169,6 +175,11 @@ TEST(Layers, ModelSideFoldersIncludeOnlyTheLayersBelow) {
       {"unity/Side.cpp", "mmd/bake/MotionRecorder.h", true},
       {"tests/mmd/x_test.cpp", "mmd/bake/Bake.h", true},
       {"core/Text.cpp", "mmd/model/PMXModel.h", false},
+      {"fuzz/model_fuzz.cpp", "tests/fixtures/PmxWriter.h", true},
+      {"fuzz/model_fuzz.cpp", "cli/Convert.h", true},
+      {"bench/x_bench.cpp", "tests/fbx/io/Scenes.h", true},
+      {"mmd/io/Reader.cpp", "fuzz/FuzzInput.h", false},
+      {"cli/Convert.cpp", "bench/BenchSupport.h", false},
   };
   for (const Case& c : cases) {
     char pattern[] = "/tmp/veldrun-layers-XXXXXX";
