@@ -38,11 +38,11 @@ run_one() {
   local t="$1"
   mkdir -p "$dir/crashes/$t" "$dir/corpus/$t"
   # Standard output closed: the readers report every element they read.
+  local rc=0
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$dir/fuzz/fuzz_$t" -runs="$runs" -max_len="${maxlen[$t]}" -timeout=10 -rss_limit_mb=2048 \
     -close_fd_mask=1 -artifact_prefix="$dir/crashes/$t/" "$dir/corpus/$t" "$dir/seeds/$t" \
-    >"$dir/logs/$t.log" 2>&1
-  local rc=$?
+    >"$dir/logs/$t.log" 2>&1 || rc=$?
   echo "$t: exit $rc, $(grep -Eo 'Done [0-9]+ runs' "$dir/logs/$t.log" || echo 'stopped early; see the log')"
 }
 pids=()
