@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "fbx/base/FbxMemory.h"
+#include "fbx/base/FbxNodePool.h"
 
 // Key order of the red-black trees: operator< by default, addresses as
 // unsigned pointer-sized numbers, C texts by unsigned bytes.
@@ -82,6 +83,16 @@ public:
     FbxRedBlackTree& operator=(const FbxRedBlackTree&) = delete;
     ~FbxRedBlackTree() { Clear(); }
 
+    // Nodes from the pool from now on instead of one allocation each; only
+    // while the tree is empty. The pool must outlive the tree's nodes.
+    bool SetNodePool(FbxNodePool* pool)
+    {
+        if (mCount != 0 || (pool && pool->GetNodeSize() < sizeof(Record)))
+            return false;
+        mPool = pool;
+        return true;
+    }
+
     int GetSize() const { return mCount; }
     bool Empty() const { return mCount == 0; }
     static constexpr int GetNodeSize() { return static_cast<int>(sizeof(Record)); }
@@ -112,7 +123,7 @@ public:
         RemoveNode(node);
         --mCount;
         node->~Record();
-        FbxMemFree(node);
+        FreeNode(node);
         return true;
     }
 
@@ -208,7 +219,7 @@ protected:
                 return {node, false};
             }
         }
-        void* storage = FbxMemAlloc(sizeof(Record));
+        void* storage = mPool ? mPool->Take() : FbxMemAlloc(sizeof(Record));
         if (!storage)
             return {nullptr, false};
         Record* created = new (storage) Record(std::forward<Args>(args)...);
@@ -225,6 +236,13 @@ protected:
     }
 
 private:
+    void FreeNode(Record* node)
+    {
+        if (mPool)
+            mPool->Give(node);
+        else
+            FbxMemFree(node);
+    }
     static Record* Leftmost(Record* node)
     {
         while (node->mLeft)
@@ -248,7 +266,7 @@ private:
             FreeSubtree(node->mLeft);
             Record* right = node->mRight;
             node->~Record();
-            FbxMemFree(node);
+            FreeNode(node);
             node = right;
         }
     }
@@ -397,6 +415,7 @@ private:
 
     Record* mRoot = nullptr;
     int mCount = 0;
+    FbxNodePool* mPool = nullptr;
     [[no_unique_address]] Compare mCompare;
 };
 

@@ -162,20 +162,40 @@ int FbxConnectionPoint::ViewPosition(const FbxConnectionList& parentList, const 
 namespace {
 
 // The views of one end that take part in one link or unlink, with their
-// positions. Grows as needed; no fixed limit.
-struct ViewTable
+// positions. The first 256 are held in place, so that a link or unlink
+// allocates nothing for them; more spill over into growing storage rather
+// than overflow.
+class ViewTable
 {
-    FbxArray<FbxConnectionPoint*> views;
-    FbxArray<int> positions;
+public:
+    static constexpr int kInPlace = 256;
+
     bool Add(FbxConnectionPoint* view, int position)
     {
-        if (views.Add(view) < 0) return false;
-        if (positions.Add(position) < 0) {
-            views.RemoveLast();
+        if (mCount < kInPlace) {
+            mViews[mCount] = view;
+            mPositions[mCount] = position;
+            ++mCount;
+            return true;
+        }
+        if (mMoreViews.Add(view) < 0) return false;
+        if (mMorePositions.Add(position) < 0) {
+            mMoreViews.RemoveLast();
             return false;
         }
+        ++mCount;
         return true;
     }
+    int Count() const { return mCount; }
+    FbxConnectionPoint* View(int v) const { return v < kInPlace ? mViews[v] : mMoreViews[v - kInPlace]; }
+    int& Position(int v) { return v < kInPlace ? mPositions[v] : mMorePositions[v - kInPlace]; }
+
+private:
+    int mCount = 0;
+    FbxConnectionPoint* mViews[kInPlace];
+    int mPositions[kInPlace];
+    FbxArray<FbxConnectionPoint*> mMoreViews;
+    FbxArray<int> mMorePositions;
 };
 
 }  // namespace
@@ -235,21 +255,23 @@ bool FbxConnectionPoint::Connect(FbxConnectionPoint* S, FbxConnectionPoint* sour
         }
     }
 
-    for (FbxConnectionPoint* view : dViews.views) view->PointNotify(eBeforeAddSrc, S, -1, view, T, nullptr);
-    for (FbxConnectionPoint* view : sViews.views) view->PointNotify(eBeforeAddDst, D, -1, view, T, nullptr);
+    for (int v = 0; v < dViews.Count(); ++v)
+        dViews.View(v)->PointNotify(eBeforeAddSrc, S, -1, dViews.View(v), T, nullptr);
+    for (int v = 0; v < sViews.Count(); ++v)
+        sViews.View(v)->PointNotify(eBeforeAddDst, D, -1, sViews.View(v), T, nullptr);
 
     D->mSources.InsertAt(srcIndex, S, T);
     if (!oneSided) S->mDestinations.InsertAt(dstIndex, D, T);
-    for (int v = 0; v < dViews.views.GetCount(); ++v) dViews.views[v]->mSources.InsertAt(dViews.positions[v], S, T);
-    for (int v = 0; v < sViews.views.GetCount(); ++v)
-        sViews.views[v]->mDestinations.InsertAt(sViews.positions[v], D, T);
+    for (int v = 0; v < dViews.Count(); ++v) dViews.View(v)->mSources.InsertAt(dViews.Position(v), S, T);
+    for (int v = 0; v < sViews.Count(); ++v)
+        sViews.View(v)->mDestinations.InsertAt(sViews.Position(v), D, T);
 
     D->PointNotify(eAddedSrc, S, srcIndex, D, T, nullptr);
     if (!oneSided) S->PointNotify(eAddedDst, D, dstIndex, S, T, nullptr);
-    for (int v = 0; v < dViews.views.GetCount(); ++v)
-        dViews.views[v]->PointNotify(eAddedSrc, S, dViews.positions[v], dViews.views[v], T, nullptr);
-    for (int v = 0; v < sViews.views.GetCount(); ++v)
-        sViews.views[v]->PointNotify(eAddedDst, D, sViews.positions[v], sViews.views[v], T, nullptr);
+    for (int v = 0; v < dViews.Count(); ++v)
+        dViews.View(v)->PointNotify(eAddedSrc, S, dViews.Position(v), dViews.View(v), T, nullptr);
+    for (int v = 0; v < sViews.Count(); ++v)
+        sViews.View(v)->PointNotify(eAddedDst, D, sViews.Position(v), sViews.View(v), T, nullptr);
     return true;
 }
 
@@ -292,25 +314,27 @@ bool FbxConnectionPoint::Disconnect(FbxConnectionPoint* S, FbxConnectionPoint* D
 
     if (i != -1) D->PointNotify(eBeforeRemoveSrc, S, i, D, 0, nullptr);
     if (j != -1) S->PointNotify(eBeforeRemoveDst, D, j, S, 0, nullptr);
-    for (FbxConnectionPoint* view : dViews.views) view->PointNotify(eBeforeRemoveSrc, S, -1, view, 0, nullptr);
-    for (FbxConnectionPoint* view : sViews.views) view->PointNotify(eBeforeRemoveDst, D, -1, view, 0, nullptr);
+    for (int v = 0; v < dViews.Count(); ++v)
+        dViews.View(v)->PointNotify(eBeforeRemoveSrc, S, -1, dViews.View(v), 0, nullptr);
+    for (int v = 0; v < sViews.Count(); ++v)
+        sViews.View(v)->PointNotify(eBeforeRemoveDst, D, -1, sViews.View(v), 0, nullptr);
 
-    for (int v = 0; v < dViews.views.GetCount(); ++v) dViews.positions[v] = dViews.views[v]->mSources.Find(S);
-    for (int v = 0; v < sViews.views.GetCount(); ++v) sViews.positions[v] = sViews.views[v]->mDestinations.Find(D);
+    for (int v = 0; v < dViews.Count(); ++v) dViews.Position(v) = dViews.View(v)->mSources.Find(S);
+    for (int v = 0; v < sViews.Count(); ++v) sViews.Position(v) = sViews.View(v)->mDestinations.Find(D);
 
     if (i != -1) D->mSources.RemoveAt(i);
     if (j != -1) S->mDestinations.RemoveAt(j);
-    for (int v = 0; v < dViews.views.GetCount(); ++v) dViews.views[v]->mSources.RemoveAt(dViews.positions[v]);
-    for (int v = 0; v < sViews.views.GetCount(); ++v) sViews.views[v]->mDestinations.RemoveAt(sViews.positions[v]);
+    for (int v = 0; v < dViews.Count(); ++v) dViews.View(v)->mSources.RemoveAt(dViews.Position(v));
+    for (int v = 0; v < sViews.Count(); ++v) sViews.View(v)->mDestinations.RemoveAt(sViews.Position(v));
 
     D->PointNotify(eRemovedSrc, S, i, D, 0, nullptr);
     S->PointNotify(eRemovedDst, D, j, S, 0, nullptr);
-    for (int v = 0; v < dViews.views.GetCount(); ++v)
-        if (dViews.positions[v] != -1)
-            dViews.views[v]->PointNotify(eRemovedSrc, S, dViews.positions[v], dViews.views[v], 0, nullptr);
-    for (int v = 0; v < sViews.views.GetCount(); ++v)
-        if (sViews.positions[v] != -1)
-            sViews.views[v]->PointNotify(eRemovedDst, D, sViews.positions[v], sViews.views[v], 0, nullptr);
+    for (int v = 0; v < dViews.Count(); ++v)
+        if (dViews.Position(v) != -1)
+            dViews.View(v)->PointNotify(eRemovedSrc, S, dViews.Position(v), dViews.View(v), 0, nullptr);
+    for (int v = 0; v < sViews.Count(); ++v)
+        if (sViews.Position(v) != -1)
+            sViews.View(v)->PointNotify(eRemovedDst, D, sViews.Position(v), sViews.View(v), 0, nullptr);
 
     if (!S->SkipsCleanup(D, S)) {
         D->Cleanup(D);

@@ -836,7 +836,8 @@ bool FbxManager::LoadWith(FbxPluginLoadingStrategy* strategy)
 
 bool FbxManager::LoadPluginFolder(const char* folder, const char* extension)
 {
-    return LoadWith(new FbxPluginDirectoryStrategy(folder, extension));
+    // Without an extension, the platform's own for shared libraries.
+    return LoadWith(new FbxPluginDirectoryStrategy(folder, extension ? extension : "so"));
 }
 
 bool FbxManager::LoadPlugin(const char* path)

@@ -146,9 +146,10 @@ public:
     static bool (*sIsBindPose)(const FbxObject* pose);
 
     // Plug-in libraries: every file of the folder with the extension (the
-    // folder must be the executable's own, see FbxLoadLibrary), or one file.
-    // False only when every plug-in found failed to start.
-    bool LoadPluginFolder(const char* folder, const char* extension);
+    // folder must be the executable's own, see FbxLoadLibrary; "so" when no
+    // extension is given), or one file. False only when every plug-in found
+    // failed to start.
+    bool LoadPluginFolder(const char* folder, const char* extension = nullptr);
     bool LoadPlugin(const char* path);
     // Stops the plug-ins and unloads the libraries, in load order.
     void UnloadPlugins();

@@ -155,6 +155,8 @@ public:
     // A page that reads everything through the template (null: an unnamed
     // root of type 0 on a fresh page).
     static FbxPropertyPage* CreateInstance(FbxPropertyPage* templatePage);
+    // Nodes the id map's pool holds (in use or not).
+    int GetIdMapNodeCapacity() const { return mNodePool.GetCapacity(); }
     // Makes every derived page self-contained, then frees the page.
     void Destroy();
 
@@ -238,7 +240,7 @@ public:
     int GetLocalEntryCount() const { return mEntries.GetSize(); }
 
     // Pages live on FBX storage: made by the Create functions, freed by Destroy.
-    FbxPropertyPage() = default;
+    FbxPropertyPage() { mEntries.SetNodePool(&mNodePool); }
     ~FbxPropertyPage();
 
 private:
@@ -253,6 +255,7 @@ private:
         }
     };
     using EntryMap = FbxMap<int, FbxPropertyEntry*>;
+    static constexpr int kFirstNodeChunk = 32;
 
     static FbxPropertyPage* Allocate();
     bool Attach(FbxPropertyPage* templatePage);
@@ -263,6 +266,9 @@ private:
     void RemoveIfEmpty(int id);
     uint32_t EffectiveFlags(int id) const;
 
+    // The id map's nodes come from the page's own pool (declared first: it
+    // outlives the map).
+    FbxNodePool mNodePool{static_cast<size_t>(EntryMap::GetNodeSize()), kFirstNodeChunk};
     EntryMap mEntries;
     FbxPropertyPage* mTemplate = nullptr;
     FbxArray<FbxPropertyPage*> mDerived;

@@ -230,6 +230,37 @@ TEST_F(PageTest, IdsAndHierarchyAcrossTheChain)
     object->Destroy();
 }
 
+TEST(PagePool, TheIdMapTakesItsNodesFromThePagesPool)
+{
+    ASSERT_NE(FbxSymbolTable::Create(), nullptr);
+    FbxPropertyPage* classRoot = FbxPropertyPage::Create("PooledClass", 0);
+    ASSERT_NE(classRoot, nullptr);
+    auto Add = [](FbxPropertyPage* page, const char* name, int code) { return page->AddChild(0, name, code); };
+    // The root is the class root's one entry: the first chunk of 32 serves
+    // 31 more, then chunks of an eighth of the capacity so far.
+    EXPECT_EQ(classRoot->GetIdMapNodeCapacity(), 32);
+    std::vector<int> ids;
+    for (int i = 0; i < 31; ++i) ids.push_back(Add(classRoot, ("p" + std::to_string(i)).c_str(), eFbxInteger));
+    EXPECT_EQ(classRoot->GetIdMapNodeCapacity(), 32);
+    ids.push_back(Add(classRoot, "p31", eFbxInteger));
+    EXPECT_EQ(classRoot->GetIdMapNodeCapacity(), 36);
+    // Destroyed properties leave their nodes to the next ones.
+    for (int i = 0; i < 8; ++i) classRoot->DestroyProperty(ids[static_cast<size_t>(i)]);
+    for (int i = 0; i < 8; ++i) Add(classRoot, ("q" + std::to_string(i)).c_str(), eFbxInteger);
+    EXPECT_EQ(classRoot->GetIdMapNodeCapacity(), 36);
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_EQ(classRoot->Find(0, ("p" + std::to_string(i)).c_str(), nullptr, true),
+                  i < 8 ? -1 : ids[static_cast<size_t>(i)]) << i;
+    }
+    // An instance page holds nothing of its own yet but has its first chunk.
+    FbxPropertyPage* instance = FbxPropertyPage::CreateInstance(classRoot);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->GetIdMapNodeCapacity(), 32);
+    instance->Destroy();
+    classRoot->Destroy();
+    FbxSymbolTable::Destroy();
+}
+
 // ---------------------------------------------------------------- connection points
 
 namespace {
@@ -390,4 +421,72 @@ TEST(ConnectionPointTest, FailedGrowthLinksNothing)
     p.byName.erase('D');
 }
 
+namespace {
+
+// Accepts everything; each instance is its own criteria, so each makes a view.
+struct EveryPointFilter : FbxConnectionFilter
+{
+    bool Accepts(const FbxConnectionPoint*) const override { return true; }
+    bool SameAs(const FbxConnectionFilter* other) const override { return other == this; }
+};
+
+int gAllocations = 0;
+void* CountingAlloc(size_t size)
+{
+    ++gAllocations;
+    return malloc(size);
+}
+void* CountingResize(void* memory, size_t size)
+{
+    ++gAllocations;
+    return realloc(memory, size);
+}
+
+}  // namespace
+
+TEST(ConnectionPointTest, LinksUpdateEveryViewBeyondTheTablesHeldInPlace)
+{
+    for (int viewCount : {3, 256, 300}) {
+        SCOPED_TRACE(viewCount);
+        Points p;
+        FbxConnectionPoint* D = p['D'];
+        FbxConnectionPoint* S = p['S'];
+        std::vector<EveryPointFilter> dFilters(static_cast<size_t>(viewCount));
+        std::vector<EveryPointFilter> sFilters(static_cast<size_t>(viewCount));
+        std::vector<FbxConnectionPoint*> dViews, sViews;
+        for (int v = 0; v < viewCount; ++v) {
+            dViews.push_back(D->GetView(&dFilters[static_cast<size_t>(v)]));
+            sViews.push_back(S->GetView(&sFilters[static_cast<size_t>(v)]));
+        }
+        ASSERT_TRUE(D->ConnectSrc(S));
+        ASSERT_TRUE(D->ConnectSrc(p['a']));
+        for (int v = 0; v < viewCount; ++v) {
+            ASSERT_EQ(p.Sources(dViews[static_cast<size_t>(v)]), "Sa") << v;
+            ASSERT_EQ(p.Destinations(sViews[static_cast<size_t>(v)]), "D") << v;
+        }
+        ASSERT_TRUE(D->DisconnectSrc(S));
+        for (int v = 0; v < viewCount; ++v) {
+            ASSERT_EQ(p.Sources(dViews[static_cast<size_t>(v)]), "a") << v;
+            ASSERT_EQ(p.Destinations(sViews[static_cast<size_t>(v)]), "") << v;
+        }
+
+        // Once the lists have room, a link and an unlink allocate nothing,
+        // up to the tables held in place.
+        FbxMemoryHandlers saved = FbxMemHandlers;
+        FbxMemSetAllocHandler(&CountingAlloc);
+        FbxMemSetResizeHandler(&CountingResize);
+        gAllocations = 0;
+        const bool linked = D->ConnectSrc(S) && D->DisconnectSrc(S);
+        const int allocations = gAllocations;
+        FbxMemHandlers = saved;
+        EXPECT_TRUE(linked);
+        if (viewCount <= 256) {
+            EXPECT_EQ(allocations, 0);
+        }
+        D->Destroy();
+        S->Destroy();
+        p.byName.erase('D');
+        p.byName.erase('S');
+    }
+}
 }  // namespace page_test

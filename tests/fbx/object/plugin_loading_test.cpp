@@ -86,6 +86,15 @@ TEST_F(PluginLoading, OtherExtensionsAndEmptyFoldersLoadNothing)
     EXPECT_EQ(manager->GetLoadedPluginCount(), 0);
 }
 
+TEST_F(PluginLoading, WithoutAnExtensionTheFolderLoadsSharedLibraries)
+{
+    EXPECT_TRUE(manager->LoadPluginFolder(FbxExecutableFolder(), nullptr));
+    EXPECT_EQ(manager->GetLoadedPluginCount(), 1);
+    manager->UnloadPlugins();
+    EXPECT_TRUE(manager->LoadPluginFolder(FbxExecutableFolder()));
+    EXPECT_EQ(manager->GetLoadedPluginCount(), 1);
+}
+
 TEST_F(PluginLoading, OnlyTrustedFilesInTheProgramsFolderLoad)
 {
     for (const std::string& path : {PluginPath("good"), Copy("plain", 0644)}) {
