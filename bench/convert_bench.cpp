@@ -1,9 +1,12 @@
 // The whole conversion as the command runs it: the built veldrun converts
-// Gene.pmx with gene_stand.vmd repeated to 2,810 frames (physics and IK on),
-// writing the FBX file and the side files. Each iteration is one process;
-// reported are its wall time, its CPU time, its peak resident memory, the FBX file's size
-// and the machine's load when the run began. Skipped when the real files or
-// the executable are absent.
+// Gene.pmx with gene_stand.vmd repeated to 2,810 frames (physics and IK on;
+// also 2 and 4 times as many frames), and Gene.pmx alone (also with its
+// vertices, triangles and vertex morphs doubled), writing the FBX file and
+// the side files. Each iteration is one process; reported are its wall time,
+// its CPU time, its peak resident memory, the FBX file's size and the
+// machine's load when the run began. Skipped when the real files or the
+// executable are absent. Goals: the dance at most 1.5 s wall and 150 MiB on
+// 8 cores, the static model at most 0.25 s and 80 MiB, both growing linearly.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/PmxDouble.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/VmdRepeat.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -34,29 +38,58 @@ struct ConvertInput {
   std::string fbx;
 };
 
-// The long motion and a configuration that bakes its first 2,810 frames.
-bool PrepareConvertInput(ConvertInput& input) {
+std::vector<uint8_t> ReadConvertFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool WriteConvertFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// A temporary folder for one benchmark's files and the executable's path.
+bool MakeConvertFolder(ConvertInput& input, std::string& exe) {
+  exe = std::string(VELDRUN_BINARY_DIR) + "/veldrun";
+  std::string folder = (fs::temp_directory_path() / "veldrun-convert-XXXXXX").string();
+  if (!fs::is_regular_file(exe) || !mkdtemp(folder.data())) return false;
+  input.folder = folder;
+  input.fbx = folder + "/gene.fbx";
+  return true;
+}
+
+// The long motion and a configuration that bakes its first `frames` frames.
+bool PrepareConvertInput(ConvertInput& input, uint32_t frames) {
   const fs::path real = VELDRUN::Testing::kRealDataFolder;
-  std::ifstream in(real / "gene_stand.vmd", std::ios::binary);
-  const std::string exe = std::string(VELDRUN_BINARY_DIR) + "/veldrun";
-  if (!in || !fs::is_regular_file(real / "Gene.pmx") || !fs::is_regular_file(exe)) return false;
-  const std::vector<uint8_t> once((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> once = ReadConvertFile(real / "gene_stand.vmd");
+  std::string exe;
+  if (once.empty() || !fs::is_regular_file(real / "Gene.pmx") || !MakeConvertFolder(input, exe)) return false;
   // The standing motion ends on frame 120.
   const uint32_t period = 121;
-  const std::vector<uint8_t> repeated =
-      VELDRUN::Testing::RepeatVmd(once, (kConvertFrames + period - 1) / period, period);
-  std::string folder = (fs::temp_directory_path() / "veldrun-convert-XXXXXX").string();
-  if (repeated.empty() || !mkdtemp(folder.data())) return false;
-  input.folder = folder;
-  const std::string motion = folder + "/gene_stand_long.vmd";
-  std::ofstream(motion, std::ios::binary).write(reinterpret_cast<const char*>(repeated.data()),
-                                                static_cast<std::streamsize>(repeated.size()));
-  const std::string conf = folder + "/bench.xml";
+  const std::vector<uint8_t> repeated = VELDRUN::Testing::RepeatVmd(once, (frames + period - 1) / period, period);
+  const std::string motion = input.folder + "/gene_stand_long.vmd";
+  if (repeated.empty() || !WriteConvertFile(motion, repeated)) return false;
+  const std::string conf = input.folder + "/bench.xml";
   VELDRUN::Testing::XmlConfigWriter writer;
-  writer.Global("debugAnimBeginFrame", "0").Global("debugAnimEndFrame", std::to_string(kConvertFrames - 1));
+  writer.Global("debugAnimBeginFrame", "0").Global("debugAnimEndFrame", std::to_string(frames - 1));
   if (!writer.WriteTo(conf)) return false;
-  input.fbx = folder + "/gene.fbx";
   input.argv = {exe, (real / "Gene.pmx").string(), motion, "-o", input.fbx, "-conf", conf};
+  return true;
+}
+
+// The model alone, as it is (1) or with its mesh and vertex morphs doubled (2).
+bool PrepareStaticInput(ConvertInput& input, int copies) {
+  const fs::path real = VELDRUN::Testing::kRealDataFolder;
+  std::string exe;
+  if (!fs::is_regular_file(real / "Gene.pmx") || !MakeConvertFolder(input, exe)) return false;
+  std::string model = (real / "Gene.pmx").string();
+  if (copies == 2) {
+    model = input.folder + "/Gene2.pmx";
+    const std::vector<uint8_t> doubled = VELDRUN::Testing::DoublePmxMesh(ReadConvertFile(real / "Gene.pmx"));
+    if (doubled.empty() || !WriteConvertFile(model, doubled)) return false;
+  }
+  input.argv = {exe, model, "-o", input.fbx};
   return true;
 }
 
@@ -80,12 +113,8 @@ int RunConvert(const std::vector<std::string>& argv, rusage& usage) {
   return WEXITSTATUS(status);
 }
 
-void BM_ConvertGene(benchmark::State& state) {
-  ConvertInput input;
-  if (!PrepareConvertInput(input)) {
-    state.SkipWithError("the real files or the executable are absent");
-    return;
-  }
+// Runs the prepared conversion for every iteration and reports its figures.
+void MeasureConvert(benchmark::State& state, ConvertInput& input) {
   double peakMiB = 0, fbxMiB = 0, load = 0, cpu = 0;
   for (auto _ : state) {
     double loads[1] = {0};
@@ -105,7 +134,6 @@ void BM_ConvertGene(benchmark::State& state) {
     std::error_code ec;
     fbxMiB = static_cast<double>(fs::file_size(input.fbx, ec)) / (1024.0 * 1024.0);
   }
-  state.counters["frames"] = kConvertFrames;
   state.counters["peak_rss_MiB"] = peakMiB;
   state.counters["fbx_MiB"] = fbxMiB;
   state.counters["load_1min"] = load;
@@ -113,6 +141,29 @@ void BM_ConvertGene(benchmark::State& state) {
   std::error_code ec;
   fs::remove_all(input.folder, ec);
 }
-BENCHMARK(BM_ConvertGene)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Argument: how many times 2,810 frames.
+void BM_ConvertGene(benchmark::State& state) {
+  const auto frames = static_cast<uint32_t>(kConvertFrames * state.range(0));
+  ConvertInput input;
+  if (!PrepareConvertInput(input, frames)) {
+    state.SkipWithError("the real files or the executable are absent");
+    return;
+  }
+  state.counters["frames"] = frames;
+  MeasureConvert(state, input);
+}
+BENCHMARK(BM_ConvertGene)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Argument: 1 the model as it is, 2 with its mesh and vertex morphs doubled.
+void BM_ConvertGeneStatic(benchmark::State& state) {
+  ConvertInput input;
+  if (!PrepareStaticInput(input, static_cast<int>(state.range(0)))) {
+    state.SkipWithError("the real files or the executable are absent");
+    return;
+  }
+  MeasureConvert(state, input);
+}
+BENCHMARK(BM_ConvertGeneStatic)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace

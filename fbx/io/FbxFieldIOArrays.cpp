@@ -6,7 +6,10 @@
 #include "fbx/io/FbxFieldStream.h"
 #include "fbx/io/FbxNumberText.h"
 
+#include <cstdint>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -48,6 +51,17 @@ public:
         std::memcpy(Reserve(), text, n);
         mUsed += n;
     }
+    // Text of any length.
+    void Append(const char* text, size_t n)
+    {
+        if (mUsed + n > sizeof mText) Flush();
+        if (n > sizeof mText) {
+            mStream->Write(text, n);
+            return;
+        }
+        std::memcpy(mText + mUsed, text, n);
+        mUsed += n;
+    }
     void PutTabs(int count)
     {
         while (count-- > 0) Put("\t", 1);
@@ -60,6 +74,56 @@ private:
 };
 
 } // namespace
+
+// Named: the threads' records appear in member templates of FbxFieldIO.
+namespace fbx_array_text {
+
+// Large arrays are formatted by several threads, a round of chunks at a
+// time, each chunk into its own text with the length of every tuple's text;
+// the separators and line breaks are then placed in order, so the text is
+// the same as one thread would write. A round holds at most
+// threads x kChunkTuples tuples of text.
+constexpr long long kParallelElements = 1 << 15;
+constexpr int kChunkTuples = 8192;
+constexpr unsigned kMaxFormatThreads = 16;
+
+struct FormattedTuples
+{
+    std::vector<char> text;
+    std::vector<uint32_t> lengths;  // of each tuple's text, inner commas included
+};
+
+template <class T>
+void FormatTuples(const unsigned char* first, int tuples, int tupleSize, int stride, FormattedTuples& out)
+{
+    out.lengths.resize(static_cast<size_t>(tuples));
+    out.text.resize(static_cast<size_t>(tuples) * static_cast<size_t>(tupleSize) * 24 + FbxNumberTextSize + 2);
+    size_t used = 0;
+    const unsigned char* tuple = first;
+    for (int i = 0; i < tuples; ++i, tuple += stride) {
+        const size_t start = used;
+        for (int j = 0; j < tupleSize; ++j) {
+            if (out.text.size() - used < FbxNumberTextSize + 2) out.text.resize(out.text.size() * 2);
+            T value;
+            std::memcpy(&value, tuple + static_cast<size_t>(j) * sizeof(T), sizeof(T));
+            if (j > 0) out.text[used++] = ',';
+            used += static_cast<size_t>(FormatElement(out.text.data() + used, value));
+        }
+        out.lengths[static_cast<size_t>(i)] = static_cast<uint32_t>(used - start);
+    }
+}
+
+// How many threads format an array of this size; 1 keeps it on this thread.
+unsigned FormatThreads(int count, int tupleSize)
+{
+    if (static_cast<long long>(count) * tupleSize < kParallelElements) return 1;
+    unsigned threads = std::thread::hardware_concurrency();
+    if (threads > kMaxFormatThreads) threads = kMaxFormatThreads;
+    const unsigned chunks = static_cast<unsigned>((count + kChunkTuples - 1) / kChunkTuples);
+    return threads < 2 ? 1 : (threads < chunks ? threads : chunks);
+}
+
+} // namespace fbx_array_text
 
 bool FbxFieldIO::WriteArrayHeaderChecks(int count, const void* data, int tupleSize)
 {
@@ -223,7 +287,50 @@ void FbxFieldIO::WriteArrayText(int count, const T* data, int tupleSize, int str
         line = 0;
     }
     const unsigned char* tuple = reinterpret_cast<const unsigned char*>(data);
-    for (int i = 0; i < count; ++i, tuple += stride) {
+    using namespace fbx_array_text;
+    const unsigned threads = FormatThreads(count, tupleSize);
+    if (threads > 1) {
+        std::vector<FormattedTuples> round(threads);
+        for (int done = 0; done < count;) {
+            // Chunk 0 of each round is formatted here, the others beside it.
+            std::vector<std::thread> helpers;
+            int starts[kMaxFormatThreads + 1];
+            unsigned chunks = 0;
+            for (int at = done; chunks < threads && at < count; at += kChunkTuples) starts[chunks++] = at;
+            starts[chunks] = count - starts[chunks - 1] > kChunkTuples ? starts[chunks - 1] + kChunkTuples : count;
+            for (unsigned c = 1; c < chunks; ++c) {
+                auto job = [&, c] {
+                    FormatTuples<T>(tuple + static_cast<size_t>(starts[c]) * static_cast<size_t>(stride),
+                                    starts[c + 1] - starts[c], tupleSize, stride, round[c]);
+                };
+                try {
+                    helpers.emplace_back(job);
+                } catch (...) {
+                    job();  // no thread to be had: formatted here
+                }
+            }
+            FormatTuples<T>(tuple + static_cast<size_t>(starts[0]) * static_cast<size_t>(stride), starts[1] - starts[0],
+                            tupleSize, stride, round[0]);
+            for (std::thread& helper : helpers) helper.join();
+            for (unsigned c = 0; c < chunks; ++c) {
+                const char* text = round[c].text.data();
+                for (uint32_t length : round[c].lengths) {
+                    stage.Append(text, length);
+                    text += length;
+                    line += length;
+                    if (++done < count) {
+                        stage.Put(",", 1);
+                        line += 1;
+                    }
+                    if (line > kTextLineBreak) {
+                        stage.Put("\n", 1);
+                        line = 0;
+                    }
+                }
+            }
+        }
+    }
+    for (int i = 0; threads == 1 && i < count; ++i, tuple += stride) {
         for (int j = 0; j < tupleSize; ++j) {
             T value;
             std::memcpy(&value, tuple + static_cast<size_t>(j) * sizeof(T), sizeof(T));
