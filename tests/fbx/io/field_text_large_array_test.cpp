@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -63,7 +64,7 @@ TEST(FieldTextLargeArray, ThreadedTextEqualsTheOneThreadForm)
     }
     // Ints one per tuple, enough for several rounds of chunks.
     std::vector<int> ints;
-    for (int i = 0; i < 300000; ++i) ints.push_back((i * 7919) % 200003 - 100000);
+    for (int i = 0; i < 300000; ++i) ints.push_back(static_cast<int>((static_cast<int64_t>(i) * 7919) % 200003) - 100000);
     {
         MemoryFieldFile f(false);
         f.io.FieldWriteBegin("V");
