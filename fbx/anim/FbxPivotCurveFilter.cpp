@@ -137,10 +137,13 @@ std::vector<int64_t> PivotSampleTimes(const PivotLayerInputs& in, FbxTime step)
     times.erase(std::unique(times.begin(), times.end()), times.end());
     const int64_t spacing = step.Get();
     if (spacing <= 0 || times.size() < 2) return times;
-    auto floorDiv = [](int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
-    const int64_t first = -floorDiv(-times.front(), spacing);
-    const int64_t last = floorDiv(times.back(), spacing);
-    if (last < first || last - first >= kPivotMaxGridFrames) return times;
+    // Rounded without negating a time or subtracting two (either may
+    // overflow for keys far apart at a fine step).
+    const int64_t front = times.front(), back = times.back();
+    const int64_t first = front / spacing + (front % spacing > 0);
+    const int64_t last = back / spacing - (back % spacing < 0);
+    if (last < first || static_cast<uint64_t>(last) - static_cast<uint64_t>(first) >= uint64_t(kPivotMaxGridFrames))
+        return times;
     for (int64_t frame = first; frame <= last; ++frame) times.push_back(frame * spacing);
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());

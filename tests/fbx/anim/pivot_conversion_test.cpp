@@ -330,6 +330,29 @@ TEST_F(PivotConversionTest, KeysLandOnSourceKeysAndEveryFrameBetween)
     EXPECT_EQ(rotation->KeyGetCount(), 6);
 }
 
+TEST_F(PivotConversionTest, KeysFarApartAtAFineStepAreSampledAtTheirTimesOnly)
+{
+    FbxNode* bone = AddNode(mParent, "bone");
+    const PivotArrangement pivot = {"rotation pivot", kZero, FbxVector4(1.0, 0.0, 0.0, 0.0), kZero, kZero, kZero,
+                                    kZero, 0, 0, {kR, 2, false}, {kR, 2, false}, false};
+    Arrange(bone, 0, pivot);
+    FbxAnimCurve* rotation = bone->LclRotation.GetCurve(mLayer, "Lcl Rotation", "Z", true);
+    ASSERT_NE(rotation, nullptr);
+    // More grid frames between the keys than a 64-bit count holds.
+    const long long far = 1LL << 62;
+    for (long long t : {-far, far})
+        rotation->KeySet(rotation->KeyAdd(FbxTime(t)), FbxTime(t), 30.0f, KFCurveFlag::Linear);
+
+    // A step of one tick.
+    bone->ResetPivotSetAndConvertAnimation(static_cast<double>(FbxTicksPerSecond), 0, false, false);
+
+    FbxAnimCurve* translation = bone->LclTranslation.GetCurve(mLayer, "Lcl Translation", "X", false);
+    ASSERT_NE(translation, nullptr);
+    ASSERT_EQ(translation->KeyGetCount(), 2);
+    EXPECT_EQ(translation->KeyGetTime(0).Get(), -far);
+    EXPECT_EQ(translation->KeyGetTime(1).Get(), far);
+}
+
 TEST_F(PivotConversionTest, KeptSourceSetEvaluatesThroughTheDestinationSet)
 {
     FbxNode* bone = AddNode(mParent, "bone");
