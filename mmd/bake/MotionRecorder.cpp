@@ -414,6 +414,7 @@ RecordedMatrix* RecordedFrames::Reserve(uint32_t n) {
 
 RecordedMatrix* RecordedFrames::Resize(uint32_t n) {
   if (n > count) {
+    AwaitSlice();
     if (!Reserve(n)) return nullptr;
     std::memset(static_cast<void*>(data + count), 0, (n - count) * sizeof(RecordedMatrix));
   }
@@ -422,6 +423,7 @@ RecordedMatrix* RecordedFrames::Resize(uint32_t n) {
 }
 
 bool RecordedFrames::Store(uint32_t index, const float* matrix) {
+  AwaitSlice();
   if (index >= count) {
     if (index == 0xFFFFFFFFu || !Reserve(index + 1)) return false;
     // Only frames skipped over are zero-filled; this one is written below.
@@ -437,13 +439,16 @@ void RecordedFrames::Release() {
     block_.reset();
   else
     AlignedFree(data);
+  gate_.reset();
   data = nullptr;
   count = capacity = 0;
 }
 
-void RecordedFrames::Borrow(const std::shared_ptr<RecordedMatrix>& block, RecordedMatrix* slice, uint32_t room) {
+void RecordedFrames::Borrow(const std::shared_ptr<RecordedMatrix>& block, RecordedMatrix* slice, uint32_t room,
+                            const std::shared_ptr<FrameStorageGate>& gate) {
   Release();
   block_ = block;
+  gate_ = gate;
   data = slice;
   capacity = room;
 }
@@ -499,7 +504,12 @@ int32_t MotionRecorder::FindNextKey(const AlignedArray<Vec4>& values, int axis, 
   return -1;
 }
 
+void MotionRecorder::JoinStorageToucher() {
+  if (storageToucher_.joinable()) storageToucher_.join();
+}
+
 MotionRecorder::~MotionRecorder() {
+  JoinStorageToucher();
   active.Release();
   bones.Release();
   rootRecord.reset();
@@ -507,6 +517,7 @@ MotionRecorder::~MotionRecorder() {
 }
 
 void MotionRecorder::Setup(const XMLConfig& config, const SharedHandle<PMXModel>& newModel, int32_t frames) {
+  JoinStorageToucher();
   model.reset();
   model = newModel;
   frameCount = frames;
@@ -519,6 +530,24 @@ void MotionRecorder::Setup(const XMLConfig& config, const SharedHandle<PMXModel>
   // One block for the frames of every record; without it each reserves its own.
   const std::shared_ptr<RecordedMatrix> block =
       room ? AllocateFrameBlock((static_cast<uint64_t>(model->bones.count) + 1) * room) : nullptr;
+  // The block's pages are written once on a helper while the warm-up runs,
+  // rather than faulted in by the bake's stores one after another; the
+  // records' writes wait for it.
+  std::shared_ptr<FrameStorageGate> gate;
+  if (block) {
+    gate = std::make_shared<FrameStorageGate>();
+    const size_t bytes =
+        static_cast<size_t>((static_cast<uint64_t>(model->bones.count) + 1) * room) * sizeof(RecordedMatrix);
+    try {
+      storageToucher_ = std::thread([block, gate, bytes] {
+        volatile char* at = reinterpret_cast<volatile char*>(block.get());
+        for (size_t offset = 0; offset < bytes; offset += 4096) at[offset] = 0;
+        gate->Open();
+      });
+    } catch (...) {
+      gate->Open();  // no helper: the stores map the pages themselves
+    }
+  }
   uint64_t slot = 0;
   auto makeRecord = [&]() {
     SharedHandle<Bone> record = std::make_shared<Bone>();
@@ -528,7 +557,7 @@ void MotionRecorder::Setup(const XMLConfig& config, const SharedHandle<PMXModel>
     record->rotationTolerance1 = parameters[3];
     record->rotationTolerance2 = parameters[4];
     if (block)
-      record->frames.Borrow(block, block.get() + slot++ * room, room);
+      record->frames.Borrow(block, block.get() + slot++ * room, room, gate);
     else if (room && !record->frames.Reserve(room))
       Platform::ExitOutOfMemory();
     return record;

@@ -1,8 +1,10 @@
 #pragma once
 // Per-frame bone transforms of one baked motion and their reduction to the
 // frames that need a key, one decision per frame and channel.
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "core/AlignedArray.h"
 #include "core/RotationMath.h"
@@ -19,6 +21,19 @@ class PMXModel;
 // A recorded 4x4 matrix: rows of four floats, translation in 12, 13, 14.
 struct RecordedMatrix {
   float m[16];
+};
+
+// Frame storage that a helper thread is still writing its pages into: the
+// frames' writers wait until it opens.
+struct FrameStorageGate {
+  std::atomic<bool> open{false};
+  void Open() {
+    open.store(true, std::memory_order_release);
+    open.notify_all();
+  }
+  void Wait() const {
+    while (!open.load(std::memory_order_acquire)) open.wait(false, std::memory_order_acquire);
+  }
 };
 
 // One record's frames, in storage of its own or in a slice of a block that
@@ -46,7 +61,8 @@ class RecordedFrames {
   void Release();
   // Empties the record and lends it `room` frames at `slice`, inside a block
   // that `block` keeps alive.
-  void Borrow(const std::shared_ptr<RecordedMatrix>& block, RecordedMatrix* slice, uint32_t room);
+  void Borrow(const std::shared_ptr<RecordedMatrix>& block, RecordedMatrix* slice, uint32_t room,
+              const std::shared_ptr<FrameStorageGate>& gate = nullptr);
 
   RecordedMatrix& operator[](size_t i) { return data[i]; }
   const RecordedMatrix& operator[](size_t i) const { return data[i]; }
@@ -56,7 +72,13 @@ class RecordedFrames {
   const RecordedMatrix* end() const { return data + count; }
 
  private:
+  // Before the first write into a borrowed slice.
+  void AwaitSlice() {
+    if (gate_ && !gate_->open.load(std::memory_order_acquire)) gate_->Wait();
+  }
+
   std::shared_ptr<RecordedMatrix> block_;  // set while data lies in a shared block
+  std::shared_ptr<FrameStorageGate> gate_;  // with block_, when its pages are being mapped
 };
 
 class MotionRecorder {
@@ -104,6 +126,10 @@ class MotionRecorder {
   // the candidate no longer stands in for the frames between; -1 otherwise.
   static int32_t FindNextKey(const AlignedArray<Vec4>& values, int axis, int32_t last, int32_t candidate,
                              float tolerance1, float tolerance2);
+
+ private:
+  void JoinStorageToucher();
+  std::thread storageToucher_;  // maps the shared block's pages while the warm-up runs
 };
 
 // Slope and intercept of the line through (x1, y1) and (x0, y0); a vertical
