@@ -7,6 +7,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "platform/Console.h"
+#include "platform/ElfCheck.h"
 
 namespace VELDRUN::Platform {
 namespace {
@@ -58,6 +62,11 @@ bool IsTrustedPluginFile(const char* path) {
 
 LibraryHandle LoadPluginLibrary(const char* path) {
   if (!IsTrustedPluginFile(path)) return nullptr;
+  // An interrupted copy maps fine and kills the process with SIGBUS later.
+  if (!IsCompleteElfObject(path)) {
+    ConsoleWriteLine(std::string("Skipping plug-in ") + path + ": not a complete ELF object of this machine.");
+    return nullptr;
+  }
   return ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
 }
 

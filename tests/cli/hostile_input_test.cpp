@@ -275,4 +275,42 @@ TEST(HostileValue, AddressSpaceLimitEndsWithALineAndAnExitCode) {
 #endif
 }
 
+// An interrupted copy of a plug-in beside the executable is skipped with a
+// line naming it; the conversion goes on.
+TEST(HostileValue, TruncatedPluginIsSkippedByName) {
+  Conversion run(OneBoneKey(3));
+  const std::string exe = run.dir.File("bin/veldrun");
+  fs::create_directories(run.dir.File("bin"));
+  fs::copy_file(VeldrunExecutable(), exe);
+  std::string libc;
+  {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (libc.empty() && std::getline(maps, line)) {
+      if (line.find("libc.so") != std::string::npos) libc = line.substr(line.find('/'));
+    }
+  }
+  ASSERT_FALSE(libc.empty());
+  std::vector<uint8_t> bytes;
+  {
+    std::ifstream in(libc, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(bytes.size(), 8192u);
+  bytes.resize(bytes.size() / 3);
+  run.dir.Write("bin/broken.so", bytes);
+  fs::permissions(run.dir.File("bin/broken.so"), fs::perms::owner_read | fs::perms::owner_write |
+                                                     fs::perms::group_read | fs::perms::others_read);
+  ProcessOptions options;
+  options.workingDirectory = run.dir.path();
+  const ProcessResult r = RunProcess({exe, run.model, run.motion}, options);
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex(R"((^|\n)Skipping plug-in /.*/bin/+broken\.so: not a complete ELF object of this machine\.\n)")))
+      << r.out;
+  EXPECT_TRUE(fs::exists(run.dir.File("m.fbx")));
+}
+
 }  // namespace hostile_test
