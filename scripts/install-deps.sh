@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only when missing.
+# Installs the Debian packages the build and the tests need, only when missing;
+# given package names, installs those instead.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config libbullet-dev zlib1g-dev libkakasi2 kakasi-dic libgtest-dev libbenchmark-dev libassimp-dev libxml2-utils libssl-dev)
+[ $# -gt 0 ] && pkgs=("$@")
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
