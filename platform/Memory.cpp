@@ -5,21 +5,33 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
 namespace VELDRUN::Platform {
 namespace {
 
-// Bytes the process maps now (the size field of /proc/self/statm).
-uint64_t MappedBytes() {
+// Bytes the process maps now (field 0 of /proc/self/statm) and holds in
+// memory (field 1).
+struct ProcessBytes {
+  uint64_t mapped = 0;
+  uint64_t resident = 0;
+};
+
+ProcessBytes CurrentBytes() {
+  ProcessBytes bytes;
   std::FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0;
-  unsigned long long pages = 0;
-  const int read = std::fscanf(f, "%llu", &pages);
+  if (!f) return bytes;
+  unsigned long long mapped = 0, resident = 0;
+  const int read = std::fscanf(f, "%llu %llu", &mapped, &resident);
   std::fclose(f);
   const long pageSize = sysconf(_SC_PAGESIZE);
-  return read == 1 && pageSize > 0 ? pages * static_cast<uint64_t>(pageSize) : 0;
+  if (read == 2 && pageSize > 0) {
+    bytes.mapped = mapped * static_cast<uint64_t>(pageSize);
+    bytes.resident = resident * static_cast<uint64_t>(pageSize);
+  }
+  return bytes;
 }
 
 uint64_t LimitOf(int resource) {
@@ -42,17 +54,22 @@ void AdviseHugePages(void* block, size_t bytes) {
 }
 
 uint64_t MemoryAvailableBytes() {
-  uint64_t machine = UINT64_MAX;
+  const ProcessBytes used = CurrentBytes();
+  auto left = [](uint64_t ceiling, uint64_t taken) { return ceiling > taken ? ceiling - taken : 0; };
+  // The machine's memory against what the process holds; the limits, which
+  // count address space, against what it maps (reservations included).
+  uint64_t available = UINT64_MAX;
   struct sysinfo info {};
   if (sysinfo(&info) == 0) {
     const uint64_t unit = info.mem_unit ? info.mem_unit : 1;
-    machine = (static_cast<uint64_t>(info.totalram) + static_cast<uint64_t>(info.totalswap)) * unit;
+    available = left((static_cast<uint64_t>(info.totalram) + static_cast<uint64_t>(info.totalswap)) * unit,
+                     used.resident);
   }
-  uint64_t ceiling = machine;
-  if (const uint64_t as = LimitOf(RLIMIT_AS); as < ceiling) ceiling = as;
-  if (const uint64_t data = LimitOf(RLIMIT_DATA); data < ceiling) ceiling = data;
-  const uint64_t used = MappedBytes();
-  return ceiling > used ? ceiling - used : 0;
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    const uint64_t limit = LimitOf(resource);
+    if (limit != UINT64_MAX) available = std::min(available, left(limit, used.mapped));
+  }
+  return available;
 }
 
 void ExitOutOfMemory() {

@@ -11,9 +11,9 @@ namespace VELDRUN::Platform {
 // kernel without them simply ignores it.
 void AdviseHugePages(void* block, size_t bytes);
 
-// Bytes the process can still hope to allocate: the smaller of the
-// machine's memory (RAM and swap) and the address-space and data limits,
-// less what the process already maps. 0 when nothing is left.
+// Bytes the process can still hope to allocate: the machine's memory (RAM
+// and swap) less what the process holds, and no more than the address-space
+// and data limits less what it maps. 0 when nothing is left.
 uint64_t MemoryAvailableBytes();
 
 // Prints "Out of memory." and ends the process with exit code 2 at once.
