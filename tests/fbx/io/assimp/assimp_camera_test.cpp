@@ -15,26 +15,15 @@
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
+#include "tests/fbx/io/assimp/AssimpWriteSupport.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace assimp_camera_test {
 
 using VELDRUN::Testing::TestFolder;
 
-class AssimpCamera : public FbxIOManagerTest
+class AssimpCamera : public AssimpWriteTest
 {
-protected:
-    std::string Write(FbxScene* scene, const char* name)
-    {
-        const std::string path = folder.File(name);
-        FbxExporter* exporter = FbxExporter::Create(manager, "");
-        EXPECT_TRUE(exporter->Initialize(path.c_str(), textFormat, nullptr));
-        EXPECT_TRUE(exporter->Export(scene)) << exporter->GetStatus().GetMessage().Buffer();
-        exporter->Destroy();
-        return path;
-    }
-
-    TestFolder folder;
 };
 
 struct CameraCaseRow

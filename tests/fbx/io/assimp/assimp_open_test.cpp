@@ -12,27 +12,15 @@
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
+#include "tests/fbx/io/assimp/AssimpWriteSupport.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace assimp_open_test {
 
 using VELDRUN::Testing::TestFolder;
 
-class AssimpOpen : public FbxIOManagerTest
+class AssimpOpen : public AssimpWriteTest
 {
-protected:
-    // Writes the scene with the converter's writer, "FBX ascii (*.fbx)".
-    std::string Write(FbxScene* scene, const char* name)
-    {
-        const std::string path = folder.File(name);
-        FbxExporter* exporter = FbxExporter::Create(manager, "");
-        EXPECT_TRUE(exporter->Initialize(path.c_str(), textFormat, nullptr));
-        EXPECT_TRUE(exporter->Export(scene)) << exporter->GetStatus().GetMessage().Buffer();
-        exporter->Destroy();
-        return path;
-    }
-
-    TestFolder folder;
 };
 
 TEST_F(AssimpOpen, AnEmptySceneOpens)
