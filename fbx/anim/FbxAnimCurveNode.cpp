@@ -92,18 +92,20 @@ FbxObject& FbxAnimCurveNode::Copy(const FbxObject& other)
 
 bool FbxAnimCurveNode::ConnectNotify(const FbxConnectEvent& event)
 {
-    FbxScene* scene = GetScene();
-    auto* evaluator = scene ? FbxCast<FbxAnimEvaluator>(scene->GetEvaluator()) : nullptr;
-    if (evaluator && event.mSource && event.mDestination) {
+    if (event.mSource && event.mDestination) {
         // Whichever side asked, the property at the other end of the node's
-        // root loses what the evaluator remembered for it.
+        // root loses what evaluators remembered for it. Not only this scene's
+        // evaluator: the property's owner may lie outside any scene (its
+        // look-ups go through the manager's default evaluator) or in another
+        // scene, and a remembered node that is then destroyed would be read
+        // after it was freed.
         const FbxProperty& root = RootProperty();
         FbxProperty other;
         if (event.GetType() == FbxConnectEvent::eConnected || event.GetType() == FbxConnectEvent::eDisconnected) {
             if (event.GetSrc() == root) other = event.GetDst();
             else if (event.GetDst() == root) other = event.GetSrc();
         }
-        if (other.IsValid()) evaluator->RemovePropertyCache(other);
+        if (other.IsValid()) FbxAnimEvaluator::RemovePropertyCacheOfAll(GetFbxManager(), other);
     }
     return FbxObject::ConnectNotify(event);
 }

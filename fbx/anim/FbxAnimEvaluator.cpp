@@ -4,12 +4,15 @@
 #include "fbx/anim/FbxAnimLayer.h"
 #include "fbx/anim/FbxAnimStack.h"
 #include "fbx/base/FbxConvert.h"
+#include "fbx/base/FbxSync.h"
 #include "fbx/base/FbxValueType.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 FBX_ABSTRACT_OBJECT_IMPLEMENT(FbxAnimEvaluator)
 FBX_OBJECT_IMPLEMENT(FbxAnimEvalClassic)
@@ -144,6 +147,52 @@ FbxPropertyEvaluationEntry* FbxEvaluationCache::GetPropertyEntry(const FbxProper
 }
 
 // ---------------------------------------------------------------- evaluator
+
+namespace {
+
+// Every evaluator alive in the process, so that a curve node leaving a
+// property can reach each one that may remember it, the manager's default
+// evaluator included. Managers may live on different threads: the list is
+// locked, and each caller touches only its own manager's evaluators.
+struct LiveEvaluatorList
+{
+    FbxSpinLock lock;
+    std::vector<FbxAnimEvaluator*> evaluators;
+};
+
+LiveEvaluatorList& LiveEvaluators()
+{
+    static LiveEvaluatorList list;
+    return list;
+}
+
+} // namespace
+
+FbxAnimEvaluator::FbxAnimEvaluator(FbxManager* manager, const char* name) : FbxObject(manager, name)
+{
+    LiveEvaluatorList& live = LiveEvaluators();
+    live.lock.Acquire();
+    live.evaluators.push_back(this);
+    live.lock.Release();
+}
+
+FbxAnimEvaluator::~FbxAnimEvaluator()
+{
+    LiveEvaluatorList& live = LiveEvaluators();
+    live.lock.Acquire();
+    auto found = std::find(live.evaluators.begin(), live.evaluators.end(), this);
+    if (found != live.evaluators.end()) live.evaluators.erase(found);
+    live.lock.Release();
+}
+
+void FbxAnimEvaluator::RemovePropertyCacheOfAll(const FbxManager* manager, const FbxProperty& property)
+{
+    LiveEvaluatorList& live = LiveEvaluators();
+    live.lock.Acquire();
+    for (FbxAnimEvaluator* evaluator : live.evaluators)
+        if (evaluator->GetFbxManager() == manager) evaluator->RemovePropertyCache(property);
+    live.lock.Release();
+}
 
 void FbxAnimEvaluator::Construct(const FbxObject* from)
 {

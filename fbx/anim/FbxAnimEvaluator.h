@@ -137,9 +137,15 @@ public:
 
     // The manager's and the scene's reset hooks.
     static void ResetEvaluatorObject(FbxObject* evaluator);
+    // RemovePropertyCache on every live evaluator of the manager: a curve
+    // node leaving a property reaches the default evaluator and the
+    // evaluator of whichever scene the property's owner lies in, not only
+    // its own scene's.
+    static void RemovePropertyCacheOfAll(const FbxManager* manager, const FbxProperty& property);
 
 protected:
-    FbxAnimEvaluator(FbxManager* manager, const char* name) : FbxObject(manager, name) {}
+    FbxAnimEvaluator(FbxManager* manager, const char* name);
+    ~FbxAnimEvaluator() override;
     void Construct(const FbxObject* from) override;
     void Destruct(bool recursive) override;
 
