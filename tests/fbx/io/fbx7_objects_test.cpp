@@ -29,6 +29,7 @@
 #include "fbx/scene/FbxSceneModule.h"
 #include "fbx/scene/FbxSkeleton.h"
 #include "tests/fbx/io/Fbx7TestScenes.h"
+#include "tests/fbx/io/Fbx7TextSections.h"
 #include "tests/fbx/io/FieldTestSupport.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
 
@@ -95,21 +96,11 @@ protected:
     FbxScene* scene = nullptr;
 };
 
-// The text between "name:  {" at depth 0 and its closing brace.
-std::string Section(const std::string& text, const std::string& name)
-{
-    size_t start = text.find("\n" + name + ":  {\n");
-    if (start == std::string::npos) return "";
-    start += name.size() + 6;
-    size_t end = text.find("\n}\n", start);
-    return text.substr(start, end - start + 1);
-}
-
 // Object headers at depth 1 of the Objects section: type name -> count.
 std::map<std::string, int> ObjectCounts(const std::string& text)
 {
     std::map<std::string, int> counts;
-    std::istringstream lines(Section(text, "Objects"));
+    std::istringstream lines(Fbx7TextSection(text, "Objects"));
     std::string line;
     std::regex header("^\\t([A-Za-z]+): (-?[0-9]+), .*\\{$");
     std::smatch match;
@@ -118,26 +109,11 @@ std::map<std::string, int> ObjectCounts(const std::string& text)
     return counts;
 }
 
-// "ObjectType" counts of the Definitions section, and their total.
-std::map<std::string, int> DefinitionCounts(const std::string& text, int* total)
-{
-    std::map<std::string, int> counts;
-    std::istringstream lines(Section(text, "Definitions"));
-    std::string line, current;
-    std::smatch match;
-    while (std::getline(lines, line)) {
-        if (std::regex_match(line, match, std::regex("^\\tCount: ([0-9]+)$"))) *total = std::stoi(match[1]);
-        if (std::regex_match(line, match, std::regex("^\\tObjectType: \"([^\"]*)\" \\{$"))) current = match[1];
-        if (std::regex_match(line, match, std::regex("^\\t\\tCount: ([0-9]+)$"))) counts[current] = std::stoi(match[1]);
-    }
-    return counts;
-}
-
 // Ids of the objects in Objects, and ids named by "C" entries.
 std::set<long long> ObjectIds(const std::string& text)
 {
     std::set<long long> ids;
-    std::istringstream lines(Section(text, "Objects"));
+    std::istringstream lines(Fbx7TextSection(text, "Objects"));
     std::string line;
     std::smatch match;
     while (std::getline(lines, line))
@@ -149,7 +125,7 @@ std::set<long long> ObjectIds(const std::string& text)
 std::vector<long long> ConnectionIds(const std::string& text)
 {
     std::vector<long long> ids;
-    std::istringstream lines(Section(text, "Connections"));
+    std::istringstream lines(Fbx7TextSection(text, "Connections"));
     std::string line;
     std::smatch match;
     std::regex oo("^\\tC: \"(OO|OP)\",(-?[0-9]+),(-?[0-9]+).*$");
@@ -182,7 +158,7 @@ TEST_F(Fbx7ObjectsTest, DefinitionsCountTheObjectsWritten)
 
     const std::string text = Write();
     int total = -1;
-    std::map<std::string, int> definitions = DefinitionCounts(text, &total);
+    std::map<std::string, int> definitions = Fbx7DefinitionCounts(text, &total);
     std::map<std::string, int> objects = ObjectCounts(text);
     // The global settings are counted too; they stand in the header.
     ASSERT_NE(text.find("\nGlobalSettings:  {\n"), std::string::npos);
@@ -206,7 +182,7 @@ TEST_F(Fbx7ObjectsTest, DefinitionsCountTheObjectsWritten)
     for (long long id : named) EXPECT_TRUE(id == 0 || ids.count(id)) << id;
 
     // Each type carries the template of its first object's class.
-    const std::string definitions_text = Section(text, "Definitions");
+    const std::string definitions_text = Fbx7TextSection(text, "Definitions");
     EXPECT_NE(definitions_text.find("ObjectType: \"Model\" {\n\t\tCount: 3\n\t\tPropertyTemplate: \"FbxNode\" {"),
               std::string::npos);
     EXPECT_NE(definitions_text.find("ObjectType: \"NodeAttribute\" {\n\t\tCount: 3\n\t\tPropertyTemplate: \"FbxSkeleton\" {"),
@@ -229,7 +205,7 @@ TEST_F(Fbx7ObjectsTest, GoldenBoneWithACurve)
     FbxObject* curveNode = arm->LclTranslation.GetCurveNode(layer);
     const std::string text = Write();
 
-    EXPECT_EQ(Section(text, "Objects"),
+    EXPECT_EQ(Fbx7TextSection(text, "Objects"),
               "\tNodeAttribute: " + Id(attribute) + ", \"NodeAttribute::Arm\", \"LimbNode\" {\n"
               "\t\tTypeFlags: \"Skeleton\"\n"
               "\t}\n"
@@ -275,7 +251,7 @@ TEST_F(Fbx7ObjectsTest, GoldenBoneWithACurve)
               "\t\t} \n"
               "\t}\n");
 
-    EXPECT_EQ(Section(text, "Connections"),
+    EXPECT_EQ(Fbx7TextSection(text, "Connections"),
               "\t\n\t;Model::Arm, Model::RootNode\n\tC: \"OO\"," + Id(arm) + ",0\n"
               "\t\n\t;NodeAttribute::Arm, Model::Arm\n\tC: \"OO\"," + Id(attribute) + "," + Id(arm) + "\n"
               "\t\n\t;AnimCurveNode::T, Model::Arm\n\tC: \"OP\"," + Id(curveNode) + "," + Id(arm) +
@@ -285,7 +261,7 @@ TEST_F(Fbx7ObjectsTest, GoldenBoneWithACurve)
                   "\n"
               "\t\n\t;AnimCurve::, AnimCurveNode::T\n\tC: \"OP\"," + Id(x) + "," + Id(curveNode) + ", \"d|X\"\n");
 
-    EXPECT_EQ(Section(text, "Takes"),
+    EXPECT_EQ(Fbx7TextSection(text, "Takes"),
               "\tCurrent: \"\"\n"
               "\tTake: \"Dance\" {\n"
               "\t\tFileName: \"Dance.tak\"\n"
@@ -311,7 +287,7 @@ TEST_F(Fbx7ObjectsTest, EachTakeSpansItsOwnStack)
     Stack("default");
     scene->GetGlobalSettings()->SetTimelineDefaultTimeSpan(FbxTimeSpan(FbxTime(2), FbxTime(3)));
 
-    const std::string takes = Section(Write(), "Takes");
+    const std::string takes = Fbx7TextSection(Write(), "Takes");
     const std::string second_ = std::to_string(kSecond);
     EXPECT_EQ(takes,
               "\tCurrent: \"\"\n"
@@ -345,7 +321,7 @@ TEST_F(Fbx7ObjectsTest, SetStackTimesAndDescriptionWin)
     FbxAnimStack* stack = scene->GetSrcObject<FbxAnimStack>(0);
     stack->SetLocalTimeSpan(FbxTimeSpan(FbxTime(5), FbxTime(7)));
     stack->Description.SetString("about");
-    const std::string takes = Section(Write(), "Takes");
+    const std::string takes = Fbx7TextSection(Write(), "Takes");
     EXPECT_NE(takes.find("\t\tLocalTime: 5,7\n\t\tReferenceTime: 0," + std::to_string(kSecond) +
                          "\n\t\tComments: \"about\"\n"),
               std::string::npos)
@@ -358,7 +334,7 @@ TEST_F(Fbx7ObjectsTest, ModelOptionOffDropsAttributesAndTheirLinks)
     settings->SetBoolOption("Export|AdvOptGrp|Fbx|Model", false);
     const std::string text = Write();
     EXPECT_EQ(text.find("NodeAttribute"), std::string::npos);
-    EXPECT_NE(Section(text, "Connections").find("C: \"OO\"," + Id(arm) + ",0\n"), std::string::npos);
+    EXPECT_NE(Fbx7TextSection(text, "Connections").find("C: \"OO\"," + Id(arm) + ",0\n"), std::string::npos);
 }
 
 TEST_F(Fbx7ObjectsTest, CancellingInTheStackLoopStopsTheLaterLoops)
@@ -382,7 +358,7 @@ TEST_F(Fbx7ObjectsTest, CancellingInTheStackLoopStopsTheLaterLoops)
     bool ok = true;
     const std::string text = Write(&progress, &ok);
     EXPECT_FALSE(ok);
-    const std::string objects = Section(text, "Objects");
+    const std::string objects = Fbx7TextSection(text, "Objects");
     EXPECT_NE(objects.find("AnimationStack:"), std::string::npos);
     EXPECT_EQ(objects.find("AnimationLayer:"), std::string::npos);
     EXPECT_EQ(objects.find("AnimationCurve"), std::string::npos);
@@ -420,7 +396,7 @@ TEST_F(Fbx7ObjectsTest, AConverterLikeSceneCountsWhatItWrites)
     fbx7_test_scenes::AddBoneAnimation(scene, made, "motion", 3);
     const std::string text = Write();
     int total = -1;
-    std::map<std::string, int> definitions = DefinitionCounts(text, &total);
+    std::map<std::string, int> definitions = Fbx7DefinitionCounts(text, &total);
     std::map<std::string, int> objects = ObjectCounts(text);
     objects["GlobalSettings"] = 1;
     EXPECT_EQ(definitions, objects);
@@ -433,7 +409,7 @@ TEST_F(Fbx7ObjectsTest, AConverterLikeSceneCountsWhatItWrites)
     EXPECT_EQ(objects["AnimationCurve"], 36);
     // Types carry the template of their first object's class; the skin's
     // class defines no property, so "Deformer" has none.
-    const std::string definitionsText = Section(text, "Definitions");
+    const std::string definitionsText = Fbx7TextSection(text, "Definitions");
     EXPECT_NE(definitionsText.find("ObjectType: \"Material\" {\n\t\tCount: 2\n\t\tPropertyTemplate: \"FbxSurfacePhong\""),
               std::string::npos);
     EXPECT_NE(definitionsText.find("ObjectType: \"Deformer\" {\n\t\tCount: 7\n\t}\n"), std::string::npos);

@@ -25,6 +25,7 @@
 #include "fbx/scene/FbxLight.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
+#include "tests/fbx/io/Fbx7TextSections.h"
 #include "tests/fbx/io/FieldTestSupport.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
 
@@ -155,21 +156,11 @@ protected:
     FbxControlSetPlug* plug = nullptr;
 };
 
-// The text between "name:  {" at depth 0 and its closing brace.
-std::string SectionOf(const std::string& text, const std::string& name)
-{
-    size_t start = text.find("\n" + name + ":  {\n");
-    if (start == std::string::npos) return "";
-    start += name.size() + 6;
-    const size_t end = text.find("\n}\n", start);
-    return text.substr(start, end - start + 1);
-}
-
 // Header lines of the objects at depth 1 of the Objects section.
 std::vector<std::string> ObjectHeaders(const std::string& text)
 {
     std::vector<std::string> headers;
-    std::istringstream lines(SectionOf(text, "Objects"));
+    std::istringstream lines(Fbx7TextSection(text, "Objects"));
     std::string line;
     while (std::getline(lines, line))
         if (line.size() > 2 && line[0] == '\t' && line[1] != '\t' && line.back() == '{') headers.push_back(line);
@@ -189,26 +180,11 @@ std::string ObjectBlock(const std::string& text, const std::string& marker)
 std::vector<std::string> Connections(const std::string& text)
 {
     std::vector<std::string> lines;
-    std::istringstream in(SectionOf(text, "Connections"));
+    std::istringstream in(Fbx7TextSection(text, "Connections"));
     std::string line;
     while (std::getline(in, line))
         if (line.rfind("\tC: ", 0) == 0) lines.push_back(line.substr(1));
     return lines;
-}
-
-// Definitions: ObjectType -> Count, and the section's total.
-std::map<std::string, int> Definitions(const std::string& text, int* total)
-{
-    std::map<std::string, int> counts;
-    std::istringstream lines(SectionOf(text, "Definitions"));
-    std::string line, current;
-    std::smatch match;
-    while (std::getline(lines, line)) {
-        if (std::regex_match(line, match, std::regex("^\\tCount: ([0-9]+)$"))) *total = std::stoi(match[1]);
-        if (std::regex_match(line, match, std::regex("^\\tObjectType: \"([^\"]*)\" \\{$"))) current = match[1];
-        if (std::regex_match(line, match, std::regex("^\\t\\tCount: ([0-9]+)$"))) counts[current] = std::stoi(match[1]);
-    }
-    return counts;
 }
 
 // Every count of Definitions is the number of objects of its type name,
@@ -217,7 +193,7 @@ std::map<std::string, int> Definitions(const std::string& text, int* total)
 void ExpectCountsAndConnectionsMatchObjects(const std::string& text)
 {
     int total = -1;
-    const std::map<std::string, int> definitions = Definitions(text, &total);
+    const std::map<std::string, int> definitions = Fbx7DefinitionCounts(text, &total);
     std::map<std::string, int> objects{{"GlobalSettings", 1}};
     std::set<std::string> ids{"0"};
     std::smatch match;
@@ -257,7 +233,7 @@ TEST_F(Fbx7SceneKindsTest, Fbx2014FileOfLightsConstraintAndCharacter)
     const std::string text = Named(Write("FBX201400"));
     ExpectCountsAndConnectionsMatchObjects(text);
     int total = 0;
-    const std::map<std::string, int> definitions = Definitions(text, &total);
+    const std::map<std::string, int> definitions = Fbx7DefinitionCounts(text, &total);
     EXPECT_EQ(definitions.at("Character"), 1);
     EXPECT_EQ(definitions.at("Constraint"), 1);
     EXPECT_EQ(definitions.at("ControlSetPlug"), 1);
@@ -295,7 +271,7 @@ TEST_F(Fbx7SceneKindsTest, Fbx2014FileOfLightsConstraintAndCharacter)
     auto link = [](const char* source, const char* destination, const std::string& c) {
         return std::string("\t\n\t;") + source + ", " + destination + "\n\t" + c + "\n";
     };
-    EXPECT_EQ(SectionOf(text, "Connections"),
+    EXPECT_EQ(Fbx7TextSection(text, "Connections"),
               link("ControlSetPlug::Plug", "Constraint::Hero", "C: \"OO\",<Plug>,<Hero>") +
                   link("Model::Spot", "Model::RootNode", "C: \"OO\",<SpotNode>,0") +
                   link("Model::Panel", "Model::RootNode", "C: \"OO\",<PanelNode>,0") +
@@ -403,7 +379,7 @@ TEST_F(Fbx7SceneKindsTest, WithoutTheCharacterOptionCharactersAreConstraintsInSo
     const std::string text = Named(Write("FBX201400"));
     ExpectCountsAndConnectionsMatchObjects(text);
     int total = 0;
-    const std::map<std::string, int> definitions = Definitions(text, &total);
+    const std::map<std::string, int> definitions = Fbx7DefinitionCounts(text, &total);
     EXPECT_EQ(definitions.count("Character"), 0u);
     EXPECT_EQ(definitions.count("ControlSetPlug"), 0u);
     EXPECT_EQ(definitions.at("Constraint"), 2);
