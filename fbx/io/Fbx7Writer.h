@@ -32,6 +32,7 @@
 // Fbx7WriterTables.h holds the records the sections are collected into.
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -357,6 +358,13 @@ private:
     // its version, name and modes into the opened block.
     void BeginElement(FbxPointerMap& indices, const FbxLayerElement& element, const char* fieldName, int typedIndex,
                       int version);
+    // One element block per layer holding an element of the type, in layer
+    // order, under the element's index among those layers: its head, body's
+    // fields, the block's end. Elements of reference mode leftOut (or none,
+    // kKeepEveryReference) get no block.
+    static constexpr int kKeepEveryReference = -1;
+    void WriteElementBlocks(FbxLayerContainer* geometry, FbxPointerMap& indices, int type, const char* fieldName,
+                            int version, int leftOut, const std::function<void(FbxLayerElement&)>& body);
     // The first count entries; nothing when count is 0 or past the array.
     void WriteIndexRun(const char* fieldName, FbxLayerElementArrayTemplate<int>& array, int count);
 

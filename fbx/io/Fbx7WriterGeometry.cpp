@@ -246,14 +246,9 @@ void Fbx7Writer::WriteVectorElements(FbxLayerContainer* geometry, FbxPointerMap&
                                       : type == LE::eBinormal ? kBinormalNames
                                                               : kTangentNames;
     const int version = GetVersionNumber() >= 201400 ? 102 : 101;
-    const int layers = geometry->GetLayerCountOfType(type);
-    for (int i = 0; i < layers; ++i) {
-        FbxLayer* layer = geometry->GetLayerOfType(i, type);
-        auto* element = layer ? static_cast<FbxLayerElementTemplate<FbxVector4>*>(layer->GetLayerElementOfType(type))
-                              : nullptr;
-        if (!element) continue;
-        BeginElement(indices, *element, names.field, i, version);
-        FbxLayerElementArrayTemplate<FbxVector4>& direct = element->GetDirectArray();
+    WriteElementBlocks(geometry, indices, type, names.field, version, kKeepEveryReference, [&](FbxLayerElement& base) {
+        auto& element = static_cast<FbxLayerElementTemplate<FbxVector4>&>(base);
+        FbxLayerElementArrayTemplate<FbxVector4>& direct = element.GetDirectArray();
         const int count = direct.GetCount();
         if (count > 0) {
             LockedRead<FbxVector4> vectors(direct);
@@ -265,9 +260,8 @@ void Fbx7Writer::WriteVectorElements(FbxLayerContainer* geometry, FbxPointerMap&
                 }
             }
         }
-        if (element->GetReferenceMode() != LE::eDirect) WriteIntArrayField(names.index, element->GetIndexArray());
-        EndBlockField();
-    }
+        if (element.GetReferenceMode() != LE::eDirect) WriteIntArrayField(names.index, element.GetIndexArray());
+    });
 }
 
 void Fbx7Writer::WriteLayerElementNormal(FbxLayerContainer* geometry, FbxPointerMap& indices)
@@ -312,43 +306,50 @@ void Fbx7Writer::BeginElement(FbxPointerMap& indices, const FbxLayerElement& ele
     fieldIO->FieldWriteNamedS("ReferenceInformationType", GetReferenceModeName(element.GetReferenceMode()));
 }
 
-void Fbx7Writer::WriteLayerElementMaterial(FbxLayerContainer* geometry, FbxPointerMap& indices)
+void Fbx7Writer::WriteElementBlocks(FbxLayerContainer* geometry, FbxPointerMap& indices, int type,
+                                    const char* fieldName, int version, int leftOut,
+                                    const std::function<void(FbxLayerElement&)>& body)
 {
-    const int layers = geometry->GetLayerCountOfType(LE::eMaterial);
+    if (!geometry) return;
+    const int layers = geometry->GetLayerCountOfType(type);
     for (int i = 0; i < layers; ++i) {
-        FbxLayer* layer = geometry->GetLayerOfType(i, LE::eMaterial);
-        FbxLayerElementMaterial* element = layer ? layer->GetMaterials() : nullptr;
-        // Direct materials are the node's own list; there is nothing to write.
-        if (!element || element->GetReferenceMode() == LE::eDirect) continue;
-        BeginElement(indices, *element, "LayerElementMaterial", i, 101);
-        FbxLayerElementArrayTemplate<int>& materials = element->GetIndexArray();
-        const int available = materials.GetCount();
-        // AllSame needs one index; an empty array has none to give.
-        const int count = element->GetMappingMode() == LE::eAllSame && available > 0 ? 1 : available;
-        WriteIndexRun("Materials", materials, count);
+        FbxLayer* layer = geometry->GetLayerOfType(i, type);
+        FbxLayerElement* element = layer ? layer->GetLayerElementOfType(type) : nullptr;
+        if (!element || element->GetReferenceMode() == leftOut) continue;
+        BeginElement(indices, *element, fieldName, i, version);
+        body(*element);
         EndBlockField();
     }
 }
 
+void Fbx7Writer::WriteLayerElementMaterial(FbxLayerContainer* geometry, FbxPointerMap& indices)
+{
+    // Direct materials are the node's own list; there is nothing to write.
+    WriteElementBlocks(geometry, indices, LE::eMaterial, "LayerElementMaterial", 101, LE::eDirect,
+                       [&](FbxLayerElement& base) {
+                           auto& element = static_cast<FbxLayerElementMaterial&>(base);
+                           FbxLayerElementArrayTemplate<int>& materials = element.GetIndexArray();
+                           const int available = materials.GetCount();
+                           // AllSame needs one index; an empty array has none to give.
+                           const int count = element.GetMappingMode() == LE::eAllSame && available > 0 ? 1 : available;
+                           WriteIndexRun("Materials", materials, count);
+                       });
+}
+
 void Fbx7Writer::WriteLayerElementColor(FbxLayerContainer* geometry, FbxPointerMap& indices)
 {
-    const int layers = geometry->GetLayerCountOfType(LE::eVertexColor);
-    for (int i = 0; i < layers; ++i) {
-        FbxLayer* layer = geometry->GetLayerOfType(i, LE::eVertexColor);
-        FbxLayerElementVertexColor* element = layer ? layer->GetVertexColors() : nullptr;
-        if (!element || element->GetReferenceMode() == LE::eIndex) continue;
-        BeginElement(indices, *element, "LayerElementColor", i, 101);
-        FbxLayerElementArrayTemplate<FbxColor>& direct = element->GetDirectArray();
-        const int count = direct.GetCount();
-        if (count > 0) {
-            LockedRead<FbxColor> colors(direct);
-            if (colors.Data()) {
-                WriteArrayField("Colors", count, &colors.Data()[0].mRed, 4);
-            }
-        }
-        if (element->GetReferenceMode() == LE::eIndexToDirect) WriteIntArrayField("ColorIndex", element->GetIndexArray());
-        EndBlockField();
-    }
+    WriteElementBlocks(geometry, indices, LE::eVertexColor, "LayerElementColor", 101, LE::eIndex,
+                       [&](FbxLayerElement& base) {
+                           auto& element = static_cast<FbxLayerElementVertexColor&>(base);
+                           FbxLayerElementArrayTemplate<FbxColor>& direct = element.GetDirectArray();
+                           const int count = direct.GetCount();
+                           if (count > 0) {
+                               LockedRead<FbxColor> colors(direct);
+                               if (colors.Data()) WriteArrayField("Colors", count, &colors.Data()[0].mRed, 4);
+                           }
+                           if (element.GetReferenceMode() == LE::eIndexToDirect)
+                               WriteIntArrayField("ColorIndex", element.GetIndexArray());
+                       });
 }
 
 void Fbx7Writer::WriteLayerElementUV(FbxLayerContainer* geometry, FbxPointerMap& indices)

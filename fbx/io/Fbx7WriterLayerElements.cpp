@@ -101,16 +101,11 @@ void Fbx7Writer::WriteScalarElements(FbxLayerContainer* geometry, FbxPointerMap&
     for (const ScalarElementNames* candidate : {&kPolygonGroupNames, &kSmoothingNames, &kVisibilityNames,
                                                 &kEdgeCreaseNames, &kVertexCreaseNames, &kHoleNames})
         if (candidate->type == type) names = candidate;
-    if (!names || !geometry) return;
-    const int layers = geometry->GetLayerCountOfType(type);
-    for (int i = 0; i < layers; ++i) {
-        FbxLayer* layer = geometry->GetLayerOfType(i, type);
-        FbxLayerElement* element = layer ? layer->GetLayerElementOfType(type) : nullptr;
-        if (!element) continue;
-        BeginElement(indices, *element, names->field, i, names->version);
-        WriteElementValues(*element, element->GetDirectArray(), names->data, names->index);
-        EndBlockField();
-    }
+    if (!names) return;
+    WriteElementBlocks(geometry, indices, type, names->field, names->version, kKeepEveryReference,
+                       [&](FbxLayerElement& element) {
+                           WriteElementValues(element, element.GetDirectArray(), names->data, names->index);
+                       });
 }
 
 void Fbx7Writer::WriteLayerElementPolygonGroup(FbxLayerContainer* geometry, FbxPointerMap& indices)
@@ -145,30 +140,27 @@ void Fbx7Writer::WriteLayerElementHole(FbxLayerContainer* geometry, FbxPointerMa
 
 void Fbx7Writer::WriteLayerElementUserData(FbxLayerContainer* geometry, FbxPointerMap& indices)
 {
-    if (!geometry) return;
     FbxFieldIO* fieldIO = mImpl->mFieldIO;
-    const int layers = geometry->GetLayerCountOfType(LE::eUserData);
-    for (int i = 0; i < layers; ++i) {
-        FbxLayer* layer = geometry->GetLayerOfType(i, LE::eUserData);
-        FbxLayerElementUserData* element = layer ? layer->GetUserData() : nullptr;
-        if (!element) continue;
-        BeginElement(indices, *element, "LayerElementUserData", i, 101);
-        fieldIO->FieldWriteNamedI("Id", element->GetId());
-        // One block per named column; a column of a type without values
-        // still names itself, so a reader keeps the element's layout.
-        for (int c = 0; c < element->GetDirectArrayCount(); ++c) {
-            const FbxDataType dataType = element->GetDataType(c);
-            const char* typeName = dataType.GetName();
-            const char* dataName = element->GetDataName(c);
-            fieldIO->FieldWriteBegin("UserDataArray");
-            fieldIO->FieldWriteBlockBegin();
-            fieldIO->FieldWriteNamedS("Type", typeName ? typeName : "");
-            fieldIO->FieldWriteNamedS("UserDataName", dataName ? dataName : "");
-            if (FbxLayerElementArray* column = element->GetDirectArrayVoid(c)) WriteValueColumn("UserData", *column);
-            EndBlockField();
-        }
-        // The columns share one index array.
-        if (element->GetReferenceMode() != LE::eDirect) WriteValueColumn("UserDataIndex", element->GetIndexArray());
-        EndBlockField();
-    }
+    WriteElementBlocks(geometry, indices, LE::eUserData, "LayerElementUserData", 101, kKeepEveryReference,
+                       [&](FbxLayerElement& base) {
+                           auto& element = static_cast<FbxLayerElementUserData&>(base);
+                           fieldIO->FieldWriteNamedI("Id", element.GetId());
+                           // One block per named column; a column of a type without values
+                           // still names itself, so a reader keeps the element's layout.
+                           for (int c = 0; c < element.GetDirectArrayCount(); ++c) {
+                               const FbxDataType dataType = element.GetDataType(c);
+                               const char* typeName = dataType.GetName();
+                               const char* dataName = element.GetDataName(c);
+                               fieldIO->FieldWriteBegin("UserDataArray");
+                               fieldIO->FieldWriteBlockBegin();
+                               fieldIO->FieldWriteNamedS("Type", typeName ? typeName : "");
+                               fieldIO->FieldWriteNamedS("UserDataName", dataName ? dataName : "");
+                               if (FbxLayerElementArray* column = element.GetDirectArrayVoid(c))
+                                   WriteValueColumn("UserData", *column);
+                               EndBlockField();
+                           }
+                           // The columns share one index array.
+                           if (element.GetReferenceMode() != LE::eDirect)
+                               WriteValueColumn("UserDataIndex", element.GetIndexArray());
+                       });
 }
