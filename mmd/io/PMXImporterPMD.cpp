@@ -13,6 +13,7 @@
 #include "core/Console.h"
 #include "core/Paths.h"
 #include "core/TextConvert.h"
+#include "mmd/io/IKBudget.h"
 #include "mmd/io/ImporterShared.h"
 #include "mmd/io/ModelReader.h"
 #include "mmd/io/PMXImporter.h"
@@ -404,6 +405,7 @@ bool PMXImporter::ReadPMD(PMXModel& model, const XMLConfig& config, FileBuffer& 
       if (!ReadPMDJoints(model, r)) return false;
     }
   }
+  if (!CheckIKWork(model)) return false;
   model.PrepareAfterLoad(config);
   return allOK;
 }

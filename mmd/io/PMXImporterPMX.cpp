@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Console.h"
+#include "mmd/io/IKBudget.h"
 #include "mmd/io/ImporterShared.h"
 #include "mmd/io/ModelReader.h"
 #include "mmd/io/PMXImporter.h"
@@ -318,6 +319,7 @@ bool PMXImporter::ReadPMX(PMXModel& model, const XMLConfig& config, FileBuffer& 
   if (!ReadJoints(model, r)) return false;
 
   model.textures = model.textureLoader->textures;
+  if (!CheckIKWork(model)) return false;
   model.PrepareAfterLoad(config);
   return true;
 }

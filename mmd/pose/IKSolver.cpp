@@ -1,5 +1,6 @@
 #include "mmd/pose/IKSolver.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "mmd/pose/BonePose.h"
@@ -213,6 +214,20 @@ void Solve(PMXIK& ik, bool pmx) {
 
 void PMXIK::SolvePMD(PMXIK& ik) { Solve(ik, false); }
 void PMXIK::SolvePMX(PMXIK& ik) { Solve(ik, true); }
+
+uint64_t IKSolveWork(const PMXIK& ik) {
+  const uint64_t n = ik.ikLinkList.count;
+  if (!ik.bone || !ik.target || n == 0) return 0;
+  const uint64_t iterations = ik.iteration <= 0 ? 0 : static_cast<uint64_t>(std::min(ik.iteration, kMaxIterations));
+  // Link i updates links 0..i and the target: n(n+1)/2 + n per iteration.
+  // n is below 2^32, so n(n+1) still fits; the product with the iterations
+  // may not.
+  const uint64_t perIteration = n * (n + 1) / 2 + n + kIKStepWork * n;
+  // Both ends of the keep-target pass: the links and the target, twice.
+  const uint64_t keep = 2 * (n + 1);
+  if (iterations != 0 && perIteration > (UINT64_MAX - keep) / iterations) return UINT64_MAX;
+  return iterations * perIteration + keep;
+}
 
 float IKKneeLockFactor(const PMXIK& ik, float ratioL, float ratioU, float scale) {
   if (ik.ikLinkList.count == 0) return 0.0f;

@@ -2,6 +2,8 @@
 // Cyclic-coordinate-descent IK with per-step caps, a knee lock and the
 // muscle limits of the configuration. The solvers are PMXIK::SolvePMD and
 // PMXIK::SolvePMX; these are their building blocks.
+#include <cstdint>
+
 #include "mmd/model/PMXModel.h"
 
 namespace VELDRUN {
@@ -21,5 +23,13 @@ void ClampEulerToLimits(Vec4& angles, const Vec4& lower, const Vec4& upper);
 void ApplyMuscleLimits(PMXBone& bone);
 // Angles (x, y, z) with R = Rz(z) Ry(y) Rx(x).
 Vec4 MatrixToEulerZYX(const Matrix3& r);
+
+// The most one solve of this chain can cost, in bone updates: every
+// iteration run to the cap (none ending early), each link's step (inverse
+// transform, angle, rotation) counted as kIKStepWork updates, then the
+// updates of the links up to it and of the target. Saturates at UINT64_MAX
+// instead of wrapping.
+constexpr uint64_t kIKStepWork = 12;
+uint64_t IKSolveWork(const PMXIK& ik);
 
 }  // namespace VELDRUN

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/IKChainModel.h"
+#include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/VmdWriter.h"
@@ -312,5 +314,84 @@ TEST(HostileValue, TruncatedPluginIsSkippedByName) {
       << r.out;
   EXPECT_TRUE(fs::exists(run.dir.File("m.fbx")));
 }
+
+// --- IK work. A model whose IK chains would cost a pose more than a model
+// may ask (long chains, many IK bones, huge loop counts) is refused at load
+// with a line naming the IK bone of the largest share.
+
+PmxModel ChainModel(int chains, int links, int32_t iterations, bool goalOnTarget = false) {
+  IKChainShape shape;
+  shape.chains = chains;
+  shape.links = links;
+  shape.iterations = iterations;
+  shape.goalOnTarget = goalOnTarget;
+  return LockedIKChainModel(shape);
+}
+
+// Five chains at one iteration; the fourth at the cap takes the largest share.
+PmxModel OneHeavyChain() {
+  PmxModel m = ChainModel(5, 35, 1);
+  for (PmxBone& bone : m.bones)
+    if (bone.name == "ik3") bone.ikLoops = 1024;
+  return m;
+}
+
+struct IKWorkCase {
+  const char* name;
+  bool pmd;  // the model written as a PMD
+  PmxModel model;
+  const char* line;  // the refusal, or empty when the model is accepted
+};
+
+class HostileIKWork : public ::testing::TestWithParam<IKWorkCase> {};
+
+TEST_P(HostileIKWork, RefusedAboveTheBoundNamingTheBone) {
+  const IKWorkCase& c = GetParam();
+  TestFolder dir;
+  const std::string modelName = c.pmd ? "m.pmd" : "m.pmx";
+  const std::string model =
+      c.pmd ? dir.Write(modelName, WritePmd(PmdFromPmx(c.model))) : dir.Write(modelName, WritePmx(c.model));
+  const std::string motion = dir.Write("w.vmd", WriteVmd(OneBoneKey(3)));
+  ProcessOptions options;
+  options.workingDirectory = dir.path();
+  options.timeoutSeconds = 120;
+  const ProcessResult r = RunVeldrun({model, motion}, options);
+  ASSERT_TRUE(r.started);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  if (std::string(c.line).empty()) {
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("[Error] IK bone"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(dir.File("m.fbx")));
+    return;
+  }
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(c.line))) << r.out;
+  EXPECT_TRUE(HasLine(r, "Can't open pmd/pmx file. " + model)) << r.out;
+  std::vector<std::string> expected{modelName, "w.vmd"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(NamesIn(dir.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, HostileIKWork,
+    ::testing::Values(
+        IKWorkCase{"LongChain", false, ChainModel(1, 2000, 1024),
+                   R"(\[Error\] IK bone 2001:ik0: links 2000, iterations 1024; the model's IK needs [0-9]+ bone )"
+                   R"(updates per pose, at most 1000000\.)"},
+        IKWorkCase{"HugeLoopCount", false, ChainModel(1, 40, 2147483647),
+                   R"(\[Error\] IK bone 41:ik0: links 40, iterations 2147483647; the model's IK needs 1372[0-9]{3} )"},
+        // Each chain is cheap; the pass over every bone after each is not.
+        IKWorkCase{"ManyIKBones", false, ChainModel(3000, 1, 1),
+                   R"(\[Error\] IK bone 2:ik0: links 1, iterations 1; the model's IK needs [0-9]{8} )"},
+        IKWorkCase{"LargestShareNamed", false, OneHeavyChain(),
+                   R"(\[Error\] IK bone 147:ik3: links 35, iterations 1024;)"},
+        IKWorkCase{"PmdLongChain", true, ChainModel(1, 200, 1024),
+                   R"(\[Error\] IK bone 201:ik0: links 200, iterations 1024; the model's IK needs [0-9]+ bone )"},
+        // Either side of the bound: 966,756 and 1,013,863 bone updates.
+        IKWorkCase{"JustUnderTheBound", false, ChainModel(1, 32, 1024, true), ""},
+        IKWorkCase{"JustOverTheBound", false, ChainModel(1, 33, 1024, true),
+                   R"(\[Error\] IK bone 34:ik0: links 33, iterations 1024; the model's IK needs 1013863 bone )"}),
+    [](const ::testing::TestParamInfo<IKWorkCase>& info) { return std::string(info.param.name); });
 
 }  // namespace hostile_test
