@@ -6,6 +6,7 @@
 
 #include "fbx/io/FbxFieldIO.h"
 #include "tests/fbx/io/FieldTestSupport.h"
+#include "tests/fixtures/FbxFieldWalk.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace {
@@ -279,36 +280,6 @@ TEST(FieldRead, BigEndianBinaryFilesAreSwapped)
 
 namespace {
 
-// Reads every field, value and array of the current block and below.
-void ReadEverything(FbxFieldIO& io, int depth)
-{
-    int fields = io.FieldGetCount();
-    for (int i = 0; i < fields && depth < 300; ++i) {
-        const char* name = io.FieldGetName(i);
-        if (!name || !io.FieldReadBegin(name)) continue;
-        while (io.FieldReadGetCount() > 0) {
-            int count = 0;
-            switch (io.FieldReadGetType()) {
-            case 'd': io.FieldReadArrayD(count); break;
-            case 'f': io.FieldReadArrayF(count); break;
-            case 'i': io.FieldReadArrayI(count); break;
-            case 'l': io.FieldReadArrayLL(count); break;
-            case 'b': io.FieldReadArrayB(count); break;
-            case 'c': io.FieldReadArrayUC(count); break;
-            case 'h': io.FieldReadArrayS16(count); break;
-            case 'a': io.FieldReadArrayD(count); break;
-            case 'R': io.FieldReadR(&count); break;
-            default: io.FieldReadS(); break;
-            }
-        }
-        if (io.FieldReadIsBlock() && io.FieldReadBlockBegin()) {
-            ReadEverything(io, depth + 1);
-            io.FieldReadBlockEnd();
-        }
-        io.FieldReadEnd();
-    }
-}
-
 TEST(FieldRead, DamagedFilesNeverReadOutOfBounds)
 {
     TestFolder folder;
@@ -343,7 +314,7 @@ TEST(FieldRead, DamagedFilesNeverReadOutOfBounds)
             FbxStatus readStatus;
             FbxFieldIO io(&readStatus);
             io.SetFbx7Mode(true);
-            if (io.ProjectOpen(path.c_str())) ReadEverything(io, 0);
+            if (io.ProjectOpen(path.c_str())) VELDRUN::Testing::ReadFieldBlock(io);
         }
     }
 }
