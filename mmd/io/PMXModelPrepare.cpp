@@ -6,6 +6,7 @@
 #include "core/Console.h"
 #include "mmd/export/GeneratedMorph.h"
 #include "mmd/export/MeshSplit.h"
+#include "mmd/io/ModelValueLimits.h"
 #include "mmd/model/PMXModel.h"
 
 namespace VELDRUN {
@@ -59,6 +60,7 @@ void ComputeBoundingBox(PMXModel& model) {
 }  // namespace
 
 void PMXModel::PrepareAfterLoad(const XMLConfig& config) {
+  LimitModelValues(*this);
   const GlobalSettingsBlock& g = config.globalSettings;
   BuildMaterialMap(*this);
   CollectIKLinkBones(*this);

@@ -1,0 +1,324 @@
+// Non-finite and huge numbers in a model file: the conversion clamps each
+// kind with one warning naming the count and the first value, and writes
+// only finite numbers into the scene and the side files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/ChunkReader.h"
+#include "tests/fixtures/PmdWriter.h"
+#include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/VmdWriter.h"
+#include "tests/fixtures/XmlConfigWriter.h"
+
+using namespace VELDRUN::Testing;
+
+namespace model_values_test {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+// Finite, below the readers' scrubbing of 2^127 and above, so it reaches the
+// model as it stands.
+constexpr float kHuge = 1e38f;
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A number printed as infinite or NaN, wherever it stands in a text.
+bool HasNonFiniteToken(const std::string& text) {
+  static const std::regex token(R"((^|[^A-Za-z0-9_])(inf|infinity|nan)\b)", std::regex::icase);
+  return std::regex_search(text, token);
+}
+
+// Every float of a side file, header and records alike, is finite; the
+// first that is not is named.
+std::string FirstNonFiniteFloat(const std::string& path) {
+  ChunkFile file;
+  std::string error;
+  if (!ParseChunkFile(ReadFileBytes(path), file, &error)) return path + ": " + error;
+  auto bad = [](float v) { return !std::isfinite(v); };
+  if (std::any_of(file.headerFloats.begin(), file.headerFloats.end(), bad)) return path + ": header";
+  for (const Chunk& chunk : file.chunks) {
+    for (size_t r = 0; r < chunk.records.size(); ++r) {
+      const ChunkRecord& record = chunk.records[r];
+      if (std::any_of(record.floats.begin(), record.floats.end(), bad) ||
+          std::any_of(record.varFloats.begin(), record.varFloats.end(), bad)) {
+        return path + ": " + chunk.tag + " record " + std::to_string(r);
+      }
+    }
+  }
+  return "";
+}
+
+int32_t BoneNamed(const PmxModel& m, const std::string& name) {
+  for (size_t i = 0; i < m.bones.size(); ++i)
+    if (m.bones[i].name == name) return static_cast<int32_t>(i);
+  return -1;
+}
+
+int32_t FirstVertexOfType(const PmxModel& m, uint8_t type) {
+  for (size_t i = 0; i < m.vertices.size(); ++i)
+    if (m.vertices[i].deformType == type) return static_cast<int32_t>(i);
+  return -1;
+}
+
+// The first rigid body the physics moves (the hair chain).
+size_t FirstSimulatedBody(const PmxModel& m) {
+  for (size_t i = 0; i < m.bodies.size(); ++i)
+    if (m.bodies[i].mode != 0) return i;
+  return 0;
+}
+
+struct ValueCase {
+  const char* name;
+  bool pmd;  // the sample as a PMD model, else as a PMX model
+  std::function<void(PmxModel&)> editPmx;
+  std::function<void(PmdModel&)> editPmd;
+  const char* warning;  // pattern of the one warning line
+};
+
+// The sample model and its walk, converted in a folder of their own.
+struct ValueConversion {
+  TestFolder dir;
+  std::string model;
+  std::string motion;
+  ProcessResult result;
+
+  explicit ValueConversion(const ValueCase& c) {
+    PmxModel pmx = MannequinPmxModel();
+    if (c.editPmx) c.editPmx(pmx);
+    if (c.pmd) {
+      PmdModel pmd = PmdFromPmx(pmx);
+      if (c.editPmd) c.editPmd(pmd);
+      model = dir.Write("m.pmd", WritePmd(pmd));
+    } else {
+      model = dir.Write("m.pmx", WritePmx(pmx));
+    }
+    motion = dir.Write("walk.vmd", WriteVmd(SampleWalkMotion()));
+    ProcessOptions options;
+    options.workingDirectory = dir.path();
+    options.timeoutSeconds = 120;
+    result = RunVeldrun({model, motion}, options);
+  }
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
+class ModelValue : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(ModelValue, ClampedWithOneWarningAndWrittenFinite) {
+  const ValueCase& c = GetParam();
+  ValueConversion run(c);
+  const ProcessResult& r = run.result;
+  ASSERT_TRUE(r.started);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+
+  // One line for the kind, and none for any other.
+  const std::vector<std::string> lines = r.Lines();
+  std::vector<std::string> warnings;
+  for (const std::string& line : lines)
+    if (line.find(" values beyond ") != std::string::npos) warnings.push_back(line);
+  EXPECT_EQ(warnings.size(), 1u) << r.out;
+  if (!warnings.empty()) {
+    EXPECT_TRUE(std::regex_match(warnings[0], std::regex(c.warning))) << warnings[0];
+  }
+
+  const std::string fbx = ReadWholeFile(run.dir.File("m.fbx"));
+  ASSERT_FALSE(fbx.empty());
+  EXPECT_FALSE(HasNonFiniteToken(fbx));
+  const std::string xml = ReadWholeFile(run.dir.File("m.xml"));
+  ASSERT_FALSE(xml.empty());
+  EXPECT_FALSE(HasNonFiniteToken(xml));
+  for (const char* side : {"m.model.bytes", "m.extra.bytes", "walk.anim.bytes"}) {
+    EXPECT_EQ(FirstNonFiniteFloat(run.dir.File(side)), "");
+  }
+}
+
+// Warning patterns: the kind, the count, the bound and the first value with
+// the element holding it.
+#define VALUES_BEYOND(count, kind, bound, first, where) \
+  "PMXImporter: Warning: " count " " kind " values beyond " bound " clamped; the first, " first " at " where "\\."
+
+INSTANTIATE_TEST_SUITE_P(
+    ModelFields, ModelValue,
+    ::testing::Values(
+        ValueCase{"VertexPosition", false, [](PmxModel& m) { m.vertices[0].position[0] = kHuge; }, nullptr,
+                  VALUES_BEYOND("1", "vertex position", "1e\\+06", "1e\\+38", "vertex 0")},
+        ValueCase{"VertexNormal", false, [](PmxModel& m) { m.vertices[5].normal[1] = -kHuge; }, nullptr,
+                  VALUES_BEYOND("1", "vertex normal", "1e\\+06", "-1e\\+38", "vertex 5")},
+        ValueCase{"VertexUV", false, [](PmxModel& m) { m.vertices[2].uv[1] = kHuge; }, nullptr,
+                  VALUES_BEYOND("1", "vertex UV", "1e\\+06", "1e\\+38", "vertex 2")},
+        // The second weight is one less the first: both are NaN.
+        ValueCase{"VertexWeight", false,
+                  [](PmxModel& m) { m.vertices[static_cast<size_t>(FirstVertexOfType(m, 1))].weights[0] = kNaN; },
+                  nullptr, VALUES_BEYOND("2", "vertex weight", "1e\\+06", "-?nan", "vertex [0-9]+")},
+        ValueCase{"VertexSdef", false,
+                  [](PmxModel& m) { m.vertices[static_cast<size_t>(FirstVertexOfType(m, 3))].sdefR0[1] = kInf; },
+                  nullptr, VALUES_BEYOND("1", "vertex SDEF", "1e\\+06", "inf", "vertex [0-9]+")},
+        ValueCase{"VertexEdgeScale", false, [](PmxModel& m) { m.vertices[7].edgeScale = -kInf; }, nullptr,
+                  VALUES_BEYOND("1", "vertex edge scale", "1e\\+06", "-inf", "vertex 7")},
+        ValueCase{"MaterialColour", false, [](PmxModel& m) { m.materials[1].ambient[2] = kHuge; }, nullptr,
+                  VALUES_BEYOND("1", "material colour", "1e\\+06", "1e\\+38", "material 1 \\(顔\\)")},
+        ValueCase{"MaterialSpecularPower", false, [](PmxModel& m) { m.materials[0].specularPower = kNaN; }, nullptr,
+                  VALUES_BEYOND("1", "material specular power", "1e\\+06", "-?nan", "material 0 \\(.*\\)")},
+        ValueCase{"MaterialEdgeSize", false, [](PmxModel& m) { m.materials[2].edgeSize = kInf; }, nullptr,
+                  VALUES_BEYOND("1", "material edge size", "1e\\+06", "inf", "material 2 \\(髪\\)")},
+        // Every bone below it moves with its rest position (a body on
+        // such a bone, whose position the file gives in the model, would
+        // be far from it and clamped too).
+        ValueCase{"BonePosition", false,
+                  [](PmxModel& m) { m.bones[static_cast<size_t>(BoneNamed(m, "下半身"))].position[1] = kHuge; },
+                  nullptr, VALUES_BEYOND("1", "bone position", "1e\\+06", "1e\\+38", "bone [0-9]+ \\(下半身\\)")},
+        ValueCase{"BoneTailOffset", false,
+                  [](PmxModel& m) {
+                    PmxBone& b = m.bones[static_cast<size_t>(BoneNamed(m, "髪3"))];
+                    b.flags &= static_cast<uint16_t>(~kPmxBoneTailIsBone);
+                    b.tailOffset[0] = -kHuge;
+                  },
+                  nullptr, VALUES_BEYOND("1", "bone tail offset", "1e\\+06", "-1e\\+38", "bone [0-9]+ \\(髪3\\)")},
+        ValueCase{"BoneInheritRate", false,
+                  [](PmxModel& m) {
+                    PmxBone& b = m.bones[static_cast<size_t>(BoneNamed(m, "首"))];
+                    b.flags |= kPmxBoneInheritRotation | kPmxBoneInheritTranslation | kPmxBoneMovable;
+                    b.inheritParent = BoneNamed(m, "上半身");
+                    b.inheritRate = kNaN;
+                  },
+                  nullptr, VALUES_BEYOND("1", "bone inherit rate", "1e\\+06", "-?nan", "bone [0-9]+ \\(首\\)")},
+        ValueCase{"BoneFixedAxis", false,
+                  [](PmxModel& m) {
+                    PmxBone& b = m.bones[static_cast<size_t>(BoneNamed(m, "頭"))];
+                    b.flags |= kPmxBoneFixedAxis;
+                    b.fixedAxis[2] = kHuge;
+                  },
+                  nullptr, VALUES_BEYOND("1", "bone axis", "1e\\+06", "-1e\\+38", "bone [0-9]+ \\(頭\\)")},
+        ValueCase{"IKAngle", false,
+                  [](PmxModel& m) {
+                    for (PmxBone& b : m.bones)
+                      if (b.flags & kPmxBoneIK) {
+                        b.ikAngle = kInf;
+                        break;
+                      }
+                  },
+                  nullptr, VALUES_BEYOND("1", "IK angle", "1e\\+06", "inf", "bone [0-9]+ \\(.*\\)")},
+        ValueCase{"IKLinkLimit", false,
+                  [](PmxModel& m) {
+                    for (PmxBone& b : m.bones)
+                      if ((b.flags & kPmxBoneIK) && !b.ikLinks.empty()) {
+                        b.ikLinks[0].hasLimit = true;
+                        b.ikLinks[0].upper[1] = kHuge;
+                        break;
+                      }
+                  },
+                  nullptr, VALUES_BEYOND("1", "IK link limit", "1e\\+06", "-1e\\+38", "bone [0-9]+ \\(.*\\)")},
+        ValueCase{"GroupMorphWeight", false, [](PmxModel& m) { m.morphs[3].group[1].weight = kInf; }, nullptr,
+                  VALUES_BEYOND("1", "group morph weight", "1e\\+06", "inf", "morph 3 \\(笑顔\\)")},
+        ValueCase{"VertexMorphOffset", false, [](PmxModel& m) { m.morphs[0].vertices[1].offset[0] = kHuge; },
+                  nullptr, VALUES_BEYOND("1", "vertex morph offset", "1e\\+06", "1e\\+38", "morph 0 \\(まばたき\\)")},
+        ValueCase{"BoneMorphOffset", false, [](PmxModel& m) { m.morphs[2].bones[0].translation[1] = -kHuge; },
+                  nullptr, VALUES_BEYOND("1", "bone morph offset", "1e\\+06", "-1e\\+38", "morph 2 \\(腕上げ\\)")},
+        ValueCase{"UVMorphOffset", false,
+                  [](PmxModel& m) {
+                    PmxMorph uv;
+                    uv.name = "UV";
+                    uv.type = 3;
+                    uv.uvs = {{4, {0.1f, kHuge, 0, 0}}};
+                    m.morphs.push_back(uv);
+                  },
+                  nullptr, VALUES_BEYOND("1", "UV morph offset", "1e\\+06", "1e\\+38", "morph 5 \\(UV\\)")},
+        ValueCase{"MaterialMorphValue", false, [](PmxModel& m) { m.morphs[4].materials[0].specularPower = kNaN; },
+                  nullptr, VALUES_BEYOND("1", "material morph value", "1e\\+06", "-?nan", "morph 4 \\(青ざめ\\)")},
+        ValueCase{"RigidBodySize", false, [](PmxModel& m) { m.bodies[FirstSimulatedBody(m)].size[0] = kNaN; },
+                  nullptr, VALUES_BEYOND("1", "rigid body size", "1e\\+06", "-?nan", "rigid body 2 \\(髪1\\)")},
+        ValueCase{"RigidBodyPosition", false,
+                  [](PmxModel& m) { m.bodies[FirstSimulatedBody(m) + 1].position[1] = kHuge; }, nullptr,
+                  VALUES_BEYOND("1", "rigid body position", "1e\\+06", "1e\\+38", "rigid body 3 \\(髪2\\)")},
+        ValueCase{"RigidBodyRotation", false, [](PmxModel& m) { m.bodies[0].rotation[2] = kHuge; }, nullptr,
+                  VALUES_BEYOND("1", "rigid body rotation", "1e\\+06", "1e\\+38", "rigid body 0 \\(頭\\)")},
+        ValueCase{"RigidBodyMass", false, [](PmxModel& m) { m.bodies[FirstSimulatedBody(m)].mass = kInf; },
+                  nullptr, VALUES_BEYOND("1", "rigid body mass", "1e\\+06", "inf", "rigid body 2 \\(髪1\\)")},
+        ValueCase{"RigidBodyDamping", false,
+                  [](PmxModel& m) { m.bodies[FirstSimulatedBody(m) + 2].angularDamping = kNaN; }, nullptr,
+                  VALUES_BEYOND("1", "rigid body damping", "1e\\+06", "-?nan", "rigid body 4 \\(髪3\\)")},
+        ValueCase{"RigidBodyFriction", false, [](PmxModel& m) { m.bodies[FirstSimulatedBody(m)].friction = -kInf; },
+                  nullptr, VALUES_BEYOND("1", "rigid body friction", "1e\\+06", "-inf", "rigid body 2 \\(髪1\\)")},
+        ValueCase{"JointPosition", false, [](PmxModel& m) { m.joints[1].position[0] = kHuge; }, nullptr,
+                  VALUES_BEYOND("1", "joint position", "1e\\+06", "1e\\+38", "joint 1 \\(髪2\\)")},
+        ValueCase{"JointTranslationLimit", false, [](PmxModel& m) { m.joints[0].positionUpper[1] = kHuge; }, nullptr,
+                  VALUES_BEYOND("1", "joint translation limit", "1e\\+06", "1e\\+38", "joint 0 \\(髪1\\)")},
+        ValueCase{"JointRotationLimit", false, [](PmxModel& m) { m.joints[2].rotationLower[2] = -kHuge; }, nullptr,
+                  VALUES_BEYOND("1", "joint rotation limit", "1e\\+06", "-1e\\+38", "joint 2 \\(髪3\\)")},
+        // Springs have a range of their own: real models hold 1e5.
+        ValueCase{"JointSpring", false, [](PmxModel& m) { m.joints[0].springPosition[1] = kHuge; }, nullptr,
+                  VALUES_BEYOND("1", "joint spring", "1e\\+09", "1e\\+38", "joint 0 \\(髪1\\)")},
+        ValueCase{"PmdVertexPosition", true, nullptr, [](PmdModel& m) { m.vertices[3].position[1] = kHuge; },
+                  VALUES_BEYOND("1", "vertex position", "1e\\+06", "1e\\+38", "vertex 3")},
+        ValueCase{"PmdMaterialColour", true, nullptr, [](PmdModel& m) { m.materials[0].diffuse[1] = kNaN; },
+                  VALUES_BEYOND("1", "material colour", "1e\\+06", "-?nan", "material 0")},
+        ValueCase{"PmdIKAngle", true, nullptr, [](PmdModel& m) { m.iks[0].angle = -kInf; },
+                  VALUES_BEYOND("1", "IK angle", "1e\\+06", "-inf", "bone [0-9]+ \\(.*\\)")},
+        ValueCase{"PmdRigidBodyMass", true, nullptr, [](PmdModel& m) { m.bodies[2].mass = kNaN; },
+                  VALUES_BEYOND("1", "rigid body mass", "1e\\+06", "-?nan", "rigid body 2 \\(.*\\)")},
+        ValueCase{"PmdJointSpring", true, nullptr, [](PmdModel& m) { m.joints[0].springRotation[0] = kHuge; },
+                  VALUES_BEYOND("1", "joint spring", "1e\\+09", "1e\\+38", "joint 0 \\(.*\\)")}),
+    [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+
+#undef VALUES_BEYOND
+
+// The file version is the model's own value: no element to name.
+TEST(ModelValueVersion, NaNVersionIsClampedWithoutAnElement) {
+  ValueCase c{"Version", false, [](PmxModel& m) { m.version = kNaN; }, nullptr, ""};
+  ValueConversion run(c);
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
+  const std::vector<std::string> lines = run.result.Lines();
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& line) {
+                           return std::regex_match(
+                               line, std::regex("PMXImporter: Warning: 1 file version values beyond 1e\\+06 "
+                                                "clamped; the first, -?nan\\."));
+                         }),
+            lines.end())
+      << run.result.out;
+  EXPECT_EQ(FirstNonFiniteFloat(run.dir.File("m.model.bytes")), "");
+  EXPECT_FALSE(HasNonFiniteToken(ReadWholeFile(run.dir.File("m.xml"))));
+}
+
+// A value past the bound keeps its sign and becomes the bound; a NaN becomes
+// 0; the values around them stay as they were.
+TEST(ModelValueVersion, HugeValuesBecomeTheBoundAndNaNBecomesZero) {
+  ValueCase c{"Bound", false,
+              [](PmxModel& m) {
+                m.vertices[0].position[0] = -kHuge;
+                m.vertices[0].position[1] = 1.5f;
+                m.vertices[0].edgeScale = kNaN;
+              },
+              nullptr, ""};
+  ValueConversion run(c);
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
+  ChunkFile extra;
+  std::string error;
+  ASSERT_TRUE(ParseChunkFile(ReadFileBytes(run.dir.File("m.extra.bytes")), extra, &error)) << error;
+  const Chunk* vertices = extra.Find("VTX_");
+  ASSERT_NE(vertices, nullptr);
+  ASSERT_FALSE(vertices->records.empty());
+  const std::vector<float>& f = vertices->records[0].floats;
+  ASSERT_GE(f.size(), 9u);
+  EXPECT_EQ(f[0], -1e6f);
+  EXPECT_EQ(f[1], 1.5f);
+  EXPECT_EQ(f[8], 0.0f);  // edge scale
+}
+
+}  // namespace model_values_test
