@@ -261,22 +261,8 @@ void FbxAnimEvalClassic::EvaluateLocalTRS(FbxNodeEvaluationEntry& entry, FbxNode
     FbxVector4 r(values[1][0], values[1][1], values[1][2], 0.0);
     FbxVector4 s(values[2][0], values[2][1], values[2][2], 0.0);
     FbxNodeTransform& transform = node->GetTransform();
-    if (node->TranslationActive.Get()) transform.GetTranslationLimits().Apply(t, t);
-    if (node->RotationActive.Get()) {
-        if (node->GetRotationSpaceForLimitOnly(pivotSet)) {
-            // Clamped as plain angles of the whole rotation, then back.
-            FbxAffineMatrix full;
-            transform.GetRotationSpace().VectorToMatrix(full, r);
-            FbxVector4 limited = full.RotationPartToEuler();
-            transform.GetRotationLimits().Apply(limited, limited);
-            FbxAffineMatrix clamped;
-            clamped.SetRotationPart(limited);
-            transform.GetRotationSpace().MatrixToVector(r, clamped);
-        } else {
-            transform.GetRotationLimits().Apply(r, r);
-        }
-    }
-    if (node->ScalingActive.Get()) transform.GetScalingLimits().Apply(s, s);
+    transform.ApplyLimits(t, r, s, node->TranslationActive.Get(), node->RotationActive.Get(),
+                          node->GetRotationSpaceForLimitOnly(pivotSet), node->ScalingActive.Get());
     entry.mLocalTranslation = t;
     entry.mLocalRotation = r;
     entry.mLocalScaling = s;

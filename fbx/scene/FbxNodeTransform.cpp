@@ -50,6 +50,26 @@ bool FbxNodeTransform::UsesRotationSpace(bool force) const
     return mRotationLimits.GetActive() && (!mRotationSpaceForLimitOnly || force);
 }
 
+void FbxNodeTransform::ApplyLimits(FbxVector4& t, FbxVector4& r, FbxVector4& s, bool translationOn, bool rotationOn,
+                                   bool rotationLimitOnly, bool scalingOn) const
+{
+    if (translationOn) mTranslationLimits.Apply(t, t);
+    if (rotationOn) {
+        if (rotationLimitOnly) {
+            FbxAffineMatrix full;
+            mRotationSpace.VectorToMatrix(full, r);
+            FbxVector4 limited = full.RotationPartToEuler();
+            mRotationLimits.Apply(limited, limited);
+            FbxAffineMatrix clamped;
+            clamped.SetRotationPart(limited);
+            mRotationSpace.MatrixToVector(r, clamped);
+        } else {
+            mRotationLimits.Apply(r, r);
+        }
+    }
+    if (scalingOn) mScalingLimits.Apply(s, s);
+}
+
 void FbxNodeTransform::ComputeRotationWithLimits(FbxAffineMatrix& out, const FbxVector4& rotation, bool force) const
 {
     if (UsesRotationSpace(force))

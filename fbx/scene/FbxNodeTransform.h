@@ -64,6 +64,11 @@ public:
                                       const FbxAffineMatrix& S) const;
     void ComputeRotationWithLimits(FbxAffineMatrix& out, const FbxVector4& rotation, bool force) const;
     void ComputeLimitedRotation(FbxVector4& out, const FbxAffineMatrix& matrix, bool force) const;
+    // Clamps local values to the limits of each kind that is switched on;
+    // with rotationLimitOnly the rotation is clamped as plain angles of the
+    // whole rotation (rotation space included) and turned back.
+    void ApplyLimits(FbxVector4& t, FbxVector4& r, FbxVector4& s, bool translationOn, bool rotationOn,
+                     bool rotationLimitOnly, bool scalingOn) const;
     // Scale-shear part of the global matrix from the parent's scale-shear PS,
     // the local scaling S and rotation R, and the parent's scaling ps.
     void ComputeLocalMatrix(FbxAffineMatrix& out, const FbxAffineMatrix& PS, const FbxAffineMatrix& S,

@@ -28,21 +28,7 @@ void FbxPivotConversionSetup::Convert(FbxVector4 trs[eKindCount], const FbxVecto
     FbxVector4& s = trs[eScaling];
     // The limits are applied as the evaluator applies them, so that what it
     // showed with them on is what the curves hold once they are off.
-    if (mTranslationLimited) mSource.GetTranslationLimits().Apply(t, t);
-    if (mRotationLimited) {
-        if (mRotationLimitOnly) {
-            FbxAffineMatrix full;
-            mSource.GetRotationSpace().VectorToMatrix(full, r);
-            FbxVector4 limited = full.RotationPartToEuler();
-            mSource.GetRotationLimits().Apply(limited, limited);
-            FbxAffineMatrix clamped;
-            clamped.SetRotationPart(limited);
-            mSource.GetRotationSpace().MatrixToVector(r, clamped);
-        } else {
-            mSource.GetRotationLimits().Apply(r, r);
-        }
-    }
-    if (mScalingLimited) mSource.GetScalingLimits().Apply(s, s);
+    mSource.ApplyLimits(t, r, s, mTranslationLimited, mRotationLimited, mRotationLimitOnly, mScalingLimited);
     if (!mOffsetsDiffer && !mRotationDiffers) return;
 
     // The whole local rotation (pre-rotation, angles, post-rotation) stays;
