@@ -90,17 +90,18 @@ FbxTime FbxTimeAbs(const FbxTime& time)
 // ---------------------------------------------------------------------------
 // Seconds and counts
 
+int64_t FbxSaturatedTicks(double ticks)
+{
+    if (!(ticks > -9.2233720368547758e18)) return ticks < 0.0 ? FbxTimeMinusInfinite : 0;
+    if (ticks >= 9.2233720368547758e18) return FbxTimeInfinite;
+    return static_cast<int64_t>(ticks);
+}
+
 int64_t FbxTime::SetSeconds(double seconds)
 {
     double ticks = seconds * static_cast<double>(FbxTicksPerSecond);
     ticks += seconds >= 0.0 ? 0.005 : -0.005;
-    // Out-of-range values (and NaN) saturate rather than overflow.
-    if (!(ticks > -9.2233720368547758e18))
-        mTime = ticks < 0.0 ? FbxTimeMinusInfinite : 0;
-    else if (ticks >= 9.2233720368547758e18)
-        mTime = FbxTimeInfinite;
-    else
-        mTime = static_cast<int64_t>(ticks);
+    mTime = FbxSaturatedTicks(ticks);
     return mTime;
 }
 

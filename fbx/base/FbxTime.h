@@ -11,6 +11,10 @@ constexpr int64_t FbxTicksPerHour = 166270168800000LL;
 constexpr int64_t FbxTimeInfinite = INT64_MAX;
 constexpr int64_t FbxTimeMinusInfinite = INT64_MIN;
 
+// A tick count computed in doubles, truncated; values out of range saturate
+// to the infinities and NaN gives 0, instead of overflowing.
+int64_t FbxSaturatedTicks(double ticks);
+
 // A signed 64-bit tick count at 46,186,158,000 ticks per second. Tick
 // arithmetic wraps. Mode arguments of 0 (Default) mean the process-wide
 // current mode; protocol DefaultProtocol means the process-wide protocol.

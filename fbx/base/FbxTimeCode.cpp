@@ -263,13 +263,7 @@ void FbxTime::SetFrame(int64_t frames, int mode)
 
 void FbxTime::SetFramePrecise(double frames, int mode)
 {
-    double ticks = static_cast<double>(GetOneFrameValue(mode)) * frames;
-    if (!(ticks > -9.2233720368547758e18))
-        mTime = ticks < 0.0 ? FbxTimeMinusInfinite : 0;
-    else if (ticks >= 9.2233720368547758e18)
-        mTime = FbxTimeInfinite;
-    else
-        mTime = static_cast<int64_t>(ticks);
+    mTime = FbxSaturatedTicks(static_cast<double>(GetOneFrameValue(mode)) * frames);
 }
 
 FbxTime FbxTime::GetFramedTime(bool nearest) const
