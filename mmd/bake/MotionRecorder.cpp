@@ -8,7 +8,9 @@
 #include <limits>
 #include <vector>
 
+#include "core/Console.h"
 #include "core/JobQueue.h"
+#include "core/TextConvert.h"
 #include "mmd/model/PMXModel.h"
 #include "platform/Memory.h"
 
@@ -465,11 +467,20 @@ void MotionRecorder::Bone::Convert() {
   if (n == 0) return;
   if (!translations.Resize(n) || !rotations.Resize(n)) Platform::ExitOutOfMemory();
   float s = vertexScale;
+  auto finite = [](const Vec4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
   for (uint32_t i = 0; i < n; ++i) {
     const RecordedMatrix& r = frames[i];
     translations[i] = {r.m[12] * s, r.m[13] * s, r.m[14] * s, 0.0f};
     Matrix3 m = RotationPart(r);
     rotations[i] = i == 0 ? MatrixToEulerXYZ(m) : UnwrapEuler(m, rotations[i - 1]);
+    // A pose the physics or a chain of inherited translations blew past
+    // what a float holds keeps the frame before (the rest for the first),
+    // so that no curve carries an infinite or NaN key.
+    if (!finite(translations[i]) || !finite(rotations[i])) {
+      if (nonFiniteFrames++ == 0) firstNonFiniteFrame = i;
+      translations[i] = i == 0 ? Vec4() : translations[i - 1];
+      rotations[i] = i == 0 ? Vec4() : rotations[i - 1];
+    }
   }
   for (Vec4& r : rotations) {
     r.x = r.x * kDegreesPerRadian;
@@ -593,6 +604,31 @@ void MotionRecorder::ReduceKeys(LibKW::CachedPararellThreadQueue& queue) {
   queue.Run(take, queue.WorkerCount());
   take(0, 0);
   queue.WaitAll();
+  ReportNonFiniteFrames();
+}
+
+void MotionRecorder::ReportNonFiniteFrames() const {
+  uint32_t frames = 0, records = 0;
+  const Bone* first = nullptr;
+  int32_t firstBone = -1;
+  for (uint32_t i = 0; i <= bones.count; ++i) {
+    const Bone* b = i < bones.count ? bones[i].get() : rootRecord.get();
+    if (!b || !b->nonFiniteFrames) continue;
+    frames += b->nonFiniteFrames;
+    ++records;
+    if (!first) {
+      first = b;
+      firstBone = i < bones.count ? static_cast<int32_t>(i) : -1;
+    }
+  }
+  if (!first) return;
+  NarrowString name("root");
+  if (firstBone >= 0 && model && static_cast<uint32_t>(firstBone) < model->bones.count &&
+      model->bones[static_cast<uint32_t>(firstBone)])
+    name = WideToUtf8(model->bones[static_cast<uint32_t>(firstBone)]->nameJp);
+  ConsolePrint("MotionRecorder: Warning: %u frames of %u bones were not finite and keep the frame before; the first, "
+               "bone %d (%s) at frame %u.",
+               frames, records, firstBone, name.c_str(), first->firstNonFiniteFrame);
 }
 
 void MotionRecorder::ReduceRange(uint32_t first, uint32_t count) {

@@ -94,6 +94,8 @@ class MotionRecorder {
     AlignedArray<Vec4> rotations;     // Euler degrees x, y, z, continuous, and 0
     AlignedArray<uint8_t> keepTranslation[3];
     AlignedArray<uint8_t> keepRotation[3];
+    uint32_t nonFiniteFrames = 0;  // frames Convert found not finite
+    uint32_t firstNonFiniteFrame = 0;
 
     // Stores the matrix of one frame, growing the array when needed.
     void SetFrame(uint32_t index, const float* matrix);
@@ -128,6 +130,8 @@ class MotionRecorder {
                              float tolerance1, float tolerance2);
 
  private:
+  // One line for the frames Convert found not finite, naming the first.
+  void ReportNonFiniteFrames() const;
   void JoinStorageToucher();
   std::thread storageToucher_;  // maps the shared block's pages while the warm-up runs
 };

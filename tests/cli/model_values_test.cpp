@@ -321,4 +321,77 @@ TEST(ModelValueVersion, HugeValuesBecomeTheBoundAndNaNBecomesZero) {
   EXPECT_EQ(f[8], 0.0f);  // edge scale
 }
 
+// Values each within range can still make a pose no float holds: rates
+// multiply along a chain of inherited translations, and stiff springs on
+// heavy, huge bodies blow the physics up. The frames that are not finite keep
+// the frame before, with one line naming the first.
+struct DerivedCase {
+  const char* name;
+  std::function<void(PmxModel&)> edit;
+  bool surelyNonFinite;  // the warning must be there
+};
+
+void PrintTo(const DerivedCase& c, std::ostream* os) { *os << c.name; }
+
+class DerivedValue : public ::testing::TestWithParam<DerivedCase> {};
+
+TEST_P(DerivedValue, PoseKeepsTheFrameBeforeAndTheSceneStaysFinite) {
+  const DerivedCase& c = GetParam();
+  ValueConversion run(ValueCase{c.name, false, c.edit, nullptr, ""});
+  const ProcessResult& r = run.result;
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.signal, 0);
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  if (c.surelyNonFinite) {
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("(^|\n)MotionRecorder: Warning: [0-9]+ frames of [0-9]+ bones "
+                                                    "were not finite and keep the frame before; the first, bone "
+                                                    "[0-9]+ \\(chain[0-9]+\\) at frame [0-9]+\\.\n")))
+        << r.out;
+  }
+  EXPECT_FALSE(HasNonFiniteToken(ReadWholeFile(run.dir.File("m.fbx"))));
+  for (const char* side : {"m.model.bytes", "m.extra.bytes", "walk.anim.bytes"}) {
+    EXPECT_EQ(FirstNonFiniteFloat(run.dir.File(side)), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModelFields, DerivedValue,
+    ::testing::Values(
+        // Twelve bones each inheriting a million times the translation of
+        // the one before, from the walking centre: 1e6^12 overflows.
+        DerivedCase{"InheritedTranslationChain",
+                    [](PmxModel& m) {
+                      const int32_t centre = BoneNamed(m, "センター");
+                      int32_t previous = centre;
+                      for (int i = 0; i < 12; ++i) {
+                        PmxBone b;
+                        b.name = "chain" + std::to_string(i);
+                        b.parent = centre;
+                        b.flags |= kPmxBoneInheritTranslation | kPmxBoneMovable;
+                        b.inheritParent = previous;
+                        b.inheritRate = 1e6f;
+                        previous = static_cast<int32_t>(m.bones.size());
+                        m.bones.push_back(b);
+                      }
+                    },
+                    true},
+        DerivedCase{"StiffSpringsOnHugeHeavyBodies",
+                    [](PmxModel& m) {
+                      for (PmxRigidBody& b : m.bodies) {
+                        if (!b.mode) continue;
+                        b.mass = 1e6f;
+                        b.size[0] = 1e6f;
+                        b.linearDamping = b.angularDamping = 0.0f;
+                      }
+                      for (PmxJoint& j : m.joints) {
+                        for (int k = 0; k < 3; ++k) {
+                          j.springPosition[k] = j.springRotation[k] = 1e9f;
+                          j.positionLower[k] = -1e6f;
+                          j.positionUpper[k] = 1e6f;
+                        }
+                      }
+                    },
+                    false}),
+    [](const ::testing::TestParamInfo<DerivedCase>& info) { return std::string(info.param.name); });
+
 }  // namespace model_values_test
