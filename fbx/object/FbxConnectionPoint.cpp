@@ -7,48 +7,6 @@
 #include <cstring>
 #include <new>
 
-int FbxConnectionList::Find(const FbxConnectionPoint* point, int start) const
-{
-    for (int i = start < 0 ? 0 : start; i < mCount; ++i)
-        if (mData[i].mPoint == point) return i;
-    return -1;
-}
-
-bool FbxConnectionList::Reserve(int extra)
-{
-    if (extra <= 0 || mCount + static_cast<long long>(extra) <= mCapacity) return true;
-    long long capacity = mCapacity * 2LL;
-    if (capacity < mCount + static_cast<long long>(extra)) capacity = mCount + static_cast<long long>(extra);
-    if (capacity > INT_MAX / 2) return false;
-    void* storage = FbxMemResize(mData, sizeof(FbxConnection) * static_cast<size_t>(capacity));
-    if (!storage) return false;
-    mData = static_cast<FbxConnection*>(storage);
-    mCapacity = static_cast<int>(capacity);
-    return true;
-}
-
-void FbxConnectionList::InsertAt(int index, FbxConnectionPoint* point, int type)
-{
-    if (index < 0 || index > mCount) index = mCount;
-    memmove(mData + index + 1, mData + index, sizeof(FbxConnection) * static_cast<size_t>(mCount - index));
-    mData[index] = FbxConnection{point, type};
-    ++mCount;
-}
-
-void FbxConnectionList::RemoveAt(int index)
-{
-    if (index < 0 || index >= mCount) return;
-    memmove(mData + index, mData + index + 1, sizeof(FbxConnection) * static_cast<size_t>(mCount - index - 1));
-    --mCount;
-}
-
-void FbxConnectionList::Free()
-{
-    FbxMemFree(mData);
-    mData = nullptr;
-    mCount = mCapacity = 0;
-}
-
 FbxConnectionPoint::FbxConnectionPoint(void* data)
     : mData(data), mFlags(eAcceptsSources | eAcceptsDestinations | eDefault), mParent(nullptr), mFilter(nullptr)
 {
@@ -151,6 +109,7 @@ int FbxConnectionPoint::ViewPosition(const FbxConnectionList& parentList, const 
     if (viewList.GetCount() == 0) return 0;
     int from = 0;
     for (int v = 0; v < viewList.GetCount(); ++v) {
+        FbxConnectionList::CountWork(1);
         int at = parentList.Find(viewList.GetPoint(v), from);
         if (at == -1) break;
         if (at >= parentIndex) return v;
@@ -235,6 +194,7 @@ bool FbxConnectionPoint::Connect(FbxConnectionPoint* S, FbxConnectionPoint* sour
     }
 
     ViewTable dViews, sViews;
+    FbxConnectionList::CountWork(static_cast<unsigned long long>(D->mViews.GetCount() + S->mViews.GetCount()));
     for (int v = 0; v < D->mViews.GetCount(); ++v) {
         FbxConnectionPoint* view = D->mViews.GetPoint(v);
         if ((view->mFlags & eAcceptsSources) && (!view->mFilter || view->mFilter->AcceptsConnection(S, T)) &&
@@ -299,6 +259,7 @@ bool FbxConnectionPoint::Disconnect(FbxConnectionPoint* S, FbxConnectionPoint* D
     if (i == -1 && j == -1) return false;
 
     ViewTable dViews, sViews;
+    FbxConnectionList::CountWork(static_cast<unsigned long long>(D->mViews.GetCount() + S->mViews.GetCount()));
     if (i != -1) {
         for (int v = 0; v < D->mViews.GetCount(); ++v) {
             FbxConnectionPoint* view = D->mViews.GetPoint(v);
@@ -442,6 +403,7 @@ bool FbxConnectionPoint::MoveSrcInViews(int index, int before)
         // The view entry that stands for the parent entry at `index`.
         int from = 0, viewIndex = -1;
         for (int e = 0; e < view->mSources.GetCount(); ++e) {
+            FbxConnectionList::CountWork(1);
             int at = mSources.Find(view->mSources.GetPoint(e), from);
             if (at == -1) break;
             if (at == index) {
@@ -498,6 +460,7 @@ FbxConnectionPoint* FbxConnectionPoint::FindView(const FbxConnectionFilter* filt
 {
     if (!filter) return const_cast<FbxConnectionPoint*>(this);
     for (int v = mViews.GetCount() - 1; v >= 0; --v) {
+        FbxConnectionList::CountWork(1);
         FbxConnectionPoint* view = mViews.GetPoint(v);
         if (view->mFilter && view->mFilter->GetKindId() == filter->GetKindId() && view->mFilter->SameAs(filter))
             return view;
@@ -535,12 +498,30 @@ bool FbxConnectionPoint::SetFilter(FbxConnectionFilter* filter, int flags)
     return true;
 }
 
+namespace {
+
+int TakenByView(const FbxConnectionPoint* view, const FbxConnectionList& list, int acceptsFlag)
+{
+    if (!(view->GetFlags() & acceptsFlag)) return 0;
+    FbxConnectionFilter* filter = view->GetFilter();
+    int taken = 0;
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (!filter || filter->AcceptsConnection(list.GetPoint(i), list.GetType(i))) ++taken;
+    FbxConnectionList::CountWork(static_cast<unsigned long long>(list.GetCount()));
+    return taken;
+}
+
+}  // namespace
+
 bool FbxConnectionPoint::AddView(FbxConnectionPoint* view)
 {
     if (!view || !mViews.Reserve(1)) return false;
     view->mSources.Free();
     view->mDestinations.Free();
-    if (!view->mSources.Reserve(mSources.GetCount()) || !view->mDestinations.Reserve(mDestinations.GetCount()))
+    // Room for exactly what the view takes: a view of a scene's member list
+    // holds one class of members, not the whole list.
+    if (!view->mSources.Reserve(TakenByView(view, mSources, eAcceptsSources)) ||
+        !view->mDestinations.Reserve(TakenByView(view, mDestinations, eAcceptsDestinations)))
         return false;
     mViews.InsertAt(mViews.GetCount(), view, 0);
     FillView(view);
@@ -557,6 +538,7 @@ bool FbxConnectionPoint::RemoveView(FbxConnectionPoint* view)
 
 void FbxConnectionPoint::FillView(FbxConnectionPoint* view)
 {
+    FbxConnectionList::CountWork(static_cast<unsigned long long>(mSources.GetCount() + mDestinations.GetCount()));
     if (view->mFlags & eAcceptsSources) {
         for (int i = 0; i < mSources.GetCount(); ++i) {
             FbxConnectionPoint* p = mSources.GetPoint(i);

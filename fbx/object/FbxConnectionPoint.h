@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "fbx/object/FbxConnectionList.h"
+
 // A filter that decides which entries a view of a connection point holds.
 // Criteria queries implement it; the base accepts nothing.
 class FbxConnectionPoint;
@@ -17,40 +19,6 @@ public:
     virtual bool Accepts(const FbxConnectionPoint* point) const { return false; }
     virtual bool AcceptsConnection(const FbxConnectionPoint* point, int type) const { return Accepts(point); }
     virtual bool SameAs(const FbxConnectionFilter* other) const { return false; }
-};
-
-// One entry of a source or destination list.
-struct FbxConnection
-{
-    FbxConnectionPoint* mPoint;
-    int mType;
-};
-
-// Ordered list of entries on FBX storage. Growth is requested before any
-// list changes so that a link either lands in every list or in none.
-class FbxConnectionList
-{
-public:
-    FbxConnectionList() = default;
-    FbxConnectionList(const FbxConnectionList&) = delete;
-    FbxConnectionList& operator=(const FbxConnectionList&) = delete;
-    ~FbxConnectionList() { Free(); }
-
-    int GetCount() const { return mCount; }
-    FbxConnectionPoint* GetPoint(int index) const { return index >= 0 && index < mCount ? mData[index].mPoint : nullptr; }
-    int GetType(int index) const { return index >= 0 && index < mCount ? mData[index].mType : 0; }
-    int Find(const FbxConnectionPoint* point, int start = 0) const;
-    // Room for `extra` more entries; false when the storage cannot grow.
-    bool Reserve(int extra);
-    // Needs room (Reserve); the index is clamped to 0..count.
-    void InsertAt(int index, FbxConnectionPoint* point, int type);
-    void RemoveAt(int index);
-    void Free();
-
-private:
-    FbxConnection* mData = nullptr;
-    int mCount = 0;
-    int mCapacity = 0;
 };
 
 // One end of connections: ordered source and destination lists, and the

@@ -179,9 +179,13 @@ FbxNode* FbxNode::GetParent() const { return GetDstObject<FbxNode>(0); }
 bool FbxNode::AddChild(FbxNode* child)
 {
     if (!child) return false;
-    // A node under itself would make every walk of the tree endless.
-    for (const FbxNode* ancestor = this; ancestor; ancestor = ancestor->GetParent())
-        if (ancestor == child) return false;
+    // A node under itself would make every walk of the tree endless. Only a
+    // child with children of its own can be an ancestor, so a tree built from
+    // the top never walks up (which would cost the depth at every level).
+    if (child == this) return false;
+    if (child->GetChildCount() > 0)
+        for (const FbxNode* ancestor = GetParent(); ancestor; ancestor = ancestor->GetParent())
+            if (ancestor == child) return false;
     if (FbxNode* parent = child->GetParent()) parent->RootProperty().DisconnectSrcObject(child);
     return RootProperty().ConnectSrcObject(child, 0);
 }

@@ -1,0 +1,390 @@
+// The entry list of a connection point and the index of a long one: a table
+// from point to the place of its first entry and its number of entries, and
+// a binary indexed tree counting emptied places, through which an entry's
+// index and the place of the n-th entry are found in logarithmic time.
+#include "fbx/object/FbxConnectionList.h"
+
+#include "fbx/base/FbxMemory.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace connection_list {
+
+// Plain static storage of the executable: no lookup per count.
+__attribute__((tls_model("initial-exec"))) thread_local unsigned long long gWork = 0;
+
+// Slot count of at most 0.7 load for `keys` keys, as a power of two.
+int SlotBitsFor(long long keys)
+{
+    int bits = 6;
+    while ((1LL << bits) * 7 < keys * 10 + 10) ++bits;
+    return bits;
+}
+
+int TreeSizeFor(int capacity)
+{
+    int size = 1;
+    while (size < capacity) size *= 2;
+    return size;
+}
+
+}  // namespace connection_list
+
+struct FbxConnectionList::Index
+{
+    struct Slot
+    {
+        const FbxConnectionPoint* mKey;
+        int mFirst;  // place of the first entry
+        int mCount;  // entries of the point
+    };
+
+    Slot* mSlots = nullptr;
+    int mSlotBits = 0;
+    int mKeys = 0;
+    int* mEmptied = nullptr;  // binary indexed tree: 1 per emptied place
+    int mTreeSize = 0;        // a power of two, at least the capacity
+
+    int SlotCount() const { return 1 << mSlotBits; }
+    int Home(const FbxConnectionPoint* key) const
+    {
+        // Every bit of the address mixed in: points allocated at a steady
+        // stride would otherwise crowd into runs of slots.
+        uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
+        bits ^= bits >> 33;
+        bits *= 0xFF51AFD7ED558CCDULL;
+        bits ^= bits >> 33;
+        bits *= 0xC4CEB9FE1A85EC53ULL;
+        bits ^= bits >> 33;
+        return static_cast<int>(bits >> (64 - mSlotBits));
+    }
+    Slot* Lookup(const FbxConnectionPoint* key, unsigned long long& work) const
+    {
+        const int mask = SlotCount() - 1;
+        for (int i = Home(key);; i = (i + 1) & mask) {
+            ++work;
+            if (mSlots[i].mKey == key) return &mSlots[i];
+            if (!mSlots[i].mKey) return nullptr;
+        }
+    }
+    // The key's slot, or the empty slot where it goes.
+    Slot* Place(const FbxConnectionPoint* key, unsigned long long& work)
+    {
+        const int mask = SlotCount() - 1;
+        for (int i = Home(key);; i = (i + 1) & mask) {
+            ++work;
+            if (mSlots[i].mKey == key || !mSlots[i].mKey) return &mSlots[i];
+        }
+    }
+    // Linear probing: later slots of the run move back into the hole.
+    void Erase(Slot* slot, unsigned long long& work)
+    {
+        const int mask = SlotCount() - 1;
+        int hole = static_cast<int>(slot - mSlots);
+        for (int j = (hole + 1) & mask; mSlots[j].mKey; j = (j + 1) & mask) {
+            ++work;
+            const int home = Home(mSlots[j].mKey);
+            // The entry at j may fill the hole when its home does not lie in (hole, j].
+            const bool between = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+            if (!between) {
+                mSlots[hole] = mSlots[j];
+                hole = j;
+            }
+        }
+        mSlots[hole].mKey = nullptr;
+        --mKeys;
+    }
+};
+
+unsigned long long FbxConnectionList::GetWorkCount() { return connection_list::gWork; }
+
+void FbxConnectionList::CountWork(unsigned long long steps) { connection_list::gWork += steps; }
+
+void FbxConnectionList::MarkEmpty(int place, int delta)
+{
+    int* tree = mIndex->mEmptied;
+    const int size = mIndex->mTreeSize;
+    unsigned long long work = 0;
+    for (int i = place + 1; i <= size; i += i & -i) {
+        tree[i - 1] += delta;
+        ++work;
+    }
+    connection_list::gWork += work;
+}
+
+int FbxConnectionList::EmptyBefore(int place) const
+{
+    const int* tree = mIndex->mEmptied;
+    int sum = 0;
+    unsigned long long work = 0;
+    for (int i = place; i > 0; i -= i & -i) {
+        sum += tree[i - 1];
+        ++work;
+    }
+    connection_list::gWork += work;
+    return sum;
+}
+
+int FbxConnectionList::IndexOf(int place) const { return mEnd == mCount ? place : place - EmptyBefore(place); }
+
+int FbxConnectionList::PlaceOf(int index) const
+{
+    if (mEnd == mCount) return index;
+    // The longest prefix of places holding at most `index` entries ends just
+    // before the entry sought.
+    const int* tree = mIndex->mEmptied;
+    const int size = mIndex->mTreeSize;
+    int place = 0;
+    int rest = index;
+    unsigned long long work = 0;
+    for (int step = size; step > 0; step >>= 1) {
+        ++work;
+        const int next = place + step;
+        if (next > size) continue;
+        const int held = step - tree[next - 1];
+        if (held <= rest) {
+            place = next;
+            rest -= held;
+        }
+    }
+    connection_list::gWork += work;
+    return place;
+}
+
+int FbxConnectionList::Scan(const FbxConnectionPoint* point, int start) const
+{
+    int index = start;
+    int place = PlaceOf(start);
+    const int first = place;
+    int found = -1;
+    for (; place < mEnd; ++place) {
+        const FbxConnectionPoint* entry = mData[place].mPoint;
+        if (!entry) continue;
+        if (entry == point) {
+            found = index;
+            break;
+        }
+        ++index;
+    }
+    connection_list::gWork += static_cast<unsigned long long>(place - first + 1);
+    return found;
+}
+
+int FbxConnectionList::Find(const FbxConnectionPoint* point, int start) const
+{
+    if (start < 0) start = 0;
+    if (!point || start >= mCount) return -1;
+    if (!mIndex) return Scan(point, start);
+    unsigned long long work = 0;
+    const Index::Slot* slot = mIndex->Lookup(point, work);
+    connection_list::gWork += work;
+    if (!slot) return -1;
+    const int first = IndexOf(slot->mFirst);
+    if (first >= start) return first;
+    return slot->mCount > 1 ? Scan(point, start) : -1;
+}
+
+void FbxConnectionList::NoteAdded(const FbxConnectionPoint* point, int place)
+{
+    unsigned long long work = 0;
+    Index::Slot* slot = mIndex->Place(point, work);
+    connection_list::gWork += work;
+    if (!slot->mKey) {
+        *slot = Index::Slot{point, place, 1};
+        ++mIndex->mKeys;
+        return;
+    }
+    ++slot->mCount;
+    if (place < slot->mFirst) slot->mFirst = place;
+}
+
+void FbxConnectionList::NoteRemoved(const FbxConnectionPoint* point, int place)
+{
+    unsigned long long work = 0;
+    Index::Slot* slot = mIndex->Lookup(point, work);
+    if (slot) {
+        if (slot->mCount == 1) {
+            mIndex->Erase(slot, work);
+        } else {
+            --slot->mCount;
+            if (slot->mFirst == place) {
+                // The point is linked more than once: its next entry becomes the first.
+                int next = place + 1;
+                while (next < mEnd && mData[next].mPoint != point) ++next;
+                work += static_cast<unsigned long long>(next - place);
+                slot->mFirst = next;
+            }
+        }
+    }
+    connection_list::gWork += work;
+}
+
+void FbxConnectionList::RebuildSlots()
+{
+    if (!mIndex->mSlots) return;
+    memset(static_cast<void*>(mIndex->mSlots), 0, sizeof(Index::Slot) * static_cast<size_t>(mIndex->SlotCount()));
+    mIndex->mKeys = 0;
+    connection_list::gWork += static_cast<unsigned long long>(mIndex->SlotCount());
+    for (int place = 0; place < mEnd; ++place)
+        if (mData[place].mPoint) NoteAdded(mData[place].mPoint, place);
+}
+
+void FbxConnectionList::Compact()
+{
+    int kept = 0;
+    for (int place = 0; place < mEnd; ++place)
+        if (mData[place].mPoint) mData[kept++] = mData[place];
+    connection_list::gWork += static_cast<unsigned long long>(mEnd);
+    mEnd = kept;
+    if (mIndex) {
+        if (mIndex->mEmptied) {
+            memset(mIndex->mEmptied, 0, sizeof(int) * static_cast<size_t>(mIndex->mTreeSize));
+            connection_list::gWork += static_cast<unsigned long long>(mIndex->mTreeSize);
+        }
+        RebuildSlots();
+    }
+}
+
+bool FbxConnectionList::EnsureIndex(int entries)
+{
+    if (!mIndex) {
+        void* memory = FbxMemAlloc(sizeof(Index));
+        if (!memory) return false;
+        mIndex = new (memory) Index();
+    }
+    if (!mIndex->mSlots || static_cast<long long>(entries) * 10 > static_cast<long long>(mIndex->SlotCount()) * 7) {
+        const int bits = connection_list::SlotBitsFor(entries);
+        if (bits > 30) return false;
+        void* slots = FbxMemAllocZeroed(static_cast<size_t>(1) << bits, sizeof(Index::Slot));
+        if (!slots) return false;
+        FbxMemFree(mIndex->mSlots);
+        mIndex->mSlots = static_cast<Index::Slot*>(slots);
+        mIndex->mSlotBits = bits;
+        RebuildSlots();
+    }
+    return true;
+}
+
+bool FbxConnectionList::EnsureTree()
+{
+    if (mIndex->mEmptied && mIndex->mTreeSize >= mCapacity) return true;
+    // Storage grows only after its emptied places were reclaimed, so there
+    // are none to carry over.
+    if (mEnd != mCount) Compact();
+    const int size = connection_list::TreeSizeFor(mCapacity);
+    void* tree = FbxMemAllocZeroed(static_cast<size_t>(size), sizeof(int));
+    if (!tree) return false;
+    FbxMemFree(mIndex->mEmptied);
+    mIndex->mEmptied = static_cast<int*>(tree);
+    mIndex->mTreeSize = size;
+    connection_list::gWork += static_cast<unsigned long long>(size);
+    return true;
+}
+
+void FbxConnectionList::DropIndex()
+{
+    if (!mIndex) return;
+    // Without the index every place holds an entry.
+    int kept = 0;
+    for (int place = 0; place < mEnd; ++place)
+        if (mData[place].mPoint) mData[kept++] = mData[place];
+    connection_list::gWork += static_cast<unsigned long long>(mEnd);
+    mEnd = kept;
+    FbxMemFree(mIndex->mSlots);
+    FbxMemFree(mIndex->mEmptied);
+    mIndex->~Index();
+    FbxMemFree(mIndex);
+    mIndex = nullptr;
+}
+
+bool FbxConnectionList::Reserve(int extra)
+{
+    if (extra <= 0) return true;
+    const long long wanted = mCount + static_cast<long long>(extra);
+    // Emptied places are reclaimed when enough of them make the room.
+    if (mEnd + static_cast<long long>(extra) > mCapacity && wanted <= mCapacity && mEnd - mCount >= mCapacity / 8)
+        Compact();
+    if (mEnd + static_cast<long long>(extra) > mCapacity) {
+        long long capacity = mCapacity * 2LL;
+        if (capacity < wanted) capacity = wanted;
+        if (capacity > INT_MAX / 2) return false;
+        void* storage = FbxMemResize(mData, sizeof(FbxConnection) * static_cast<size_t>(capacity));
+        if (!storage) return false;
+        mData = static_cast<FbxConnection*>(storage);
+        mCapacity = static_cast<int>(capacity);
+        if (mEnd != mCount) Compact();
+    }
+    return true;
+}
+
+void FbxConnectionList::InsertAt(int index, FbxConnectionPoint* point, int type)
+{
+    if (index < 0 || index > mCount) index = mCount;
+    if (mEnd >= mCapacity && mEnd != mCount) Compact();
+    if (mEnd >= mCapacity) return;  // no room was reserved: left out
+    // The index is an aid: without storage for it the list is walked.
+    if ((mIndex || mCount + 1 >= kIndexFrom) && !EnsureIndex(mCount + 1)) DropIndex();
+    if (index == mCount) {
+        mData[mEnd] = FbxConnection{point, type};
+        if (mIndex) NoteAdded(point, mEnd);
+        ++mEnd;
+        ++mCount;
+        connection_list::gWork += 1;
+        return;
+    }
+    if (mEnd != mCount) Compact();
+    memmove(static_cast<void*>(mData + index + 1), mData + index, sizeof(FbxConnection) * static_cast<size_t>(mCount - index));
+    connection_list::gWork += static_cast<unsigned long long>(mCount - index + 1);
+    mData[index] = FbxConnection{point, type};
+    ++mCount;
+    ++mEnd;
+    if (mIndex) RebuildSlots();
+}
+
+void FbxConnectionList::RemoveAt(int index)
+{
+    if (index < 0 || index >= mCount) return;
+    if (mIndex && !EnsureTree()) DropIndex();
+    if (!mIndex) {
+        memmove(static_cast<void*>(mData + index), mData + index + 1,
+                sizeof(FbxConnection) * static_cast<size_t>(mCount - index - 1));
+        connection_list::gWork += static_cast<unsigned long long>(mCount - index);
+        --mCount;
+        --mEnd;
+        return;
+    }
+    const int place = PlaceOf(index);
+    const FbxConnectionPoint* point = mData[place].mPoint;
+    mData[place].mPoint = nullptr;
+    --mCount;
+    NoteRemoved(point, place);
+    if (place == mEnd - 1) {
+        // The last place: it and the emptied places before it are given back.
+        --mEnd;
+        while (mEnd > mCount && !mData[mEnd - 1].mPoint) {
+            MarkEmpty(mEnd - 1, -1);
+            --mEnd;
+        }
+        return;
+    }
+    MarkEmpty(place, 1);
+    const int emptied = mEnd - mCount;
+    if (emptied > mCount && emptied >= mCapacity / 8) Compact();
+}
+
+void FbxConnectionList::Free()
+{
+    FbxMemFree(mData);
+    mData = nullptr;
+    mCount = mEnd = mCapacity = 0;
+    if (mIndex) {
+        FbxMemFree(mIndex->mSlots);
+        FbxMemFree(mIndex->mEmptied);
+        mIndex->~Index();
+        FbxMemFree(mIndex);
+        mIndex = nullptr;
+    }
+}
