@@ -2,9 +2,12 @@
 # The fuzz build and its runs.
 #   fuzz.sh build <dir> <jobs>      configures and builds the targets with clang,
 #                                   gathers each target's seeds in <dir>/seeds/
-#   fuzz.sh run <dir> <runs> <par>  runs every target for <runs> inputs, <par>
-#                                   at a time; logs in <dir>/logs/, new inputs
-#                                   in <dir>/corpus/, crashes in <dir>/crashes/
+#   fuzz.sh run <dir> <runs> <par> [target...]
+#                                   runs every target (or those named) for <runs>
+#                                   inputs, <par> at a time; logs in <dir>/logs/,
+#                                   new inputs in <dir>/corpus/, crashes in
+#                                   <dir>/crashes/. FUZZ_TIMEOUT: seconds one
+#                                   input may take before it counts as a hang.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 mode="$1" dir="$2"
@@ -32,6 +35,9 @@ if [ "$mode" = build ]; then
 fi
 
 runs="$3" par="$4"
+shift 4
+if [ "$#" -gt 0 ]; then targets=("$@"); fi
+timeout="${FUZZ_TIMEOUT:-5}"
 mkdir -p "$dir/logs" "$dir/crashes"
 declare -A maxlen=([pmx]=131072 [pmd]=131072 [vmd]=65536 [config]=16384 [fbx_field]=65536)
 run_one() {
@@ -40,7 +46,7 @@ run_one() {
   # Standard output closed: the readers report every element they read.
   local rc=0
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$dir/fuzz/fuzz_$t" -runs="$runs" -max_len="${maxlen[$t]}" -timeout=10 -rss_limit_mb=2048 \
+    "$dir/fuzz/fuzz_$t" -runs="$runs" -max_len="${maxlen[$t]}" -timeout="$timeout" -rss_limit_mb=2048 \
     -close_fd_mask=1 -artifact_prefix="$dir/crashes/$t/" "$dir/corpus/$t" "$dir/seeds/$t" \
     >"$dir/logs/$t.log" 2>&1 || rc=$?
   echo "$t: exit $rc, $(grep -Eo 'Done [0-9]+ runs' "$dir/logs/$t.log" || echo 'stopped early; see the log')"
