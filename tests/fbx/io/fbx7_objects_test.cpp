@@ -29,7 +29,7 @@
 #include "fbx/scene/FbxSceneModule.h"
 #include "fbx/scene/FbxSkeleton.h"
 #include "tests/fbx/io/Fbx7TestScenes.h"
-#include "tests/fbx/io/Fbx7TextSections.h"
+#include "tests/fbx/io/Fbx7WholeWriteSupport.h"
 #include "tests/fbx/io/FieldTestSupport.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
 
@@ -37,33 +37,9 @@ namespace fbx7_objects_test {
 
 constexpr long long kSecond = 46186158000LL;
 
-class Fbx7ObjectsTest : public FbxIOManagerTest
+class Fbx7ObjectsTest : public Fbx7SceneWriteTest
 {
 protected:
-    void SetUp() override
-    {
-        FbxIOManagerTest::SetUp();
-        exporter = FbxIOBase::Create(manager, "Exporter");
-        settings = FbxIOSettings::Create(manager, "IOSRoot");
-        scene = FbxScene::Create(manager, "");
-    }
-    std::string Write(FbxProgress* progress = nullptr, bool* result = nullptr)
-    {
-        Fbx7Writer* writer = static_cast<Fbx7Writer*>(Fbx7WriterCreate(*manager, exporter, 1, 0));
-        writer->SetIOSettings(settings);
-        if (progress) writer->SetProgress(progress);
-        MemoryStream stream;
-        EXPECT_TRUE(writer->FileCreateOnStream(&stream, nullptr));
-        bool ok = writer->Write(scene);
-        if (result)
-            *result = ok;
-        else
-            EXPECT_TRUE(ok) << exporter->GetStatus().GetMessage().Buffer();
-        writer->FileClose();
-        delete writer;
-        return stream.Bytes();
-    }
-
     FbxNode* Bone(const char* name, FbxNode* parent, int type)
     {
         FbxSkeleton* skeleton = FbxSkeleton::Create(scene, name);
@@ -90,10 +66,6 @@ protected:
             curve->KeySetInterpolation(index, KFCurveFlag::Linear);
         }
     }
-
-    FbxIOBase* exporter = nullptr;
-    FbxIOSettings* settings = nullptr;
-    FbxScene* scene = nullptr;
 };
 
 // Object headers at depth 1 of the Objects section: type name -> count.
@@ -156,7 +128,7 @@ TEST_F(Fbx7ObjectsTest, DefinitionsCountTheObjectsWritten)
     FbxAnimCurve* empty = arm->LclTranslation.GetCurve(layer, "Lcl Translation", "Y", true);
     ASSERT_NE(empty, nullptr);
 
-    const std::string text = Write();
+    const std::string text = WriteScene();
     int total = -1;
     std::map<std::string, int> definitions = Fbx7DefinitionCounts(text, &total);
     std::map<std::string, int> objects = ObjectCounts(text);
@@ -203,7 +175,7 @@ TEST_F(Fbx7ObjectsTest, GoldenBoneWithACurve)
     FbxObject* attribute = arm->GetNodeAttribute();
     FbxObject* stack = scene->GetSrcObject<FbxAnimStack>(0);
     FbxObject* curveNode = arm->LclTranslation.GetCurveNode(layer);
-    const std::string text = Write();
+    const std::string text = WriteScene();
 
     EXPECT_EQ(Fbx7TextSection(text, "Objects"),
               "\tNodeAttribute: " + Id(attribute) + ", \"NodeAttribute::Arm\", \"LimbNode\" {\n"
@@ -287,7 +259,7 @@ TEST_F(Fbx7ObjectsTest, EachTakeSpansItsOwnStack)
     Stack("default");
     scene->GetGlobalSettings()->SetTimelineDefaultTimeSpan(FbxTimeSpan(FbxTime(2), FbxTime(3)));
 
-    const std::string takes = Fbx7TextSection(Write(), "Takes");
+    const std::string takes = Fbx7TextSection(WriteScene(), "Takes");
     const std::string second_ = std::to_string(kSecond);
     EXPECT_EQ(takes,
               "\tCurrent: \"\"\n"
@@ -321,7 +293,7 @@ TEST_F(Fbx7ObjectsTest, SetStackTimesAndDescriptionWin)
     FbxAnimStack* stack = scene->GetSrcObject<FbxAnimStack>(0);
     stack->SetLocalTimeSpan(FbxTimeSpan(FbxTime(5), FbxTime(7)));
     stack->Description.SetString("about");
-    const std::string takes = Fbx7TextSection(Write(), "Takes");
+    const std::string takes = Fbx7TextSection(WriteScene(), "Takes");
     EXPECT_NE(takes.find("\t\tLocalTime: 5,7\n\t\tReferenceTime: 0," + std::to_string(kSecond) +
                          "\n\t\tComments: \"about\"\n"),
               std::string::npos)
@@ -332,7 +304,7 @@ TEST_F(Fbx7ObjectsTest, ModelOptionOffDropsAttributesAndTheirLinks)
 {
     FbxNode* arm = Bone("Arm", scene->GetRootNode(), FbxSkeleton::eLimbNode);
     settings->SetBoolOption("Export|AdvOptGrp|Fbx|Model", false);
-    const std::string text = Write();
+    const std::string text = WriteScene();
     EXPECT_EQ(text.find("NodeAttribute"), std::string::npos);
     EXPECT_NE(Fbx7TextSection(text, "Connections").find("C: \"OO\"," + Id(arm) + ",0\n"), std::string::npos);
 }
@@ -356,7 +328,7 @@ TEST_F(Fbx7ObjectsTest, CancellingInTheStackLoopStopsTheLaterLoops)
         },
         &counter);
     bool ok = true;
-    const std::string text = Write(&progress, &ok);
+    const std::string text = WriteScene(nullptr, &progress, &ok);
     EXPECT_FALSE(ok);
     const std::string objects = Fbx7TextSection(text, "Objects");
     EXPECT_NE(objects.find("AnimationStack:"), std::string::npos);
@@ -373,7 +345,7 @@ namespace fbx7_objects_test {
 TEST_F(Fbx7ObjectsTest, ProducerCamerasAreNeverWritten)
 {
     ASSERT_NE(scene->GetGlobalCameraSettings()->GetProducerPerspective(), nullptr);
-    const std::string text = Write();
+    const std::string text = WriteScene();
     EXPECT_EQ(text.find("\"Camera\""), std::string::npos);
     std::map<std::string, int> objects = ObjectCounts(text);
     EXPECT_EQ(objects["Model"], 0);
@@ -394,7 +366,7 @@ TEST_F(Fbx7ObjectsTest, AConverterLikeSceneCountsWhatItWrites)
 {
     fbx7_test_scenes::ConverterLikeScene made = fbx7_test_scenes::MakeConverterLikeScene(scene, 6, 40, 2);
     fbx7_test_scenes::AddBoneAnimation(scene, made, "motion", 3);
-    const std::string text = Write();
+    const std::string text = WriteScene();
     int total = -1;
     std::map<std::string, int> definitions = Fbx7DefinitionCounts(text, &total);
     std::map<std::string, int> objects = ObjectCounts(text);

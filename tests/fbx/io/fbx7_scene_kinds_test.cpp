@@ -25,7 +25,7 @@
 #include "fbx/scene/FbxLight.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
-#include "tests/fbx/io/Fbx7TextSections.h"
+#include "tests/fbx/io/Fbx7WholeWriteSupport.h"
 #include "tests/fbx/io/FieldTestSupport.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
 
@@ -33,15 +33,12 @@ namespace fbx7_scene_kinds_test {
 
 constexpr long long kSecond = 46186158000LL;
 
-class Fbx7SceneKindsTest : public FbxIOManagerTest
+class Fbx7SceneKindsTest : public Fbx7SceneWriteTest
 {
 protected:
     void SetUp() override
     {
-        FbxIOManagerTest::SetUp();
-        exporter = FbxIOBase::Create(manager, "Exporter");
-        settings = FbxIOSettings::Create(manager, "IOSRoot");
-        scene = FbxScene::Create(manager, "");
+        Fbx7SceneWriteTest::SetUp();
 
         spot = Light("Spot", FbxLight::eSpot);
         spot->InnerAngle.Set(20.0);
@@ -88,19 +85,6 @@ protected:
         return light;
     }
 
-    std::string Write(const char* version)
-    {
-        Fbx7Writer* writer = static_cast<Fbx7Writer*>(Fbx7WriterCreate(*manager, exporter, 1, 0));
-        writer->SetIOSettings(settings);
-        writer->SetFileExportVersion(version);
-        MemoryStream stream;
-        EXPECT_TRUE(writer->FileCreateOnStream(&stream, nullptr));
-        EXPECT_TRUE(writer->Write(scene)) << exporter->GetStatus().GetMessage().Buffer();
-        writer->FileClose();
-        delete writer;
-        return stream.Bytes();
-    }
-
     // The text with every known object's id replaced by its name in angle
     // brackets in object headers and connections (ids are small numbers
     // that values may equal), so goldens do not depend on test order.
@@ -141,9 +125,6 @@ protected:
         return out;
     }
 
-    FbxIOBase* exporter = nullptr;
-    FbxIOSettings* settings = nullptr;
-    FbxScene* scene = nullptr;
     FbxAnimLayer* layer = nullptr;
     FbxLight* spot = nullptr;
     FbxLight* area = nullptr;
@@ -230,7 +211,7 @@ using namespace fbx7_scene_kinds_test;
 
 TEST_F(Fbx7SceneKindsTest, Fbx2014FileOfLightsConstraintAndCharacter)
 {
-    const std::string text = Named(Write("FBX201400"));
+    const std::string text = Named(WriteScene("FBX201400"));
     ExpectCountsAndConnectionsMatchObjects(text);
     int total = 0;
     const std::map<std::string, int> definitions = Fbx7DefinitionCounts(text, &total);
@@ -301,7 +282,7 @@ TEST_F(Fbx7SceneKindsTest, Fbx2014FileOfLightsConstraintAndCharacter)
 TEST_F(Fbx7SceneKindsTest, Fbx2011FileWritesAreaLightsAsPointLightsAndLegacyAngles)
 {
     const int sources = scene->GetSrcObjectCount();
-    const std::string text = Named(Write("FBX201100"));
+    const std::string text = Named(WriteScene("FBX201100"));
     ExpectCountsAndConnectionsMatchObjects(text);
 
     const std::string spotBlock = ObjectBlock(text, "\tNodeAttribute: <SpotLight>");
@@ -359,7 +340,7 @@ TEST_F(Fbx7SceneKindsTest, EachVersionConvertsOnlyWhatItLacks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
-        const std::string text = Named(Write(c.version));
+        const std::string text = Named(WriteScene(c.version));
         const std::string panel = ObjectBlock(text, "\tNodeAttribute: <PanelLight>");
         EXPECT_EQ(panel.find("\"LightType\"") == std::string::npos, c.pointLight) << panel;
         const std::string spotBlock = ObjectBlock(text, "\tNodeAttribute: <SpotLight>");
@@ -376,7 +357,7 @@ TEST_F(Fbx7SceneKindsTest, EachVersionConvertsOnlyWhatItLacks)
 TEST_F(Fbx7SceneKindsTest, WithoutTheCharacterOptionCharactersAreConstraintsInSourceOrder)
 {
     settings->SetBoolOption("Export|AdvOptGrp|Fbx|Character", false);
-    const std::string text = Named(Write("FBX201400"));
+    const std::string text = Named(WriteScene("FBX201400"));
     ExpectCountsAndConnectionsMatchObjects(text);
     int total = 0;
     const std::map<std::string, int> definitions = Fbx7DefinitionCounts(text, &total);
@@ -388,7 +369,7 @@ TEST_F(Fbx7SceneKindsTest, WithoutTheCharacterOptionCharactersAreConstraintsInSo
 
     // Both options off: no constraint at all.
     settings->SetBoolOption("Export|AdvOptGrp|Fbx|Constraint", false);
-    const std::string none = Named(Write("FBX201400"));
+    const std::string none = Named(WriteScene("FBX201400"));
     ExpectCountsAndConnectionsMatchObjects(none);
     EXPECT_EQ(none.find("Constraint:"), std::string::npos);
 }
@@ -418,7 +399,7 @@ TEST_F(Fbx7SceneKindsTest, EveryConstraintKindNamesItsConstrainedObjectsAsDestin
             ASSERT_TRUE(property.IsValid()) << name;
             property.ConnectSrcObject(targets.back());
         }
-        const std::string text = Write("FBX201400");
+        const std::string text = WriteScene("FBX201400");
         for (size_t i = 0; i < targets.size(); ++i) {
             const std::string po = "C: \"PO\"," + std::to_string(constraint->GetUniqueID()) + ", \"" +
                                    c.properties[i] + "\"," + std::to_string(targets[i]->GetUniqueID()) + "\n";
@@ -426,7 +407,7 @@ TEST_F(Fbx7SceneKindsTest, EveryConstraintKindNamesItsConstrainedObjectsAsDestin
             EXPECT_EQ(constraint->FindProperty(c.properties[i]).GetSrcObjectCount(), 0);
         }
         // A second write finds nothing more to relink and writes the same.
-        const std::string again = Write("FBX201400");
+        const std::string again = WriteScene("FBX201400");
         for (size_t i = 0; i < targets.size(); ++i)
             EXPECT_NE(again.find(c.properties[i] + std::string("\",") + std::to_string(targets[i]->GetUniqueID())),
                       std::string::npos);

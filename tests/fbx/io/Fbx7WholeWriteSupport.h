@@ -1,0 +1,87 @@
+#pragma once
+
+// Tests of whole writes: a scene written as FBX 7 text to memory, and its
+// top-level sections read back.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "fbx/io/Fbx7Writer.h"
+#include "fbx/io/FbxIOBase.h"
+#include "fbx/io/FbxIOSettings.h"
+#include "fbx/scene/FbxScene.h"
+#include "tests/fbx/io/FieldTestSupport.h"
+#include "tests/fbx/io/ManagerTestSupport.h"
+
+class FbxProgress;
+
+// An exporter, the option tree and an empty scene, made for each test.
+class Fbx7SceneWriteTest : public FbxIOManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        FbxIOManagerTest::SetUp();
+        exporter = FbxIOBase::Create(manager, "Exporter");
+        settings = FbxIOSettings::Create(manager, "IOSRoot");
+        scene = FbxScene::Create(manager, "");
+    }
+
+    // The scene as a text file of the version (null: the writer's own).
+    // With result the write's outcome goes there; without, it must succeed.
+    std::string WriteScene(const char* version = nullptr, FbxProgress* progress = nullptr, bool* result = nullptr)
+    {
+        Fbx7Writer* writer = static_cast<Fbx7Writer*>(Fbx7WriterCreate(*manager, exporter, 1, 0));
+        writer->SetIOSettings(settings);
+        if (version) writer->SetFileExportVersion(version);
+        if (progress) writer->SetProgress(progress);
+        MemoryStream stream;
+        EXPECT_TRUE(writer->FileCreateOnStream(&stream, nullptr));
+        const bool ok = writer->Write(scene);
+        if (result)
+            *result = ok;
+        else
+            EXPECT_TRUE(ok) << exporter->GetStatus().GetMessage().Buffer();
+        writer->FileClose();
+        delete writer;
+        return stream.Bytes();
+    }
+
+    FbxIOBase* exporter = nullptr;
+    FbxIOSettings* settings = nullptr;
+    FbxScene* scene = nullptr;
+};
+
+// The text between "name:  {" at depth 0 and its closing brace; empty when
+// the section is missing.
+inline std::string Fbx7TextSection(const std::string& text, const std::string& name)
+{
+    size_t start = text.find("\n" + name + ":  {\n");
+    if (start == std::string::npos) return "";
+    start += name.size() + 6;
+    const size_t end = text.find("\n}\n", start);
+    return text.substr(start, end - start + 1);
+}
+
+// The Definitions section's "Count" of each "ObjectType", and in total the
+// section's own count (left as it was when the section has none).
+inline std::map<std::string, int> Fbx7DefinitionCounts(const std::string& text, int* total)
+{
+    std::map<std::string, int> counts;
+    std::istringstream lines(Fbx7TextSection(text, "Definitions"));
+    std::string line, current;
+    std::smatch match;
+    const std::regex sectionCount("^\\tCount: ([0-9]+)$");
+    const std::regex objectType("^\\tObjectType: \"([^\"]*)\" \\{$");
+    const std::regex typeCount("^\\t\\tCount: ([0-9]+)$");
+    while (std::getline(lines, line)) {
+        if (std::regex_match(line, match, sectionCount)) *total = std::stoi(match[1]);
+        if (std::regex_match(line, match, objectType)) current = match[1];
+        if (std::regex_match(line, match, typeCount)) counts[current] = std::stoi(match[1]);
+    }
+    return counts;
+}
