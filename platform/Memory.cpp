@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/Temporaries.h"
+
 namespace VELDRUN::Platform {
 namespace {
 
@@ -73,10 +75,12 @@ uint64_t MemoryAvailableBytes() {
 }
 
 void ExitOutOfMemory() {
-  // No allocation on this road: a fixed line straight to the descriptor.
+  // No allocation on this road: a fixed line straight to the descriptor,
+  // and the half-written outputs' temporary names removed.
   static const char kLine[] = "Out of memory.\n";
   std::fflush(stdout);
   [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, kLine, sizeof(kLine) - 1);
+  RemoveTemporariesNow();
   _exit(2);
 }
 

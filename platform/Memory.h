@@ -17,8 +17,8 @@ void AdviseHugePages(void* block, size_t bytes);
 uint64_t MemoryAvailableBytes();
 
 // Prints "Out of memory." and ends the process with exit code 2 at once.
-// Files being written stay under their temporary names; finished outputs
-// are whole already.
+// Files being written are removed under their temporary names; finished
+// outputs are whole already.
 [[noreturn]] void ExitOutOfMemory();
 
 // Makes a failed operator new end the run through ExitOutOfMemory instead

@@ -28,12 +28,7 @@ TemporarySlot gTemporarySlots[kTemporarySlots];
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slot states");
 
 void RemoveListedTemporaries(int signalNumber) {
-  const int savedErrno = errno;
-  for (TemporarySlot& slot : gTemporarySlots)
-    if (slot.state.load(std::memory_order_acquire) == kSlotFile) ::unlink(slot.path);
-  for (TemporarySlot& slot : gTemporarySlots)
-    if (slot.state.load(std::memory_order_acquire) == kSlotFolder) ::rmdir(slot.path);
-  errno = savedErrno;
+  RemoveTemporariesNow();
   // SA_RESETHAND has restored the default action; the signal stays blocked
   // while this runs and ends the process as soon as the handler returns.
   ::raise(signalNumber);
@@ -58,6 +53,15 @@ std::string JoinFolder(const std::string& folder, const std::string& name) {
 }
 
 }  // namespace
+
+void RemoveTemporariesNow() {
+  const int savedErrno = errno;
+  for (TemporarySlot& slot : gTemporarySlots)
+    if (slot.state.load(std::memory_order_acquire) == kSlotFile) ::unlink(slot.path);
+  for (TemporarySlot& slot : gTemporarySlots)
+    if (slot.state.load(std::memory_order_acquire) == kSlotFolder) ::rmdir(slot.path);
+  errno = savedErrno;
+}
 
 void InstallTemporaryCleanup() {
   static std::once_flag once;

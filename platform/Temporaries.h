@@ -18,6 +18,10 @@ void InstallTemporaryCleanup();
 int ListTemporary(const char* path, bool folder);
 void UnlistTemporary(int slot);
 
+// Removes every listed path at once, touching no heap (safe in a signal
+// handler, and on the way out when memory ran out).
+void RemoveTemporariesNow();
+
 // A temporary name owned by the process until it is released: removed
 // (a file, or an empty folder) on destruction and on a terminating signal.
 class TemporaryPath {

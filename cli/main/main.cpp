@@ -1,13 +1,13 @@
 // veldrun: converts a MikuMikuDance model and its motions for Unity.
 #include <cstring>
 
+#include "cli/AllocationFailures.h"
 #include "cli/Entry.h"
 #include "core/TextConvert.h"
-#include "platform/Memory.h"
 
 int main(int argc, char** argv) {
   using namespace VELDRUN;
-  Platform::InstallOutOfMemoryHandler();
+  InstallAllocationFailureExits();
   // Arguments arrive as the bytes the shell passed: UTF-8, and a file name
   // that is not (Shift_JIS names from archives) keeps its bytes.
   AlignedArray<WideString> args;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/bake/PoseAhead.h"
 #include "mmd/bake/SlotRing.h"
+#include "platform/Memory.h"
 
 namespace VELDRUN {
 namespace {
@@ -221,7 +223,12 @@ class BakeRecordThread {
       f.globals.resize(count_);
       f.parents.resize(count_);
     }
-    thread_ = std::thread([this] { Work(); });
+    // A thread whose stack cannot be mapped is memory that ran out.
+    try {
+      thread_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+      Platform::ExitOutOfMemory();
+    }
   }
   ~BakeRecordThread() { Finish(); }
   BakeRecordThread(const BakeRecordThread&) = delete;

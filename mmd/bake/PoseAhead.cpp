@@ -1,6 +1,9 @@
 #include "mmd/bake/PoseAhead.h"
 
+#include <system_error>
 #include <utility>
+
+#include "platform/Memory.h"
 
 namespace VELDRUN {
 
@@ -226,7 +229,12 @@ PoseAhead::PoseAhead(const PMXModel& model, const MotionController& controller, 
 
   slots_.resize(ring_.Depth());
   for (PoseAheadSlot& slot : slots_) slot.bones.Resize(shadow_.bones.count);
-  thread_ = std::thread([this] { Work(); });
+  // A thread whose stack cannot be mapped is memory that ran out.
+  try {
+    thread_ = std::thread([this] { Work(); });
+  } catch (const std::system_error&) {
+    Platform::ExitOutOfMemory();
+  }
 }
 
 PoseAhead::~PoseAhead() {

@@ -1,0 +1,50 @@
+// The converter's memory handlers for the FBX side and Bullet: each failure
+// goes through the new handler, which ends the run.
+#include "cli/AllocationFailures.h"
+
+#include <cstdlib>
+
+#include "core/AlignedStorage.h"
+#include "fbx/base/FbxMemory.h"
+#include "mmd/physics/BulletMemory.h"
+#include "platform/Memory.h"
+
+namespace VELDRUN {
+namespace {
+
+// The FBX containers report a failed allocation by a result their callers
+// do not all check (a string keeps its old text, an array its old size):
+// for the converter such a failure ends the run instead. A request of 0
+// bytes may give null without failing (realloc to 0 frees).
+void* FbxAllocOrEnd(size_t size) {
+  void* p = std::malloc(size);
+  if (p || size == 0) return p;
+  return AllocateThroughNewHandler([size] { return std::malloc(size); });
+}
+
+void* FbxAllocZeroedOrEnd(size_t count, size_t size) {
+  void* p = std::calloc(count, size);
+  if (p || count == 0 || size == 0) return p;
+  return AllocateThroughNewHandler([count, size] { return std::calloc(count, size); });
+}
+
+void* FbxResizeOrEnd(void* memory, size_t size) {
+  void* p = std::realloc(memory, size);
+  if (p || size == 0) return p;
+  return AllocateThroughNewHandler([memory, size] { return std::realloc(memory, size); });
+}
+
+void FbxFreeBlock(void* memory) { std::free(memory); }
+
+}  // namespace
+
+void InstallAllocationFailureExits() {
+  Platform::InstallOutOfMemoryHandler();
+  FbxMemSetAllocHandler(FbxAllocOrEnd);
+  FbxMemSetAllocZeroedHandler(FbxAllocZeroedOrEnd);
+  FbxMemSetResizeHandler(FbxResizeOrEnd);
+  FbxMemSetFreeHandler(FbxFreeBlock);
+  InstallBulletAllocator();
+}
+
+}  // namespace VELDRUN

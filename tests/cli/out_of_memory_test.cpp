@@ -1,0 +1,184 @@
+// Memory running out in any allocator the conversion uses ends the run with
+// "Out of memory." and exit code 2: the program's arrays and strings, the
+// FBX side's handlers and Bullet's allocator, each tried in a child process
+// whose address space is capped just above what it maps.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <LinearMath/btAlignedAllocator.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/AllocationFailures.h"
+#include "core/AlignedArray.h"
+#include "core/WideString.h"
+#include "fbx/base/FbxArray.h"
+#include "fbx/base/FbxString.h"
+#include "tests/fixtures/RealData.h"
+#include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/XmlConfigWriter.h"
+
+namespace out_of_memory_test {
+
+using namespace VELDRUN;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;  // the sanitizers reserve more address space than a cap allows
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The child's set-up: the converter's handlers, its line on standard error
+// where the death test reads it, and room for 256 MB more than it maps.
+void PrepareStarvedChild() {
+  InstallAllocationFailureExits();
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  unsigned long long pages = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%llu", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
+  rlimit limit{cap, cap};
+  setrlimit(RLIMIT_AS, &limit);
+}
+
+constexpr uint32_t kGigabyte = 1u << 30;
+
+class OutOfMemory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the cap allows";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+  }
+};
+
+// Before, a failed reserve emptied the array and the caller went on.
+TEST_F(OutOfMemory, ProgramArrayEndsTheRun) {
+  EXPECT_EXIT(
+      {
+        PrepareStarvedChild();
+        AlignedArray<uint8_t> bytes;
+        bytes.Resize(kGigabyte);
+        std::fprintf(stderr, "went on with %u bytes\n", bytes.count);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(2), "^Out of memory\\.\n$");
+}
+
+TEST_F(OutOfMemory, ProgramStringEndsTheRun) {
+  EXPECT_EXIT(
+      {
+        PrepareStarvedChild();
+        WideString text;
+        text.Reserve(kGigabyte / 4);
+        std::fprintf(stderr, "went on with room for %u\n", text.capacity);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(2), "^Out of memory\\.\n$");
+}
+
+// Before, a string that could not grow kept its old text, and an array
+// that could not grow its old size, and the scene was written without them.
+TEST_F(OutOfMemory, FbxStringEndsTheRun) {
+  EXPECT_EXIT(
+      {
+        PrepareStarvedChild();
+        FbxString text('x', static_cast<int>(kGigabyte));
+        std::fprintf(stderr, "went on with %d characters\n", static_cast<int>(text.Length()));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(2), "^Out of memory\\.\n$");
+}
+
+TEST_F(OutOfMemory, FbxArrayEndsTheRun) {
+  EXPECT_EXIT(
+      {
+        PrepareStarvedChild();
+        FbxArray<double> values;
+        values.Resize(static_cast<int>(kGigabyte / 8));
+        std::fprintf(stderr, "went on with %d values\n", values.GetCount());
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(2), "^Out of memory\\.\n$");
+}
+
+// Before, Bullet built its objects on the null block and the run ended
+// with a signal.
+TEST_F(OutOfMemory, BulletAllocationEndsTheRun) {
+  EXPECT_EXIT(
+      {
+        PrepareStarvedChild();
+        void* block = btAlignedAlloc(kGigabyte, 16);
+        std::fprintf(stderr, "went on with %p\n", block);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(2), "^Out of memory\\.\n$");
+}
+
+// The real model and motion under address-space caps from far too small to
+// enough: every run converts whole or ends with "Out of memory." and exit
+// code 2, leaving no temporary file and no partial output; never a signal
+// (a thread that could not start used to abort the run), never exit code 1.
+TEST(OutOfMemoryConversion, RealModelUnderCapsConvertsOrEndsWithTheLine) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the caps allow";
+  namespace fs = std::filesystem;
+  const fs::path data(VELDRUN::Testing::kRealDataFolder);
+  ASSERT_TRUE(fs::exists(data / "Gene.pmx"));
+  VELDRUN::Testing::TestFolder dir;
+  const std::vector<std::string> inputs{"Gene.pmx", "gene_stand.vmd"};
+  for (const std::string& name : inputs) fs::copy_file(data / name, fs::path(dir.File(name)));
+  const std::vector<std::string> outputs{"out.extra.bytes", "out.fbx", "out.model.bytes", "out.xml"};
+  for (const int megabytes : {40, 60, 80, 100, 130, 160, 200, 240, 300}) {
+    SCOPED_TRACE(megabytes);
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (std::find(inputs.begin(), inputs.end(), name) == inputs.end()) fs::remove(entry.path());
+    }
+    const std::vector<std::string> argv{"/bin/sh",
+                                        "-c",
+                                        "ulimit -v \"$1\" && shift && exec \"$@\"",
+                                        "sh",
+                                        std::to_string(megabytes * 1024),
+                                        VELDRUN::Testing::VeldrunExecutable(),
+                                        "Gene.pmx",
+                                        "gene_stand.vmd",
+                                        "-o",
+                                        "out.fbx"};
+    VELDRUN::Testing::ProcessOptions options;
+    options.workingDirectory = dir.path();
+    options.timeoutSeconds = 300;
+    const VELDRUN::Testing::ProcessResult r = VELDRUN::Testing::RunProcess(argv, options);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.signal, 0) << r.out << r.err;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (std::find(inputs.begin(), inputs.end(), name) == inputs.end()) left.push_back(name);
+    }
+    std::sort(left.begin(), left.end());
+    if (r.exitCode == 0) {
+      EXPECT_EQ(left, (std::vector<std::string>{"gene_stand.anim.bytes", "out.extra.bytes", "out.fbx",
+                                                "out.model.bytes", "out.xml"}));
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    const std::vector<std::string> lines = r.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Out of memory.");
+    // Only outputs finished before memory ran out remain, each under its
+    // own name: no temporary is left behind.
+    for (const std::string& name : left) {
+      EXPECT_TRUE(name == "gene_stand.anim.bytes" || std::find(outputs.begin(), outputs.end(), name) != outputs.end())
+          << name;
+    }
+  }
+}
+
+}  // namespace out_of_memory_test
