@@ -498,33 +498,19 @@ bool FbxConnectionPoint::SetFilter(FbxConnectionFilter* filter, int flags)
     return true;
 }
 
-namespace {
-
-int TakenByView(const FbxConnectionPoint* view, const FbxConnectionList& list, int acceptsFlag)
-{
-    if (!(view->GetFlags() & acceptsFlag)) return 0;
-    FbxConnectionFilter* filter = view->GetFilter();
-    int taken = 0;
-    for (int i = 0; i < list.GetCount(); ++i)
-        if (!filter || filter->AcceptsConnection(list.GetPoint(i), list.GetType(i))) ++taken;
-    FbxConnectionList::CountWork(static_cast<unsigned long long>(list.GetCount()));
-    return taken;
-}
-
-}  // namespace
-
 bool FbxConnectionPoint::AddView(FbxConnectionPoint* view)
 {
     if (!view || !mViews.Reserve(1)) return false;
     view->mSources.Free();
     view->mDestinations.Free();
-    // Room for exactly what the view takes: a view of a scene's member list
-    // holds one class of members, not the whole list.
-    if (!view->mSources.Reserve(TakenByView(view, mSources, eAcceptsSources)) ||
-        !view->mDestinations.Reserve(TakenByView(view, mDestinations, eAcceptsDestinations)))
-        return false;
     mViews.InsertAt(mViews.GetCount(), view, 0);
-    FillView(view);
+    // No view rather than a short one.
+    if (!FillView(view)) {
+        mViews.RemoveAt(mViews.GetCount() - 1);
+        view->mSources.Free();
+        view->mDestinations.Free();
+        return false;
+    }
     return true;
 }
 
@@ -536,25 +522,37 @@ bool FbxConnectionPoint::RemoveView(FbxConnectionPoint* view)
     return true;
 }
 
-void FbxConnectionPoint::FillView(FbxConnectionPoint* view)
+bool FbxConnectionPoint::FillView(FbxConnectionPoint* view)
 {
+    // The view grows with what it takes: a view of a scene's member list
+    // holds one class of members, not the whole list.
     FbxConnectionList::CountWork(static_cast<unsigned long long>(mSources.GetCount() + mDestinations.GetCount()));
+    bool whole = true;
     if (view->mFlags & eAcceptsSources) {
         for (int i = 0; i < mSources.GetCount(); ++i) {
             FbxConnectionPoint* p = mSources.GetPoint(i);
             int t = mSources.GetType(i);
-            if ((!view->mFilter || view->mFilter->AcceptsConnection(p, t)) && view->mSources.Reserve(1))
-                view->mSources.InsertAt(view->mSources.GetCount(), p, t);
+            if (!view->mFilter || view->mFilter->AcceptsConnection(p, t)) {
+                if (view->mSources.Reserve(1))
+                    view->mSources.InsertAt(view->mSources.GetCount(), p, t);
+                else
+                    whole = false;
+            }
         }
     }
     if (view->mFlags & eAcceptsDestinations) {
         for (int i = 0; i < mDestinations.GetCount(); ++i) {
             FbxConnectionPoint* p = mDestinations.GetPoint(i);
             int t = mDestinations.GetType(i);
-            if ((!view->mFilter || view->mFilter->AcceptsConnection(p, t)) && view->mDestinations.Reserve(1))
-                view->mDestinations.InsertAt(view->mDestinations.GetCount(), p, t);
+            if (!view->mFilter || view->mFilter->AcceptsConnection(p, t)) {
+                if (view->mDestinations.Reserve(1))
+                    view->mDestinations.InsertAt(view->mDestinations.GetCount(), p, t);
+                else
+                    whole = false;
+            }
         }
     }
+    return whole;
 }
 
 void FbxConnectionPoint::DestroyViews()

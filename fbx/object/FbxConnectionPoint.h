@@ -117,7 +117,8 @@ public:
     bool SetFilter(FbxConnectionFilter* filter, int flags);
     bool AddView(FbxConnectionPoint* view);
     bool RemoveView(FbxConnectionPoint* view);
-    void FillView(FbxConnectionPoint* view);
+    // False when the storage could not take every entry the view accepts.
+    bool FillView(FbxConnectionPoint* view);
     void DestroyViews();
     int GetViewCount() const { return mViews.GetCount(); }
     FbxConnectionPoint* GetViewAt(int index) const { return mViews.GetPoint(index); }

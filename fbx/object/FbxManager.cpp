@@ -272,7 +272,7 @@ bool IsCharacterPose(const FbxObject* object)
 
 // Destroys the first entry until the list is empty; an object that fails to
 // leave the list is taken out so the loop always ends.
-void DestroyAllOf(FbxArray<FbxObject*>& list)
+void DestroyAllOf(FbxObjectList& list)
 {
     const bool saved = FbxObject::GetNoRecursiveDestroy();
     while (list.GetCount() > 0) {
@@ -447,25 +447,28 @@ void FbxManager::UnregisterObjects(const FbxArray<FbxObject*>& objects)
     for (FbxObject* object : objects) UnregisterObject(object);
 }
 
-void FbxManager::ApplyPending(FbxArray<FbxObject*>& list, FbxArray<FbxObject*>& pending)
+void FbxManager::ApplyPending(FbxObjectList& list, FbxArray<FbxObject*>& pending)
 {
-    // Each pending entry removes one occurrence; the list keeps its order so
-    // that nothing downstream depends on where objects were allocated.
+    // Each pending entry removes one occurrence, the first ones; the list
+    // keeps its order so that nothing downstream depends on where objects
+    // were allocated.
     std::vector<FbxObject*> sorted(pending.begin(), pending.end());
     std::sort(sorted.begin(), sorted.end(), ByAddress);
     std::vector<bool> used(sorted.size(), false);
-    int kept = 0;
+    std::vector<int> removed;
     for (int i = 0; i < list.GetCount(); ++i) {
         FbxObject* entry = list[i];
         auto range = std::equal_range(sorted.begin(), sorted.end(), entry, ByAddress);
-        bool removed = false;
-        for (auto it = range.first; it != range.second && !removed; ++it) {
+        for (auto it = range.first; it != range.second; ++it) {
             size_t at = static_cast<size_t>(it - sorted.begin());
-            if (!used[at]) used[at] = removed = true;
+            if (!used[at]) {
+                used[at] = true;
+                removed.push_back(i);
+                break;
+            }
         }
-        if (!removed) list[kept++] = entry;
     }
-    while (list.GetCount() > kept) list.RemoveLast();
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it) list.RemoveAt(*it);
     pending.Clear();
 }
 
@@ -504,8 +507,8 @@ void FbxManager::DestroyUnflaggedObjects()
         });
     }
     FbxArray<FbxObject*> keptDocuments, keptObjects;
-    for (FbxArray<FbxObject*>* pair : {&mDocuments, &mObjects}) {
-        FbxArray<FbxObject*>& list = *pair;
+    for (FbxObjectList* pair : {&mDocuments, &mObjects}) {
+        FbxObjectList& list = *pair;
         FbxArray<FbxObject*>& kept = pair == &mDocuments ? keptDocuments : keptObjects;
         for (int i = list.GetCount() - 1; i >= 0; --i) {
             if (list[i]->GetObjectFlags(FbxObject::eFlagSystem)) {
@@ -523,8 +526,8 @@ void FbxManager::DestroyUnflaggedObjects()
 void FbxManager::DestroyObjectsOfClass(const FbxClassId& classId)
 {
     FbxArray<FbxObject*> matching;
-    for (FbxObject* object : mObjects)
-        if (object->Is(classId)) matching.Add(object);
+    for (int i = 0; i < mObjects.GetCount(); ++i)
+        if (mObjects[i]->Is(classId)) matching.Add(mObjects[i]);
     // One destruction may cascade into another object of the list: only
     // objects still registered are destroyed.
     for (FbxObject* object : matching)

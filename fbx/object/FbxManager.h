@@ -5,6 +5,7 @@
 #include "fbx/object/FbxClassId.h"
 #include "fbx/object/FbxManagerServices.h"
 #include "fbx/object/FbxObject.h"
+#include "fbx/object/FbxObjectList.h"
 
 class FbxAnimEvaluator;
 class FbxIOPluginRegistry;
@@ -172,10 +173,10 @@ private:
     FbxManager(const FbxManager&) = delete;
     FbxManager& operator=(const FbxManager&) = delete;
     static void DestroyForOwner(FbxObject* object);
-    static void ApplyPending(FbxArray<FbxObject*>& list, FbxArray<FbxObject*>& pending);
+    static void ApplyPending(FbxObjectList& list, FbxArray<FbxObject*>& pending);
 
-    FbxArray<FbxObject*> mObjects;
-    FbxArray<FbxObject*> mDocuments;
+    FbxObjectList mObjects;
+    FbxObjectList mDocuments;
     void* mAuxPointer = nullptr;
     FbxIOPluginRegistry* mIOPluginRegistry = nullptr;
     FbxIOSettings* mIOSettings = nullptr;

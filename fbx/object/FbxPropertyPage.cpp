@@ -310,7 +310,8 @@ bool FbxPropertyPage::Attach(FbxPropertyPage* templatePage)
         mIds->mRefCount = 1;
         return true;
     }
-    if (templatePage->mDerived.Add(this) < 0) return false;
+    mDerivedAt = templatePage->mDerived.Add(this);
+    if (mDerivedAt < 0) return false;
     mTemplate = templatePage;
     mIds = templatePage->mIds;
     ++mIds->mRefCount;
@@ -322,13 +323,19 @@ void FbxPropertyPage::Destroy()
     for (int d = 0; d < mDerived.GetCount(); ++d) MakeSelfContained(mDerived[d]);
     mDerived.Clear();
     if (mTemplate) {
+        // A class root page derives every instance of its class: the page
+        // knows its place rather than searching for it.
         FbxArray<FbxPropertyPage*>& siblings = mTemplate->mDerived;
-        int at = siblings.Find(this);
+        int at = mDerivedAt >= 0 && mDerivedAt < siblings.GetCount() && siblings[mDerivedAt] == this
+                     ? mDerivedAt
+                     : siblings.Find(this);
         if (at != -1) {
             siblings[at] = siblings[siblings.GetCount() - 1];
+            siblings[at]->mDerivedAt = at;
             siblings.RemoveLast();
         }
         mTemplate = nullptr;
+        mDerivedAt = -1;
     }
     DeleteOnFbxStorage(this);
 }
@@ -358,6 +365,7 @@ void FbxPropertyPage::MakeSelfContained(FbxPropertyPage* derived)
         entry->mFlags.mMask = FbxPropertyFlagRecord::eAllBits;
     }
     derived->mTemplate = nullptr;
+    derived->mDerivedAt = -1;
 }
 
 void FbxPropertyPage::ReleaseEntry(FbxPropertyEntry* entry)

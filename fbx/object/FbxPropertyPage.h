@@ -272,6 +272,7 @@ private:
     EntryMap mEntries;
     FbxPropertyPage* mTemplate = nullptr;
     FbxArray<FbxPropertyPage*> mDerived;
+    int mDerivedAt = -1;  // this page's place among its template's derived pages
     FbxObject* mOwner = nullptr;
     int mBatchCount = 0;
     FbxMap<CacheKey, int> mNameCache;

@@ -1,8 +1,11 @@
-// The entry list of a connection point and the index of a long one: a table
-// from point to the place of its first entry and its number of entries, and
-// a binary indexed tree counting emptied places, through which an entry's
-// index and the place of the n-th entry are found in logarithmic time.
+// The indexed list: its entries, and for a long list a table from key to
+// the place of its first entry and its number of entries, and a binary
+// indexed tree counting emptied places, through which an entry's index and
+// the place of the n-th entry are found in logarithmic time.
+#include "fbx/object/FbxIndexedList.h"
+
 #include "fbx/object/FbxConnectionList.h"
+#include "fbx/object/FbxObjectList.h"
 
 #include "fbx/base/FbxMemory.h"
 
@@ -11,7 +14,7 @@
 #include <cstring>
 #include <new>
 
-namespace connection_list {
+namespace indexed_list {
 
 // Plain static storage of the executable: no lookup per count.
 __attribute__((tls_model("initial-exec"))) thread_local unsigned long long gWork = 0;
@@ -31,15 +34,16 @@ int TreeSizeFor(int capacity)
     return size;
 }
 
-}  // namespace connection_list
+}  // namespace indexed_list
 
-struct FbxConnectionList::Index
+template <typename Entry>
+struct FbxIndexedList<Entry>::Index
 {
     struct Slot
     {
-        const FbxConnectionPoint* mKey;
+        const void* mKey;
         int mFirst;  // place of the first entry
-        int mCount;  // entries of the point
+        int mCount;  // entries of the key
     };
 
     Slot* mSlots = nullptr;
@@ -49,9 +53,9 @@ struct FbxConnectionList::Index
     int mTreeSize = 0;        // a power of two, at least the capacity
 
     int SlotCount() const { return 1 << mSlotBits; }
-    int Home(const FbxConnectionPoint* key) const
+    int Home(const void* key) const
     {
-        // Every bit of the address mixed in: points allocated at a steady
+        // Every bit of the address mixed in: objects allocated at a steady
         // stride would otherwise crowd into runs of slots.
         uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
         bits ^= bits >> 33;
@@ -61,7 +65,7 @@ struct FbxConnectionList::Index
         bits ^= bits >> 33;
         return static_cast<int>(bits >> (64 - mSlotBits));
     }
-    Slot* Lookup(const FbxConnectionPoint* key, unsigned long long& work) const
+    Slot* Lookup(const void* key, unsigned long long& work) const
     {
         const int mask = SlotCount() - 1;
         for (int i = Home(key);; i = (i + 1) & mask) {
@@ -71,7 +75,7 @@ struct FbxConnectionList::Index
         }
     }
     // The key's slot, or the empty slot where it goes.
-    Slot* Place(const FbxConnectionPoint* key, unsigned long long& work)
+    Slot* Place(const void* key, unsigned long long& work)
     {
         const int mask = SlotCount() - 1;
         for (int i = Home(key);; i = (i + 1) & mask) {
@@ -99,11 +103,12 @@ struct FbxConnectionList::Index
     }
 };
 
-unsigned long long FbxConnectionList::GetWorkCount() { return connection_list::gWork; }
+unsigned long long FbxIndexedListWork() { return indexed_list::gWork; }
 
-void FbxConnectionList::CountWork(unsigned long long steps) { connection_list::gWork += steps; }
+void FbxIndexedListCountWork(unsigned long long steps) { indexed_list::gWork += steps; }
 
-void FbxConnectionList::MarkEmpty(int place, int delta)
+template <typename Entry>
+void FbxIndexedList<Entry>::MarkEmpty(int place, int delta)
 {
     int* tree = mIndex->mEmptied;
     const int size = mIndex->mTreeSize;
@@ -112,10 +117,11 @@ void FbxConnectionList::MarkEmpty(int place, int delta)
         tree[i - 1] += delta;
         ++work;
     }
-    connection_list::gWork += work;
+    indexed_list::gWork += work;
 }
 
-int FbxConnectionList::EmptyBefore(int place) const
+template <typename Entry>
+int FbxIndexedList<Entry>::EmptyBefore(int place) const
 {
     const int* tree = mIndex->mEmptied;
     int sum = 0;
@@ -124,13 +130,15 @@ int FbxConnectionList::EmptyBefore(int place) const
         sum += tree[i - 1];
         ++work;
     }
-    connection_list::gWork += work;
+    indexed_list::gWork += work;
     return sum;
 }
 
-int FbxConnectionList::IndexOf(int place) const { return mEnd == mCount ? place : place - EmptyBefore(place); }
+template <typename Entry>
+int FbxIndexedList<Entry>::IndexOf(int place) const { return mEnd == mCount ? place : place - EmptyBefore(place); }
 
-int FbxConnectionList::PlaceOf(int index) const
+template <typename Entry>
+int FbxIndexedList<Entry>::PlaceOf(int index) const
 {
     if (mEnd == mCount) return index;
     // The longest prefix of places holding at most `index` entries ends just
@@ -150,50 +158,53 @@ int FbxConnectionList::PlaceOf(int index) const
             rest -= held;
         }
     }
-    connection_list::gWork += work;
+    indexed_list::gWork += work;
     return place;
 }
 
-int FbxConnectionList::Scan(const FbxConnectionPoint* point, int start) const
+template <typename Entry>
+int FbxIndexedList<Entry>::Scan(const void* key, int start) const
 {
     int index = start;
     int place = PlaceOf(start);
     const int first = place;
     int found = -1;
     for (; place < mEnd; ++place) {
-        const FbxConnectionPoint* entry = mData[place].mPoint;
+        const void* entry = Key::Of(mData[place]);
         if (!entry) continue;
-        if (entry == point) {
+        if (entry == key) {
             found = index;
             break;
         }
         ++index;
     }
-    connection_list::gWork += static_cast<unsigned long long>(place - first + 1);
+    indexed_list::gWork += static_cast<unsigned long long>(place - first + 1);
     return found;
 }
 
-int FbxConnectionList::Find(const FbxConnectionPoint* point, int start) const
+template <typename Entry>
+int FbxIndexedList<Entry>::Find(const void* key, int start) const
 {
     if (start < 0) start = 0;
-    if (!point || start >= mCount) return -1;
-    if (!mIndex) return Scan(point, start);
+    if (!key || start >= mCount) return -1;
+    if (!mIndex) return Scan(key, start);
     unsigned long long work = 0;
-    const Index::Slot* slot = mIndex->Lookup(point, work);
-    connection_list::gWork += work;
+    const typename Index::Slot* slot = mIndex->Lookup(key, work);
+    indexed_list::gWork += work;
     if (!slot) return -1;
     const int first = IndexOf(slot->mFirst);
     if (first >= start) return first;
-    return slot->mCount > 1 ? Scan(point, start) : -1;
+    return slot->mCount > 1 ? Scan(key, start) : -1;
 }
 
-void FbxConnectionList::NoteAdded(const FbxConnectionPoint* point, int place)
+template <typename Entry>
+void FbxIndexedList<Entry>::NoteAdded(const void* key, int place)
 {
     unsigned long long work = 0;
-    Index::Slot* slot = mIndex->Place(point, work);
-    connection_list::gWork += work;
+    typename Index::Slot* slot = mIndex->Place(key, work);
+    indexed_list::gWork += work;
     if (!slot->mKey) {
-        *slot = Index::Slot{point, place, 1};
+        *slot = typename Index::Slot{key, place, 1};
         ++mIndex->mKeys;
         return;
     }
@@ -201,54 +212,58 @@ void FbxConnectionList::NoteAdded(const FbxConnectionPoint* point, int place)
     if (place < slot->mFirst) slot->mFirst = place;
 }
 
-void FbxConnectionList::NoteRemoved(const FbxConnectionPoint* point, int place)
+template <typename Entry>
+void FbxIndexedList<Entry>::NoteRemoved(const void* key, int place)
 {
     unsigned long long work = 0;
-    Index::Slot* slot = mIndex->Lookup(point, work);
+    typename Index::Slot* slot = mIndex->Lookup(key, work);
     if (slot) {
         if (slot->mCount == 1) {
             mIndex->Erase(slot, work);
         } else {
             --slot->mCount;
             if (slot->mFirst == place) {
-                // The point is linked more than once: its next entry becomes the first.
+                // The key is listed more than once: its next entry becomes the first.
                 int next = place + 1;
-                while (next < mEnd && mData[next].mPoint != point) ++next;
+                while (next < mEnd && Key::Of(mData[next]) != key) ++next;
                 work += static_cast<unsigned long long>(next - place);
                 slot->mFirst = next;
             }
         }
     }
-    connection_list::gWork += work;
+    indexed_list::gWork += work;
 }
 
-void FbxConnectionList::RebuildSlots()
+template <typename Entry>
+void FbxIndexedList<Entry>::RebuildSlots()
 {
     if (!mIndex->mSlots) return;
-    memset(static_cast<void*>(mIndex->mSlots), 0, sizeof(Index::Slot) * static_cast<size_t>(mIndex->SlotCount()));
+    memset(static_cast<void*>(mIndex->mSlots), 0, sizeof(typename Index::Slot) * static_cast<size_t>(mIndex->SlotCount()));
     mIndex->mKeys = 0;
-    connection_list::gWork += static_cast<unsigned long long>(mIndex->SlotCount());
+    indexed_list::gWork += static_cast<unsigned long long>(mIndex->SlotCount());
     for (int place = 0; place < mEnd; ++place)
-        if (mData[place].mPoint) NoteAdded(mData[place].mPoint, place);
+        if (Key::Of(mData[place])) NoteAdded(Key::Of(mData[place]), place);
 }
 
-void FbxConnectionList::Compact()
+template <typename Entry>
+void FbxIndexedList<Entry>::Compact()
 {
     int kept = 0;
     for (int place = 0; place < mEnd; ++place)
-        if (mData[place].mPoint) mData[kept++] = mData[place];
-    connection_list::gWork += static_cast<unsigned long long>(mEnd);
+        if (Key::Of(mData[place])) mData[kept++] = mData[place];
+    indexed_list::gWork += static_cast<unsigned long long>(mEnd);
     mEnd = kept;
     if (mIndex) {
         if (mIndex->mEmptied) {
             memset(mIndex->mEmptied, 0, sizeof(int) * static_cast<size_t>(mIndex->mTreeSize));
-            connection_list::gWork += static_cast<unsigned long long>(mIndex->mTreeSize);
+            indexed_list::gWork += static_cast<unsigned long long>(mIndex->mTreeSize);
         }
         RebuildSlots();
     }
 }
 
-bool FbxConnectionList::EnsureIndex(int entries)
+template <typename Entry>
+bool FbxIndexedList<Entry>::EnsureIndex(int entries)
 {
     if (!mIndex) {
         void* memory = FbxMemAlloc(sizeof(Index));
@@ -256,42 +271,44 @@ bool FbxConnectionList::EnsureIndex(int entries)
         mIndex = new (memory) Index();
     }
     if (!mIndex->mSlots || static_cast<long long>(entries) * 10 > static_cast<long long>(mIndex->SlotCount()) * 7) {
-        const int bits = connection_list::SlotBitsFor(entries);
+        const int bits = indexed_list::SlotBitsFor(entries);
         if (bits > 30) return false;
-        void* slots = FbxMemAllocZeroed(static_cast<size_t>(1) << bits, sizeof(Index::Slot));
+        void* slots = FbxMemAllocZeroed(static_cast<size_t>(1) << bits, sizeof(typename Index::Slot));
         if (!slots) return false;
         FbxMemFree(mIndex->mSlots);
-        mIndex->mSlots = static_cast<Index::Slot*>(slots);
+        mIndex->mSlots = static_cast<typename Index::Slot*>(slots);
         mIndex->mSlotBits = bits;
         RebuildSlots();
     }
     return true;
 }
 
-bool FbxConnectionList::EnsureTree()
+template <typename Entry>
+bool FbxIndexedList<Entry>::EnsureTree()
 {
     if (mIndex->mEmptied && mIndex->mTreeSize >= mCapacity) return true;
     // Storage grows only after its emptied places were reclaimed, so there
     // are none to carry over.
     if (mEnd != mCount) Compact();
-    const int size = connection_list::TreeSizeFor(mCapacity);
+    const int size = indexed_list::TreeSizeFor(mCapacity);
     void* tree = FbxMemAllocZeroed(static_cast<size_t>(size), sizeof(int));
     if (!tree) return false;
     FbxMemFree(mIndex->mEmptied);
     mIndex->mEmptied = static_cast<int*>(tree);
     mIndex->mTreeSize = size;
-    connection_list::gWork += static_cast<unsigned long long>(size);
+    indexed_list::gWork += static_cast<unsigned long long>(size);
     return true;
 }
 
-void FbxConnectionList::DropIndex()
+template <typename Entry>
+void FbxIndexedList<Entry>::DropIndex()
 {
     if (!mIndex) return;
     // Without the index every place holds an entry.
     int kept = 0;
     for (int place = 0; place < mEnd; ++place)
-        if (mData[place].mPoint) mData[kept++] = mData[place];
-    connection_list::gWork += static_cast<unsigned long long>(mEnd);
+        if (Key::Of(mData[place])) mData[kept++] = mData[place];
+    indexed_list::gWork += static_cast<unsigned long long>(mEnd);
     mEnd = kept;
     FbxMemFree(mIndex->mSlots);
     FbxMemFree(mIndex->mEmptied);
@@ -300,7 +317,8 @@ void FbxConnectionList::DropIndex()
     mIndex = nullptr;
 }
 
-bool FbxConnectionList::Reserve(int extra)
+template <typename Entry>
+bool FbxIndexedList<Entry>::Reserve(int extra)
 {
     if (extra <= 0) return true;
     const long long wanted = mCount + static_cast<long long>(extra);
@@ -311,16 +329,17 @@ bool FbxConnectionList::Reserve(int extra)
         long long capacity = mCapacity * 2LL;
         if (capacity < wanted) capacity = wanted;
         if (capacity > INT_MAX / 2) return false;
-        void* storage = FbxMemResize(mData, sizeof(FbxConnection) * static_cast<size_t>(capacity));
+        void* storage = FbxMemResize(mData, sizeof(Entry) * static_cast<size_t>(capacity));
         if (!storage) return false;
-        mData = static_cast<FbxConnection*>(storage);
+        mData = static_cast<Entry*>(storage);
         mCapacity = static_cast<int>(capacity);
         if (mEnd != mCount) Compact();
     }
     return true;
 }
 
-void FbxConnectionList::InsertAt(int index, FbxConnectionPoint* point, int type)
+template <typename Entry>
+void FbxIndexedList<Entry>::InsertAt(int index, const Entry& entry)
 {
     if (index < 0 || index > mCount) index = mCount;
     if (mEnd >= mCapacity && mEnd != mCount) Compact();
@@ -328,43 +347,44 @@ void FbxConnectionList::InsertAt(int index, FbxConnectionPoint* point, int type)
     // The index is an aid: without storage for it the list is walked.
     if ((mIndex || mCount + 1 >= kIndexFrom) && !EnsureIndex(mCount + 1)) DropIndex();
     if (index == mCount) {
-        mData[mEnd] = FbxConnection{point, type};
-        if (mIndex) NoteAdded(point, mEnd);
+        mData[mEnd] = entry;
+        if (mIndex) NoteAdded(Key::Of(entry), mEnd);
         ++mEnd;
         ++mCount;
-        connection_list::gWork += 1;
+        indexed_list::gWork += 1;
         return;
     }
     if (mEnd != mCount) Compact();
-    memmove(static_cast<void*>(mData + index + 1), mData + index, sizeof(FbxConnection) * static_cast<size_t>(mCount - index));
-    connection_list::gWork += static_cast<unsigned long long>(mCount - index + 1);
-    mData[index] = FbxConnection{point, type};
+    memmove(static_cast<void*>(mData + index + 1), mData + index, sizeof(Entry) * static_cast<size_t>(mCount - index));
+    indexed_list::gWork += static_cast<unsigned long long>(mCount - index + 1);
+    mData[index] = entry;
     ++mCount;
     ++mEnd;
     if (mIndex) RebuildSlots();
 }
 
-void FbxConnectionList::RemoveAt(int index)
+template <typename Entry>
+void FbxIndexedList<Entry>::RemoveAt(int index)
 {
     if (index < 0 || index >= mCount) return;
     if (mIndex && !EnsureTree()) DropIndex();
     if (!mIndex) {
         memmove(static_cast<void*>(mData + index), mData + index + 1,
-                sizeof(FbxConnection) * static_cast<size_t>(mCount - index - 1));
-        connection_list::gWork += static_cast<unsigned long long>(mCount - index);
+                sizeof(Entry) * static_cast<size_t>(mCount - index - 1));
+        indexed_list::gWork += static_cast<unsigned long long>(mCount - index);
         --mCount;
         --mEnd;
         return;
     }
     const int place = PlaceOf(index);
-    const FbxConnectionPoint* point = mData[place].mPoint;
-    mData[place].mPoint = nullptr;
+    const void* key = Key::Of(mData[place]);
+    Key::Clear(mData[place]);
     --mCount;
-    NoteRemoved(point, place);
+    NoteRemoved(key, place);
     if (place == mEnd - 1) {
         // The last place: it and the emptied places before it are given back.
         --mEnd;
-        while (mEnd > mCount && !mData[mEnd - 1].mPoint) {
+        while (mEnd > mCount && !Key::Of(mData[mEnd - 1])) {
             MarkEmpty(mEnd - 1, -1);
             --mEnd;
         }
@@ -375,7 +395,8 @@ void FbxConnectionList::RemoveAt(int index)
     if (emptied > mCount && emptied >= mCapacity / 8) Compact();
 }
 
-void FbxConnectionList::Free()
+template <typename Entry>
+void FbxIndexedList<Entry>::Free()
 {
     FbxMemFree(mData);
     mData = nullptr;
@@ -388,3 +409,6 @@ void FbxConnectionList::Free()
         mIndex = nullptr;
     }
 }
+
+template class FbxIndexedList<FbxConnection>;
+template class FbxIndexedList<FbxObject*>;
