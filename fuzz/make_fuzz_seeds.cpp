@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fbx/io/FbxFieldIO.h"
+#include "tests/fixtures/IKChainModel.h"
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/VmdWriter.h"
@@ -117,7 +118,17 @@ int main(int argc, char** argv) {
                                  .Raw("<!-- a comment --><unknown a=\"1\"><x/></unknown>")
                                  .Text();
 
+  // Two IK chains that never settle, well under the bound on IK work: the
+  // fuzzer's edits of their counts and links walk up to it.
+  IKChainShape chains;
+  chains.chains = 2;
+  chains.links = 16;
+  chains.iterations = 64;
+  const PmxModel ikChains = LockedIKChainModel(chains);
+
   bool ok = WriteBytes(root + "/pmx/small.pmx", WritePmx(SmallPmxModel())) &&
+            WriteBytes(root + "/pmx/ik-chains.pmx", WritePmx(ikChains)) &&
+            WriteBytes(root + "/pmd/ik-chains.pmd", WritePmd(PmdFromPmx(ikChains))) &&
             WriteBytes(root + "/pmx/mannequin.pmx", WritePmx(MannequinPmxModel())) &&
             WriteBytes(root + "/pmd/small.pmd", WritePmd(SmallPmdModel())) &&
             WriteBytes(root + "/pmd/mannequin.pmd", WritePmd(PmdFromPmx(MannequinPmxModel()))) &&
