@@ -1,0 +1,96 @@
+// The whole export of a bone chain (each bone the child of the one before),
+// as the driver runs it without motions: scene build, FBX writing and the
+// manager's teardown. Its connection work grows in proportion to the bones.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "core/ConfigChain.h"
+#include "core/TextConvert.h"
+#include "export/ExportFbx.h"
+#include "fbx/object/FbxConnectionList.h"
+#include "mmd/export/ExportNames.h"
+#include "mmd/io/PMXImporter.h"
+#include "mmd/physics/PhysicsWorld.h"
+#include "tests/fixtures/LoadSupport.h"
+#include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/XmlConfigWriter.h"
+
+namespace chain_export_work_test {
+
+using namespace VELDRUN;
+using namespace VELDRUN::Testing;
+
+PmxModel BoneChain(int bones) {
+  PmxModel chain;
+  chain.name = "chain";
+  for (int i = 0; i < 3; ++i) {
+    PmxVertex v;
+    v.position[0] = static_cast<float>(i == 1);
+    v.position[1] = static_cast<float>(i == 2);
+    chain.vertices.push_back(v);
+  }
+  chain.indices = {0, 1, 2};
+  PmxMaterial material;
+  material.name = "m";
+  material.indexCount = 3;
+  chain.materials.push_back(material);
+  for (int i = 0; i < bones; ++i) {
+    PmxBone bone;
+    bone.name = "b" + std::to_string(i);
+    bone.parent = i - 1;
+    bone.position[1] = static_cast<float>(i) * 0.01f;
+    chain.bones.push_back(bone);
+  }
+  return chain;
+}
+
+// The connection work of exporting the chain; the FBX file must come out
+// with a node per bone.
+unsigned long long ExportWork(int bones) {
+  TestFolder folder;
+  const std::string modelPath = folder.File("chain.pmx");
+  XMLConfig config;
+  ApplyDefaultsAndForcedFlags(config);
+  SetFileAndOutputNames(config, Utf8ToWideString(NarrowString(modelPath)),
+                        Utf8ToWideString(NarrowString(folder.File("chain.fbx"))));
+  auto world = std::make_shared<PhysicsWorld>();
+  world->Create(config);
+  auto model = std::make_shared<PMXModel>();
+  AlignedArray<SharedHandle<VMDMotion>> motions;
+  unsigned long long work = 0;
+  {
+    QuietStdout quiet;
+    FileBuffer bytes = BufferOf(WritePmx(BoneChain(bones)));
+    EXPECT_TRUE(PMXImporter::LoadBuffer(*model, config, Utf8ToWideString(NarrowString(modelPath)), bytes, false, world));
+    ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
+    model->SetupPhysics();
+    PrepareExportNames(*model, config);
+    const unsigned long long before = FbxConnectionList::GetWorkCount();
+    EXPECT_TRUE(CreateFbxManager());
+    EXPECT_TRUE(ExportFBX(model, motions, config));
+    DestroyFbxManager();
+    work = FbxConnectionList::GetWorkCount() - before;
+  }
+  model->Clear();
+  std::ifstream in(folder.File("chain.fbx"), std::ios::binary);
+  const std::string fbx((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int limbNodes = 0;
+  for (size_t at = fbx.find("\"LimbNode\""); at != std::string::npos; at = fbx.find("\"LimbNode\"", at + 1)) ++limbNodes;
+  EXPECT_EQ(limbNodes, 2 * bones);  // each bone's node and its skeleton attribute
+  return work;
+}
+
+TEST(ChainExportWork, GrowsInProportionToTheBones) {
+  const unsigned long long small = ExportWork(800);
+  const unsigned long long large = ExportWork(3200);
+  // Four times the bones: linear work is four times as much (with room for
+  // logarithmic terms and the scene's fixed objects); work per bone along
+  // the chain or the scene's member list would be sixteen times.
+  EXPECT_LT(large, small * 5) << small << " then " << large;
+}
+
+}  // namespace chain_export_work_test
