@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,18 @@ TEST_F(OutOfMemory, ProgramStringEndsTheRun) {
         WideString text;
         text.Reserve(kGigabyte / 4);
         std::fprintf(stderr, "went on with room for %u\n", text.capacity);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(2), "^Out of memory\\.\n$");
+}
+
+// The FBX writer's nothrow allocations reach the same handler.
+TEST_F(OutOfMemory, NothrowNewEndsTheRun) {
+  EXPECT_EXIT(
+      {
+        PrepareStarvedChild();
+        char* block = new (std::nothrow) char[kGigabyte];
+        std::fprintf(stderr, "went on with %p\n", static_cast<void*>(block));
         std::exit(0);
       },
       ::testing::ExitedWithCode(2), "^Out of memory\\.\n$");
