@@ -17,8 +17,10 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
+# The converter and the test programs; `make bench` adds the benchmarks, which
+# no test runs.
 build: deps
-	@cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release -DVELDRUN_BENCH=ON -DVELDRUN_WERROR=$(WERROR) >/dev/null
+	@cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release -DVELDRUN_BENCH=OFF -DVELDRUN_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
