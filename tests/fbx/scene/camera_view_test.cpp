@@ -13,7 +13,7 @@ namespace camera_view_test {
 bool AlwaysCurve(const FbxProperty&) { return true; }
 double RollOf90(const FbxProperty&, const FbxTime&) { return 90.0; }
 
-void ExpectVector(const FbxVector4& actual, double x, double y, double z)
+void ExpectViewVector(const FbxVector4& actual, double x, double y, double z)
 {
     EXPECT_NEAR(actual[0], x, 1e-12);
     EXPECT_NEAR(actual[1], y, 1e-12);
@@ -48,7 +48,7 @@ protected:
 }  // namespace camera_view_test
 
 using camera_view_test::CameraViewTest;
-using camera_view_test::ExpectVector;
+using camera_view_test::ExpectViewVector;
 
 TEST_F(CameraViewTest, ProjectionIsIdentityWithoutAUsableFrustum)
 {
@@ -182,22 +182,22 @@ TEST_F(CameraViewTest, PositionAndLookAtFromNodeOrProperties)
     FbxCamera* camera = FbxCamera::Create(manager, "cam");
     camera->Position.Set(FbxDouble3{{1.0, 2.0, 3.0}});
     camera->InterestPosition.Set(FbxDouble3{{4.0, 5.0, 6.0}});
-    ExpectVector(camera->EvaluatePosition(), 1.0, 2.0, 3.0);
-    ExpectVector(camera->EvaluateLookAt(), 4.0, 5.0, 6.0);
+    ExpectViewVector(camera->EvaluatePosition(), 1.0, 2.0, 3.0);
+    ExpectViewVector(camera->EvaluateLookAt(), 4.0, 5.0, 6.0);
 
     FbxNode* node = Placed("camera", 7.0, 0.0, 0.0);
     node->SetNodeAttribute(camera);
-    ExpectVector(camera->EvaluatePosition(), 7.0, 0.0, 0.0);
+    ExpectViewVector(camera->EvaluatePosition(), 7.0, 0.0, 0.0);
     // No target and no rotation curve: the interest position.
-    ExpectVector(camera->EvaluateLookAt(), 4.0, 5.0, 6.0);
+    ExpectViewVector(camera->EvaluateLookAt(), 4.0, 5.0, 6.0);
 
     FbxCameraAnimHooks hooks = {nullptr, &camera_view_test::AlwaysCurve};
     FbxCamera::SetAnimHooks(&hooks);
     // One unit along the node's X.
-    ExpectVector(camera->EvaluateLookAt(), 8.0, 0.0, 0.0);
+    ExpectViewVector(camera->EvaluateLookAt(), 8.0, 0.0, 0.0);
 
     node->SetTarget(Placed("target", 0.0, 9.0, 0.0));
-    ExpectVector(camera->EvaluateLookAt(), 0.0, 9.0, 0.0);
+    ExpectViewVector(camera->EvaluateLookAt(), 0.0, 9.0, 0.0);
 }
 
 TEST_F(CameraViewTest, UpDirectionCases)
@@ -205,45 +205,45 @@ TEST_F(CameraViewTest, UpDirectionCases)
     FbxCamera* camera = FbxCamera::Create(manager, "cam");
     const FbxVector4 origin(0.0, 0.0, 0.0);
     // Position on the look-at point: the view runs along X.
-    ExpectVector(camera->EvaluateUpDirection(origin, origin), 0.0, 1.0, 0.0);
+    ExpectViewVector(camera->EvaluateUpDirection(origin, origin), 0.0, 1.0, 0.0);
 
     // An up vector turned over is flipped back to stay continuous.
     camera->Reset();
     camera->UpVector.Set(FbxDouble3{{0.0, -1.0, 0.0}});
-    ExpectVector(camera->EvaluateUpDirection(FbxVector4(1.0, 0.0, 0.0), origin), 0.0, 1.0, 0.0);
-    ExpectVector(camera->GetLastUpVector(), 0.0, 1.0, 0.0);
+    ExpectViewVector(camera->EvaluateUpDirection(FbxVector4(1.0, 0.0, 0.0), origin), 0.0, 1.0, 0.0);
+    ExpectViewVector(camera->GetLastUpVector(), 0.0, 1.0, 0.0);
 
     // A roll turns the up direction about the viewing direction.
     camera->Reset();
     FbxCameraAnimHooks hooks = {&camera_view_test::RollOf90, nullptr};
     FbxCamera::SetAnimHooks(&hooks);
-    ExpectVector(camera->EvaluateUpDirection(FbxVector4(1.0, 0.0, 0.0), origin), 0.0, 0.0, 1.0);
+    ExpectViewVector(camera->EvaluateUpDirection(FbxVector4(1.0, 0.0, 0.0), origin), 0.0, 0.0, 1.0);
     // Looking along Z the roll still turns about the view, never onto it.
-    ExpectVector(camera->EvaluateUpDirection(FbxVector4(0.0, 0.0, 1.0), origin), -1.0, 0.0, 0.0);
+    ExpectViewVector(camera->EvaluateUpDirection(FbxVector4(0.0, 0.0, 1.0), origin), -1.0, 0.0, 0.0);
     FbxCamera::SetAnimHooks(nullptr);
     camera->Reset();
     camera->Roll.Set(90.0);
-    ExpectVector(camera->EvaluateUpDirection(FbxVector4(1.0, 0.0, 0.0), origin), 0.0, 0.0, 1.0);
+    ExpectViewVector(camera->EvaluateUpDirection(FbxVector4(1.0, 0.0, 0.0), origin), 0.0, 0.0, 1.0);
     camera->Roll.Set(0.0);
 
     // An up node gives the part of its direction across the view.
     FbxNode* node = Placed("camera", 0.0, 0.0, 0.0);
     node->SetNodeAttribute(camera);
     node->SetTargetUp(Placed("up", 3.0, 0.0, 5.0));
-    ExpectVector(camera->EvaluateUpDirection(origin, FbxVector4(10.0, 0.0, 0.0)), 0.0, 0.0, 1.0);
+    ExpectViewVector(camera->EvaluateUpDirection(origin, FbxVector4(10.0, 0.0, 0.0)), 0.0, 0.0, 1.0);
     node->SetTargetUp(Placed("on axis", 3.0, 0.0, 0.0));
-    ExpectVector(camera->EvaluateUpDirection(origin, FbxVector4(10.0, 0.0, 0.0)), 0.0, 1.0, 0.0);
+    ExpectViewVector(camera->EvaluateUpDirection(origin, FbxVector4(10.0, 0.0, 0.0)), 0.0, 1.0, 0.0);
 
     // A node turned to face the view gives its own up axis.
     node->SetTargetUp(nullptr);
     node->LclRotation.Set(FbxDouble3{{0.0, 0.0, 90.0}});  // X axis onto Y, Y axis onto -X
-    ExpectVector(camera->EvaluateUpDirection(FbxVector4(0.0, 1.0, 0.0), origin), -1.0, 0.0, 0.0);
+    ExpectViewVector(camera->EvaluateUpDirection(FbxVector4(0.0, 1.0, 0.0), origin), -1.0, 0.0, 0.0);
 }
 
 TEST_F(CameraViewTest, RejectVectorAndScreenToWorld)
 {
-    ExpectVector(FbxCamera::RejectVector(FbxVector4(1.0, 1.0, 0.0), FbxVector4(1.0, 0.0, 0.0)), 0.0, 1.0, 0.0);
-    ExpectVector(FbxCamera::RejectVector(FbxVector4(2.0, 3.0, 4.0), FbxVector4(0.0, 0.0, 0.0, 0.0)), 2.0, 3.0, 4.0);
+    ExpectViewVector(FbxCamera::RejectVector(FbxVector4(1.0, 1.0, 0.0), FbxVector4(1.0, 0.0, 0.0)), 0.0, 1.0, 0.0);
+    ExpectViewVector(FbxCamera::RejectVector(FbxVector4(2.0, 3.0, 4.0), FbxVector4(0.0, 0.0, 0.0, 0.0)), 2.0, 3.0, 4.0);
 
     FbxCamera* camera = FbxCamera::Create(manager, "cam");
     camera->Position.Set(FbxDouble3{{0.0, 0.0, 100.0}});
