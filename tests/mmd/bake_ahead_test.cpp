@@ -477,7 +477,18 @@ TEST(PoseAhead, RecordingOnItsOwnThreadEqualsRecordingOnTheBakeThread) {
   ExpectSameRecordings(WritePmx(RichModel()), "/nonexistent/rich.pmx", WriteVmd(RichMotion()), 179);
 }
 
-// The largest real model in both formats with its real motion.
+// The largest real model in both formats with its real motion. Under
+// ThreadSanitizer what is checked is the threads' hand-overs, which the PMX
+// model over fewer frames (still many turns of the ring) goes through as the
+// whole run does, at a fraction of that build's time.
+#if defined(__SANITIZE_THREAD__)
+const char* const kRealAheadModels[] = {"Gene.pmx"};
+constexpr int32_t kRealAheadLastFrame = 60;
+#else
+const char* const kRealAheadModels[] = {"Gene.pmx", "Gene.pmd"};
+constexpr int32_t kRealAheadLastFrame = 150;
+#endif
+
 TEST(PoseAhead, RealModelBakesEqualTheSerialLoopBitForBit) {
   const fs::path folder = VELDRUN_REALDATA_DIR;
   auto read = [](const fs::path& p) {
@@ -487,7 +498,7 @@ TEST(PoseAhead, RealModelBakesEqualTheSerialLoopBitForBit) {
   if (!fs::is_regular_file(folder / "Gene.pmx") || !fs::is_regular_file(folder / "gene_01_happy.vmd"))
     GTEST_SKIP() << "the real files are absent";
   const std::vector<uint8_t> motion = read(folder / "gene_01_happy.vmd");
-  for (const char* name : {"Gene.pmx", "Gene.pmd"}) {
+  for (const char* name : kRealAheadModels) {
     SCOPED_TRACE(name);
     if (!fs::is_regular_file(folder / name)) continue;
     const std::vector<uint8_t> model = read(folder / name);
@@ -497,8 +508,8 @@ TEST(PoseAhead, RealModelBakesEqualTheSerialLoopBitForBit) {
       ASSERT_TRUE(probe.ok);
       EXPECT_TRUE(PoseAhead::Supported(*probe.model));
     }
-    EXPECT_GT(ExpectSameBakes(model, path.c_str(), motion, 150), 300u);
-    ExpectSameRecordings(model, path.c_str(), motion, 150);
+    EXPECT_GT(ExpectSameBakes(model, path.c_str(), motion, kRealAheadLastFrame), 2u * kRealAheadLastFrame);
+    ExpectSameRecordings(model, path.c_str(), motion, kRealAheadLastFrame);
   }
 }
 
