@@ -3,7 +3,6 @@
 #include "mmd/io/ModelValueLimits.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "core/Console.h"

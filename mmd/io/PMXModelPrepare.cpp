@@ -1,6 +1,7 @@
-// What later stages need of a freshly read model: material map, IK-link
-// bones, the optional mesh split, tangents and binormals, the bounding box,
-// the generated morph, the simulated bodies and the first pose.
+// What later stages need of a freshly read model: its values in range, the
+// material map, IK-link bones, the optional mesh split, tangents and
+// binormals, the bounding box, the generated morph, the simulated bodies and
+// the first pose.
 #include <memory>
 
 #include "core/Console.h"
