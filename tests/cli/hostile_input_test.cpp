@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/IKChainModel.h"
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/PmxWriter.h"
@@ -194,27 +195,8 @@ TEST(HostileValue, HugeKeyPositionIsClampedAndTheSceneStaysFinite) {
 // bones many times deeper than a small stack could hold in recursive calls
 // converts on it.
 TEST(HostileValue, DeepBoneChainConvertsOnASmallStack) {
-  PmxModel chain;
-  chain.name = "chain";
-  for (int i = 0; i < 3; ++i) {
-    PmxVertex v;
-    v.position[0] = static_cast<float>(i == 1);
-    v.position[1] = static_cast<float>(i == 2);
-    chain.vertices.push_back(v);
-  }
-  chain.indices = {0, 1, 2};
-  PmxMaterial material;
-  material.name = "m";
-  material.indexCount = 3;
-  chain.materials.push_back(material);
   constexpr int kBones = 2000;
-  for (int i = 0; i < kBones; ++i) {
-    PmxBone bone;
-    bone.name = "b" + std::to_string(i);
-    bone.parent = i - 1;
-    bone.position[1] = static_cast<float>(i) * 0.01f;
-    chain.bones.push_back(bone);
-  }
+  const PmxModel chain = BoneChainModel(kBones);
   Conversion run(OneBoneKey(3), chain);
   // 160 KB: 80 bytes of stack per bone.
   const std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -s 160 && exec \"$@\"", "sh", VeldrunExecutable(),

@@ -15,6 +15,7 @@
 #include "mmd/export/ExportNames.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
+#include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -23,30 +24,6 @@ namespace chain_export_work_test {
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;
-
-PmxModel BoneChain(int bones) {
-  PmxModel chain;
-  chain.name = "chain";
-  for (int i = 0; i < 3; ++i) {
-    PmxVertex v;
-    v.position[0] = static_cast<float>(i == 1);
-    v.position[1] = static_cast<float>(i == 2);
-    chain.vertices.push_back(v);
-  }
-  chain.indices = {0, 1, 2};
-  PmxMaterial material;
-  material.name = "m";
-  material.indexCount = 3;
-  chain.materials.push_back(material);
-  for (int i = 0; i < bones; ++i) {
-    PmxBone bone;
-    bone.name = "b" + std::to_string(i);
-    bone.parent = i - 1;
-    bone.position[1] = static_cast<float>(i) * 0.01f;
-    chain.bones.push_back(bone);
-  }
-  return chain;
-}
 
 // The connection work of exporting the chain; the FBX file must come out
 // with a node per bone.
@@ -64,7 +41,7 @@ unsigned long long ExportWork(int bones) {
   unsigned long long work = 0;
   {
     QuietStdout quiet;
-    FileBuffer bytes = BufferOf(WritePmx(BoneChain(bones)));
+    FileBuffer bytes = BufferOf(WritePmx(BoneChainModel(bones)));
     EXPECT_TRUE(PMXImporter::LoadBuffer(*model, config, Utf8ToWideString(NarrowString(modelPath)), bytes, false, world));
     ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
     model->SetupPhysics();

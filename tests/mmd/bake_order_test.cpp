@@ -17,6 +17,7 @@
 #include "mmd/pose/BonePose.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
+#include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/VmdWriter.h"
@@ -30,18 +31,7 @@ namespace {
 // hair on center with a simulated sphere, tip on hair transformed after
 // physics.
 PmxModel ScriptModel() {
-  PmxModel m;
-  for (int i = 0; i < 3; ++i) {
-    PmxVertex v;
-    v.position[0] = static_cast<float>(i);
-    v.position[1] = static_cast<float>(i % 2);
-    m.vertices.push_back(v);
-  }
-  m.indices = {0, 1, 2};
-  PmxMaterial mat;
-  mat.name = "skin";
-  mat.indexCount = 3;
-  m.materials.push_back(mat);
+  PmxModel m = OneTriangleModel("");
   auto bone = [&](const char* name, float y, int32_t parent, uint16_t extra) {
     PmxBone b;
     b.name = name;
