@@ -35,9 +35,7 @@ protected:
     // With result the write's outcome goes there; without, it must succeed.
     std::string WriteScene(const char* version = nullptr, FbxProgress* progress = nullptr, bool* result = nullptr)
     {
-        Fbx7Writer* writer = static_cast<Fbx7Writer*>(Fbx7WriterCreate(*manager, exporter, 1, 0));
-        writer->SetIOSettings(settings);
-        if (version) writer->SetFileExportVersion(version);
+        Fbx7Writer* writer = NewWriter(1, version);
         if (progress) writer->SetProgress(progress);
         MemoryStream stream;
         EXPECT_TRUE(writer->FileCreateOnStream(&stream, nullptr));
@@ -51,9 +49,29 @@ protected:
         return stream.Bytes();
     }
 
+    // The scene written to the file (sub-format 0 binary, 1 text) of the
+    // version (null: the writer's own); the write must succeed.
+    void WriteSceneFile(const std::string& path, int subFormat = 1, const char* version = nullptr)
+    {
+        Fbx7Writer* writer = NewWriter(subFormat, version);
+        EXPECT_TRUE(writer->FileCreate(path.c_str()));
+        EXPECT_TRUE(writer->Write(scene)) << exporter->GetStatus().GetMessage().Buffer();
+        writer->FileClose();
+        delete writer;
+    }
+
     FbxIOBase* exporter = nullptr;
     FbxIOSettings* settings = nullptr;
     FbxScene* scene = nullptr;
+
+private:
+    Fbx7Writer* NewWriter(int subFormat, const char* version)
+    {
+        Fbx7Writer* writer = static_cast<Fbx7Writer*>(Fbx7WriterCreate(*manager, exporter, subFormat, 0));
+        writer->SetIOSettings(settings);
+        if (version) writer->SetFileExportVersion(version);
+        return writer;
+    }
 };
 
 // The text between "name:  {" at depth 0 and its closing brace; empty when

@@ -9,18 +9,15 @@
 #include "fbx/anim/FbxAnimLayer.h"
 #include "fbx/anim/FbxAnimStack.h"
 #include "fbx/anim/KFCurveKey.h"
-#include "fbx/io/Fbx7Writer.h"
 #include "fbx/io/FbxCurveFieldReader.h"
-#include "fbx/io/FbxIOBase.h"
-#include "fbx/io/FbxIOSettings.h"
 #include "fbx/scene/FbxBlendShape.h"
 #include "fbx/scene/FbxBlendShapeChannel.h"
 #include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxShape.h"
 #include "fbx/scene/FbxScene.h"
+#include "tests/fbx/io/Fbx7WholeWriteSupport.h"
 #include "tests/fbx/io/FieldTestSupport.h"
-#include "tests/fbx/io/ManagerTestSupport.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace fbx7_legacy_curve_test {
@@ -29,15 +26,12 @@ using VELDRUN::Testing::TestFolder;
 
 constexpr int kClampProgressive = KFCurveFlag::GenericClampProgressive;
 
-class Fbx7LegacyCurveTest : public FbxIOManagerTest
+class Fbx7LegacyCurveTest : public Fbx7SceneWriteTest
 {
 protected:
     void SetUp() override
     {
-        FbxIOManagerTest::SetUp();
-        exporter = FbxIOBase::Create(manager, "Exporter");
-        settings = FbxIOSettings::Create(manager, "IOSRoot");
-        scene = FbxScene::Create(manager, "");
+        Fbx7SceneWriteTest::SetUp();
         node = FbxNode::Create(scene, "Arm");
         scene->GetRootNode()->AddChild(node);
         FbxAnimStack* stack = FbxAnimStack::Create(scene, "Take");
@@ -67,12 +61,7 @@ protected:
     std::map<long long, FbxAnimCurve*> WriteAndRead(const char* version, std::string* text)
     {
         const std::string path = folder.File("curves.fbx");
-        Fbx7Writer* writer = static_cast<Fbx7Writer*>(Fbx7WriterCreate(*manager, exporter, 1, 0));
-        writer->SetIOSettings(settings);
-        writer->SetFileExportVersion(version);
-        EXPECT_TRUE(writer->FileCreate(path.c_str()));
-        EXPECT_TRUE(writer->Write(scene)) << exporter->GetStatus().GetMessage().Buffer();
-        delete writer;
+        WriteSceneFile(path, 1, version);
         *text = ReadWholeFile(path);
 
         std::map<long long, FbxAnimCurve*> read;
@@ -95,9 +84,6 @@ protected:
         return read;
     }
 
-    FbxIOBase* exporter = nullptr;
-    FbxIOSettings* settings = nullptr;
-    FbxScene* scene = nullptr;
     FbxNode* node = nullptr;
     FbxAnimLayer* layer = nullptr;
     TestFolder folder;

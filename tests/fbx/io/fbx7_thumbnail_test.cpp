@@ -7,14 +7,11 @@
 
 #include "fbx/anim/FbxAnimLayer.h"
 #include "fbx/anim/FbxAnimStack.h"
-#include "fbx/io/Fbx7Writer.h"
-#include "fbx/io/FbxIOBase.h"
-#include "fbx/io/FbxIOSettings.h"
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxThumbnail.h"
+#include "tests/fbx/io/Fbx7WholeWriteSupport.h"
 #include "tests/fbx/io/FieldTestSupport.h"
-#include "tests/fbx/io/ManagerTestSupport.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace fbx7_thumbnail_test {
@@ -61,15 +58,12 @@ void Leave(FbxFieldIO& io)
     io.FieldReadEnd();
 }
 
-class Fbx7ThumbnailTest : public FbxIOManagerTest
+class Fbx7ThumbnailTest : public Fbx7SceneWriteTest
 {
 protected:
     void SetUp() override
     {
-        FbxIOManagerTest::SetUp();
-        exporter = FbxIOBase::Create(manager, "Exporter");
-        settings = FbxIOSettings::Create(manager, "IOSRoot");
-        scene = FbxScene::Create(manager, "");
+        Fbx7SceneWriteTest::SetUp();
         scene->SetDocumentInfo(FbxDocumentInfo::Create(manager, "SceneInfo"));
         FbxAnimStack* stack = FbxAnimStack::Create(scene, "Take");
         stack->AddMember(FbxAnimLayer::Create(scene, "Base Layer"));
@@ -79,17 +73,10 @@ protected:
     std::string Write(int subFormat, const char* name)
     {
         const std::string path = folder.File(name);
-        Fbx7Writer* writer = static_cast<Fbx7Writer*>(Fbx7WriterCreate(*manager, exporter, subFormat, 0));
-        writer->SetIOSettings(settings);
-        EXPECT_TRUE(writer->FileCreate(path.c_str()));
-        EXPECT_TRUE(writer->Write(scene)) << exporter->GetStatus().GetMessage().Buffer();
-        delete writer;
+        WriteSceneFile(path, subFormat);
         return path;
     }
 
-    FbxIOBase* exporter = nullptr;
-    FbxIOSettings* settings = nullptr;
-    FbxScene* scene = nullptr;
     TestFolder folder;
 };
 
