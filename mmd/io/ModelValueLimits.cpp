@@ -16,18 +16,18 @@ namespace model_value_limits {
 // clamped and where the first one was.
 class ValueKind {
  public:
-  ValueKind(const char* what, const char* element, float largest = kLargestModelValue)
+  ValueKind(const char* what, const char* element, float largest = kLargestReadValue)
       : what_(what), element_(element), largest_(largest) {}
 
   // Clamps one value; true when it changed.
   bool Clamp(float& value, uint32_t at, const WideString* name = nullptr) {
-    if (std::fabs(value) <= largest_) return false;
+    if (WithinReadBound(value, largest_)) return false;
     if (count_++ == 0) {
       first_ = value;
       at_ = at;
       if (name) name_ = WideToUtf8(*name).c_str();
     }
-    value = std::isnan(value) ? 0.0f : std::copysign(largest_, value);
+    value = ClampReadValue(value, largest_);
     return true;
   }
   // The x, y, z (and w) of a vector.

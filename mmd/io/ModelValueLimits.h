@@ -3,16 +3,15 @@
 // scaling, offsets and the physics stay finite too.
 #include <cstdint>
 
+#include "mmd/io/ReadValueClamp.h"
+
 namespace VELDRUN {
 
 class PMXModel;
 
-// The largest magnitude a model value keeps as it is. Real models stay many
-// orders of magnitude below; beyond it a position times the vertex scale, a
-// sum of offsets or a spring in the physics may no longer be finite.
-constexpr float kLargestModelValue = 1.0e6f;
-// Joint springs: real models hold stiffnesses of 1e5 and more to make a
-// joint rigid, so they get a wider range.
+// Joint springs (every other value keeps kLargestReadValue): real models
+// hold stiffnesses of 1e5 and more to make a joint rigid, so they get a
+// wider range.
 constexpr float kLargestSpring = 1.0e9f;
 
 // Clamps every value of the model beyond its kind's largest to it (a NaN to

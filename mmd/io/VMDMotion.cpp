@@ -8,6 +8,7 @@
 
 #include "core/Console.h"
 #include "core/TextConvert.h"
+#include "mmd/io/ReadValueClamp.h"
 
 namespace VELDRUN {
 
@@ -29,25 +30,20 @@ constexpr uint64_t kSelfShadowRecord = 9;
 constexpr uint64_t kShowIKRecord = 9;
 constexpr uint64_t kShowIKEntryRecord = 21;
 
-// The largest key value taken as it stands: beyond it a position times the
-// vertex scale, or a weight times a morph's offsets, may no longer be a
-// finite float. Real motions stay many orders of magnitude below.
-constexpr float kLargestKeyValue = 1.0e6f;
-
-// Clamps bone key components and morph weights into that range (a NaN
-// weight to 0), remembering the first value clamped for the warning.
+// Clamps bone key components and morph weights into the readers' range (a
+// NaN weight to 0), remembering the first value clamped for the warning.
 struct KeyValueClamp {
   uint32_t count = 0;
   float first = 0;
   uint32_t firstFrame = 0;
 
   float operator()(float value, uint32_t frame) {
-    if (std::fabs(value) <= kLargestKeyValue) return value;
+    if (WithinReadBound(value, kLargestReadValue)) return value;
     if (count++ == 0) {
       first = value;
       firstFrame = frame;
     }
-    return std::isnan(value) ? 0.0f : std::copysign(kLargestKeyValue, value);
+    return ClampReadValue(value, kLargestReadValue);
   }
 };
 
@@ -230,7 +226,7 @@ bool VMDMotion::Parse(FileBuffer& buffer) {
     buffer.readPosition = static_cast<int32_t>(in.position);
     if (clamp.count) {
       ConsolePrint("VMDMotion::Parse(): Warning: %u key values beyond %g clamped; the first, %g at frame %u.",
-                   clamp.count, static_cast<double>(kLargestKeyValue), static_cast<double>(clamp.first),
+                   clamp.count, static_cast<double>(kLargestReadValue), static_cast<double>(clamp.first),
                    clamp.firstFrame);
     }
     return true;
