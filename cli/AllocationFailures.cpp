@@ -17,20 +17,17 @@ namespace {
 // for the converter such a failure ends the run instead. A request of 0
 // bytes may give null without failing (realloc to 0 frees).
 void* FbxAllocOrEnd(size_t size) {
-  void* p = std::malloc(size);
-  if (p || size == 0) return p;
+  if (size == 0) return std::malloc(0);
   return AllocateThroughNewHandler([size] { return std::malloc(size); });
 }
 
 void* FbxAllocZeroedOrEnd(size_t count, size_t size) {
-  void* p = std::calloc(count, size);
-  if (p || count == 0 || size == 0) return p;
+  if (count == 0 || size == 0) return std::calloc(count, size);
   return AllocateThroughNewHandler([count, size] { return std::calloc(count, size); });
 }
 
 void* FbxResizeOrEnd(void* memory, size_t size) {
-  void* p = std::realloc(memory, size);
-  if (p || size == 0) return p;
+  if (size == 0) return std::realloc(memory, 0);
   return AllocateThroughNewHandler([memory, size] { return std::realloc(memory, size); });
 }
 
