@@ -57,6 +57,14 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
       deps.insert("tests/fixtures");
       t["tests/" + folder] = deps;
     }
+    // A model-side test may set its model up through any model-side folder
+    // (a physics test loads its model with the reader) and use the rigs of
+    // the other model-side test folders.
+    for (const auto& folder : mmd) {
+      std::set<std::string> deps = t["tests/mmd"];
+      for (const auto& other : mmd) deps.insert("tests/" + other);
+      t["tests/" + folder] = deps;
+    }
     std::set<std::string> below_cli = t["cli"];
     below_cli.insert("cli");
     t["tests/fixtures"] = below_cli;
@@ -174,6 +182,10 @@ TEST(Layers, ModelSideFoldersIncludeOnlyTheLayersBelow) {
       {"mmd/physics/World.cpp", "mmd/pose/BonePose.h", true},
       {"unity/Side.cpp", "mmd/bake/MotionRecorder.h", true},
       {"tests/mmd/x_test.cpp", "mmd/bake/Bake.h", true},
+      {"tests/mmd/physics/x_test.cpp", "mmd/io/PMXImporter.h", true},
+      {"tests/mmd/bake/x_test.cpp", "tests/mmd/pose/pose_rig.h", true},
+      {"tests/mmd/pose/x_test.cpp", "unity/AnimBytes.h", false},
+      {"tests/mmd/io/x_test.cpp", "tests/export/anim_bake_rig.h", false},
       {"core/Text.cpp", "mmd/model/PMXModel.h", false},
       {"fuzz/model_fuzz.cpp", "tests/fixtures/PmxWriter.h", true},
       {"fuzz/model_fuzz.cpp", "cli/Convert.h", true},

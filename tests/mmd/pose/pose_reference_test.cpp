@@ -25,7 +25,7 @@
 #include "core/TextConvert.h"
 #include "mmd/pose/BonePose.h"
 #include "mmd/io/PMXImporter.h"
-#include "pose_step.h"
+#include "tests/mmd/pose/pose_step.h"
 #include "tests/fixtures/TextSupport.h"
 
 namespace VELDRUN {

@@ -6,7 +6,7 @@
 
 #include "mmd/pose/BonePose.h"
 #include "mmd/physics/RigidBodySync.h"
-#include "physics_rig.h"
+#include "tests/mmd/physics/physics_rig.h"
 #include "tests/fixtures/TextSupport.h"
 
 using namespace VELDRUN;

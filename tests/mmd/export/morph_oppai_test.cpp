@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "mmd/export/GeneratedMorph.h"
-#include "pose_rig.h"
+#include "tests/mmd/pose/pose_rig.h"
 
 namespace VELDRUN {
 namespace {

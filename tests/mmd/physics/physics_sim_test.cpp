@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "mmd/pose/BonePose.h"
-#include "physics_rig.h"
+#include "tests/mmd/physics/physics_rig.h"
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;

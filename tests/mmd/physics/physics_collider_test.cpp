@@ -6,7 +6,7 @@
 
 #include "mmd/pose/BonePose.h"
 #include "mmd/physics/RigidBodyCollider.h"
-#include "physics_rig.h"
+#include "tests/mmd/physics/physics_rig.h"
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;

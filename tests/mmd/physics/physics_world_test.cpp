@@ -2,7 +2,7 @@
 // configuration, frame steps, and tear-down.
 #include <gtest/gtest.h>
 
-#include "physics_rig.h"
+#include "tests/mmd/physics/physics_rig.h"
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;

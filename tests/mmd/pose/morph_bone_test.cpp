@@ -4,7 +4,7 @@
 
 #include "mmd/pose/BonePose.h"
 #include "mmd/model/PMXModel.h"
-#include "pose_rig.h"
+#include "tests/mmd/pose/pose_rig.h"
 
 namespace VELDRUN {
 namespace {

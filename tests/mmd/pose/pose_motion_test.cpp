@@ -11,7 +11,7 @@
 #include "mmd/pose/BonePose.h"
 #include "mmd/bake/MotionController.h"
 #include "mmd/io/PMXImporter.h"
-#include "pose_step.h"
+#include "tests/mmd/pose/pose_step.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/fixtures/TextSupport.h"

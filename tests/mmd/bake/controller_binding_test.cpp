@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "mmd/bake/MotionController.h"
-#include "pose_rig.h"
+#include "tests/mmd/pose/pose_rig.h"
 
 namespace VELDRUN {
 namespace {
