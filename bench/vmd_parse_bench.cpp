@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mmd/io/VMDMotion.h"
+#include "mmd/motion/VMDMotion.h"
 #include "tests/fixtures/VmdWriter.h"
 
 using namespace VELDRUN;

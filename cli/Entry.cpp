@@ -16,7 +16,7 @@
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/physics/PhysicsWorld.h"
-#include "mmd/io/VMDMotion.h"
+#include "mmd/motion/VMDMotion.h"
 #include "platform/Console.h"
 #include "platform/Memory.h"
 #include "unity/AnimBytes.h"

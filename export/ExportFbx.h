@@ -5,7 +5,7 @@
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
 #include "mmd/model/PMXModel.h"
-#include "mmd/io/VMDMotion.h"
+#include "mmd/motion/VMDMotion.h"
 
 class FbxManager;
 class FbxIOSettings;

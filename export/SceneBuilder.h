@@ -11,7 +11,7 @@
 #include "core/XMLConfig.h"
 #include "mmd/bake/MotionRecorder.h"
 #include "mmd/model/PMXModel.h"
-#include "mmd/io/VMDMotion.h"
+#include "mmd/motion/VMDMotion.h"
 
 class FbxAnimCurve;
 class FbxAnimLayer;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fuzz/FuzzInput.h"
-#include "mmd/io/VMDMotion.h"
+#include "mmd/motion/VMDMotion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace VELDRUN;

@@ -2,7 +2,7 @@
 // The .anim.bytes side file beside each motion: the motion's morph tracks
 // for the importer on the Unity side (bone animation goes into the FBX).
 #include "core/WideString.h"
-#include "mmd/io/VMDMotion.h"
+#include "mmd/motion/VMDMotion.h"
 
 namespace VELDRUN {
 

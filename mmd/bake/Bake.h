@@ -10,7 +10,7 @@
 #include "core/XMLConfig.h"
 #include "mmd/bake/MotionRecorder.h"
 #include "mmd/model/PMXModel.h"
-#include "mmd/io/VMDMotion.h"
+#include "mmd/motion/VMDMotion.h"
 
 namespace VELDRUN {
 

@@ -6,7 +6,7 @@
 #include "core/AlignedArray.h"
 #include "core/XMLConfig.h"
 #include "mmd/model/PMXModel.h"
-#include "mmd/io/VMDMotion.h"
+#include "mmd/motion/VMDMotion.h"
 
 namespace VELDRUN {
 

@@ -1,4 +1,5 @@
-#include "mmd/io/VMDMotion.h"
+// Reading of VMD files into the motion record.
+#include "mmd/motion/VMDMotion.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "core/Console.h"
 #include "core/TextConvert.h"
 #include "mmd/io/ReadValueClamp.h"
+#include "mmd/io/VMDFields.h"
 
 namespace VELDRUN {
 
@@ -92,25 +94,6 @@ struct SectionReader {
 
 bool FieldFilled(const uint8_t* field, size_t size) { return std::memchr(field, 0, size) == nullptr; }
 
-template <typename Key>
-MotionKeyTrack<Key>* AppendTrack(AlignedArray<MotionKeyTrack<Key>>& tracks, const WideString& name, uint8_t filled) {
-  MotionKeyTrack<Key>* track = tracks.PushBack(MotionKeyTrack<Key>());
-  if (!track) return nullptr;
-  if (name.length <= 15) {
-    for (uint32_t i = 0; i < name.length; ++i) track->name[i] = name.data[i];
-    track->nameLength = name.length;
-  }
-  track->filled = filled;
-  return track;
-}
-
-template <typename Key>
-MotionKeyTrack<Key>* FindTrack(AlignedArray<MotionKeyTrack<Key>>& tracks, const WideString& name, uint8_t filled) {
-  for (MotionKeyTrack<Key>& t : tracks)
-    if (t.Matches(name, filled)) return &t;
-  return nullptr;
-}
-
 // Groups the records of a section into tracks in order of first
 // appearance. The same raw name field always gives the same track, so each
 // distinct field is converted once; tracks are found by hash instead of a
@@ -162,22 +145,6 @@ bool GroupRecords(AlignedArray<MotionKeyTrack<Key>>& tracks, const uint8_t* reco
 
 }  // namespace
 
-VMDMotion::~VMDMotion() {
-  showIKKeys.Release();
-  selfShadowKeys.Release();
-  lightKeys.Release();
-  cameraKeys.Release();
-  morphTracks.Release();
-  boneTracks.Release();
-}
-
-void VMDMotion::Reset() {
-  path.Free();
-  lastFrame = 0;
-  boneTracks.Release();
-  morphTracks.Release();
-}
-
 bool VMDMotion::Load(const WideString& filePath) {
   Reset();
   path = filePath;
@@ -190,24 +157,6 @@ bool VMDMotion::Load(const WideString& filePath) {
   bool ok = Parse(buffer);
   buffer.Free();
   return ok;
-}
-
-BoneTrack* VMDMotion::AddBoneMotion(const WideString& name, uint8_t filled) {
-  if (BoneTrack* t = FindTrack(boneTracks, name, filled)) return t;
-  return AppendTrack(boneTracks, name, filled);
-}
-
-MorphTrack* VMDMotion::AddMorphMotion(const WideString& name, uint8_t filled) {
-  if (MorphTrack* t = FindTrack(morphTracks, name, filled)) return t;
-  return AppendTrack(morphTracks, name, filled);
-}
-
-BoneTrack* VMDMotion::FindBoneTrack(const WideString& name, uint8_t filled) {
-  return FindTrack(boneTracks, name, filled);
-}
-
-MorphTrack* VMDMotion::FindMorphTrack(const WideString& name, uint8_t filled) {
-  return FindTrack(morphTracks, name, filled);
 }
 
 bool VMDMotion::Parse(FileBuffer& buffer) {

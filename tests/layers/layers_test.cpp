@@ -23,16 +23,19 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
     std::map<std::string, std::set<std::string>> t;
     t["platform"] = {};
     t["core"] = {"platform"};
-    // The model side: records, then pose, physics and the export's needs on
-    // them, the readers above those, the bake on top. "mmd" stands for all.
+    // The model side: the model's and the motion's records side by side,
+    // then pose, physics and the export's needs on the model, the readers
+    // above those, the bake on top. "mmd" stands for all.
     t["mmd/model"] = {"core", "platform"};
+    t["mmd/motion"] = {"core", "platform"};
     t["mmd/pose"] = {"mmd/model", "core", "platform"};
     t["mmd/physics"] = {"mmd/pose", "mmd/model", "core", "platform"};
     t["mmd/export"] = {"mmd/pose", "mmd/model", "core", "platform"};
-    t["mmd/io"] = {"mmd/export", "mmd/physics", "mmd/pose", "mmd/model", "core", "platform"};
-    t["mmd/bake"] = {"mmd/io", "mmd/export", "mmd/physics", "mmd/pose", "mmd/model", "core", "platform"};
+    t["mmd/io"] = {"mmd/export", "mmd/physics", "mmd/pose", "mmd/motion", "mmd/model", "core", "platform"};
+    t["mmd/bake"] = {"mmd/io", "mmd/export", "mmd/physics", "mmd/pose", "mmd/motion", "mmd/model",
+                     "core", "platform"};
     const std::set<std::string> mmd = {"mmd/bake", "mmd/io", "mmd/export", "mmd/physics", "mmd/pose",
-                                       "mmd/model"};
+                                       "mmd/motion", "mmd/model"};
     t["mmd"] = mmd;
     t["mmd"].insert({"core", "platform"});
     t["unity"] = t["mmd"];
@@ -178,7 +181,15 @@ TEST(Layers, ModelSideFoldersIncludeOnlyTheLayersBelow) {
       {"mmd/pose/Pose.cpp", "mmd/physics/PhysicsWorld.h", false},
       {"mmd/export/Names.cpp", "mmd/physics/PhysicsWorld.h", false},
       {"mmd/io/Reader.cpp", "mmd/physics/PhysicsWorld.h", true},
-      {"mmd/bake/Bake.cpp", "mmd/io/VMDMotion.h", true},
+      {"mmd/bake/Bake.cpp", "mmd/motion/VMDMotion.h", true},
+      {"mmd/bake/Bake.cpp", "mmd/io/PMXImporter.h", true},
+      {"mmd/io/VMDMotion.cpp", "mmd/motion/VMDMotion.h", true},
+      {"mmd/motion/VMDMotion.cpp", "mmd/io/VMDFields.h", false},
+      {"mmd/motion/MotionTrack.h", "mmd/model/PMXTypes.h", false},
+      {"mmd/model/PMXBone.h", "mmd/motion/MotionTrack.h", false},
+      {"mmd/pose/BonePose.cpp", "mmd/motion/VMDMotion.h", false},
+      {"unity/AnimBytes.h", "mmd/motion/VMDMotion.h", true},
+      {"tests/mmd/motion/x_test.cpp", "mmd/io/VMDFields.h", true},
       {"mmd/physics/World.cpp", "mmd/pose/BonePose.h", true},
       {"unity/Side.cpp", "mmd/bake/MotionRecorder.h", true},
       {"tests/mmd/x_test.cpp", "mmd/bake/Bake.h", true},

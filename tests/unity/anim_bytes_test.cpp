@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mmd/io/VMDMotion.h"
+#include "mmd/motion/VMDMotion.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/unity/side_file_support.h"
 #include "unity/AnimBytes.h"

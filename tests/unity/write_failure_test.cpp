@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "mmd/io/VMDMotion.h"
+#include "mmd/motion/VMDMotion.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/unity/side_file_support.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "mmd/bake/MotionController.h"
+#include "mmd/io/VMDFields.h"
 #include "tests/mmd/pose/pose_rig.h"
 
 namespace VELDRUN {

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "core/TextConvert.h"
-#include "mmd/io/VMDMotion.h"
+#include "mmd/io/VMDFields.h"
+#include "mmd/motion/VMDMotion.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/ReferenceCounts.h"
 #include "tests/fixtures/VmdWriter.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/TextConvert.h"
-#include "mmd/io/VMDMotion.h"
+#include "mmd/motion/VMDMotion.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"

@@ -7,7 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "mmd/io/VMDMotion.h"
+#include "mmd/io/VMDFields.h"
+#include "mmd/motion/VMDMotion.h"
 
 using namespace VELDRUN;
 

@@ -1,10 +1,9 @@
 #pragma once
 // Key records of a VMD motion, their interpolation tables and the ordering
-// of keys by frame. The evaluation of tracks is part of VMDMotion.
+// of keys by frame. The evaluation of tracks is part of VMDMotion; the
+// tables are built by the reader (mmd/io/VMDFields.h).
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,7 +18,7 @@ constexpr uint32_t kInterpolationSamples = 65;
 
 // The value a bone track gives at a frame.
 struct BoneMotionValue {
-  Vec4 position;            // x, y, z converted, w 0
+  Vec4 position;              // x, y, z converted, w 0
   Vec4 rotation{0, 0, 0, 1};  // quaternion, not normalised
   uint8_t physicsOff = 0;
 };
@@ -102,27 +101,22 @@ struct MotionKeyTrack {
   }
 };
 
+// Appends an empty track; a name longer than the field's 15 characters
+// leaves it unnamed. Null when the array cannot grow.
+template <typename Key>
+MotionKeyTrack<Key>* AppendTrack(AlignedArray<MotionKeyTrack<Key>>& tracks, const WideString& name, uint8_t filled) {
+  MotionKeyTrack<Key>* track = tracks.PushBack(MotionKeyTrack<Key>());
+  if (!track) return nullptr;
+  if (name.length <= 15) {
+    for (uint32_t i = 0; i < name.length; ++i) track->name[i] = name.data[i];
+    track->nameLength = name.length;
+  }
+  track->filled = filled;
+  return track;
+}
+
 using BoneTrack = MotionKeyTrack<BoneKey>;
 using MorphTrack = MotionKeyTrack<MorphKey>;
-
-// Tables already built during one read, by their four control bytes: a
-// motion uses few distinct curves, and a table depends on nothing else.
-class BezierTableCache {
- public:
-  const float* Find(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2);
-
- private:
-  std::unordered_map<uint32_t, uint32_t> index;
-  std::vector<std::array<float, 65>> tables;
-};
-
-// Fills the linear flags, sample count and tables of a bone key from the
-// 64-byte interpolation block. Always true.
-bool SetBoneInterpolationTable(BoneKey& key, const uint8_t* block, BezierTableCache* cache = nullptr);
-
-// One sampled bezier curve from (0, 0) to (1, 1) with control bytes read
-// as signed 8-bit values over 127; 65 entries.
-void BuildBezierTable(float* table, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2);
 
 // Orders keys by ascending frame with the exchange sort: for each i, every
 // later j whose frame is lower is swapped into i. Keys of equal frame end in

@@ -1,19 +1,16 @@
 #pragma once
 // One VMD motion: bone and morph keys grouped into tracks by name, camera,
 // light, self-shadow and show/IK keys, all converted to the exported
-// handedness when read.
+// handedness when read. The record and its evaluation live here; Load,
+// Parse and SetCameraInterpolationTable, the reading, are built in mmd/io.
 #include <cstdint>
 
 #include "core/AlignedArray.h"
 #include "core/FileBuffer.h"
 #include "core/WideString.h"
-#include "mmd/io/MotionTrack.h"
+#include "mmd/motion/MotionTrack.h"
 
 namespace VELDRUN {
-
-// Name of a 15-byte Shift-JIS field: bytes that form whole characters.
-int32_t Cp932Field15Length(const uint8_t* field);
-WideString Cp932Field15ToWide(const uint8_t* field);
 
 class VMDMotion {
  public:
