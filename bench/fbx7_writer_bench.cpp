@@ -7,7 +7,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "fbx/anim/FbxAnimModule.h"
 #include "fbx/io/Fbx7Writer.h"
 #include "fbx/io/FbxIOBase.h"
 #include "fbx/io/FbxIOModule.h"
@@ -22,7 +21,6 @@ namespace {
 void BM_WriteConverterScene(benchmark::State& state)
 {
     FbxManager::AddModule(&FbxSceneModule());
-    FbxManager::AddModule(&FbxAnimModule());
     FbxManager::AddModule(&FbxIOModule());
     FbxManager* manager = FbxManager::Create();
     FbxIOBase* exporter = FbxIOBase::Create(manager, "Exporter");
@@ -46,7 +44,6 @@ void BM_WriteConverterScene(benchmark::State& state)
     if (folder) rmdir(folder);
     manager->Destroy();
     FbxManager::RemoveModule(&FbxIOModule());
-    FbxManager::RemoveModule(&FbxAnimModule());
     FbxManager::RemoveModule(&FbxSceneModule());
 }
 BENCHMARK(BM_WriteConverterScene)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

@@ -4,7 +4,6 @@
 #include "core/Paths.h"
 #include "core/TextConvert.h"
 #include "export/SceneBuilder.h"
-#include "fbx/anim/FbxAnimModule.h"
 #include "fbx/base/FbxPathUtils.h"
 #include "fbx/io/FbxIOModule.h"
 #include "fbx/io/FbxIOSettings.h"
@@ -35,7 +34,6 @@ bool CreateFbxManager() {
 
   // The scene, animation and IO layers register their classes through these.
   FbxManager::AddModule(&FbxSceneModule());
-  FbxManager::AddModule(&FbxAnimModule());
   FbxManager::AddModule(&FbxIOModule());
   g_fbxManager = FbxManager::Create();
   if (!g_fbxManager) return false;

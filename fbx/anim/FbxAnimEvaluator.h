@@ -135,7 +135,8 @@ public:
     virtual void EvaluatePropertyValue(FbxPropertyEvaluationEntry& entry, const FbxProperty& property,
                                        FbxTime time) = 0;
 
-    // The manager's and the scene's reset hooks.
+    // Empties the cache of an evaluator object (the manager's default one
+    // through the scene module, the scene's own).
     static void ResetEvaluatorObject(FbxObject* evaluator);
     // RemovePropertyCache on every live evaluator of the manager: a curve
     // node leaving a property reaches the default evaluator and the

@@ -307,9 +307,3 @@ void FbxConvertPivotCurves(FbxNode* node, FbxObject* stack, const FbxPivotConver
     // The evaluator's cached answers were taken from the old curves.
     if (FbxAnimEvaluator* evaluator = node->RootProperty().GetAnimEvaluator()) evaluator->Reset();
 }
-
-const FbxPivotCurveFilterHooks& FbxPivotCurveFilter()
-{
-    static const FbxPivotCurveFilterHooks hooks = {&FbxConvertPivotCurves};
-    return hooks;
-}

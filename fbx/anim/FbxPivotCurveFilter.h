@@ -1,6 +1,6 @@
 #pragma once
 
-// The curve filter of the pivot conversion, as the node layer's hook.
+// The curve filter of the pivot conversion: the node's pivot reset runs it.
 
 #include "fbx/scene/FbxPivotConversion.h"
 
@@ -15,5 +15,3 @@ class FbxObject;
 // each sample is converted exactly and the keys are cubic, with slopes that
 // follow the converted motion, or held where every source it reads is held.
 void FbxConvertPivotCurves(FbxNode* node, FbxObject* stack, const FbxPivotConversionSetup& setup);
-
-const FbxPivotCurveFilterHooks& FbxPivotCurveFilter();

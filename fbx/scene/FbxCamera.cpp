@@ -1,5 +1,6 @@
 #include "fbx/scene/FbxCamera.h"
 
+#include "fbx/base/FbxConvert.h"
 #include "fbx/base/FbxStringList.h"
 #include "fbx/object/FbxManager.h"
 
@@ -11,8 +12,6 @@ FBX_OBJECT_IMPLEMENT(FbxCamera)
 FBX_OBJECT_IMPLEMENT(FbxCameraSwitcher)
 
 namespace {
-
-const FbxCameraAnimHooks* gCameraHooks = nullptr;
 
 constexpr uint32_t kAnimatable = FbxPropertyFlags::eAnimatable;
 constexpr double kDegreesToRadians = 0.017453292519943295;
@@ -75,9 +74,6 @@ const CameraFormatRow kCameraFormats[] = {
 };
 
 }  // namespace
-
-void FbxCamera::SetAnimHooks(const FbxCameraAnimHooks* hooks) { gCameraHooks = hooks; }
-const FbxCameraAnimHooks* FbxCamera::GetAnimHooks() { return gCameraHooks; }
 
 void FbxCamera::ConstructProperties(bool forceSet)
 {
@@ -389,8 +385,11 @@ double FbxCamera::ComputePixelRatio(unsigned width, unsigned height, double scre
     return screenRatio / (w / h);
 }
 
+// The value the evaluator gives for the time, else the static value.
 double FbxCamera::EvaluateNumber(const FbxProperty& property, const FbxTime& time) const
 {
-    if (gCameraHooks && gCameraHooks->mEvaluateNumber) return gCameraHooks->mEvaluateNumber(property, time);
-    return property.GetDouble();
+    const void* value = property.EvaluateValue(time);
+    double number = property.GetDouble();
+    if (value) FbxTypeCopy(&number, eFbxNumber, value, property.GetPropertyDataType().GetType());
+    return number;
 }

@@ -6,16 +6,6 @@
 #include "fbx/base/FbxVector4.h"
 #include "fbx/scene/FbxNodeAttribute.h"
 
-// What the animation layer plugs into cameras. Either member may be null:
-// a property then reads its static value and no curve is seen.
-struct FbxCameraAnimHooks
-{
-    // The value of a number property at a time.
-    double (*mEvaluateNumber)(const FbxProperty& property, const FbxTime& time);
-    // True when the property has a curve node in the current animation stack.
-    bool (*mHasCurrentCurveNode)(const FbxProperty& property);
-};
-
 // The attribute of a camera: where it is and looks, its film back and
 // aperture, clipping planes, plates, safe area and rendering settings, with
 // the values derived from them and the view geometry computed from them.
@@ -150,9 +140,6 @@ public:
     FbxPropertyT<bool> UseAccumulationBuffer;
     FbxPropertyT<int> FrameSamplingCount;
     FbxPropertyEnum FrameSamplingType;
-
-    static void SetAnimHooks(const FbxCameraAnimHooks* hooks);
-    static const FbxCameraAnimHooks* GetAnimHooks();
 
     FbxNodeAttribute::EType GetAttributeType() const override { return FbxNodeAttribute::eCamera; }
     FbxStringList GetTypeFlags() const override;

@@ -56,8 +56,7 @@ FbxVector4 FbxCamera::EvaluateLookAt(const FbxTime& time)
     FbxNode* node = GetNode(0);
     if (node) {
         if (FbxNode* target = node->GetTarget()) return target->EvaluateGlobalTransform(time).GetTranslation();
-        const FbxCameraAnimHooks* hooks = GetAnimHooks();
-        if (hooks && hooks->mHasCurrentCurveNode && hooks->mHasCurrentCurveNode(node->LclRotation))
+        if (node->LclRotation.GetCurveNodeOfCurrentStack(false))
             return node->EvaluateGlobalTransform(time).TransformPoint(FbxVector4(1.0, 0.0, 0.0, 1.0));
     }
     return FbxVector4(InterestPosition.Get());

@@ -1,5 +1,6 @@
 #include "fbx/scene/FbxDocument.h"
 
+#include "fbx/anim/FbxAnimStack.h"
 #include "fbx/base/FbxMemory.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxDocumentInfo.h"
@@ -10,7 +11,6 @@
 FBX_OBJECT_IMPLEMENT(FbxCollection)
 FBX_OBJECT_IMPLEMENT(FbxDocument)
 
-FbxDocument::ResetAnimStackHook FbxDocument::sResetAnimStack = nullptr;
 
 namespace {
 
@@ -192,7 +192,6 @@ bool FbxDocument::CreateAnimStack(const char* name, FbxStatus* status)
         if (status) status->SetCode(1, "An AnimStack with this name already exists: %s", name ? name : "");
         return false;
     }
-    // The stack and layer classes live in the animation layer.
     FbxManager* manager = GetFbxManager();
     FbxClassId stackClass = FbxManager::FindClass("FbxAnimStack");
     FbxClassId layerClass = FbxManager::FindClass("FbxAnimLayer");
@@ -251,8 +250,8 @@ bool FbxDocument::SetTakeInfo(const FbxTakeInfo& take)
     if (!stored) stored = FbxAppendNew(mTakeInfos);
     if (!stored) return false;
     *stored = take;
-    FbxObject* stack = FindAnimStack(stored->mName.Buffer());
-    if (stack && sResetAnimStack) sResetAnimStack(stack, stored);
+    // The stack of the take's name takes its times from the record.
+    if (FbxAnimStack* stack = FbxCast<FbxAnimStack>(FindAnimStack(stored->mName.Buffer()))) stack->Reset(stored);
     return true;
 }
 

@@ -89,11 +89,6 @@ public:
     void SetDocument(FbxDocument* document) override;
     bool ConnectNotify(const FbxConnectEvent& event) override;
 
-    // How a take record reaches the animation stack of its name (set by the
-    // animation layer); without it the stack keeps its values.
-    using ResetAnimStackHook = void (*)(FbxObject* stack, const FbxTakeInfo* take);
-    static ResetAnimStackHook sResetAnimStack;
-
 protected:
     FbxDocument(FbxManager* manager, const char* name) : FbxCollection(manager, name) {}
     ~FbxDocument() override;

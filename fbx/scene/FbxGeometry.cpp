@@ -1,5 +1,8 @@
 #include "fbx/scene/FbxGeometry.h"
 
+#include "fbx/anim/FbxAnimCurveNode.h"
+#include "fbx/anim/FbxAnimLayer.h"
+#include "fbx/anim/FbxAnimStack.h"
 #include "fbx/base/FbxDataType.h"
 #include "fbx/base/FbxMemory.h"
 #include "fbx/object/FbxManager.h"
@@ -15,8 +18,6 @@
 FBX_OBJECT_IMPLEMENT(FbxGeometry)
 
 namespace {
-
-const FbxGeometryAnimHooks* gGeometryAnimHooks = nullptr;
 
 FbxString* NewShapeName(const FbxString& text)
 {
@@ -41,10 +42,6 @@ FbxGeometry::~FbxGeometry()
     ClearShapeNames();
     DeletePivot();
 }
-
-void FbxGeometry::SetAnimHooks(const FbxGeometryAnimHooks* hooks) { gGeometryAnimHooks = hooks; }
-
-const FbxGeometryAnimHooks* FbxGeometry::GetAnimHooks() { return gGeometryAnimHooks; }
 
 void FbxGeometry::Construct(const FbxObject* from)
 {
@@ -248,10 +245,10 @@ FbxAnimCurve* FbxGeometry::GetShapeChannel(int blendShapeIndex, int channelIndex
         return nullptr;
     }
     FbxBlendShapeChannel* channel = Checked(FindShapeChannel(blendShapeIndex, channelIndex), status);
-    if (!channel || !gGeometryAnimHooks || !gGeometryAnimHooks->mGetCurve)
+    if (!channel)
         return nullptr;
     FbxProperty percent = channel->DeformPercent;
-    return gGeometryAnimHooks->mGetCurve(percent, layer, percent.GetName().Buffer(), nullptr, create);
+    return percent.GetCurve(layer, percent.GetName().Buffer(), nullptr, create);
 }
 
 void FbxGeometry::SetChannelDeformPercent(int blendShapeIndex, int channelIndex, double percent)
@@ -303,14 +300,11 @@ FbxObject* FbxGeometry::TakeCurveNode(const FbxString& take, const FbxProperty& 
 {
     FbxNode* node = GetNode(0);
     FbxScene* scene = node ? node->GetScene() : nullptr;
-    const FbxClassId stackClass = FbxManager::FindClass("FbxAnimStack");
-    const FbxClassId layerClass = FbxManager::FindClass("FbxAnimLayer");
-    if (!scene || !stackClass.IsValid() || !layerClass.IsValid() || !gGeometryAnimHooks ||
-        !gGeometryAnimHooks->mFindCurveNode)
+    if (!scene)
         return nullptr;
-    FbxObject* stack = scene->FindSrcObject(stackClass, take.Buffer());
-    FbxObject* layer = stack ? stack->GetSrcObject(layerClass, 0) : nullptr;
-    return layer ? gGeometryAnimHooks->mFindCurveNode(property, layer) : nullptr;
+    FbxObject* stack = scene->FindSrcObject(FbxAnimStack::ClassId, take.Buffer());
+    FbxAnimLayer* layer = stack ? stack->GetSrcObject<FbxAnimLayer>(0) : nullptr;
+    return layer ? property.GetCurveNode(layer, false) : nullptr;
 }
 
 // Entries between the recorded index and the end of the tables stay null, so

@@ -10,17 +10,6 @@ class FbxAnimLayer;
 class FbxBlendShapeChannel;
 class FbxShape;
 
-// What the animation layer plugs into geometry. Either member may be null:
-// no curve or curve node is then found.
-struct FbxGeometryAnimHooks
-{
-    // The property's curve in an animation layer, made when create is set.
-    FbxAnimCurve* (*mGetCurve)(const FbxProperty& property, FbxAnimLayer* layer, const char* curveNodeName,
-                               const char* channelName, bool create);
-    // The property's curve node in an animation layer; never made.
-    FbxObject* (*mFindCurveNode)(const FbxProperty& property, FbxObject* layer);
-};
-
 // Geometry that deformers (skins, blend shapes) act on, with an optional
 // pivot matrix.
 class FbxGeometry : public FbxGeometryBase
@@ -52,9 +41,6 @@ public:
                                   FbxStatus* status = nullptr);
     void SetChannelDeformPercent(int blendShapeIndex, int channelIndex, double percent);
     double GetChannelDeformPercent(int blendShapeIndex, int channelIndex) const;
-
-    static void SetAnimHooks(const FbxGeometryAnimHooks* hooks);
-    static const FbxGeometryAnimHooks* GetAnimHooks();
 
     // Shape names of older file formats, per shape index: each shape's own
     // name, the name it takes while converted, and that name with " (Shape)".

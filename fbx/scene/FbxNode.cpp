@@ -2,8 +2,11 @@
 
 #include <cstdint>
 
+#include "fbx/anim/FbxAnimCurveNode.h"
+#include "fbx/anim/FbxAnimEvaluator.h"
+#include "fbx/anim/FbxAnimLayer.h"
+#include "fbx/anim/FbxAnimStack.h"
 #include "fbx/base/FbxStringList.h"
-#include "fbx/object/FbxKnownClasses.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxCamera.h"
 #include "fbx/scene/FbxMesh.h"
@@ -13,8 +16,6 @@
 FBX_OBJECT_IMPLEMENT(FbxNode)
 
 namespace {
-
-const FbxNodeEvaluatorHooks* gEvaluatorHooks = nullptr;
 
 FbxDouble3 Double3(double x, double y, double z) { return FbxDouble3{{x, y, z}}; }
 FbxDouble3 Double3(const FbxVector4& v) { return FbxDouble3{{v[0], v[1], v[2]}}; }
@@ -31,8 +32,8 @@ const FbxAffineMatrix& IdentityMatrix()
     return identity;
 }
 
-// Classes of other parts of the scene and animation layers, found by name
-// once registered (null ids until then).
+// Classes of other parts of the scene, found by name once registered (null
+// ids until then).
 FbxClassId ClassNamed(const char* name) { return FbxManager::FindClass(name); }
 
 void LimitsToProperties(const FbxTransformLimits& limits, FbxPropertyT<bool>& active, FbxPropertyT<bool>* minBits,
@@ -53,8 +54,6 @@ void LimitsToProperties(const FbxTransformLimits& limits, FbxPropertyT<bool>& ac
 }
 
 }  // namespace
-
-void FbxNode::SetEvaluatorHooks(const FbxNodeEvaluatorHooks* hooks) { gEvaluatorHooks = hooks; }
 
 FbxNode::FbxNode(FbxManager* manager, const char* name) : FbxObject(manager, name) {}
 
@@ -423,83 +422,77 @@ FbxStringList FbxNode::GetTypeFlags() const
 
 bool FbxNode::PropertyNotify(int notifyType, FbxProperty& property)
 {
-    if (notifyType == FbxPropertyFlags::eSet && gEvaluatorHooks && gEvaluatorHooks->mInvalidateNode && GetScene())
-        gEvaluatorHooks->mInvalidateNode(this);
+    if (notifyType == FbxPropertyFlags::eSet && GetScene())
+        if (FbxAnimEvaluator* evaluator = RootProperty().GetAnimEvaluator()) evaluator->InvalidateNode(this);
     return FbxObject::PropertyNotify(notifyType, property);
 }
 
 // ---------------------------------------------------------------- evaluation
 
+// Nodes evaluate through the evaluator of their scene, else the manager's.
+// Only a failed allocation of the manager's leaves none: the node then
+// answers the identity (and zero, unit scaling) rather than fail.
 const FbxAffineMatrix& FbxNode::EvaluateGlobalTransform(const FbxTime& time, int pivotSet, bool applyTarget,
                                                         bool forceEval)
 {
-    if (gEvaluatorHooks && gEvaluatorHooks->mGlobalTransform)
-        return gEvaluatorHooks->mGlobalTransform(this, time, pivotSet, applyTarget, forceEval);
-    return IdentityMatrix();
+    FbxAnimEvaluator* evaluator = RootProperty().GetAnimEvaluator();
+    return evaluator ? evaluator->GetNodeGlobalTransform(this, time, pivotSet, applyTarget, forceEval)
+                     : IdentityMatrix();
 }
 
 const FbxAffineMatrix& FbxNode::EvaluateLocalTransform(const FbxTime& time, int pivotSet, bool applyTarget,
                                                        bool forceEval)
 {
-    if (gEvaluatorHooks && gEvaluatorHooks->mLocalTransform)
-        return gEvaluatorHooks->mLocalTransform(this, time, pivotSet, applyTarget, forceEval);
-    return IdentityMatrix();
-}
-
-FbxVector4 FbxNode::EvaluateVector(VectorHook FbxNodeEvaluatorHooks::*hook, const FbxVector4& fallback,
-                                   const FbxTime& time, int pivotSet, bool applyTarget, bool forceEval)
-{
-    if (gEvaluatorHooks && gEvaluatorHooks->*hook)
-        return (gEvaluatorHooks->*hook)(this, time, pivotSet, applyTarget, forceEval);
-    return fallback;
+    FbxAnimEvaluator* evaluator = RootProperty().GetAnimEvaluator();
+    return evaluator ? evaluator->GetNodeLocalTransform(this, time, pivotSet, applyTarget, forceEval)
+                     : IdentityMatrix();
 }
 
 FbxVector4 FbxNode::EvaluateLocalTranslation(const FbxTime& time, int pivotSet, bool applyTarget, bool forceEval)
 {
-    return EvaluateVector(&FbxNodeEvaluatorHooks::mLocalTranslation, FbxVector4(), time, pivotSet, applyTarget,
-                          forceEval);
+    FbxAnimEvaluator* evaluator = RootProperty().GetAnimEvaluator();
+    return evaluator ? evaluator->GetNodeLocalTranslation(this, time, pivotSet, applyTarget, forceEval)
+                     : FbxVector4();
 }
 
 FbxVector4 FbxNode::EvaluateLocalRotation(const FbxTime& time, int pivotSet, bool applyTarget, bool forceEval)
 {
-    return EvaluateVector(&FbxNodeEvaluatorHooks::mLocalRotation, FbxVector4(), time, pivotSet, applyTarget,
-                          forceEval);
+    FbxAnimEvaluator* evaluator = RootProperty().GetAnimEvaluator();
+    return evaluator ? evaluator->GetNodeLocalRotation(this, time, pivotSet, applyTarget, forceEval)
+                     : FbxVector4();
 }
 
 FbxVector4 FbxNode::EvaluateLocalScaling(const FbxTime& time, int pivotSet, bool applyTarget, bool forceEval)
 {
-    return EvaluateVector(&FbxNodeEvaluatorHooks::mLocalScaling, FbxVector4(1.0, 1.0, 1.0, 1.0), time, pivotSet,
-                          applyTarget, forceEval);
+    FbxAnimEvaluator* evaluator = RootProperty().GetAnimEvaluator();
+    return evaluator ? evaluator->GetNodeLocalScaling(this, time, pivotSet, applyTarget, forceEval)
+                     : FbxVector4(1.0, 1.0, 1.0, 1.0);
 }
 
 bool FbxNode::GetAnimationInterval(FbxTimeSpan& interval, FbxObject* stack, int layerIndex)
 {
     interval.Set(FbxTime(INT64_MAX), FbxTime(-INT64_MAX));
     if (!stack) {
-        const FbxClassId& sceneClass = FbxGetKnownClasses().mScene;
-        FbxObject* scene = sceneClass.IsValid() ? GetDstObject(sceneClass, 0) : nullptr;
-        const FbxClassId stackClass = ClassNamed("FbxAnimStack");
-        stack = scene && stackClass.IsValid() ? scene->GetSrcObject(stackClass, 0) : nullptr;
+        FbxScene* scene = GetDstObject<FbxScene>(0);
+        stack = scene ? scene->GetSrcObject<FbxAnimStack>(0) : nullptr;
         if (!stack) return false;
     }
-    const FbxClassId layerClass = ClassNamed("FbxAnimLayer");
-    FbxObject* layer = layerClass.IsValid() ? stack->GetSrcObject(layerClass, layerIndex) : nullptr;
+    FbxObject* layer = stack->GetSrcObject<FbxAnimLayer>(layerIndex);
     if (!layer) return false;
     return AccumulateAnimationInterval(interval, layer);
 }
 
 bool FbxNode::AccumulateAnimationInterval(FbxTimeSpan& interval, FbxObject* layer)
 {
-    const FbxClassId curveNodeClass = ClassNamed("FbxAnimCurveNode");
-    if (!curveNodeClass.IsValid() || !gEvaluatorHooks || !gEvaluatorHooks->mCurveNodeInterval) return false;
+    const FbxClassId curveNodeClass = FbxAnimCurveNode::ClassId;
     bool any = false;
     auto overProperties = [&](const FbxObject* owner) {
         for (FbxProperty p = owner->GetFirstProperty(); p.IsValid(); p = owner->GetNextProperty(p)) {
             const int count = p.GetSrcObjectCount(curveNodeClass);
             for (int i = 0; i < count; ++i) {
-                FbxObject* curveNode = p.GetSrcObject(curveNodeClass, i);
+                auto* curveNode = static_cast<FbxAnimCurveNode*>(p.GetSrcObject(curveNodeClass, i));
                 if (curveNode && layer->RootProperty().IsConnectedSrcObject(curveNode) &&
-                    gEvaluatorHooks->mCurveNodeInterval(curveNode, interval))
+                    curveNode->GetAnimationInterval(interval))
                     any = true;
             }
         }

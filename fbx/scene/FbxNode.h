@@ -31,24 +31,6 @@ class FbxSkeleton;
 class FbxSubDiv;
 class FbxTrimNurbsSurface;
 
-// What the animation layer plugs into nodes: the scene evaluator's answers
-// for a node. Any member may be null; the node then answers identity, zero
-// or nothing.
-struct FbxNodeEvaluatorHooks
-{
-    // The evaluator of the node's scene drops what it cached for the node.
-    void (*mInvalidateNode)(FbxNode* node);
-    const FbxAffineMatrix& (*mGlobalTransform)(FbxNode* node, const FbxTime& time, int pivotSet, bool applyTarget,
-                                               bool force);
-    const FbxAffineMatrix& (*mLocalTransform)(FbxNode* node, const FbxTime& time, int pivotSet, bool applyTarget,
-                                              bool force);
-    FbxVector4 (*mLocalTranslation)(FbxNode* node, const FbxTime& time, int pivotSet, bool applyTarget, bool force);
-    FbxVector4 (*mLocalRotation)(FbxNode* node, const FbxTime& time, int pivotSet, bool applyTarget, bool force);
-    FbxVector4 (*mLocalScaling)(FbxNode* node, const FbxTime& time, int pivotSet, bool applyTarget, bool force);
-    // Widens interval by the keys of one curve node; true when it had any.
-    bool (*mCurveNodeInterval)(FbxObject* curveNode, FbxTimeSpan& interval);
-};
-
 // One link of a node into a character.
 struct FbxCharacterLinkRecord
 {
@@ -171,8 +153,6 @@ public:
     FbxPropertyT<bool> Freeze;
     FbxPropertyT<bool> LODBox;
 
-    static void SetEvaluatorHooks(const FbxNodeEvaluatorHooks* hooks);
-
     // Hierarchy.
     FbxNode* GetParent() const;
     // Refuses null, the node itself and any of its ancestors; a child of
@@ -243,8 +223,8 @@ public:
     // File readers mark the nodes they make.
     void SetCreatedByReader(bool value) { mCreatedByReader = value; }
 
-    // Evaluation through the animation layer. The evaluator is the node's
-    // scene's, else the manager's default one.
+    // Evaluation through the curves. The evaluator is the node's scene's,
+    // else the manager's default one.
     FbxObject* GetAnimationEvaluator() const;
     const FbxAffineMatrix& EvaluateGlobalTransform(const FbxTime& time = FbxTime(), int pivotSet = eSourcePivot,
                                                    bool applyTarget = false, bool forceEval = false);
@@ -355,9 +335,6 @@ private:
     // this node.
     void ReleaseCharacterLinks();
     void LeavePoses();
-    using VectorHook = FbxVector4 (*)(FbxNode*, const FbxTime&, int, bool, bool);
-    FbxVector4 EvaluateVector(VectorHook FbxNodeEvaluatorHooks::*hook, const FbxVector4& fallback,
-                              const FbxTime& time, int pivotSet, bool applyTarget, bool forceEval);
     int FindNodeAttribute(const FbxNodeAttribute* attribute) const;
     void SetPivotSlot(int set, FbxPivotSlot slot, const FbxVector4& value);
     void CopyPivotSet(const FbxNode& other, int set);

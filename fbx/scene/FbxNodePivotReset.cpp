@@ -1,6 +1,7 @@
 // A node's pivot conversion: the two pivot sets compared, the geometric
 // difference moved into the geometry, the static values converted and the
-// curves handed to the animation layer's filter; and the limit reset.
+// curves handed to the curve filter; and the limit reset.
+#include "fbx/anim/FbxPivotCurveFilter.h"
 #include "fbx/scene/FbxNode.h"
 
 #include "fbx/scene/FbxGeometry.h"
@@ -174,8 +175,7 @@ void FbxNode::ConvertPivotAnimationNode(FbxObject* stack, bool keepSource, doubl
     const bool differs = SetupPivotConversion(converter, eSourcePivot, eDestinationPivot, frameRate, option, visited);
     const FbxVector4& shift = converter.mRotationOffsetShift;
     if (differs || converter.Changes() || FbxHasNonZeroXYZ(shift))
-        if (const FbxPivotCurveFilterHooks* hooks = FbxGetPivotCurveFilterHooks())
-            if (hooks->mConvertCurves) hooks->mConvertCurves(this, stack, converter);
+        FbxConvertPivotCurves(this, stack, converter);
     if (converter.Changes() || FbxHasNonZeroXYZ(shift)) {
         FbxVector4 trs[FbxPivotConversionSetup::eKindCount] = {
             PivotResetVector(LclTranslation.Get()), PivotResetVector(LclRotation.Get()),

@@ -4,16 +4,6 @@
 
 #include <cmath>
 
-namespace {
-
-const FbxPivotCurveFilterHooks* gPivotCurveFilterHooks = nullptr;
-
-} // namespace
-
-void FbxSetPivotCurveFilterHooks(const FbxPivotCurveFilterHooks* hooks) { gPivotCurveFilterHooks = hooks; }
-
-const FbxPivotCurveFilterHooks* FbxGetPivotCurveFilterHooks() { return gPivotCurveFilterHooks; }
-
 bool FbxPivotConversionSetup::Reads(int convertedKind, int sourceKind) const
 {
     if (convertedKind == sourceKind) return true;

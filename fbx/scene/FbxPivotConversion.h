@@ -3,8 +3,8 @@
 // What a node's pivot conversion hands the curve filter: the values of the
 // two pivot sets, the limits to bake and the sampling step, with the
 // per-sample maths that re-expresses a local translation, rotation and
-// scaling under the destination pivots. The filter itself walks curves and
-// lives in the animation layer, which plugs it in through the hook below.
+// scaling under the destination pivots. The filter itself walks the curves
+// (fbx/anim/FbxPivotCurveFilter.h).
 
 #include "fbx/base/FbxMap.h"
 #include "fbx/base/FbxTime.h"
@@ -68,15 +68,3 @@ public:
     void ConvertRates(FbxVector4 slopes[eKindCount], const FbxVector4 source[eKindCount],
                       const FbxVector4 rates[eKindCount], const FbxVector4& convertedRotation) const;
 };
-
-// The animation layer's curve filter. mConvertCurves re-expresses the
-// node's translation, rotation and scaling curves in every layer of the
-// stack (of every stack of the node's scene when stack is null) and adds the
-// rotation offset shift to its translation curves.
-struct FbxPivotCurveFilterHooks
-{
-    void (*mConvertCurves)(FbxNode* node, FbxObject* stack, const FbxPivotConversionSetup& setup);
-};
-
-void FbxSetPivotCurveFilterHooks(const FbxPivotCurveFilterHooks* hooks);
-const FbxPivotCurveFilterHooks* FbxGetPivotCurveFilterHooks();

@@ -1,5 +1,6 @@
 #include "fbx/scene/FbxScene.h"
 
+#include "fbx/anim/FbxAnimEvaluator.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxGlobalCameraSettings.h"
@@ -12,7 +13,6 @@
 
 FBX_OBJECT_IMPLEMENT(FbxScene)
 
-FbxScene::ResetEvaluatorHook FbxScene::sResetEvaluator = nullptr;
 
 namespace {
 
@@ -58,7 +58,7 @@ FbxObject* FbxScene::CreateEvaluator()
 
 void FbxScene::ResetEvaluator(FbxObject* evaluator) const
 {
-    if (evaluator && sResetEvaluator) sResetEvaluator(evaluator);
+    if (evaluator) FbxAnimEvaluator::ResetEvaluatorObject(evaluator);
 }
 
 FbxScene::~FbxScene() { DeleteSettings(); }

@@ -125,10 +125,6 @@ public:
     FbxObject* Clone(int cloneType = eDeepClone, FbxObject* container = nullptr,
                      FbxCloneMap* cloneMap = nullptr) const override;
 
-    // Empties an evaluator's cache (set by the animation layer).
-    using ResetEvaluatorHook = void (*)(FbxObject* evaluator);
-    static ResetEvaluatorHook sResetEvaluator;
-
 protected:
     FbxScene(FbxManager* manager, const char* name) : FbxDocument(manager, name) {}
     ~FbxScene() override;

@@ -1,5 +1,11 @@
 #include "fbx/scene/FbxSceneModule.h"
 
+#include "fbx/anim/FbxAnimCurve.h"
+#include "fbx/anim/FbxAnimCurveNode.h"
+#include "fbx/anim/FbxAnimEvaluator.h"
+#include "fbx/anim/FbxAnimLayer.h"
+#include "fbx/anim/FbxAnimStack.h"
+#include "fbx/anim/KFCurve.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxBlendShape.h"
 #include "fbx/scene/FbxAttributeKinds.h"
@@ -189,20 +195,41 @@ const FbxClassRegistration kSceneClasses[] = {
      &FbxProcessorXRefCopyUserLibrary::Allocate, nullptr, nullptr, nullptr, nullptr},
     {94, "FbxProcessorShaderDependency", &FbxProcessor::ClassId, &FbxProcessorShaderDependency::ClassId,
      &FbxProcessorShaderDependency::Allocate, nullptr, nullptr, nullptr, nullptr},
+    // The animation classes, at their own places.
+    {25, "FbxAnimStack", &FbxCollection::ClassId, &FbxAnimStack::ClassId, &FbxAnimStack::Allocate, "AnimationStack",
+     nullptr, "AnimStack::", nullptr},
+    {26, "FbxAnimLayer", &FbxCollection::ClassId, &FbxAnimLayer::ClassId, &FbxAnimLayer::Allocate, "AnimationLayer",
+     nullptr, "AnimLayer::", nullptr},
+    {27, "FbxAnimCurveNode", &FbxObject::ClassId, &FbxAnimCurveNode::ClassId, &FbxAnimCurveNode::Allocate,
+     "AnimationCurveNode", nullptr, "AnimCurveNode::", nullptr},
+    {28, "FbxAnimCurveBase", &FbxObject::ClassId, &FbxAnimCurveBase::ClassId, nullptr, nullptr, nullptr, nullptr,
+     nullptr},
+    {29, "FbxAnimCurve", &FbxAnimCurveBase::ClassId, &FbxAnimCurve::ClassId, nullptr, "AnimationCurve", nullptr,
+     "AnimCurve::", nullptr},
+    {30, "FbxAnimCurveKFCurve", &FbxAnimCurve::ClassId, &FbxAnimCurveKFCurve::ClassId,
+     &FbxAnimCurveKFCurve::Allocate, "AnimationCurve", nullptr, nullptr, &FbxAnimCurveKFCurve::RegisterAsCurveClass},
+    {31, "FbxAnimEvaluator", &FbxObject::ClassId, &FbxAnimEvaluator::ClassId, nullptr, nullptr, nullptr,
+     "AnimEvaluator::", nullptr},
+    {32, "FbxAnimEvalClassic", &FbxAnimEvaluator::ClassId, &FbxAnimEvalClassic::ClassId,
+     &FbxAnimEvalClassic::Allocate, "AnimationEvaluator", nullptr, nullptr, nullptr},
 };
 
 FbxPeripheral* DocumentContentLoader(const FbxObject* document) { return document->GetContentLoader(); }
 
-void InstallHooks()
+// The curve engine's process-wide pools live from the first manager to the
+// last.
+void ProcessInit()
 {
+    KFCurve::InitGlobals();
     FbxObject::sDocumentContentLoader = &DocumentContentLoader;
     FbxManager::sIsBindPose = &FbxPose::IsBindPoseObject;
 }
 
-void RemoveHooks()
+void ProcessExit()
 {
     FbxManager::sIsBindPose = nullptr;
     FbxObject::sDocumentContentLoader = nullptr;
+    KFCurve::ReleaseGlobals();
 }
 
 void CreateLibraries(FbxManager& manager)
@@ -217,14 +244,14 @@ void CreateLibraries(FbxManager& manager)
 
 const FbxManagerModule kSceneModule = {kSceneClasses,
                                        static_cast<int>(sizeof kSceneClasses / sizeof kSceneClasses[0]),
-                                       &InstallHooks,
-                                       &RemoveHooks,
+                                       &ProcessInit,
+                                       &ProcessExit,
                                        nullptr,
                                        nullptr,
                                        &CreateLibraries,
                                        nullptr,
                                        nullptr,
-                                       nullptr};
+                                       &FbxAnimEvaluator::ResetEvaluatorObject};
 
 }  // namespace
 

@@ -8,7 +8,6 @@
 #include "core/ConfigChain.h"
 #include "core/XMLConfig.h"
 #include "export/SceneBuilder.h"
-#include "fbx/anim/FbxAnimModule.h"
 #include "fbx/io/FbxIOModule.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxNode.h"
@@ -25,7 +24,6 @@ class SceneFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     FbxManager::AddModule(&FbxSceneModule());
-    FbxManager::AddModule(&FbxAnimModule());
     FbxManager::AddModule(&FbxIOModule());
     manager = FbxManager::Create();
     ASSERT_NE(manager, nullptr);

@@ -17,7 +17,6 @@
 #include "fbx/anim/FbxAnimCurve.h"
 #include "fbx/anim/FbxAnimCurveNode.h"
 #include "fbx/anim/FbxAnimLayer.h"
-#include "fbx/anim/FbxAnimModule.h"
 #include "fbx/anim/FbxAnimStack.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxNode.h"
@@ -131,7 +130,6 @@ struct AnimRig {
 
   void BuildNodes() {
     FbxManager::AddModule(&FbxSceneModule());
-    FbxManager::AddModule(&FbxAnimModule());
     manager = FbxManager::Create();
     scene = FbxScene::Create(manager, "");
     root = FbxNode::Create(scene, "Root");

@@ -42,13 +42,13 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
     t["unity"].insert("mmd");
     t["fbx/base"] = {"platform"};
     t["fbx/object"] = {"fbx/base", "platform"};
+    // One layer in two folders: fbx/anim (see SharedLayers) counts as fbx/scene.
     t["fbx/scene"] = {"fbx/object", "fbx/base", "platform"};
-    t["fbx/anim"] = {"fbx/scene", "fbx/object", "fbx/base", "platform"};
-    t["fbx/io"] = {"fbx/anim", "fbx/scene", "fbx/object", "fbx/base", "platform"};
-    t["export"] = {"fbx/io", "fbx/anim", "fbx/scene", "fbx/object", "fbx/base",
+    t["fbx/io"] = {"fbx/scene", "fbx/object", "fbx/base", "platform"};
+    t["export"] = {"fbx/io", "fbx/scene", "fbx/object", "fbx/base",
                    "mmd", "core", "platform"};
     t["export"].insert(mmd.begin(), mmd.end());
-    t["cli"] = {"export", "fbx/io", "fbx/anim", "fbx/scene", "fbx/object", "fbx/base",
+    t["cli"] = {"export", "fbx/io", "fbx/scene", "fbx/object", "fbx/base",
                 "unity", "mmd", "core", "platform"};
     t["cli"].insert(mmd.begin(), mmd.end());
     // Tests sit beside the folder they test and may use the shared fixtures.
@@ -83,15 +83,32 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
   return table;
 }
 
+// Folders that are part of another folder's layer (and library).
+const std::map<std::string, std::string>& SharedLayers() {
+  static const std::map<std::string, std::string> shared = {
+      {"fbx/anim", "fbx/scene"},
+      {"tests/fbx/anim", "tests/fbx/scene"},
+  };
+  return shared;
+}
+
+// The layer a known folder belongs to.
+std::string LayerOf(const std::string& folder) {
+  const auto it = SharedLayers().find(folder);
+  return it == SharedLayers().end() ? folder : it->second;
+}
+
 // The known folder a repository-relative path lies in (the longest match), or "".
 std::string FolderOf(const std::string& path) {
   std::string best;
-  for (const auto& [folder, deps] : AllowedIncludes()) {
+  auto consider = [&](const std::string& folder) {
     if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
         path[folder.size()] == '/' && folder.size() > best.size()) {
       best = folder;
     }
-  }
+  };
+  for (const auto& [folder, deps] : AllowedIncludes()) consider(folder);
+  for (const auto& [folder, layer] : SharedLayers()) consider(folder);
   return best;
 }
 
@@ -116,7 +133,8 @@ std::vector<std::string> FindUpwardIncludes(const fs::path& root) {
     const std::string rel = fs::relative(file, root).generic_string();
     const std::string folder = FolderOf(rel);
     if (folder.empty()) continue;
-    const auto& allowed = AllowedIncludes().at(folder);
+    const std::string layer = LayerOf(folder);
+    const auto& allowed = AllowedIncludes().at(layer);
     std::ifstream in(file);
     std::string line;
     int number = 0;
@@ -125,7 +143,7 @@ std::vector<std::string> FindUpwardIncludes(const fs::path& root) {
       std::smatch m;
       if (!std::regex_search(line, m, include_line)) continue;
       const std::string target = FolderOf(m[1].str());
-      if (target.empty() || target == folder || allowed.count(target)) continue;
+      if (target.empty() || LayerOf(target) == layer || allowed.count(LayerOf(target))) continue;
       found.push_back(rel + ":" + std::to_string(number) + " includes " + m[1].str() + " (" +
                       folder + " may not include " + target + ")");
     }
@@ -203,6 +221,37 @@ TEST(Layers, ModelSideFoldersIncludeOnlyTheLayersBelow) {
       {"bench/x_bench.cpp", "tests/fbx/io/Scenes.h", true},
       {"mmd/io/Reader.cpp", "fuzz/FuzzInput.h", false},
       {"cli/Convert.cpp", "bench/BenchSupport.h", false},
+  };
+  for (const Case& c : cases) {
+    char pattern[] = "/tmp/veldrun-layers-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root(pattern);
+    WriteFile(root / c.file, std::string("#include \"") + c.header + "\"\n");
+    const auto found = FindUpwardIncludes(root);
+    fs::remove_all(root);
+    EXPECT_EQ(found.empty(), c.allowed) << c.file << " includes " << c.header;
+  }
+}
+
+// The scene and animation folders are one layer: they include each other
+// freely, and the layers above and below see them as one.
+TEST(Layers, SceneAndAnimationFoldersAreOneLayer) {
+  struct Case {
+    const char* file;
+    const char* header;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"fbx/scene/FbxNode.cpp", "fbx/anim/FbxAnimEvaluator.h", true},
+      {"fbx/anim/FbxAnimStack.h", "fbx/scene/FbxDocument.h", true},
+      {"tests/fbx/scene/node_test.cpp", "fbx/anim/FbxAnimCurve.h", true},
+      {"tests/fbx/anim/x_test.cpp", "tests/fbx/scene/NodeTestManager.h", true},
+      {"fbx/io/Fbx7Writer.cpp", "fbx/anim/FbxAnimCurve.h", true},
+      {"fbx/object/FbxObject.cpp", "fbx/anim/FbxAnimCurve.h", false},
+      {"fbx/object/FbxObject.cpp", "fbx/scene/FbxScene.h", false},
+      {"fbx/anim/FbxAnimCurve.cpp", "fbx/io/FbxFieldIO.h", false},
+      {"fbx/scene/FbxNode.cpp", "fbx/io/FbxExporter.h", false},
+      {"tests/fbx/anim/x_test.cpp", "tests/fbx/io/ManagerTestSupport.h", false},
   };
   for (const Case& c : cases) {
     char pattern[] = "/tmp/veldrun-layers-XXXXXX";

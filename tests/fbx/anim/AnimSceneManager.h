@@ -3,7 +3,6 @@
 // A manager with the scene and animation classes and one scene named
 // "scene", made and destroyed around each test.
 
-#include "fbx/anim/FbxAnimModule.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSceneModule.h"
@@ -16,7 +15,6 @@ protected:
     void SetUp() override
     {
         FbxManager::AddModule(&FbxSceneModule());
-        FbxManager::AddModule(&FbxAnimModule());
         mManager = FbxManager::Create();
         ASSERT_NE(mManager, nullptr);
         mScene = FbxScene::Create(mManager, "scene");
@@ -26,7 +24,6 @@ protected:
     {
         if (mManager) mManager->Destroy();
         mManager = nullptr;
-        FbxManager::RemoveModule(&FbxAnimModule());
         FbxManager::RemoveModule(&FbxSceneModule());
     }
 

@@ -1,5 +1,5 @@
 #include "fbx/anim/FbxAnimCurve.h"
-#include "fbx/anim/FbxAnimModule.h"
+#include "fbx/scene/FbxSceneModule.h"
 #include "fbx/object/FbxManager.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ class AnimCurveTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        FbxManager::AddModule(&FbxAnimModule());
+        FbxManager::AddModule(&FbxSceneModule());
         mManager = FbxManager::Create();
         ASSERT_NE(mManager, nullptr);
     }

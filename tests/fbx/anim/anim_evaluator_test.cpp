@@ -2,7 +2,6 @@
 #include "fbx/anim/FbxAnimCurveNode.h"
 #include "fbx/anim/FbxAnimEvaluator.h"
 #include "fbx/anim/FbxAnimLayer.h"
-#include "fbx/anim/FbxAnimModule.h"
 #include "fbx/anim/FbxAnimStack.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxCamera.h"

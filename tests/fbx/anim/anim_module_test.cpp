@@ -1,6 +1,6 @@
 #include "tests/fbx/anim/curve_support.h"
 
-#include "fbx/anim/FbxAnimModule.h"
+#include "fbx/scene/FbxSceneModule.h"
 #include "fbx/object/FbxManager.h"
 
 using namespace curve_test;
@@ -9,7 +9,7 @@ TEST(AnimModule, PoolsLiveFromTheFirstManagerToTheLast)
 {
     KFCurve::ReleaseGlobals();
     ASSERT_EQ(KFCurveGetAttrPool(), nullptr);
-    FbxManager::AddModule(&FbxAnimModule());
+    FbxManager::AddModule(&FbxSceneModule());
     FbxManager* first = FbxManager::Create();
     ASSERT_NE(first, nullptr);
     KFCurveAttrPool* pool = KFCurveGetAttrPool();
@@ -33,7 +33,7 @@ TEST(AnimModule, PoolsLiveFromTheFirstManagerToTheLast)
     EXPECT_EQ(KFCurveGetAttrPool(), nullptr);
     EXPECT_EQ(KFCurveGetKeyBlockPool(), nullptr);
     EXPECT_EQ(KFCurve::GetBlockBytes(), 0);
-    FbxManager::RemoveModule(&FbxAnimModule());
+    FbxManager::RemoveModule(&FbxSceneModule());
 
     // Curves made without a manager bring the pools up themselves.
     {

@@ -3,7 +3,6 @@
 #include "fbx/anim/FbxAnimCurve.h"
 #include "fbx/anim/FbxAnimCurveNode.h"
 #include "fbx/anim/FbxAnimLayer.h"
-#include "fbx/anim/FbxAnimModule.h"
 #include "fbx/anim/FbxAnimStack.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxBlendShape.h"

@@ -185,12 +185,6 @@ TEST_F(SceneStackTest, TakeRecordResetsTheStackOfItsName)
     take.mName = "Jump";
     EXPECT_FALSE(scene->SetTakeInfo(take));
     EXPECT_EQ(scene->GetTakeInfoCount(), 1);
-
-    // The hook lives as long as a manager does.
-    EXPECT_NE(FbxDocument::sResetAnimStack, nullptr);
-    mManager->Destroy();
-    mManager = nullptr;
-    EXPECT_EQ(FbxDocument::sResetAnimStack, nullptr);
 }
 
 // Without a layer, a property's curve node and its animated test go through

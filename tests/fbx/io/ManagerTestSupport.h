@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "fbx/anim/FbxAnimModule.h"
 #include "fbx/io/FbxIOModule.h"
 #include "fbx/io/FbxIOPluginRegistry.h"
 #include "fbx/object/FbxManager.h"
@@ -16,7 +15,6 @@ protected:
     void SetUp() override
     {
         FbxManager::AddModule(&FbxSceneModule());
-        FbxManager::AddModule(&FbxAnimModule());
         FbxManager::AddModule(&FbxIOModule());
         manager = FbxManager::Create();
         ASSERT_NE(manager, nullptr);
@@ -29,7 +27,6 @@ protected:
         if (manager) manager->Destroy();
         manager = nullptr;
         FbxManager::RemoveModule(&FbxIOModule());
-        FbxManager::RemoveModule(&FbxAnimModule());
         FbxManager::RemoveModule(&FbxSceneModule());
     }
 

@@ -12,7 +12,6 @@
 #include "fbx/anim/FbxAnimCurve.h"
 #include "fbx/anim/FbxAnimCurveNode.h"
 #include "fbx/anim/FbxAnimLayer.h"
-#include "fbx/anim/FbxAnimModule.h"
 #include "fbx/anim/FbxAnimStack.h"
 #include "fbx/anim/KFCurveKey.h"
 #include "fbx/base/FbxProgress.h"

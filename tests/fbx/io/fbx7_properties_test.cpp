@@ -7,7 +7,6 @@
 #include <limits>
 #include <string>
 
-#include "fbx/anim/FbxAnimModule.h"
 #include "fbx/io/Fbx7Writer.h"
 #include "fbx/io/FbxIOBase.h"
 #include "fbx/io/FbxIOModule.h"

@@ -80,8 +80,8 @@ TEST_F(NodeManagerTest, NewSceneMakesSevenProducerCamerasOutsideIt)
     ASSERT_NE(settings, nullptr);
     ASSERT_NE(scene->GetGlobalLightSettings(), nullptr);
     EXPECT_EQ(camera_settings_test::CountByClass(manager, FbxCamera::ClassId), 7);
-    // Root node, global settings, seven cameras and their nodes.
-    EXPECT_EQ(manager->GetObjectCount(), objects + 2 + 14);
+    // Root node, global settings, evaluator, seven cameras and their nodes.
+    EXPECT_EQ(manager->GetObjectCount(), objects + 3 + 14);
     camera_settings_test::ExpectProducerValues(*settings);
 
     for (const auto& row : kProducers) {
@@ -91,7 +91,7 @@ TEST_F(NodeManagerTest, NewSceneMakesSevenProducerCamerasOutsideIt)
         EXPECT_EQ(camera->GetNode(0)->GetParent(), nullptr) << row.nodeName;
         EXPECT_EQ(camera->GetScene(), nullptr) << row.nodeName;
     }
-    EXPECT_EQ(scene->GetSrcObjectCount(), 2) << "root node and global settings (no evaluator class here)";
+    EXPECT_EQ(scene->GetSrcObjectCount(), 3) << "root node, global settings and evaluator";
     EXPECT_EQ(scene->GetRootNode()->GetChildCount(), 0);
     EXPECT_EQ(scene->GetNodeCount(), 1);
 

@@ -4,14 +4,14 @@
 #include <cmath>
 
 #include "NodeTestManager.h"
-#include "TranslationEvaluator.h"
+#include "fbx/anim/FbxAnimCurve.h"
+#include "fbx/anim/FbxAnimLayer.h"
+#include "fbx/anim/FbxAnimStack.h"
 #include "fbx/scene/FbxCamera.h"
 #include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxScene.h"
 
 namespace camera_view_test {
-
-bool AlwaysCurve(const FbxProperty&) { return true; }
-double RollOf90(const FbxProperty&, const FbxTime&) { return 90.0; }
 
 void ExpectViewVector(const FbxVector4& actual, double x, double y, double z)
 {
@@ -22,26 +22,26 @@ void ExpectViewVector(const FbxVector4& actual, double x, double y, double z)
 
 bool IsIdentity(const FbxMatrix& m) { return m == FbxMatrix(); }
 
-// Nodes evaluate to their local translations for the length of a test.
+// Nodes placed by their local translation alone evaluate to it.
 class CameraViewTest : public NodeManagerTest
 {
 protected:
-    void SetUp() override
-    {
-        NodeManagerTest::SetUp();
-        FbxNode::SetEvaluatorHooks(&kTranslationOnlyHooks);
-    }
-    void TearDown() override
-    {
-        FbxNode::SetEvaluatorHooks(nullptr);
-        FbxCamera::SetAnimHooks(nullptr);
-        NodeManagerTest::TearDown();
-    }
     FbxNode* Placed(const char* name, double x, double y, double z)
     {
         FbxNode* node = FbxNode::Create(manager, name);
         node->LclTranslation.Set(FbxDouble3{{x, y, z}});
         return node;
+    }
+    // The first layer of a new stack of a new scene under the camera's node.
+    FbxAnimLayer* AnimatedScene(FbxNode* node)
+    {
+        FbxScene* scene = FbxScene::Create(manager, "scene");
+        scene->GetRootNode()->AddChild(node);
+        scene->ConnectSrcObject(node);
+        if (FbxCamera* camera = FbxCast<FbxCamera>(node->GetNodeAttribute())) scene->ConnectSrcObject(camera);
+        EXPECT_TRUE(scene->CreateAnimStack("Take"));
+        FbxAnimStack* stack = scene->GetSrcObject<FbxAnimStack>(0);
+        return stack ? stack->GetSrcObject<FbxAnimLayer>(0) : nullptr;
     }
 };
 
@@ -191,9 +191,10 @@ TEST_F(CameraViewTest, PositionAndLookAtFromNodeOrProperties)
     // No target and no rotation curve: the interest position.
     ExpectViewVector(camera->EvaluateLookAt(), 4.0, 5.0, 6.0);
 
-    FbxCameraAnimHooks hooks = {nullptr, &camera_view_test::AlwaysCurve};
-    FbxCamera::SetAnimHooks(&hooks);
-    // One unit along the node's X.
+    // A rotation curve node in the current stack: one unit along the node's X.
+    ASSERT_NE(AnimatedScene(node), nullptr);
+    ExpectViewVector(camera->EvaluateLookAt(), 4.0, 5.0, 6.0);
+    ASSERT_NE(node->LclRotation.GetCurveNodeOfCurrentStack(true), nullptr);
     ExpectViewVector(camera->EvaluateLookAt(), 8.0, 0.0, 0.0);
 
     node->SetTarget(Placed("target", 0.0, 9.0, 0.0));
@@ -213,18 +214,14 @@ TEST_F(CameraViewTest, UpDirectionCases)
     ExpectViewVector(camera->EvaluateUpDirection(FbxVector4(1.0, 0.0, 0.0), origin), 0.0, 1.0, 0.0);
     ExpectViewVector(camera->GetLastUpVector(), 0.0, 1.0, 0.0);
 
-    // A roll turns the up direction about the viewing direction.
-    camera->Reset();
-    FbxCameraAnimHooks hooks = {&camera_view_test::RollOf90, nullptr};
-    FbxCamera::SetAnimHooks(&hooks);
-    ExpectViewVector(camera->EvaluateUpDirection(FbxVector4(1.0, 0.0, 0.0), origin), 0.0, 0.0, 1.0);
+    // A roll turns the up direction about the viewing direction (a camera
+    // not evaluated yet: the evaluator keeps the values it has read).
+    FbxCamera* rolled = FbxCamera::Create(manager, "rolled");
+    rolled->Roll.Set(90.0);
+    ExpectViewVector(rolled->EvaluateUpDirection(FbxVector4(1.0, 0.0, 0.0), origin), 0.0, 0.0, 1.0);
     // Looking along Z the roll still turns about the view, never onto it.
-    ExpectViewVector(camera->EvaluateUpDirection(FbxVector4(0.0, 0.0, 1.0), origin), -1.0, 0.0, 0.0);
-    FbxCamera::SetAnimHooks(nullptr);
+    ExpectViewVector(rolled->EvaluateUpDirection(FbxVector4(0.0, 0.0, 1.0), origin), -1.0, 0.0, 0.0);
     camera->Reset();
-    camera->Roll.Set(90.0);
-    ExpectViewVector(camera->EvaluateUpDirection(FbxVector4(1.0, 0.0, 0.0), origin), 0.0, 0.0, 1.0);
-    camera->Roll.Set(0.0);
 
     // An up node gives the part of its direction across the view.
     FbxNode* node = Placed("camera", 0.0, 0.0, 0.0);
@@ -254,4 +251,28 @@ TEST_F(CameraViewTest, RejectVectorAndScreenToWorld)
         EXPECT_NEAR(ray.Length(), 1.0, 1e-9);
     }
     EXPECT_NE(centre.Compare(corner, 1e-6), 0);
+}
+
+// The roll comes from its curve in the current stack, not the static value,
+// with nothing registered beyond the scene classes.
+TEST_F(CameraViewTest, AnimatedRollIsEvaluatedAtTheTime)
+{
+    FbxCamera* camera = FbxCamera::Create(manager, "cam");
+    FbxNode* node = Placed("camera", 0.0, 0.0, 0.0);
+    node->SetNodeAttribute(camera);
+    FbxAnimLayer* layer = AnimatedScene(node);
+    ASSERT_NE(layer, nullptr);
+    FbxAnimCurve* roll = camera->Roll.GetCurve(layer, "Roll", nullptr, true);
+    ASSERT_NE(roll, nullptr);
+    FbxTime second;
+    second.SetSeconds(1.0);
+    roll->KeySet(roll->KeyAdd(FbxTime(0)), FbxTime(0), 0.0f, KFCurveFlag::Linear);
+    roll->KeySet(roll->KeyAdd(second), second, 90.0f, KFCurveFlag::Linear);
+    EXPECT_EQ(camera->Roll.Get(), 0.0);
+
+    const FbxVector4 origin(0.0, 0.0, 0.0);
+    const FbxVector4 along(1.0, 0.0, 0.0);
+    ExpectViewVector(camera->EvaluateUpDirection(along, origin, FbxTime(0)), 0.0, 1.0, 0.0);
+    camera->Reset();
+    ExpectViewVector(camera->EvaluateUpDirection(along, origin, second), 0.0, 0.0, 1.0);
 }

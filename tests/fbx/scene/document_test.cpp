@@ -1,6 +1,9 @@
 // Documents, document info, take records and libraries.
 #include "DocumentTestSupport.h"
 
+#include "fbx/anim/FbxAnimLayer.h"
+#include "fbx/anim/FbxAnimStack.h"
+
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxLibrary.h"
 #include "fbx/scene/FbxNode.h"
@@ -11,22 +14,7 @@
 #include <filesystem>
 #include <string>
 
-FBX_OBJECT_IMPLEMENT(StandInEvaluator)
-FBX_OBJECT_IMPLEMENT(StandInStack)
-FBX_OBJECT_IMPLEMENT(StandInLayer)
-
 namespace {
-
-const FbxClassRegistration kStandIns[] = {
-    {1202, "FbxAnimEvalClassic", &FbxObject::ClassId, &StandInEvaluator::ClassId, &StandInEvaluator::Allocate,
-     "AnimationEvaluator", nullptr, nullptr, nullptr},
-    {1203, "FbxAnimStack", &FbxCollection::ClassId, &StandInStack::ClassId, &StandInStack::Allocate,
-     "AnimationStack", nullptr, "AnimStack::", nullptr},
-    {1204, "FbxAnimLayer", &FbxCollection::ClassId, &StandInLayer::ClassId, &StandInLayer::Allocate,
-     "AnimationLayer", nullptr, "AnimLayer::", nullptr},
-};
-const FbxManagerModule kStandInModule = {kStandIns, 3, nullptr, nullptr, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, nullptr};
 
 bool InManagerLists(FbxManager* manager, const FbxObject* object)
 {
@@ -39,7 +27,6 @@ bool InManagerLists(FbxManager* manager, const FbxObject* object)
 
 }  // namespace
 
-const FbxManagerModule& StandInModule() { return kStandInModule; }
 
 using Flags = FbxPropertyFlags;
 
@@ -156,9 +143,9 @@ TEST_F(DocumentTest, AnimStacksAndTakes)
 
     FbxStatus status;
     ASSERT_TRUE(document->CreateAnimStack("Walk", &status));
-    FbxObject* stack = document->FindSrcObject(StandInStack::ClassId, "Walk");
+    FbxObject* stack = document->FindSrcObject(FbxAnimStack::ClassId, "Walk");
     ASSERT_NE(stack, nullptr);
-    FbxObject* layer = stack->GetSrcObject(StandInLayer::ClassId, 0);
+    FbxObject* layer = stack->GetSrcObject(FbxAnimLayer::ClassId, 0);
     ASSERT_NE(layer, nullptr);
     EXPECT_STREQ(layer->GetName(), "Layer0");
     EXPECT_TRUE(document->IsConnectedSrcObject(layer));

@@ -4,7 +4,6 @@
 #include <cfloat>
 
 #include "NodeTestManager.h"
-#include "TranslationEvaluator.h"
 #include "fbx/scene/FbxBlendShape.h"
 #include "fbx/scene/FbxBlendShapeChannel.h"
 #include "fbx/scene/FbxCluster.h"
@@ -15,8 +14,8 @@
 
 namespace node_bounding_box_test {
 
-// A three-point mesh on a node at the origin; nodes evaluate to their local
-// translations.
+// A three-point mesh on a node at the origin; the nodes are placed by their
+// local translations alone.
 class DeformedBoxTest : public NodeManagerTest
 {
 protected:
@@ -27,7 +26,6 @@ protected:
     void SetUp() override
     {
         NodeManagerTest::SetUp();
-        FbxNode::SetEvaluatorHooks(&kTranslationOnlyHooks);
         mesh = FbxMesh::Create(manager, "mesh");
         mesh->InitControlPoints(3);
         mesh->SetControlPointAt(FbxVector4(0.0, 0.0, 0.0), 0);
@@ -35,11 +33,6 @@ protected:
         mesh->SetControlPointAt(FbxVector4(0.0, 2.0, 0.0), 2);
         node = FbxNode::Create(manager, "node");
         node->SetNodeAttribute(mesh);
-    }
-    void TearDown() override
-    {
-        FbxNode::SetEvaluatorHooks(nullptr);
-        NodeManagerTest::TearDown();
     }
 
     // A skin with one cluster linked to a node at (10, 0, 0).

@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "NodeTestManager.h"
+#include "fbx/anim/FbxAnimCurve.h"
+#include "fbx/anim/FbxAnimLayer.h"
+#include "fbx/anim/FbxAnimStack.h"
 #include "fbx/base/FbxStringList.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxNodeAttribute.h"
+#include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSkeleton.h"
 
 namespace {
@@ -557,27 +561,45 @@ TEST_F(NodeManagerTest, CharacterLinks)
     EXPECT_EQ(1, node->GetCharacterLinkCount());
 }
 
-TEST_F(NodeManagerTest, EvaluationWithoutAnimationLayer)
+// With the scene classes alone registered, a node evaluates its own values
+// and curves: never the identity in their place.
+TEST_F(NodeManagerTest, EvaluationGoesThroughTheCurves)
 {
     FbxNode* node = FbxNode::Create(manager, "node");
-    EXPECT_TRUE(node->EvaluateGlobalTransform().IsIdentity(0.0));
     FbxTimeSpan interval;
     EXPECT_FALSE(node->GetAnimationInterval(interval));
     EXPECT_EQ(INT64_MAX, interval.GetStart().Get());
     EXPECT_EQ(-INT64_MAX, interval.GetStop().Get());
-    EXPECT_EQ(FbxVector4(1, 1, 1, 1), node->EvaluateLocalScaling());
 
-    // The animation layer answers through its hooks.
-    static int invalidations = 0;
-    FbxNodeEvaluatorHooks hooks{};
-    hooks.mLocalRotation = [](FbxNode*, const FbxTime& time, int, bool, bool) {
-        return FbxVector4(static_cast<double>(time.Get()), 0, 0, 0);
-    };
-    hooks.mInvalidateNode = [](FbxNode*) { ++invalidations; };
-    FbxNode::SetEvaluatorHooks(&hooks);
-    EXPECT_EQ(FbxVector4(7, 0, 0, 0), node->EvaluateLocalRotation(FbxTime(7)));
-    EXPECT_EQ(FbxVector4(0, 0, 0, 0), node->EvaluateLocalTranslation());
+    // Outside a scene: the manager's evaluator.
     node->LclTranslation.Set(FbxDouble3{{1, 2, 3}});
-    EXPECT_EQ(0, invalidations) << "a node outside any scene has no evaluator to tell";
-    FbxNode::SetEvaluatorHooks(nullptr);
+    node->LclScaling.Set(FbxDouble3{{2, 2, 2}});
+    EXPECT_EQ(FbxVector4(1, 2, 3, 0), node->EvaluateGlobalTransform().GetTranslation());
+    const FbxVector4 scaling = node->EvaluateLocalScaling();
+    EXPECT_EQ(2.0, scaling[0]);
+    EXPECT_EQ(2.0, scaling[2]);
+
+    // In a scene, a new value reaches the scene's evaluator at once, and a
+    // curve gives the value at its time and the node's interval.
+    FbxScene* scene = FbxScene::Create(manager, "scene");
+    scene->GetRootNode()->AddChild(node);
+    scene->ConnectSrcObject(node);
+    EXPECT_EQ(FbxVector4(1, 2, 3, 0), node->EvaluateGlobalTransform().GetTranslation());
+    node->LclTranslation.Set(FbxDouble3{{4, 5, 6}});
+    EXPECT_EQ(FbxVector4(4, 5, 6, 0), node->EvaluateGlobalTransform().GetTranslation());
+
+    ASSERT_TRUE(scene->CreateAnimStack("Take"));
+    FbxAnimLayer* layer = scene->GetSrcObject<FbxAnimStack>(0)->GetSrcObject<FbxAnimLayer>(0);
+    ASSERT_NE(layer, nullptr);
+    FbxAnimCurve* rotationX = node->LclRotation.GetCurve(layer, "Lcl Rotation", "X", true);
+    ASSERT_NE(rotationX, nullptr);
+    FbxTime first, last;
+    first.SetSeconds(1.0);
+    last.SetSeconds(2.0);
+    rotationX->KeySet(rotationX->KeyAdd(first), first, 10.0f, KFCurveFlag::Linear);
+    rotationX->KeySet(rotationX->KeyAdd(last), last, 30.0f, KFCurveFlag::Linear);
+    EXPECT_NEAR(node->EvaluateLocalRotation(last)[0], 30.0, 1e-9);
+    ASSERT_TRUE(node->GetAnimationInterval(interval));
+    EXPECT_EQ(first, interval.GetStart());
+    EXPECT_EQ(last, interval.GetStop());
 }
