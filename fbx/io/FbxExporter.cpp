@@ -35,6 +35,14 @@ thread_local bool tInExportThread = false;
 
 FbxExporter::FbxExporter(FbxManager* manager, const char* name) : FbxIOBase(manager, name) {}
 
+// The version names of the current file format, from the manager's registry.
+const char* const* FbxExporter::GetCurrentWritableVersions() const
+{
+    FbxManager* manager = GetFbxManager();
+    FbxIOPluginRegistry* registry = manager ? manager->GetIOPluginRegistry() : nullptr;
+    return registry ? registry->GetWritableVersions(GetFileFormat()) : nullptr;
+}
+
 void FbxExporter::Construct(const FbxObject* from)
 {
     FbxIOBase::Construct(from);

@@ -35,6 +35,7 @@ public:
     void SetDefaultRenderResolution(const FbxString& camera, const FbxString& mode, double width, double height);
     FbxHeaderInfo* GetFileHeaderInfo() const { return mHeaderInfo; }
     int GetFileFormat() const { return mFormat; }
+    const char* const* GetCurrentWritableVersions() const override;
     bool IsFBX() const;
     float GetProgress(FbxString* status = nullptr) { return mProgress.GetProgress(status); }
     void SetProgressCallback(FbxProgressCallback callback, void* userData = nullptr)

@@ -37,20 +37,9 @@ void DestroyRegistry(FbxManager& manager)
     FbxMemFree(registry);
 }
 
-// The version names of an exporter's current file format.
-const char* const* ExporterWritableVersions(const FbxObject* object)
-{
-    const FbxExporter* exporter = FbxCast<FbxExporter>(object);
-    FbxManager* manager = exporter ? exporter->GetFbxManager() : nullptr;
-    FbxIOPluginRegistry* registry = manager ? manager->GetIOPluginRegistry() : nullptr;
-    return registry ? registry->GetWritableVersions(exporter->GetFileFormat()) : nullptr;
-}
-
-void InstallIOObjectHooks() { FbxObject::sCurrentWritableVersions = &ExporterWritableVersions; }
-
 const FbxManagerModule kIOModule = {kIOClasses,
                                     static_cast<int>(sizeof kIOClasses / sizeof kIOClasses[0]),
-                                    &InstallIOObjectHooks,
+                                    nullptr,
                                     nullptr,
                                     &CreateRegistry,
                                     &DestroyRegistry,

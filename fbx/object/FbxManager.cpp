@@ -773,15 +773,13 @@ const char* FbxManager::Localize(const char* text, const char* defaultText) cons
     return defaultText ? defaultText : text;
 }
 
-bool (*FbxManager::sIsBindPose)(const FbxObject* pose) = nullptr;
-
 int FbxManager::GetBindPoseCount(const FbxObject* scene) const
 {
     const FbxClassId pose = FindClass("FbxPose");
-    if (!scene || !pose.IsValid() || !sIsBindPose) return 0;
+    if (!scene || !pose.IsValid()) return 0;
     int count = 0;
     for (int i = 0, n = scene->GetSrcObjectCount(pose); i < n; ++i)
-        if (sIsBindPose(scene->GetSrcObject(pose, i))) ++count;
+        if (const FbxObject* source = scene->GetSrcObject(pose, i); source && source->IsBindPose()) ++count;
     return count;
 }
 

@@ -140,11 +140,9 @@ public:
     const char* Localize(const char* text, const char* defaultText = nullptr) const;
     FbxXRefManager& GetXRefManager() { return mXRefManager; }
 
-    // The bind poses among the object's FbxPose sources. The pose class
-    // lives in a higher layer, which says through the hook whether a pose is
-    // a bind pose; 0 while either is missing.
+    // The bind poses among the object's FbxPose sources (each pose says
+    // through FbxObject::IsBindPose); 0 while the pose class is missing.
     int GetBindPoseCount(const FbxObject* scene) const;
-    static bool (*sIsBindPose)(const FbxObject* pose);
 
     // Plug-in libraries: every file of the folder with the extension (the
     // folder must be the executable's own, see FbxLoadLibrary; "so" when no

@@ -16,14 +16,14 @@ uint64_t gNextUniqueId = 1;
 bool gNoRecursiveDestroy = false;
 
 // The document classes live in a higher layer and derive from FbxObject
-// alone, so the object is the start of their storage.
+// alone, so the object is the start of their storage (the scene layer's
+// tests hold every such answer against the typed object).
 FbxDocument* ToDocument(FbxObject* object) { return reinterpret_cast<FbxDocument*>(object); }
 FbxObject* FromDocument(FbxDocument* document) { return reinterpret_cast<FbxObject*>(document); }
 
 }  // namespace
 
 FbxClassId FbxObject::ClassId;
-FbxObject::ContentLoaderHook FbxObject::sDocumentContentLoader = nullptr;
 
 // ---------------------------------------------------------------- name record
 
@@ -223,7 +223,8 @@ bool FbxObject::SetUrl(const char* url)
 FbxPeripheral* FbxObject::GetContentLoader() const
 {
     FbxDocument* document = GetDocument();
-    return document && sDocumentContentLoader ? sDocumentContentLoader(FromDocument(document)) : nullptr;
+    // The document's own answer (its class overrides this).
+    return document ? FromDocument(document)->GetContentLoader() : nullptr;
 }
 
 const char* FbxObject::GetTypeName() const { return GetRuntimeClassId().GetObjectSubTypeName(); }
@@ -523,13 +524,6 @@ void FbxObject::EmitMessage(FbxMessage* message) const
         mManager->GetMessageEmitter().AddItem(message);
     else
         delete message;
-}
-
-const char* const* (*FbxObject::sCurrentWritableVersions)(const FbxObject* exporter) = nullptr;
-
-const char* const* FbxObject::GetCurrentWritableVersions() const
-{
-    return sCurrentWritableVersions ? sCurrentWritableVersions(this) : nullptr;
 }
 
 bool FbxObject::SetLinkedDstObject(FbxObject* object)

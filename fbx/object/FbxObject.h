@@ -284,15 +284,12 @@ public:
     // Gives the message to the manager's message emitter; without a manager
     // the message is destroyed.
     void EmitMessage(FbxMessage* message) const;
-    // For an exporter: the version names its current file format can be
-    // written in (null-terminated), through the hook the IO layer fills;
-    // null for any other object.
-    const char* const* GetCurrentWritableVersions() const;
-    static const char* const* (*sCurrentWritableVersions)(const FbxObject* exporter);
-
-    // How a document's content loader is found (set by the document layer).
-    using ContentLoaderHook = FbxPeripheral* (*)(const FbxObject* document);
-    static ContentLoaderHook sDocumentContentLoader;
+    // For an exporter (which overrides this): the version names its current
+    // file format can be written in (null-terminated); null for any other
+    // object.
+    virtual const char* const* GetCurrentWritableVersions() const { return nullptr; }
+    // True for a pose that is a bind pose (the pose class overrides this).
+    virtual bool IsBindPose() const { return false; }
 
     // The process-wide id counter: the id the next object takes.
     static uint64_t PeekNextUniqueId();

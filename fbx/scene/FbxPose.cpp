@@ -34,12 +34,6 @@ FbxPose::~FbxPose()
 
 const std::vector<FbxPose*>& FbxPose::GetLivePoses() { return LivePoses(); }
 
-bool FbxPose::IsBindPoseObject(const FbxObject* pose)
-{
-    const FbxPose* typed = FbxCast<FbxPose>(pose);
-    return typed && typed->IsBindPose();
-}
-
 int FbxPose::Find(const FbxNode* node) const
 {
     for (size_t i = 0; i < mEntries.size(); ++i)

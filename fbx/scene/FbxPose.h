@@ -17,7 +17,7 @@ class FbxPose : public FbxObject
 
 public:
     void SetIsBindPose(bool isBindPose) { mIsBindPose = isBindPose; }
-    bool IsBindPose() const { return mIsBindPose; }
+    bool IsBindPose() const override { return mIsBindPose; }
     bool IsRestPose() const { return !mIsBindPose; }
 
     int GetCount() const { return static_cast<int>(mEntries.size()); }
@@ -36,7 +36,6 @@ public:
 
     // The live poses of every manager.
     static const std::vector<FbxPose*>& GetLivePoses();
-    static bool IsBindPoseObject(const FbxObject* pose);
 
     FbxObject& Copy(const FbxObject& other) override;
 

@@ -214,21 +214,15 @@ const FbxClassRegistration kSceneClasses[] = {
      &FbxAnimEvalClassic::Allocate, "AnimationEvaluator", nullptr, nullptr, nullptr},
 };
 
-FbxPeripheral* DocumentContentLoader(const FbxObject* document) { return document->GetContentLoader(); }
-
 // The curve engine's process-wide pools live from the first manager to the
 // last.
 void ProcessInit()
 {
     KFCurve::InitGlobals();
-    FbxObject::sDocumentContentLoader = &DocumentContentLoader;
-    FbxManager::sIsBindPose = &FbxPose::IsBindPoseObject;
 }
 
 void ProcessExit()
 {
-    FbxManager::sIsBindPose = nullptr;
-    FbxObject::sDocumentContentLoader = nullptr;
     KFCurve::ReleaseGlobals();
 }
 

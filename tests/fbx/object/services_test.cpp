@@ -15,6 +15,7 @@ class ServicesPose : public FbxObject
 
 public:
     char type = 'b';
+    bool IsBindPose() const override { return type == 'b'; }
 
 protected:
     ServicesPose(FbxManager* manager, const char* name) : FbxObject(manager, name) {}
@@ -57,7 +58,6 @@ protected:
     {
         if (manager) manager->Destroy();
         FbxManager::RemoveModule(&kServiceModule);
-        FbxManager::sIsBindPose = nullptr;
     }
     FbxManager* manager = nullptr;
     std::string log;  // outlives the notifications the manager destroys
@@ -205,8 +205,7 @@ TEST_F(Services, BindPosesAndImplementationsAreSourceQueries)
     struct PoseRow { const char* name; char type; };
     for (const PoseRow& row : {PoseRow{"bind", 'b'}, PoseRow{"rest", 'r'}, PoseRow{"bind2", 'b'}})
         ServicesPose::Create(scene, row.name)->type = row.type;
-    EXPECT_EQ(manager->GetBindPoseCount(scene), 0);  // no one says which poses bind
-    FbxManager::sIsBindPose = [](const FbxObject* pose) { return static_cast<const ServicesPose*>(pose)->type == 'b'; };
+    // Each pose answers for itself: nothing to install before the count is right.
     EXPECT_EQ(manager->GetBindPoseCount(scene), 2);
     EXPECT_EQ(manager->GetBindPoseCount(nullptr), 0);
     EXPECT_EQ(manager->GetBindPoseCount(TestThing::Create(manager, "no poses")), 0);
@@ -233,14 +232,12 @@ TEST_F(Services, BindPosesAndImplementationsAreSourceQueries)
 TEST_F(ManagerTest, QueriesOfUnregisteredClassesAnswerNothing)
 {
     FbxObject* scene = StandInScene::Create(manager, "scene");
-    FbxManager::sIsBindPose = [](const FbxObject*) { return true; };
     scene->ConnectSrcObject(TestThing::Create(manager, "thing"));
     EXPECT_EQ(manager->GetBindPoseCount(scene), 0);
     EXPECT_EQ(scene->GetImplementationCount(), 0);
     EXPECT_EQ(scene->GetImplementation(0), nullptr);
     EXPECT_EQ(scene->GetDstImplementation(0), nullptr);
     EXPECT_EQ(scene->GetCurrentWritableVersions(), nullptr);
-    FbxManager::sIsBindPose = nullptr;
 }
 
 TEST_F(ManagerTest, ThePropertyIteratorWalksLikeTheObject)

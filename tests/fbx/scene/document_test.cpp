@@ -1,12 +1,14 @@
 // Documents, document info, take records and libraries.
 #include "DocumentTestSupport.h"
 
+#include "fbx/anim/FbxAnimEvaluator.h"
 #include "fbx/anim/FbxAnimLayer.h"
 #include "fbx/anim/FbxAnimStack.h"
 
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxLibrary.h"
 #include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"
 #include "fbx/scene/FbxTakeInfo.h"
 
@@ -394,4 +396,40 @@ TEST_F(DocumentTest, ImportingAssetsWritesNothingBesideTheLibraryUrl)
     EXPECT_TRUE(std::filesystem::is_empty(folder));
     EXPECT_TRUE(target->FindLocalizationFolder("FBXASSET").IsEmpty());
     std::filesystem::remove_all(folder);
+}
+
+// The object model hands out documents, scenes, libraries and evaluators of
+// the classes above it as its own objects; each answer is the same object
+// as the one the class itself names.
+TEST_F(DocumentTest, ObjectModelAnswersAreTheTypedObjects)
+{
+    FbxScene* scene = FbxScene::Create(manager, "scene");
+    FbxNode* node = FbxNode::Create(scene, "node");
+    ASSERT_NE(node, nullptr);
+    const FbxObject* sceneObject = scene;
+    EXPECT_EQ(static_cast<FbxObject*>(node->GetScene()), sceneObject);
+    EXPECT_EQ(static_cast<FbxObject*>(node->GetDstScene(0)), sceneObject);
+    EXPECT_EQ(static_cast<FbxObject*>(node->GetDocument()), sceneObject);
+    EXPECT_EQ(static_cast<FbxObject*>(node->GetRootDocument()), sceneObject);
+    EXPECT_EQ(static_cast<FbxObject*>(FbxObject::AsDocument(scene)), sceneObject);
+    EXPECT_EQ(FbxObject::AsDocument(node), nullptr);
+
+    bool listed = false;
+    for (int i = 0; i < manager->GetDocumentCount(); ++i) {
+        EXPECT_EQ(static_cast<FbxObject*>(manager->GetDocument(i)), manager->GetDocumentObject(i));
+        listed = listed || manager->GetDocumentObject(i) == sceneObject;
+    }
+    EXPECT_TRUE(listed);
+
+    FbxLibrary* root = manager->GetRootLibrary();
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(static_cast<FbxObject*>(root)->GetName(), "Fbx Libraries");
+    FbxLibrary* system = manager->GetSystemLibraries();
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(static_cast<FbxObject*>(system->GetLibrary()), static_cast<FbxObject*>(root));
+
+    FbxAnimEvaluator* evaluator = manager->GetDefaultAnimEvaluator();
+    ASSERT_NE(evaluator, nullptr);
+    EXPECT_EQ(static_cast<FbxObject*>(evaluator), manager->GetDefaultEvaluatorObject());
+    EXPECT_EQ(FbxCast<FbxAnimEvaluator>(manager->GetDefaultEvaluatorObject()), evaluator);
 }
