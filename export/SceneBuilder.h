@@ -26,6 +26,7 @@ class FbxSurfacePhong;
 namespace VELDRUN {
 
 struct SceneAnimationWalk;
+struct SceneSkeletonWalk;
 
 // One mesh of a split model; all empty when the part has no vertex.
 struct SceneMeshPart {
@@ -67,6 +68,7 @@ struct SceneBuilder {
   AlignedArray<SceneMeshPart> parts;  // split case only, one per model part
   AlignedArray<SceneMaterialEntry> materials;
   SceneBoneVertices boneVertices;  // made by the first cluster
+  SceneSkeletonWalk* skeletonWalk = nullptr;  // the bone-node walk under way, if any
 
   // The inputs of one construction, as CreateScene receives them.
   void Bind(const SharedHandle<PMXModel>& model_, FbxManager* manager_, FbxScene* scene_,
@@ -95,7 +97,13 @@ struct SceneBuilder {
   // Makes the skins, the bone nodes and attaches the skins; returns the
   // skeleton root node (not yet attached to the scene's root).
   static FbxNode* CreateSkeleton(SceneBuilder& builder);
-  static bool IsBoneExported(const PMXModel& model, const PMXBone& bone, const XMLConfig& config);
+  // `walk`, the walk under way for this model and configuration, answers
+  // from the bones it has asked already (a walk asks every bone).
+  static bool IsBoneExported(const PMXModel& model, const PMXBone& bone, const XMLConfig& config,
+                             SceneSkeletonWalk* walk = nullptr);
+  // The node operations below run within one walk without recursion: inside
+  // a walk under way each makes at most one node and leaves what hangs
+  // under it to the walk; called alone, each runs its walk to the end.
   static FbxNode* CreateBoneNode(SceneBuilder& builder, FbxNode* parentNode, const Matrix4& parentBind,
                                  PMXBone* bone);
   static void CreateChildNodes(SceneBuilder& builder, FbxNode* node, const Matrix4& bind, PMXBone* bone);

@@ -220,149 +220,140 @@ bool ExportedByItself(const PMXModel& model, const PMXBone& bone, const GlobalSe
          bone.handBoneType;
 }
 
-// Every bone's children in file order, gathered in one pass: asking the
-// model per bone would cost the whole bone list each time.
-class BoneChildren {
- public:
-  explicit BoneChildren(const PMXModel& model) {
-    for (const SharedHandle<PMXBone>& b : model.bones) {
-      if (b) children_[b->parentBone.get()].push_back(b.get());
-    }
-  }
-  const std::vector<PMXBone*>& Of(const PMXBone* bone) const {
-    static const std::vector<PMXBone*> kNone;
-    const auto it = children_.find(bone);
-    return it == children_.end() ? kNone : it->second;
-  }
+}  // namespace
 
- private:
-  std::unordered_map<const PMXBone*, std::vector<PMXBone*>> children_;
-};
-
-// The export test of every bone reachable from `top`, each subtree asked
-// once (children before parents, without recursion).
-class ExportedBones {
- public:
-  ExportedBones(const PMXModel& model, const GlobalSettingsBlock& gs, const BoneChildren& children)
-      : model_(model), gs_(gs), children_(children) {}
-
-  bool Of(const PMXBone* bone) {
-    if (const auto it = known_.find(bone); it != known_.end()) return it->second;
-    // Post-order over the subtrees not yet known; a bone is decided once all
-    // the children it asks are.
-    std::vector<std::pair<const PMXBone*, bool>> stack{{bone, false}};
-    while (!stack.empty()) {
-      auto [b, childrenDone] = stack.back();
-      stack.pop_back();
-      if (known_.count(b)) continue;
-      if (ExportedByItself(model_, *b, gs_)) {
-        known_[b] = true;
-        continue;
+// The bone-node walk without recursion that the skeleton's operations share
+// while one is under way: a stack of the child walks started, the top one
+// run a step at a time. An operation makes at most one node and starts the
+// walk of what hangs under it instead of running it, so nodes come in the
+// order of a depth-first walk and a chain as deep as the bone count needs no
+// call stack.
+struct SceneSkeletonWalk {
+  // Every bone's children in file order, gathered in one pass: asking the
+  // model per bone would cost the whole bone list each time.
+  class Children {
+   public:
+    explicit Children(const PMXModel& model) {
+      for (const SharedHandle<PMXBone>& b : model.bones) {
+        if (b) children_[b->parentBone.get()].push_back(b.get());
       }
-      if (!childrenDone) {
-        stack.push_back({b, true});
+    }
+    const std::vector<PMXBone*>& Of(const PMXBone* bone) const {
+      static const std::vector<PMXBone*> kNone;
+      const auto it = children_.find(bone);
+      return it == children_.end() ? kNone : it->second;
+    }
+
+   private:
+    std::unordered_map<const PMXBone*, std::vector<PMXBone*>> children_;
+  };
+
+  // The export test of every bone reachable from the one asked, each
+  // subtree asked once (children before parents, without recursion).
+  class Exported {
+   public:
+    Exported(const PMXModel& model, const GlobalSettingsBlock& gs, const Children& children)
+        : model_(model), gs_(gs), children_(children) {}
+
+    bool Of(const PMXBone* bone) {
+      if (const auto it = known_.find(bone); it != known_.end()) return it->second;
+      // Post-order over the subtrees not yet known; a bone is decided once
+      // all the children it asks are.
+      std::vector<std::pair<const PMXBone*, bool>> stack{{bone, false}};
+      while (!stack.empty()) {
+        auto [b, childrenDone] = stack.back();
+        stack.pop_back();
+        if (known_.count(b)) continue;
+        if (ExportedByItself(model_, *b, gs_)) {
+          known_[b] = true;
+          continue;
+        }
+        if (!childrenDone) {
+          stack.push_back({b, true});
+          for (const PMXBone* child : children_.Of(b)) {
+            if (!SkipsRoleChild(gs_, *child) && !known_.count(child)) stack.push_back({child, false});
+          }
+          continue;
+        }
+        bool exported = false;
         for (const PMXBone* child : children_.Of(b)) {
-          if (!SkipsRoleChild(gs_, *child) && !known_.count(child)) stack.push_back({child, false});
+          if (SkipsRoleChild(gs_, *child)) continue;
+          const auto it = known_.find(child);
+          if (it != known_.end() && it->second) {
+            exported = true;
+            break;
+          }
         }
-        continue;
+        known_[b] = exported;
       }
-      bool exported = false;
-      for (const PMXBone* child : children_.Of(b)) {
-        if (SkipsRoleChild(gs_, *child)) continue;
-        const auto it = known_.find(child);
-        if (it != known_.end() && it->second) {
-          exported = true;
-          break;
-        }
-      }
-      known_[b] = exported;
+      return known_[bone];
     }
-    return known_[bone];
-  }
 
- private:
-  const PMXModel& model_;
-  const GlobalSettingsBlock& gs_;
-  const BoneChildren& children_;
-  std::unordered_map<const PMXBone*, bool> known_;
-};
+   private:
+    const PMXModel& model_;
+    const GlobalSettingsBlock& gs_;
+    const Children& children_;
+    std::unordered_map<const PMXBone*, bool> known_;
+  };
 
-// The bone-node walk without recursion: a stack of the child walks under
-// way, the top one run a step at a time. Each step makes at most one bone's
-// node and, when that bone has children to place, starts its walk on top,
-// so nodes come in the order of a depth-first walk and a chain as deep as
-// the bone count needs no call stack.
-class SkeletonWalk {
- public:
-  explicit SkeletonWalk(SceneBuilder& builder)
-      : builder_(builder),
-        model_(*builder.model),
-        gs_(builder.Settings()),
-        children_(model_),
-        exported_(model_, gs_, children_) {}
+  explicit SceneSkeletonWalk(SceneBuilder& b)
+      : builder(b),
+        model(*b.model),
+        gs(b.Settings()),
+        children(model),
+        exported(model, gs, children),
+        lowerBody(model.FindBone(WideString(kLowerBodyName)).get()) {}
 
-  // The steps of a bone's node before its children; its child walk is
-  // started, not run.
-  FbxNode* Visit(FbxNode* parentNode, const Matrix4& parentBind, PMXBone* bone) {
-    if (!bone) return nullptr;
-    if (bone->fbxNode) return bone->fbxNode;
-    if (!exported_.Of(bone)) {
-      StartChildren(parentNode, parentBind, bone);
-      return nullptr;
-    }
-    const int type = bone->parentBone ? FbxSkeleton::eLimbNode : FbxSkeleton::eRoot;
-    FbxNode* node = MakeBoneNode(builder_, parentBind, *bone, type);
-    if (!node) return nullptr;
-    CreateClusters(builder_, *bone, node);
-    if (gs_.parseHierarchyFlag && parentNode && model_.rootBone && model_.rootBone->fbxNode &&
-        model_.rootBone->fbxNode != node) {
-      parentNode = model_.rootBone->fbxNode;
-    }
-    AttachToParent(parentNode, node, *bone);
-    StartChildren(node, bone->bindMatrix, bone);
-    return node;
-  }
-
+  // The walk of the children of `bone` under `node`.
   void StartChildren(FbxNode* node, const Matrix4& bind, PMXBone* bone) {
     if (!node || !bone) return;
     Walk w;
     w.node = node;
     w.bind = bind;
     w.bone = bone;
-    w.children = &children_.Of(bone);
-    walks_.push_back(w);
+    w.children = &children.Of(bone);
+    walks.push_back(w);
   }
 
   // A character node's walk: the lower body and the root bone's children
-  // under it (or under `node` when there is no character bone).
-  void StartCharacter(FbxNode* node, const Matrix4& bind, PMXBone* slot) {
+  // under `under`.
+  void StartCharacter(FbxNode* under, const Matrix4& bind) {
+    if (!under) return;
     Walk w;
-    w.node = node;
+    w.node = under;
     w.bind = bind;
-    w.bone = slot;
-    w.stage = Stage::CharacterStart;
-    walks_.push_back(w);
+    w.children = &children.Of(model.rootBone.get());
+    w.stage = Stage::CharacterLowerBody;
+    walks.push_back(w);
   }
 
   void Run() {
-    while (!walks_.empty()) Step();
+    while (!walks.empty()) Step();
   }
+
+  SceneBuilder& builder;
+  const PMXModel& model;
+  const GlobalSettingsBlock& gs;
+  Children children;
+  Exported exported;
+  // Found once: every walk under the top node asks for it, and a search
+  // per walk would cost the whole bone list each time.
+  PMXBone* const lowerBody;
 
  private:
   enum class Stage {
     BodyRoles, ArmRoles, LegRoles, LeftThumb, RightThumb, HandRoles, LowerBody, Character, Children,
-    CharacterStart, CharacterLowerBody, CharacterChildren, Done
+    CharacterLowerBody, CharacterChildren, Done
   };
 
   struct Walk {
-    FbxNode* node = nullptr;
+    FbxNode* node = nullptr;  // the node the bones go under
     Matrix4 bind = Matrix4::Identity();
-    PMXBone* bone = nullptr;
+    PMXBone* bone = nullptr;  // null in a character walk
     const std::vector<PMXBone*>* children = nullptr;
     Stage stage = Stage::BodyRoles;
     size_t next = 0;
     bool topNode = false;
-    FbxNode* under = nullptr;  // character walks: the node the bones go under
   };
 
   // The role predecessor a child with a role of the kind above 1 hangs
@@ -372,7 +363,7 @@ class SkeletonWalk {
     if (role <= 1) return nullptr;
     PMXBone* target = nullptr;
     if (kind == 0 && role == 2) {
-      target = model_.FindBone(WideString(kLowerBodyName)).get();
+      target = lowerBody;
     } else {
       for (PMXBone* a = child.parentBone.get(); a; a = a->parentBone.get()) {
         if (RoleOf(*a, kind) == role - 1) {
@@ -386,10 +377,13 @@ class SkeletonWalk {
     return target && target->fbxNode ? target : nullptr;
   }
 
-  // One step of the top walk. The walk is advanced before a node is made,
-  // since making it may start a walk on top (and move this one).
+  // One step of the top walk. The walk is advanced and what the step needs
+  // of it copied before an operation runs, since the operation may start a
+  // walk on top (and move this one).
   void Step() {
-    Walk& w = walks_.back();
+    Walk& w = walks.back();
+    FbxNode* const node = w.node;
+    const Matrix4 bind = w.bind;
     switch (w.stage) {
       case Stage::BodyRoles:
       case Stage::ArmRoles:
@@ -399,14 +393,14 @@ class SkeletonWalk {
                          : w.stage == Stage::ArmRoles ? 1
                          : w.stage == Stage::LegRoles ? 2
                                                       : 3;
-        const int32_t on = kind == 0   ? gs_.bodyBone4Mecanim
-                           : kind == 1 ? gs_.armBone4Mecanim
-                           : kind == 2 ? gs_.legBone4Mecanim
-                                       : gs_.handBone4Mecanim;
+        const int32_t on = kind == 0   ? gs.bodyBone4Mecanim
+                           : kind == 1 ? gs.armBone4Mecanim
+                           : kind == 2 ? gs.legBone4Mecanim
+                                       : gs.handBone4Mecanim;
         while (on && w.next < w.children->size()) {
           PMXBone* child = (*w.children)[w.next++];
           if (PMXBone* target = child ? RoleTarget(*child, kind) : nullptr) {
-            Visit(target->fbxNode, target->bindMatrix, child);
+            SceneBuilder::CreateBoneNode(builder, target->fbxNode, target->bindMatrix, child);
             return;
           }
         }
@@ -418,116 +412,115 @@ class SkeletonWalk {
       case Stage::RightThumb: {
         const bool left = w.stage == Stage::LeftThumb;
         w.stage = left ? Stage::RightThumb : Stage::HandRoles;
-        PMXBone* slot = left ? model_.leftThumbBone.get() : model_.rightThumbBone.get();
+        PMXBone* slot = left ? model.leftThumbBone.get() : model.rightThumbBone.get();
         if (w.bone->handBoneType != 1 || !slot || !Contains(w.bone->nameJp, left ? u"左" : u"右")) return;
-        FbxNode* thumb0 = SceneBuilder::CreateExtraBoneNode(w.bind, w.node, slot, builder_);
-        if (!thumb0) return;
-        if (PMXBone* thumb1 = FirstThumbBone(*slot)) Visit(thumb0, slot->bindMatrix, thumb1);
+        SceneBuilder::CreateThumb0Node(bind, node, builder, slot);
         return;
       }
       case Stage::LowerBody: {
         w.stage = Stage::Character;
-        FbxNode* parent = w.node->GetParent();
+        FbxNode* parent = node->GetParent();
         w.topNode = parent == nullptr;
         const bool underTopNode = parent && parent->GetParent() == nullptr;
-        if (gs_.bodyBone4Mecanim &&
-            ((w.topNode && !gs_.dummyCharBoneFlag) || (underTopNode && gs_.dummyCharBoneFlag))) {
-          if (PMXBone* lowerBody = model_.FindBone(WideString(kLowerBodyName)).get()) {
-            Visit(w.node, w.bind, lowerBody);
-          }
+        if (gs.bodyBone4Mecanim && lowerBody &&
+            ((w.topNode && !gs.dummyCharBoneFlag) || (underTopNode && gs.dummyCharBoneFlag))) {
+          SceneBuilder::CreateBoneNode(builder, node, bind, lowerBody);
         }
         return;
       }
       case Stage::Character: {
-        if (gs_.dummyCharBoneFlag && w.topNode) {
+        if (gs.dummyCharBoneFlag && w.topNode) {
           // The character node takes the place of the plain children.
-          FbxNode* node = w.node;
-          const Matrix4 bind = w.bind;
-          walks_.pop_back();
-          StartCharacter(node, bind, model_.charBone.get());
+          walks.pop_back();
+          SceneBuilder::CreateCharNode(bind, node, builder, model.charBone.get());
           return;
         }
         w.stage = Stage::Children;
         return;
       }
-      case Stage::Children: {
-        if (w.next < w.children->size()) {
-          PMXBone* child = (*w.children)[w.next++];
-          Visit(w.node, w.bind, child);
-          return;
-        }
-        walks_.pop_back();
-        return;
-      }
-      case Stage::CharacterStart: {
-        PMXBone* slot = w.bone;
-        FbxNode* charNode = SceneBuilder::CreateExtraBoneNode(w.bind, w.node, slot, builder_);
-        // Without a Char bone the root's children stay under the root.
-        if (charNode) w.bind = slot->bindMatrix;
-        w.under = charNode ? charNode : w.node;
-        w.children = &children_.Of(model_.rootBone.get());
-        w.stage = w.under ? Stage::CharacterLowerBody : Stage::Done;
-        return;
-      }
-      case Stage::CharacterLowerBody: {
-        w.stage = model_.rootBone ? Stage::CharacterChildren : Stage::Done;
-        if (gs_.bodyBone4Mecanim) {
-          if (PMXBone* lowerBody = model_.FindBone(WideString(kLowerBodyName)).get()) {
-            Visit(w.under, w.bind, lowerBody);
-          }
-        }
-        return;
-      }
+      case Stage::Children:
       case Stage::CharacterChildren: {
         if (w.next < w.children->size()) {
           PMXBone* child = (*w.children)[w.next++];
-          Visit(w.under, w.bind, child);
+          SceneBuilder::CreateBoneNode(builder, node, bind, child);
           return;
         }
-        walks_.pop_back();
+        walks.pop_back();
+        return;
+      }
+      case Stage::CharacterLowerBody: {
+        w.stage = model.rootBone ? Stage::CharacterChildren : Stage::Done;
+        if (gs.bodyBone4Mecanim && lowerBody) SceneBuilder::CreateBoneNode(builder, node, bind, lowerBody);
         return;
       }
       case Stage::Done:
-        walks_.pop_back();
+        walks.pop_back();
         return;
     }
   }
 
-  PMXBone* FirstThumbBone(const PMXBone& slot) const {
-    const bool left = slot.nameJp.view().starts_with(u"左");
-    SharedHandle<PMXBone> thumb1 = left ? model_.FindBoneByNames(WideString(u"左親指１"), WideString(u"左親指1"))
-                                        : model_.FindBoneByNames(WideString(u"右親指１"), WideString(u"右親指1"));
-    return thumb1.get();
-  }
-
-  SceneBuilder& builder_;
-  const PMXModel& model_;
-  const GlobalSettingsBlock& gs_;
-  BoneChildren children_;
-  ExportedBones exported_;
-  std::vector<Walk> walks_;
+  std::vector<Walk> walks;
 };
+
+namespace {
+
+// Runs one operation of the skeleton in the builder's walk: within a walk
+// under way it only starts work there; otherwise a walk is opened for it
+// and run to the end.
+template <typename Operation>
+auto InSkeletonWalk(SceneBuilder& builder, Operation operation) {
+  if (builder.skeletonWalk) return operation(*builder.skeletonWalk);
+  SceneSkeletonWalk walk(builder);
+  struct Open {
+    SceneBuilder& builder;
+    ~Open() { builder.skeletonWalk = nullptr; }
+  } open{builder};
+  builder.skeletonWalk = &walk;
+  auto result = operation(walk);
+  walk.Run();
+  return result;
+}
 
 }  // namespace
 
-bool SceneBuilder::IsBoneExported(const PMXModel& model, const PMXBone& bone, const XMLConfig& config) {
-  const BoneChildren children(model);
-  ExportedBones exported(model, config.globalSettings, children);
+bool SceneBuilder::IsBoneExported(const PMXModel& model, const PMXBone& bone, const XMLConfig& config,
+                                  SceneSkeletonWalk* walk) {
+  if (walk) return walk->exported.Of(&bone);
+  const SceneSkeletonWalk::Children children(model);
+  SceneSkeletonWalk::Exported exported(model, config.globalSettings, children);
   return exported.Of(&bone);
 }
 
 FbxNode* SceneBuilder::CreateBoneNode(SceneBuilder& builder, FbxNode* parentNode, const Matrix4& parentBind,
                                       PMXBone* bone) {
-  SkeletonWalk walk(builder);
-  FbxNode* node = walk.Visit(parentNode, parentBind, bone);
-  walk.Run();
-  return node;
+  return InSkeletonWalk(builder, [&](SceneSkeletonWalk& walk) -> FbxNode* {
+    if (!bone) return nullptr;
+    if (bone->fbxNode) return bone->fbxNode;
+    if (!IsBoneExported(walk.model, *bone, *builder.config, &walk)) {
+      // Its children take its place.
+      CreateChildNodes(builder, parentNode, parentBind, bone);
+      return nullptr;
+    }
+    const int type = bone->parentBone ? FbxSkeleton::eLimbNode : FbxSkeleton::eRoot;
+    FbxNode* node = MakeBoneNode(builder, parentBind, *bone, type);
+    if (!node) return nullptr;
+    CreateClusters(builder, *bone, node);
+    FbxNode* parent = parentNode;
+    PMXBone* root = walk.model.rootBone.get();
+    if (walk.gs.parseHierarchyFlag && parent && root && root->fbxNode && root->fbxNode != node) {
+      parent = root->fbxNode;
+    }
+    AttachToParent(parent, node, *bone);
+    CreateChildNodes(builder, node, bone->bindMatrix, bone);
+    return node;
+  });
 }
 
 void SceneBuilder::CreateChildNodes(SceneBuilder& builder, FbxNode* node, const Matrix4& bind, PMXBone* bone) {
-  SkeletonWalk walk(builder);
-  walk.StartChildren(node, bind, bone);
-  walk.Run();
+  InSkeletonWalk(builder, [&](SceneSkeletonWalk& walk) {
+    walk.StartChildren(node, bind, bone);
+    return true;
+  });
 }
 
 FbxNode* SceneBuilder::CreateExtraBoneNode(const Matrix4& parentBind, FbxNode* parentNode, PMXBone* slot,
@@ -559,10 +552,12 @@ FbxNode* SceneBuilder::CreateThumb0Node(const Matrix4& parentBind, FbxNode* pare
 
 FbxNode* SceneBuilder::CreateCharNode(const Matrix4& parentBind, FbxNode* parentNode, SceneBuilder& builder,
                                       PMXBone* slot) {
-  SkeletonWalk walk(builder);
-  walk.StartCharacter(parentNode, parentBind, slot);
-  walk.Run();
-  return slot && slot->fbxNode ? slot->fbxNode : nullptr;
+  return InSkeletonWalk(builder, [&](SceneSkeletonWalk& walk) -> FbxNode* {
+    FbxNode* charNode = CreateExtraBoneNode(parentBind, parentNode, slot, builder);
+    // Without a character bone the root's children stay under the parent.
+    walk.StartCharacter(charNode ? charNode : parentNode, charNode ? slot->bindMatrix : parentBind);
+    return charNode;
+  });
 }
 
 }  // namespace VELDRUN

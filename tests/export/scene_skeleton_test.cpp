@@ -220,6 +220,128 @@ TEST_F(SceneSkeleton, CharBoneSitsBetweenTheRootAndItsChildren) {
   EXPECT_EQ(charClusters, 1);
 }
 
+// The export test alone: the bone itself first, then its children, the
+// role children skipped while their kind is re-hung.
+TEST_F(SceneSkeleton, IsBoneExportedAsksTheBoneThenItsChildren) {
+  enum Change { kNone, kBodyRolesOff, kChildWeighted, kChildWithBody, kNullBones };
+  const struct {
+    const char16_t* bone;
+    Change change;
+    bool exported;
+  } table[] = {
+      {u"全ての親", kNone, true},          // the root
+      {u"左腕捩", kNone, true},            // weighted
+      {u"左足捩", kNone, true},            // in an IK chain
+      {u"左肩", kNone, true},              // a role
+      {u"dummy", kNone, false},            // nothing below either
+      {u"センター", kNone, false},          // its only children are skipped role bones
+      {u"センター", kBodyRolesOff, true},   // ... which count once not re-hung
+      {u"dummy", kChildWeighted, true},
+      {u"dummy", kChildWithBody, true},
+      {u"dummy", kNullBones, true},
+  };
+  for (const auto& row : table) {
+    model = std::make_shared<PMXModel>();
+    BuildTree();
+    if (row.change == kBodyRolesOff) config.globalSettings.bodyBone4Mecanim = 0;
+    if (row.change == kChildWeighted) Bone(u"dummy2").weightedVertexCount = 1;
+    if (row.change == kChildWithBody) Bone(u"dummy2").hasRigidBody = 1;
+    if (row.change == kNullBones) config.globalSettings.nullBoneFlag = 1;
+    EXPECT_EQ(SceneBuilder::IsBoneExported(*model, Bone(row.bone), config), row.exported)
+        << NameOf(row.bone) << " change " << row.change;
+  }
+}
+
+// The thumb and character operations called on their own, outside a
+// skeleton walk: each makes its node and runs what hangs under it to the end.
+TEST_F(SceneSkeleton, ThumbAndCharacterOperationsRunAlone) {
+  BuildTree();
+  config.globalSettings.nullBoneFlag = 1;
+  auto charBone = std::make_shared<PMXBone>(model.get());
+  charBone->index = 101;
+  charBone->origin = MakeVec4(0, 1, 0, 0);
+  charBone->skeletonName = NarrowString("Char");
+  model->charBone = charBone;
+  SceneBuilder& b = Builder();
+
+  FbxNode* hand = FbxNode::Create(scene, "hand");
+  const Matrix4 handBind = Matrix4::Identity();
+  FbxNode* thumbBase = SceneBuilder::CreateThumb0Node(handBind, hand, b, thumb0.get());
+  ASSERT_NE(thumbBase, nullptr);
+  EXPECT_EQ(thumbBase->GetParent(), hand);
+  ASSERT_NE(Bone(u"左親指１").fbxNode, nullptr);
+  EXPECT_EQ(ParentOf(Bone(u"左親指１")), "LeftThumb0M");
+  // 7 - 6.5 along x, scaled by 2.
+  EXPECT_EQ(Bone(u"左親指１").fbxNode->LclTranslation.Get()[0], 1.0);
+  EXPECT_EQ(b.skeletonWalk, nullptr);
+
+  FbxNode* top = FbxNode::Create(scene, "top");
+  FbxNode* charNode = SceneBuilder::CreateCharNode(Matrix4::Identity(), top, b, charBone.get());
+  ASSERT_NE(charNode, nullptr);
+  EXPECT_EQ(charNode->GetParent(), top);
+  // The lower body first, then the root's children and everything below them.
+  ASSERT_EQ(charNode->GetChildCount(), 3);
+  EXPECT_EQ(charNode->GetChild(0), Bone(u"下半身").fbxNode);
+  EXPECT_EQ(charNode->GetChild(1), Bone(u"センター").fbxNode);
+  EXPECT_EQ(charNode->GetChild(2), Bone(u"dummy").fbxNode);
+  EXPECT_EQ(ParentOf(Bone(u"dummy2")), NameOf(u"dummy"));
+  EXPECT_EQ(ParentOf(Bone(u"左ひざ")), NameOf(u"左足"));
+  EXPECT_EQ(Bone(u"dummy").fbxNode->LclTranslation.Get()[1], 0.0);  // (1 - 1) from the character bone
+  // A second call changes nothing.
+  EXPECT_EQ(SceneBuilder::CreateCharNode(Matrix4::Identity(), top, b, charBone.get()), charNode);
+  EXPECT_EQ(charNode->GetChildCount(), 3);
+
+  // Without a character bone the children stay under the given node.
+  model->charBone = nullptr;
+  for (const auto& bone : model->bones) bone->fbxNode = nullptr;
+  FbxNode* other = FbxNode::Create(scene, "other");
+  EXPECT_EQ(SceneBuilder::CreateCharNode(Matrix4::Identity(), other, b, nullptr), nullptr);
+  ASSERT_NE(Bone(u"dummy").fbxNode, nullptr);
+  EXPECT_EQ(Bone(u"dummy").fbxNode->GetParent(), other);
+}
+
+// A bone left out hands its children to the node given, with the bind
+// matrix given; called alone, the operation places the whole subtree.
+TEST_F(SceneSkeleton, ChildNodesOfAFoldedBoneGoUnderTheGivenNode) {
+  BuildTree();
+  Bone(u"dummy2").weightedVertexCount = 1;
+  auto leaf = AddBone(*model, u"leaf", model->FindBone(WideString(u"dummy2")), 2, 5, 2);
+  leaf->weightedVertexCount = 1;
+  SceneBuilder& b = Builder();
+  FbxNode* under = FbxNode::Create(scene, "under");
+  Matrix4 bind = Matrix4::Identity();
+  bind.m[12] = 1;
+  SceneBuilder::CreateChildNodes(b, under, bind, &Bone(u"dummy"));
+  EXPECT_EQ(Bone(u"dummy").fbxNode, nullptr);
+  ASSERT_NE(Bone(u"dummy2").fbxNode, nullptr);
+  EXPECT_EQ(Bone(u"dummy2").fbxNode->GetParent(), under);
+  EXPECT_EQ(Bone(u"dummy2").fbxNode->LclTranslation.Get()[0], 2.0);  // (2 - 1) * 2
+  EXPECT_EQ(ParentOf(*leaf), NameOf(u"dummy2"));
+  EXPECT_EQ(b.skeletonWalk, nullptr);
+}
+
+// A chain as deep as a large model's bone count under the root, with
+// nothing to export: every bone is folded and hands the walk to its child,
+// and the export test of the first looks down the whole chain. A walk that
+// kept a call per bone on the stack would overflow it here.
+TEST_F(SceneSkeleton, DeepFoldedChainIsWalkedWithoutRecursion) {
+  constexpr int kBones = 50000;
+  SharedHandle<PMXBone> parent;
+  for (int i = 0; i < kBones; ++i) parent = AddBone(*model, u"b", parent, 0, static_cast<float>(i), 0);
+  auto leaf = AddBone(*model, u"leaf", model->bones[0], 0, 1, 0);
+  leaf->weightedVertexCount = 1;
+  model->rootBone = model->bones[0];
+  config.globalSettings.nullBoneFlag = 0;
+  SceneBuilder& b = Builder();
+  FbxNode* root = SceneBuilder::CreateSkeleton(b);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->GetChildCount(), 1);
+  EXPECT_EQ(root->GetChild(0), leaf->fbxNode);
+  EXPECT_EQ(model->bones[1]->fbxNode, nullptr);
+  EXPECT_EQ(parent->fbxNode, nullptr);
+  EXPECT_FALSE(SceneBuilder::IsBoneExported(*model, *model->bones[1], config));
+}
+
 TEST_F(SceneSkeleton, ASecondSceneNeverReusesTheNodesOfTheFirst) {
   BuildTree();
   Build();
