@@ -36,14 +36,7 @@ void TransformPoint(const float* m, const Vec4& p, float* out) {
 
 Matrix4 FromPose(const PoseTransform& t) {
   Matrix4 m;
-  for (int r = 0; r < 3; ++r) {
-    m.m[4 * r + 0] = t.rotation.row[r].x;
-    m.m[4 * r + 1] = t.rotation.row[r].y;
-    m.m[4 * r + 2] = t.rotation.row[r].z;
-  }
-  m.m[12] = t.origin.x;
-  m.m[13] = t.origin.y;
-  m.m[14] = t.origin.z;
+  StoreMatrix(m.m, t);
   m.m[15] = 1.0f;
   return m;
 }

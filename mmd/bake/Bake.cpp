@@ -43,19 +43,6 @@ void Report(const BakeCallbacks& callbacks, PMXModel& model, BakePhase phase, in
   callbacks.step(model, s);
 }
 
-void StoreMatrix(float* m, const PoseTransform& t) {
-  for (int row = 0; row < 3; ++row) {
-    m[4 * row + 0] = t.rotation.row[row].x;
-    m[4 * row + 1] = t.rotation.row[row].y;
-    m[4 * row + 2] = t.rotation.row[row].z;
-    m[4 * row + 3] = 0.0f;
-  }
-  m[12] = t.origin.x;
-  m[13] = t.origin.y;
-  m[14] = t.origin.z;
-  m[15] = 0.0f;
-}
-
 }  // namespace
 
 bool BakeProgress::Due(int32_t index) {

@@ -70,6 +70,21 @@ struct alignas(16) Matrix4 {
   }
 };
 
+// The pose as a recorded 16-float matrix: the rotation rows in elements
+// 0-2, 4-6 and 8-10, the origin in 12-14, elements 3, 7, 11 and 15 zero.
+inline void StoreMatrix(float* m, const PoseTransform& t) {
+  for (int row = 0; row < 3; ++row) {
+    m[4 * row + 0] = t.rotation.row[row].x;
+    m[4 * row + 1] = t.rotation.row[row].y;
+    m[4 * row + 2] = t.rotation.row[row].z;
+    m[4 * row + 3] = 0.0f;
+  }
+  m[12] = t.origin.x;
+  m[13] = t.origin.y;
+  m[14] = t.origin.z;
+  m[15] = 0.0f;
+}
+
 // Vertex deformation types.
 enum : int32_t { kDeformBDEF1 = 0, kDeformBDEF2 = 1, kDeformBDEF4 = 2, kDeformSDEF = 3, kDeformQDEF = 4 };
 

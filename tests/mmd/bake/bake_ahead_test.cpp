@@ -391,18 +391,6 @@ TEST(PoseAhead, TakesOnlyModelsWhosePoseDependsOnTheMotionAlone) {
 // The recording as it was, on the bake's thread.
 void SerialRecordBoneFrame(MotionRecorder& recorder, const PMXModel& model, int32_t index) {
   if (index < 0) return;
-  auto store = [](float* m, const PoseTransform& t) {
-    for (int row = 0; row < 3; ++row) {
-      m[4 * row + 0] = t.rotation.row[row].x;
-      m[4 * row + 1] = t.rotation.row[row].y;
-      m[4 * row + 2] = t.rotation.row[row].z;
-      m[4 * row + 3] = 0.0f;
-    }
-    m[12] = t.origin.x;
-    m[13] = t.origin.y;
-    m[14] = t.origin.z;
-    m[15] = 0.0f;
-  };
   float m[16];
   for (uint32_t b = 0; b < model.bones.count; ++b) {
     const PMXBone& bone = *model.bones[b];
@@ -411,11 +399,11 @@ void SerialRecordBoneFrame(MotionRecorder& recorder, const PMXModel& model, int3
     const PoseTransform local =
         bone.parentBone ? PoseMultiply(PoseInverse(bone.parentBone->globalMatrix), bone.globalMatrix)
                         : bone.globalMatrix;
-    store(m, local);
+    StoreMatrix(m, local);
     record->SetFrame(static_cast<uint32_t>(index), m);
   }
   if (recorder.rootRecord) {
-    store(m, PoseTransform::Identity());
+    StoreMatrix(m, PoseTransform::Identity());
     recorder.rootRecord->SetFrame(static_cast<uint32_t>(index), m);
   }
 }
