@@ -7,44 +7,6 @@
 
 namespace VELDRUN {
 
-void SaveBonePoseState(const PMXBone& bone, BonePoseState& out) {
-  out.globalMatrix = bone.globalMatrix;
-  out.motionTranslation = bone.motionTranslation;
-  out.motionRotation = bone.motionRotation;
-  out.morphTranslation = bone.morphTranslation;
-  out.morphRotation = bone.morphRotation;
-  out.ikRotation = bone.ikRotation;
-  out.localTranslation = bone.localTranslation;
-  out.localRotation = bone.localRotation;
-  out.ikRotated = bone.ikRotated;
-  out.physicsDriven = bone.physicsDriven;
-  out.dependencyChanged = bone.dependencyChanged;
-  out.afterPhysicsDependent = bone.afterPhysicsDependent;
-  out.dependencyVisited = bone.dependencyVisited;
-  out.afterPhysicsVisited = bone.afterPhysicsVisited;
-  out.dirty = bone.dirty;
-  out.updated = bone.updated;
-}
-
-void LoadBonePoseState(PMXBone& bone, const BonePoseState& in) {
-  bone.globalMatrix = in.globalMatrix;
-  bone.motionTranslation = in.motionTranslation;
-  bone.motionRotation = in.motionRotation;
-  bone.morphTranslation = in.morphTranslation;
-  bone.morphRotation = in.morphRotation;
-  bone.ikRotation = in.ikRotation;
-  bone.localTranslation = in.localTranslation;
-  bone.localRotation = in.localRotation;
-  bone.ikRotated = in.ikRotated;
-  bone.physicsDriven = in.physicsDriven;
-  bone.dependencyChanged = in.dependencyChanged;
-  bone.afterPhysicsDependent = in.afterPhysicsDependent;
-  bone.dependencyVisited = in.dependencyVisited;
-  bone.afterPhysicsVisited = in.afterPhysicsVisited;
-  bone.dirty = in.dirty;
-  bone.updated = in.updated;
-}
-
 bool PoseAhead::Plan(const PMXModel& model, std::vector<LateLeaf>* lateLeaves) {
   if (lateLeaves) lateLeaves->clear();
   if (model.bones.count == 0 || model.sortedBones.count != model.bones.count) return false;
@@ -263,7 +225,7 @@ void PoseAhead::Evaluate(double frame, PoseAheadSlot& slot) {
   shadow_.ApplyMorphs();
   shadow_.UpdatePoseBeforePhysics();
   for (uint32_t i = 0; i < shadow_.bones.count && i < slot.bones.count; ++i)
-    SaveBonePoseState(*shadow_.bones[i], slot.bones[i]);
+    slot.bones[i] = shadow_.bones[i]->PoseState();
 }
 
 void PoseAhead::Work() {
@@ -292,7 +254,7 @@ void PoseAhead::Load(PMXModel& model, MotionController& controller, const PoseAh
   for (size_t i = 0; i < lateLeaves_.size(); ++i) previous_[i] = lateLeaves_[i].parent->globalMatrix;
   controller.Apply(slot.sample);
   for (uint32_t i = 0; i < model.bones.count && i < slot.bones.count; ++i)
-    LoadBonePoseState(*model.bones[i], slot.bones[i]);
+    model.bones[i]->PoseState() = slot.bones[i];
   // As in the first pass: the parent still holding its previous matrix.
   for (size_t i = 0; i < lateLeaves_.size(); ++i) {
     PMXBone& parent = *lateLeaves_[i].parent;

@@ -17,29 +17,6 @@
 
 namespace VELDRUN {
 
-// What the before-physics pass leaves in one bone.
-struct BonePoseState {
-  PoseTransform globalMatrix;
-  Vec4 motionTranslation;
-  Vec4 motionRotation;
-  Vec4 morphTranslation;
-  Vec4 morphRotation;
-  Vec4 ikRotation;
-  Vec4 localTranslation;
-  Vec4 localRotation;
-  uint8_t ikRotated = 0;
-  uint8_t physicsDriven = 0;
-  uint8_t dependencyChanged = 0;
-  uint8_t afterPhysicsDependent = 0;
-  uint8_t dependencyVisited = 0;
-  uint8_t afterPhysicsVisited = 0;
-  uint8_t dirty = 0;
-  uint8_t updated = 0;
-};
-
-void SaveBonePoseState(const PMXBone& bone, BonePoseState& out);
-void LoadBonePoseState(PMXBone& bone, const BonePoseState& in);
-
 // One sub-step's result: the motion sample and the pose of every bone in
 // the model's file order.
 struct PoseAheadSlot {

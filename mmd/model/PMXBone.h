@@ -26,7 +26,29 @@ enum : uint16_t {
   kBoneExternalParent = 0x2000,
 };
 
-class PMXBone {
+// What the before-physics pass leaves in a bone: a bone holds it as its
+// part, and a pose worked out on another copy of the skeleton is copied in
+// whole.
+struct BonePoseState {
+  PoseTransform globalMatrix = PoseTransform::Identity();
+  Vec4 motionTranslation;
+  Vec4 motionRotation = IdentityQuaternion();
+  Vec4 morphTranslation;
+  Vec4 morphRotation = IdentityQuaternion();
+  Vec4 ikRotation = IdentityQuaternion();
+  Vec4 localTranslation;
+  Vec4 localRotation = IdentityQuaternion();
+  uint8_t ikRotated = 0;
+  uint8_t physicsDriven = 0;
+  uint8_t dependencyChanged = 0;
+  uint8_t afterPhysicsDependent = 0;
+  uint8_t dependencyVisited = 0;
+  uint8_t afterPhysicsVisited = 0;
+  uint8_t dirty = 0;
+  uint8_t updated = 0;
+};
+
+class PMXBone : public BonePoseState {
  public:
   explicit PMXBone(PMXModel* owner = nullptr);
   ~PMXBone() = default;
@@ -35,6 +57,9 @@ class PMXBone {
   // Copies every field, handles included (they still point at the other
   // bone's model); the pose pipeline makes its second skeleton this way.
   void CopyFrom(const PMXBone& other) { *this = other; }
+
+  BonePoseState& PoseState() { return *this; }
+  const BonePoseState& PoseState() const { return *this; }
 
   // Back to the constructed state; releases every handle (breaks cycles).
   void Reset();
@@ -107,24 +132,8 @@ class PMXBone {
   int32_t weightedVertexCount = 0;
   Vec4 currentPosition;
 
-  // --- pose state ---
-  PoseTransform globalMatrix = PoseTransform::Identity();
+  // --- pose state (also the BonePoseState part) ---
   PoseTransform skinningMatrix = PoseTransform::Identity();
-  Vec4 motionTranslation;
-  Vec4 motionRotation = IdentityQuaternion();
-  Vec4 morphTranslation;
-  Vec4 morphRotation = IdentityQuaternion();
-  Vec4 ikRotation = IdentityQuaternion();
-  Vec4 localTranslation;
-  Vec4 localRotation = IdentityQuaternion();
-  uint8_t ikRotated = 0;
-  uint8_t physicsDriven = 0;
-  uint8_t dependencyChanged = 0;
-  uint8_t afterPhysicsDependent = 0;
-  uint8_t dependencyVisited = 0;
-  uint8_t afterPhysicsVisited = 0;
-  uint8_t dirty = 0;
-  uint8_t updated = 0;
   Vec4 warmStartTranslation;
   Vec4 warmTargetTranslation;
   Vec4 warmStartRotation = IdentityQuaternion();
