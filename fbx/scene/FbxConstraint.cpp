@@ -28,30 +28,6 @@ void FbxConstraint::ConstructProperties(bool forceSet)
     FbxProperty::InitDouble(Weight, this, "Weight", FbxWeightDT, 100.0, forceSet, FbxPropertyFlags::eAnimatable);
 }
 
-void FbxConstraintPosition::ConstructProperties(bool forceSet)
-{
-    FbxConstraint::ConstructProperties(forceSet);
-    DefineConstrainedReference(ConstrainedObject, this, "Constrained Object", forceSet);
-}
-
-void FbxConstraintRotation::ConstructProperties(bool forceSet)
-{
-    FbxConstraint::ConstructProperties(forceSet);
-    DefineConstrainedReference(ConstrainedObject, this, "Constrained Object", forceSet);
-}
-
-void FbxConstraintScale::ConstructProperties(bool forceSet)
-{
-    FbxConstraint::ConstructProperties(forceSet);
-    DefineConstrainedReference(ConstrainedObject, this, "Constrained Object", forceSet);
-}
-
-void FbxConstraintAim::ConstructProperties(bool forceSet)
-{
-    FbxConstraint::ConstructProperties(forceSet);
-    DefineConstrainedReference(ConstrainedObject, this, "Constrained Object", forceSet);
-}
-
 void FbxConstraintParent::ConstructProperties(bool forceSet)
 {
     FbxConstraint::ConstructProperties(forceSet);

@@ -35,57 +35,55 @@ protected:
     void ConstructProperties(bool forceSet) override;
 };
 
-// The kinds whose constrained object is the source of "Constrained Object".
-class FbxConstraintPosition : public FbxConstraint
+// The positional kinds (position, rotation, scale, aim): the constrained
+// object is the source of "Constrained Object", and the kinds differ only in
+// their type.
+template <FbxConstraint::EType Kind>
+class FbxPositionalConstraint : public FbxConstraint
+{
+public:
+    FbxProperty ConstrainedObject;
+    EType GetConstraintType() const override { return Kind; }
+
+protected:
+    FbxPositionalConstraint(FbxManager* manager, const char* name) : FbxConstraint(manager, name) {}
+    void ConstructProperties(bool forceSet) override
+    {
+        FbxConstraint::ConstructProperties(forceSet);
+        FbxProperty::InitReference(ConstrainedObject, this, "Constrained Object", FbxObjectDT, nullptr, forceSet);
+    }
+};
+
+class FbxConstraintPosition : public FbxPositionalConstraint<FbxConstraint::ePosition>
 {
     FBX_OBJECT_DECLARE(FbxConstraintPosition, FbxConstraint);
 
-public:
-    FbxProperty ConstrainedObject;
-    EType GetConstraintType() const override { return ePosition; }
-
 protected:
-    FbxConstraintPosition(FbxManager* manager, const char* name) : FbxConstraint(manager, name) {}
-    void ConstructProperties(bool forceSet) override;
+    FbxConstraintPosition(FbxManager* manager, const char* name) : FbxPositionalConstraint(manager, name) {}
 };
 
-class FbxConstraintRotation : public FbxConstraint
+class FbxConstraintRotation : public FbxPositionalConstraint<FbxConstraint::eRotation>
 {
     FBX_OBJECT_DECLARE(FbxConstraintRotation, FbxConstraint);
 
-public:
-    FbxProperty ConstrainedObject;
-    EType GetConstraintType() const override { return eRotation; }
-
 protected:
-    FbxConstraintRotation(FbxManager* manager, const char* name) : FbxConstraint(manager, name) {}
-    void ConstructProperties(bool forceSet) override;
+    FbxConstraintRotation(FbxManager* manager, const char* name) : FbxPositionalConstraint(manager, name) {}
 };
 
-class FbxConstraintScale : public FbxConstraint
+class FbxConstraintScale : public FbxPositionalConstraint<FbxConstraint::eScale>
 {
     FBX_OBJECT_DECLARE(FbxConstraintScale, FbxConstraint);
 
-public:
-    FbxProperty ConstrainedObject;
-    EType GetConstraintType() const override { return eScale; }
-
 protected:
-    FbxConstraintScale(FbxManager* manager, const char* name) : FbxConstraint(manager, name) {}
-    void ConstructProperties(bool forceSet) override;
+    FbxConstraintScale(FbxManager* manager, const char* name) : FbxPositionalConstraint(manager, name) {}
 };
 
-class FbxConstraintAim : public FbxConstraint
+class FbxConstraintAim : public FbxPositionalConstraint<FbxConstraint::eAim>
 {
     FBX_OBJECT_DECLARE(FbxConstraintAim, FbxConstraint);
 
-public:
-    FbxProperty ConstrainedObject;
-    EType GetConstraintType() const override { return eAim; }
-
 protected:
-    FbxConstraintAim(FbxManager* manager, const char* name) : FbxConstraint(manager, name) {}
-    void ConstructProperties(bool forceSet) override;
+    FbxConstraintAim(FbxManager* manager, const char* name) : FbxPositionalConstraint(manager, name) {}
 };
 
 // The child is the source of "Constrained object (Child)".
