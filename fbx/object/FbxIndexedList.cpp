@@ -16,8 +16,14 @@
 
 namespace indexed_list {
 
+#ifdef VELDRUN_COUNT_WORK
 // Plain static storage of the executable: no lookup per count.
 __attribute__((tls_model("initial-exec"))) thread_local unsigned long long gWork = 0;
+void AddWork(unsigned long long steps) { gWork += steps; }
+#else
+// Builds without the tests count nothing; the local tallies fold away.
+void AddWork(unsigned long long) {}
+#endif
 
 // Slot count of at most 0.7 load for `keys` keys, as a power of two.
 int SlotBitsFor(long long keys)
@@ -103,9 +109,15 @@ struct FbxIndexedList<Entry>::Index
     }
 };
 
+#ifdef VELDRUN_COUNT_WORK
 unsigned long long FbxIndexedListWork() { return indexed_list::gWork; }
+bool FbxIndexedListCountsWork() { return true; }
+#else
+unsigned long long FbxIndexedListWork() { return 0; }
+bool FbxIndexedListCountsWork() { return false; }
+#endif
 
-void FbxIndexedListCountWork(unsigned long long steps) { indexed_list::gWork += steps; }
+void FbxIndexedListCountWork(unsigned long long steps) { indexed_list::AddWork(steps); }
 
 template <typename Entry>
 void FbxIndexedList<Entry>::MarkEmpty(int place, int delta)
@@ -117,7 +129,7 @@ void FbxIndexedList<Entry>::MarkEmpty(int place, int delta)
         tree[i - 1] += delta;
         ++work;
     }
-    indexed_list::gWork += work;
+    indexed_list::AddWork(work);
 }
 
 template <typename Entry>
@@ -130,7 +142,7 @@ int FbxIndexedList<Entry>::EmptyBefore(int place) const
         sum += tree[i - 1];
         ++work;
     }
-    indexed_list::gWork += work;
+    indexed_list::AddWork(work);
     return sum;
 }
 
@@ -158,7 +170,7 @@ int FbxIndexedList<Entry>::PlaceOf(int index) const
             rest -= held;
         }
     }
-    indexed_list::gWork += work;
+    indexed_list::AddWork(work);
     return place;
 }
 
@@ -178,7 +190,7 @@ int FbxIndexedList<Entry>::Scan(const void* key, int start) const
         }
         ++index;
     }
-    indexed_list::gWork += static_cast<unsigned long long>(place - first + 1);
+    indexed_list::AddWork(static_cast<unsigned long long>(place - first + 1));
     return found;
 }
 
@@ -190,7 +202,7 @@ int FbxIndexedList<Entry>::Find(const void* key, int start) const
     if (!mIndex) return Scan(key, start);
     unsigned long long work = 0;
     const typename Index::Slot* slot = mIndex->Lookup(key, work);
-    indexed_list::gWork += work;
+    indexed_list::AddWork(work);
     if (!slot) return -1;
     const int first = IndexOf(slot->mFirst);
     if (first >= start) return first;
@@ -202,7 +214,7 @@ void FbxIndexedList<Entry>::NoteAdded(const void* key, int place)
 {
     unsigned long long work = 0;
     typename Index::Slot* slot = mIndex->Place(key, work);
-    indexed_list::gWork += work;
+    indexed_list::AddWork(work);
     if (!slot->mKey) {
         *slot = typename Index::Slot{key, place, 1};
         ++mIndex->mKeys;
@@ -231,7 +243,7 @@ void FbxIndexedList<Entry>::NoteRemoved(const void* key, int place)
             }
         }
     }
-    indexed_list::gWork += work;
+    indexed_list::AddWork(work);
 }
 
 template <typename Entry>
@@ -240,7 +252,7 @@ void FbxIndexedList<Entry>::RebuildSlots()
     if (!mIndex->mSlots) return;
     memset(static_cast<void*>(mIndex->mSlots), 0, sizeof(typename Index::Slot) * static_cast<size_t>(mIndex->SlotCount()));
     mIndex->mKeys = 0;
-    indexed_list::gWork += static_cast<unsigned long long>(mIndex->SlotCount());
+    indexed_list::AddWork(static_cast<unsigned long long>(mIndex->SlotCount()));
     for (int place = 0; place < mEnd; ++place)
         if (Key::Of(mData[place])) NoteAdded(Key::Of(mData[place]), place);
 }
@@ -251,12 +263,12 @@ void FbxIndexedList<Entry>::Compact()
     int kept = 0;
     for (int place = 0; place < mEnd; ++place)
         if (Key::Of(mData[place])) mData[kept++] = mData[place];
-    indexed_list::gWork += static_cast<unsigned long long>(mEnd);
+    indexed_list::AddWork(static_cast<unsigned long long>(mEnd));
     mEnd = kept;
     if (mIndex) {
         if (mIndex->mEmptied) {
             memset(mIndex->mEmptied, 0, sizeof(int) * static_cast<size_t>(mIndex->mTreeSize));
-            indexed_list::gWork += static_cast<unsigned long long>(mIndex->mTreeSize);
+            indexed_list::AddWork(static_cast<unsigned long long>(mIndex->mTreeSize));
         }
         RebuildSlots();
     }
@@ -296,7 +308,7 @@ bool FbxIndexedList<Entry>::EnsureTree()
     FbxMemFree(mIndex->mEmptied);
     mIndex->mEmptied = static_cast<int*>(tree);
     mIndex->mTreeSize = size;
-    indexed_list::gWork += static_cast<unsigned long long>(size);
+    indexed_list::AddWork(static_cast<unsigned long long>(size));
     return true;
 }
 
@@ -308,7 +320,7 @@ void FbxIndexedList<Entry>::DropIndex()
     int kept = 0;
     for (int place = 0; place < mEnd; ++place)
         if (Key::Of(mData[place])) mData[kept++] = mData[place];
-    indexed_list::gWork += static_cast<unsigned long long>(mEnd);
+    indexed_list::AddWork(static_cast<unsigned long long>(mEnd));
     mEnd = kept;
     FbxMemFree(mIndex->mSlots);
     FbxMemFree(mIndex->mEmptied);
@@ -351,12 +363,12 @@ void FbxIndexedList<Entry>::InsertAt(int index, const Entry& entry)
         if (mIndex) NoteAdded(Key::Of(entry), mEnd);
         ++mEnd;
         ++mCount;
-        indexed_list::gWork += 1;
+        indexed_list::AddWork(1);
         return;
     }
     if (mEnd != mCount) Compact();
     memmove(static_cast<void*>(mData + index + 1), mData + index, sizeof(Entry) * static_cast<size_t>(mCount - index));
-    indexed_list::gWork += static_cast<unsigned long long>(mCount - index + 1);
+    indexed_list::AddWork(static_cast<unsigned long long>(mCount - index + 1));
     mData[index] = entry;
     ++mCount;
     ++mEnd;
@@ -371,7 +383,7 @@ void FbxIndexedList<Entry>::RemoveAt(int index)
     if (!mIndex) {
         memmove(static_cast<void*>(mData + index), mData + index + 1,
                 sizeof(Entry) * static_cast<size_t>(mCount - index - 1));
-        indexed_list::gWork += static_cast<unsigned long long>(mCount - index);
+        indexed_list::AddWork(static_cast<unsigned long long>(mCount - index));
         --mCount;
         --mEnd;
         return;
