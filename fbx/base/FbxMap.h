@@ -156,7 +156,7 @@ public:
             if (parent)
                 (parent->mLeft == node ? parent->mLeft : parent->mRight) = nullptr;
             node->~Record();
-            FbxMemFree(node);
+            FreeNode(node);
             node = parent;
         }
         mRoot = nullptr;

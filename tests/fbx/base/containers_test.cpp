@@ -380,6 +380,31 @@ TEST(FbxMap, ClearAllFreesEveryNodeAndLeavesTheMapReusable)
         CheckTree(map);
         EXPECT_EQ(map.GetSize(), 50);
     }
+    {
+        // A map on a node pool hands its nodes back to the pool: nothing
+        // reaches the free handler, and the same nodes serve the next fill.
+        using PooledMap = FbxMap<const void*, CountedPayload>;
+        FbxNodePool pool(static_cast<size_t>(PooledMap::GetNodeSize()), 8);
+        PooledMap map;
+        ASSERT_TRUE(map.SetNodePool(&pool));
+        for (uintptr_t k = 1; k <= 300; ++k)
+            map.Insert(reinterpret_cast<const void*>(((k * 131) % 300) * 8 + 8), CountedPayload());
+        ASSERT_EQ(gPayloadsAlive, 300);
+        const int capacity = pool.GetCapacity();
+
+        gFrees = 0;
+        FbxMemSetFreeHandler(&CountingFree);
+        map.ClearAll();
+        FbxMemSetFreeHandler(savedFree);
+        EXPECT_EQ(gFrees, 0);
+        EXPECT_EQ(gPayloadsAlive, 0);
+        EXPECT_EQ(map.GetSize(), 0);
+
+        for (uintptr_t k = 1; k <= 300; ++k)
+            EXPECT_TRUE(map.Insert(reinterpret_cast<const void*>(k), CountedPayload()).second);
+        EXPECT_EQ(pool.GetCapacity(), capacity);
+        CheckTree(map);
+    }
     FbxMemSetFreeHandler(savedFree);
     EXPECT_EQ(gPayloadsAlive, 0);
 }
