@@ -449,7 +449,6 @@ private:
     bool CollapseConnections(FbxDocument* document);
     FbxDocument* GetExternalDocumentCopy(FbxDocument* foreign);
     void MoveToDocument(FbxObject* object, FbxDocument* target);
-    void MoveTreeToDocument(FbxObject* object, FbxDocument* target, std::unordered_set<FbxObject*>& visited);
 
     std::vector<HiddenProperty> mHiddenProperties;
     // Area lights written as point lights; they get their kind back.

@@ -1,9 +1,11 @@
 // The externals collapse: objects of other documents that the written one
 // instances are moved under "Externals" for the write and back after it.
 #include "fbx/io/Fbx7Writer.h"
+#include "fbx/object/FbxKnownClasses.h"
 #include "fbx/scene/FbxDocument.h"
 #include "fbx/scene/FbxDocumentInfo.h"
 
+#include <algorithm>
 #include <map>
 #include <unordered_set>
 #include <vector>
@@ -62,28 +64,64 @@ bool Fbx7Writer::CollapseDocument(FbxDocument* document)
 
 void Fbx7Writer::MoveToDocument(FbxObject* object, FbxDocument* target)
 {
+    // A library may hold chains of any length: the walk keeps its own stack
+    // instead of the call stack. Each frame resumes where its object left
+    // off: its reference object, then its sources, then the sources of its
+    // properties, the counts read afresh as a move may change them.
+    struct Frame
+    {
+        enum Stage { eReference, eSources, eFirstProperty, eProperties };
+        FbxObject* object;
+        Stage stage;
+        int index;
+        FbxProperty property;
+    };
     std::unordered_set<FbxObject*> visited;
-    MoveTreeToDocument(object, target, visited);
-}
-
-void Fbx7Writer::MoveTreeToDocument(FbxObject* object, FbxDocument* target, std::unordered_set<FbxObject*>& visited)
-{
-    // Connections may form cycles; each object is visited once per move.
-    if (!object || !visited.insert(object).second) return;
-    FbxDocument* current = object->GetDocument();
-    if (current != target) {
-        // An object reached twice keeps the document it had before the
-        // first move.
-        if (mExternalObjectIndex.emplace(object, current).second) mExternalObjects.emplace_back(object, current);
-        object->SetDocument(nullptr);
-        object->SetDocument(target);
-    }
-    MoveTreeToDocument(object->GetReferenceObject(), target, visited);
-    for (int i = 0; i < object->GetSrcObjectCount(); ++i) MoveTreeToDocument(object->GetSrcObject(i), target, visited);
-    for (FbxProperty property = object->GetFirstProperty(); property.IsValid();
-         property = object->GetNextProperty(property)) {
-        for (int i = 0; i < property.GetSrcObjectCount(); ++i)
-            MoveTreeToDocument(property.GetSrcObject(i), target, visited);
+    std::vector<Frame> stack;
+    auto enter = [&](FbxObject* next) {
+        // Connections may form cycles; each object is visited once per move.
+        if (!next || !visited.insert(next).second) return;
+        FbxDocument* current = next->GetDocument();
+        if (current != target) {
+            // An object reached twice keeps the document it had before the
+            // first move.
+            if (mExternalObjectIndex.emplace(next, current).second) mExternalObjects.emplace_back(next, current);
+            next->SetDocument(nullptr);
+            next->SetDocument(target);
+        }
+        stack.push_back({next, Frame::eReference, 0, FbxProperty()});
+    };
+    enter(object);
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        FbxObject* at = frame.object;
+        switch (frame.stage) {
+        case Frame::eReference:
+            frame.stage = Frame::eSources;
+            enter(at->GetReferenceObject());
+            break;
+        case Frame::eSources:
+            if (frame.index < at->GetSrcObjectCount())
+                enter(at->GetSrcObject(frame.index++));
+            else
+                frame.stage = Frame::eFirstProperty;
+            break;
+        case Frame::eFirstProperty:
+            frame.property = at->GetFirstProperty();
+            frame.index = 0;
+            frame.stage = Frame::eProperties;
+            break;
+        case Frame::eProperties:
+            if (!frame.property.IsValid()) {
+                stack.pop_back();
+            } else if (frame.index < frame.property.GetSrcObjectCount()) {
+                enter(frame.property.GetSrcObject(frame.index++));
+            } else {
+                frame.property = at->GetNextProperty(frame.property);
+                frame.index = 0;
+            }
+            break;
+        }
     }
 }
 
@@ -107,10 +145,26 @@ bool Fbx7Writer::CollapseConnections(FbxDocument* document)
         const int implementations = moved.first->GetImplementationCount();
         for (int i = 0; i < implementations; ++i) group(moved.first->GetImplementation(i));
     }
+    const FbxClassId& implementation = FbxGetKnownClasses().mImplementation;
     for (FbxDocument* owner : order) {
-        FbxDocument* target = owner ? GetExternalDocumentCopy(owner) : mExternals;
+        const std::vector<FbxObject*>& members = groups[owner];
+        if (!owner) {
+            for (FbxObject* object : members) MoveToDocument(object, mExternals);
+            continue;
+        }
+        FbxDocument* target = GetExternalDocumentCopy(owner);
         if (!target) return false;
-        for (FbxObject* object : groups[owner]) MoveToDocument(object, target);
+        // Of a document's group only its implementations go, in the
+        // document's order; a linked destination stays where it is and is
+        // written as a reference.
+        std::vector<FbxObject*> due;
+        const FbxObject* ownerObject = AsObject(owner);
+        const int count = implementation.IsValid() ? ownerObject->GetSrcObjectCount(implementation) : 0;
+        for (int i = 0; i < count; ++i) {
+            FbxObject* source = ownerObject->GetSrcObject(implementation, i);
+            if (std::find(members.begin(), members.end(), source) != members.end()) due.push_back(source);
+        }
+        for (FbxObject* object : due) MoveToDocument(object, target);
     }
     return true;
 }

@@ -340,6 +340,11 @@ TEST_F(WriterFrameTest, ImplementationsOfForeignObjectsTravelWithThem)
     ASSERT_NE(implementation, nullptr);
     original->ConnectSrcObject(implementation);
     ASSERT_EQ(original->GetImplementationCount(), 1);
+    // A linked destination in that same document is no implementation: it
+    // stays outside and is not written.
+    FbxNode* linked = FbxNode::Create(shaders, "Linked");
+    linked->ConnectSrcObject(original);
+    ASSERT_TRUE(original->SetLinkedDstObject(linked));
     FbxScene* scene = MakeScene();
     ASSERT_NE(manager->CreateObject(FbxNode::ClassId, "Instance", scene, original), nullptr);
 
@@ -354,9 +359,11 @@ TEST_F(WriterFrameTest, ImplementationsOfForeignObjectsTravelWithThem)
                         std::to_string(original->GetUniqueID()) + "\n"),
               std::string::npos)
         << text;
+    EXPECT_EQ(text.find("\tModel: " + std::to_string(linked->GetUniqueID())), std::string::npos) << text;
     // And back home afterwards.
     EXPECT_EQ(implementation->GetDocument(), shaders);
     EXPECT_EQ(original->GetDocument(), library);
+    EXPECT_EQ(linked->GetDocument(), shaders);
 }
 
 TEST_F(WriterFrameTest, ForeignObjectsAreWrittenInsideAndGoBackAfterwards)
@@ -414,6 +421,36 @@ TEST_F(WriterFrameTest, ForeignObjectsAreWrittenInsideAndGoBackAfterwards)
         EXPECT_EQ(original->GetDocument(), library) << cut;
         EXPECT_TRUE(WriterFrameSnapshot::Take(manager, scene) == beforeFailures) << cut;
     }
+}
+
+TEST_F(WriterFrameTest, AForeignChainOfAnyDepthIsCollapsedAndGivenBack)
+{
+    // Deeper than any call stack would hold one frame per object. The links
+    // between the two nodes are moved but not written, to keep the file small.
+    constexpr int depth = 80000;
+    FbxDocument* library = FbxDocument::Create(manager, "Library");
+    FbxNode* top = FbxNode::Create(library, "Top");
+    FbxObject* last = top;
+    for (int i = 2; i < depth; ++i) {
+        FbxObject* next = manager->CreateObject(FbxObject::ClassId, "Link", library);
+        ASSERT_NE(next, nullptr);
+        next->SetObjectFlags(FbxObject::eFlagSavable, false);
+        ASSERT_TRUE(last->ConnectSrcObject(next));
+        last = next;
+    }
+    FbxNode* deepest = FbxNode::Create(library, "Deepest");
+    ASSERT_TRUE(last->ConnectSrcObject(deepest));
+    FbxScene* scene = MakeScene();
+    ASSERT_NE(manager->CreateObject(FbxNode::ClassId, "Instance", scene, top), nullptr);
+
+    const WriterFrameSnapshot before = WriterFrameSnapshot::Take(manager, scene);
+    const std::string text = Export(scene);
+    // The deepest went inside for the write, and everything came back.
+    EXPECT_NE(text.find("\tModel: " + std::to_string(deepest->GetUniqueID()) + ", \"Model::Deepest\""),
+              std::string::npos);
+    EXPECT_EQ(deepest->GetDocument(), library);
+    EXPECT_EQ(library->GetSrcObjectCount(), depth);
+    EXPECT_TRUE(WriterFrameSnapshot::Take(manager, scene) == before);
 }
 
 // The password comes only from the option tree and is kept only by
