@@ -140,7 +140,8 @@ void SceneBuilder::CreateBlendShapes(SceneBuilder& builder, int32_t partIndex) {
     }
     for (int d : differing) list(d);
     for (int m : movedIndices) slot[static_cast<size_t>(m)] = -1;
-    shape->SetMovedPoints(pointCount, movedIndices.data(), movedPoints.data(), static_cast<int>(movedIndices.size()));
+    shape->SetMovedPoints(mesh, pointCount, movedIndices.data(), movedPoints.data(),
+                          static_cast<int>(movedIndices.size()));
     blendShape->AddBlendShapeChannel(channel);
     channel->AddTargetShape(shape, 100.0);
   }

@@ -150,7 +150,7 @@ void Fbx7Writer::WriteMeshSmoothness(FbxMesh* mesh)
 
 void Fbx7Writer::WriteVertices(FbxMesh* mesh)
 {
-    WritePointArray("Vertices", mesh->GetControlPointsCount(), mesh->GetControlPoints(), mesh->GetPivot(), false);
+    WritePointArray("Vertices", mesh->GetControlPointsCount(), mesh->ReadControlPoints(), mesh->GetPivot(), false);
 }
 
 void Fbx7Writer::WritePointArray(const char* fieldName, int count, const FbxVector4* points,
@@ -422,10 +422,11 @@ bool Fbx7Writer::CollectShapeIndices(const FbxGeometryBase& base, const FbxGeome
     indices.Clear();
     const int count = base.GetControlPointsCount();
     if (count != shape.GetControlPointsCount()) return false;
-    const FbxVector4* from = base.GetControlPoints();
-    // A shape holding only the points it moves: the others equal the base's.
+    const FbxVector4* from = base.ReadControlPoints();
+    // A shape holding only the points it moves, the others read from this
+    // base: only the listed ones can differ.
     if (shape.GetAttributeType() == FbxNodeAttribute::eShape &&
-        static_cast<const FbxShape&>(shape).HoldsMovedPointsOnly()) {
+        static_cast<const FbxShape&>(shape).SharesPointsWith(base)) {
         const auto& moved = static_cast<const FbxShape&>(shape);
         const int* listed = moved.GetMovedPointIndices();
         const FbxVector4* to = moved.GetMovedPoints();
@@ -435,7 +436,7 @@ bool Fbx7Writer::CollectShapeIndices(const FbxGeometryBase& base, const FbxGeome
         }
         return indices.GetCount() > 0;
     }
-    const FbxVector4* to = shape.GetControlPoints();
+    const FbxVector4* to = shape.ReadControlPoints();
     for (int i = 0; i < count; ++i) {
         // NaN never compares equal, so it counts as moved.
         if (!(from[i][0] == to[i][0] && from[i][1] == to[i][1] && from[i][2] == to[i][2])) indices.Add(i);
@@ -540,7 +541,7 @@ bool Fbx7Writer::WriteShape(FbxShape* shape)
     }
     if (moved) {
         const FbxAffineMatrix pivot = base->GetPivot();
-        const FbxVector4* from = base->GetControlPoints();
+        const FbxVector4* from = base->ReadControlPoints();
         for (int k = 0; k < listed; ++k) {
             FbxVector4 a = pivot.TransformPoint(shape->GetControlPointAt(indices[k]));
             FbxVector4 b = pivot.TransformPoint(from[indices[k]]);

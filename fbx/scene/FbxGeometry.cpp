@@ -39,6 +39,7 @@ void DeleteShapeName(FbxString*& text)
 // The names are freed here too: a geometry never cleared would lose them.
 FbxGeometry::~FbxGeometry()
 {
+    ReleaseSharedPoints();
     ClearShapeNames();
     DeletePivot();
 }
@@ -51,6 +52,7 @@ void FbxGeometry::Construct(const FbxObject* from)
 
 void FbxGeometry::Destruct(bool recursive)
 {
+    ReleaseSharedPoints();
     DeletePivot();
     FbxGeometryBase::Destruct(recursive);
 }
@@ -439,25 +441,30 @@ void FbxGeometry::ApplyPivot()
 {
     if (!mPivot)
         return;
-    for (FbxVector4& point : mControlPoints)
-        point = mPivot->TransformPoint(point);
     // Targets move with their base; a shape of another point count is not a
     // full copy of this geometry and stays.
+    FbxArray<FbxShape*> targets;
     for (int b = 0, blendShapes = GetDeformerCount(FbxDeformer::eBlendShape); b < blendShapes; ++b)
     {
         auto* blendShape = FbxCast<FbxBlendShape>(GetDeformer(b, FbxDeformer::eBlendShape, nullptr));
         for (int c = 0, channels = blendShape ? blendShape->GetBlendShapeChannelCount() : 0; c < channels; ++c)
         {
             FbxBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
-            for (int t = 0, targets = channel->GetTargetShapeCount(); t < targets; ++t)
+            for (int t = 0, count = channel->GetTargetShapeCount(); t < count; ++t)
             {
                 FbxShape* shape = channel->GetTargetShape(t);
-                if (shape->GetControlPointsCount() != mControlPoints.GetCount())
-                    continue;
-                shape->TransformPoints(*mPivot);
+                if (shape->GetControlPointsCount() == mControlPoints.GetCount())
+                    targets.Add(shape);
             }
         }
     }
+    // Targets reading their unmoved points here move with them; any other
+    // shape reading here keeps the points as they were.
+    ReleaseSharedPoints(&targets);
+    for (FbxVector4& point : mControlPoints)
+        point = mPivot->TransformPoint(point);
+    for (FbxShape* shape : targets)
+        shape->TransformPoints(*mPivot, *this);
     FbxLayer* layer = GetLayer(0);
     FbxLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr;
     if (!normals)

@@ -37,6 +37,7 @@ void FbxGeometryBase::ConstructProperties(bool forceSet)
 
 void FbxGeometryBase::InitControlPoints(int count)
 {
+    ReleaseSharedPoints();
     mControlPoints.Clear();
     if (count > 0)
         mControlPoints.Resize(count);
@@ -46,6 +47,7 @@ void FbxGeometryBase::SetControlPointAt(const FbxVector4& point, int index)
 {
     if (index < 0)
         return;
+    ReleaseSharedPoints();
     if (index >= mControlPoints.GetCount() && !mControlPoints.Resize(index + 1))
         return;
     mControlPoints[index] = point;
@@ -95,15 +97,19 @@ void FbxGeometryBase::SetControlPointNormalAt(const FbxVector4& normal, int inde
     indices.SetAt(index, position);
 }
 
+// Callers may write through the pointer: shapes reading here let go first.
 FbxVector4* FbxGeometryBase::GetControlPoints() const
 {
+    ReleaseSharedPoints();
     return const_cast<FbxVector4*>(mControlPoints.GetArray());
 }
 
 void FbxGeometryBase::SetControlPointCount(int count)
 {
-    if (count >= 0)
-        mControlPoints.Resize(count);
+    if (count < 0)
+        return;
+    ReleaseSharedPoints();
+    mControlPoints.Resize(count);
 }
 
 int FbxGeometryBase::GetMemoryUsage() const
@@ -402,7 +408,7 @@ void FbxGeometryBase::ComputeBBox()
     FbxDouble3 high{{0.0, 0.0, 0.0}};
     // Through the accessors: a shape holding moved points only expands first.
     const int count = GetControlPointsCount();
-    const FbxVector4* points = count > 0 ? GetControlPoints() : nullptr;
+    const FbxVector4* points = count > 0 ? ReadControlPoints() : nullptr;
     if (points)
     {
         low = FbxDouble3{{DBL_MAX, DBL_MAX, DBL_MAX}};
@@ -430,6 +436,7 @@ FbxObject& FbxGeometryBase::Copy(const FbxObject& other)
     {
         FbxLayerContainer::Copy(other);
         const auto& source = static_cast<const FbxGeometryBase&>(other);
+        ReleaseSharedPoints();
         if (mControlPoints.Resize(source.mControlPoints.GetCount()) && source.mControlPoints.GetCount() > 0)
             std::memcpy(static_cast<void*>(mControlPoints.GetArray()), source.mControlPoints.GetArray(),
                         sizeof(FbxVector4) * static_cast<size_t>(source.mControlPoints.GetCount()));
@@ -441,6 +448,7 @@ void FbxGeometryBase::Compact() { mControlPoints.Resize(mControlPoints.GetCount(
 
 void FbxGeometryBase::ClearContent()
 {
+    ReleaseSharedPoints();
     mControlPoints.Clear();
     ClearLayers();
 }
@@ -469,6 +477,7 @@ bool FbxGeometryBase::ReadContent(FbxStream& stream)
     int32_t count = 0;
     if (!ReadAll(stream, &count, sizeof(count)) || count < 0)
         return false;
+    ReleaseSharedPoints();
     if (!mControlPoints.Resize(count))
         return false;
     if (count > 0 && !ReadAll(stream, mControlPoints.GetArray(), sizeof(FbxVector4) * static_cast<size_t>(count)))

@@ -4,6 +4,7 @@
 #include "fbx/base/FbxVector4.h"
 #include "fbx/scene/FbxLayerContainer.h"
 
+class FbxShape;
 class FbxStream;
 class FbxStringList;
 
@@ -35,6 +36,10 @@ public:
     virtual FbxVector4* GetControlPoints() const;
     virtual void SetControlPointCount(int count);
     virtual int GetMemoryUsage() const;
+    // The points for reading only. Unlike GetControlPoints it lends no write
+    // access, so the target shapes that read their unmoved points here go on
+    // doing so.
+    virtual const FbxVector4* ReadControlPoints() const { return mControlPoints.GetArray(); }
 
     // Layer elements; each creator follows the rule of CreateLayerElement.
     FbxLayerElementNormal* CreateElementNormal() { return Make<FbxLayerElementNormal>(FbxLayerElement::eNormal); }
@@ -120,9 +125,19 @@ protected:
     FbxGeometryBase(FbxManager* manager, const char* name) : FbxLayerContainer(manager, name) {}
     void ConstructProperties(bool forceSet) override;
 
+    // Called before these points change and before the geometry ends: the
+    // shapes that read their unmoved points here get one frozen copy of the
+    // points as they are now, so a shape changes only when it is edited.
+    // Shapes listed in `keep` go on reading here.
+    void ReleaseSharedPoints(const FbxArray<FbxShape*>* keep = nullptr) const;
+
     FbxArray<FbxVector4> mControlPoints;
 
 private:
+    friend class FbxShape;
+    // Shapes holding moved points only whose other points are read here.
+    mutable FbxArray<FbxShape*> mPointSharers;
+
     template <class K>
     K* Make(int type)
     {

@@ -54,6 +54,7 @@ void FbxMesh::Reset()
     mPolygons.Clear();
     mPolygonVertices.Clear();
     mEdges.Clear();
+    ReleaseSharedPoints();
     mControlPoints.Clear();
     ClearLayers();
     mSettings = Settings();

@@ -69,13 +69,7 @@ FbxObject& FbxShape::Copy(const FbxObject& other)
         }
     }
     mIndices = source.mIndices;
-    DropMovedPoints();
-    if (source.mMovedOnly) {
-        mMovedOnly = true;
-        mMovedCount = source.mMovedCount;
-        mMovedIndices = source.mMovedIndices;
-        mMovedPoints = source.mMovedPoints;
-    }
+    CopyMovedPoints(source);
     return *this;
 }
 

@@ -36,22 +36,26 @@ public:
     // No indices, no channel.
     void Reset();
 
-    // A shape may hold only the points where it differs from its base
-    // geometry (a morph moves a few hundred of tens of thousands): `count`
-    // is the shape's point count, every point not listed reads as the base
-    // geometry's point of that index (the zero vector without base). A
-    // later index given twice replaces the earlier. Any call that needs the
-    // whole array (GetControlPoints, a resize, a copy into a plain geometry)
-    // expands the shape into a full copy first.
+    // A shape may hold only the points where it differs from a geometry (a
+    // morph moves a few hundred of tens of thousands): `count` is the
+    // shape's point count, and every point not listed reads as `base`'s point
+    // of that index (the zero vector past its points, or without base). A
+    // later index given twice replaces the earlier. The shape's points still
+    // change only when the shape is edited: before `base`'s points change or
+    // `base` ends, the shape takes a frozen copy of them. Any call that needs
+    // the whole array (GetControlPoints, a resize, a copy into a plain
+    // geometry) expands the shape into a full copy first.
+    bool SetMovedPoints(const FbxGeometry* base, int count, const int* indices, const FbxVector4* points,
+                        int listed);
+    // The same with the shape's base geometry (GetBaseGeometry) as it is now.
     bool SetMovedPoints(int count, const int* indices, const FbxVector4* points, int listed);
     bool HoldsMovedPointsOnly() const { return mMovedOnly; }
+    // Whether the points not listed are read from that geometry as it is.
+    bool SharesPointsWith(const FbxGeometryBase& geometry) const { return mMovedOnly && mPointBase == &geometry; }
     // The listed points, in increasing index order.
     int GetMovedPointCount() const { return mMovedIndices.GetCount(); }
     const int* GetMovedPointIndices() const { return mMovedIndices.GetArray(); }
     const FbxVector4* GetMovedPoints() const { return mMovedPoints.GetArray(); }
-    // Applies the matrix to the listed points only (the others follow the
-    // base geometry); a shape holding a full copy transforms every point.
-    void TransformPoints(const FbxAffineMatrix& matrix);
 
     void InitControlPoints(int count) override;
     void SetControlPointAt(const FbxVector4& point, int index) override;
@@ -60,6 +64,7 @@ public:
     FbxVector4* GetControlPoints() const override;
     void SetControlPointCount(int count) override;
     int GetMemoryUsage() const override;
+    const FbxVector4* ReadControlPoints() const override;
     bool WriteContent(FbxStream& stream) const override;
     bool ReadContent(FbxStream& stream) override;
     void Compact() override;
@@ -67,16 +72,35 @@ public:
 
 protected:
     FbxShape(FbxManager* manager, const char* name) : FbxGeometryBase(manager, name) {}
+    ~FbxShape() override;
 
 private:
+    friend class FbxGeometry;
+    friend class FbxGeometryBase;
+    struct FrozenPoints;
+
     // Turns a shape holding moved points only into a full copy; false when
     // the storage cannot be had (the shape is then left as it was).
     bool ExpandMovedPoints() const;
     void DropMovedPoints();
+    // After the base copy: holds the source's moved points, reading the same
+    // unmoved points as the source does.
+    void CopyMovedPoints(const FbxShape& source);
+    // Where the points not listed are read: the base's live points or a
+    // frozen copy of them, with their count.
+    const FbxVector4* UnmovedPoints(int& count) const;
+    // The base's points are about to change: read the frozen copy from now
+    // on, or expand when there is none.
+    void FreezeBase(FrozenPoints* frozen);
+    // Applies the matrix to the listed points when the base geometry moves
+    // its own points the same way; otherwise to every point.
+    void TransformPoints(const FbxAffineMatrix& matrix, const FbxGeometryBase& movingBase);
 
     FbxArray<int> mIndices;
     bool mMovedOnly = false;
     int mMovedCount = 0;
     FbxArray<int> mMovedIndices;
     FbxArray<FbxVector4> mMovedPoints;
+    const FbxGeometryBase* mPointBase = nullptr;
+    FrozenPoints* mFrozen = nullptr;
 };

@@ -2,6 +2,8 @@
 // expansion into a full copy, and the operations that move points.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "NodeTestManager.h"
@@ -10,6 +12,7 @@
 #include "fbx/scene/FbxBlendShapeChannel.h"
 #include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxShape.h"
+#include "LayerTestSupport.h"
 
 namespace shape_moved_points_test {
 
@@ -132,6 +135,148 @@ TEST_F(ShapeMovedPointsTest, ACopyKeepsTheListAndBoundsCoverEveryPoint)
     EXPECT_EQ(low[0], 0);
     EXPECT_EQ(low[1], 7);
     EXPECT_EQ(high[2], 24);
+}
+
+// Nothing but an edit of the shape changes its points: every event that
+// could change what a shape holding moved points reads leaves it equal to a
+// shape filled point by point with the same values.
+struct ShapeEvent
+{
+    const char* what;
+    std::function<void(FbxMesh* mesh, FbxBlendShape* blendShape, FbxBlendShapeChannel* channel, FbxShape* moved,
+                       FbxShape* plain)>
+        happen;
+};
+
+std::vector<unsigned char> ContentOf(const FbxShape* shape)
+{
+    MemoryStream stream;
+    EXPECT_TRUE(shape->WriteContent(stream));
+    return stream.bytes;
+}
+
+TEST_F(NodeManagerTest, AShapeHoldingMovedPointsChangesOnlyWhenEdited)
+{
+    using M = FbxMesh*;
+    using B = FbxBlendShape*;
+    using C = FbxBlendShapeChannel*;
+    using S = FbxShape*;
+    FbxAffineMatrix pivot;
+    pivot.SetScaling(FbxVector4(2, 3, 4));
+    pivot.SetTranslation(FbxVector4(1, 0, -1));
+    const FbxVector4 elsewhere(-50, -60, -70, 1);
+    const std::vector<ShapeEvent> events = {
+        {"nothing happens", [](M, B, C, S, S) {}},
+        {"a base point is set", [&](M mesh, B, C, S, S) { mesh->SetControlPointAt(elsewhere, 0); }},
+        {"a base point is written through the array", [&](M mesh, B, C, S, S) { mesh->GetControlPoints()[0] = elsewhere; }},
+        {"the base points are made anew", [](M mesh, B, C, S, S) { mesh->InitControlPoints(5); }},
+        {"the base loses points", [](M mesh, B, C, S, S) { mesh->SetControlPointCount(2); }},
+        {"the base content is cleared", [](M mesh, B, C, S, S) { mesh->ClearContent(); }},
+        {"the base mesh is reset", [](M mesh, B, C, S, S) { mesh->Reset(); }},
+        {"the base reads a content record",
+         [&](M mesh, B, C, S, S) {
+             MemoryStream stream;
+             const int32_t record[] = {0, 0};  // no points, no layers
+             stream.Write(record, sizeof record);
+             stream.Rewind();
+             mesh->ReadContent(stream);
+         }},
+        {"the base is destroyed", [](M mesh, B, C, S, S) { mesh->Destroy(); }},
+        {"the shapes leave their channel",
+         [](M, B, C channel, S moved, S plain) {
+             channel->RemoveTargetShape(moved);
+             channel->RemoveTargetShape(plain);
+         }},
+        {"the shapes are reset",
+         [](M, B, C, S moved, S plain) {
+             moved->Reset();
+             plain->Reset();
+         }},
+        {"the channel is reset", [](M, B, C channel, S, S) { channel->Reset(); }},
+        {"the blend shape is reset", [](M, B blendShape, C, S, S) { blendShape->Reset(); }},
+        {"the blend shape loses its geometry", [](M, B blendShape, C, S, S) { blendShape->SetGeometry(nullptr); }},
+        {"the geometry lets its blend shapes go", [](M mesh, B, C, S, S) { mesh->DisconnectBlendShapes(); }},
+        {"the shapes leave, then a base point is set",
+         [&](M mesh, B, C channel, S moved, S plain) {
+             channel->RemoveTargetShape(moved);
+             channel->RemoveTargetShape(plain);
+             mesh->SetControlPointAt(elsewhere, 2);
+         }},
+        {"the pivot moves the base and its targets",
+         [&](M mesh, B, C, S, S) {
+             mesh->SetPivot(pivot);
+             mesh->ApplyPivot();
+         }},
+        {"the pivot moves the base after the shapes left",
+         [&](M mesh, B, C channel, S moved, S plain) {
+             channel->RemoveTargetShape(moved);
+             channel->RemoveTargetShape(plain);
+             mesh->SetPivot(pivot);
+             mesh->ApplyPivot();
+         }},
+    };
+    for (const ShapeEvent& event : events) {
+        SCOPED_TRACE(event.what);
+        FbxMesh* mesh = FbxMesh::Create(manager, "Base");
+        mesh->InitControlPoints(5);
+        for (int i = 0; i < 5; ++i) mesh->SetControlPointAt(FbxVector4(i, 10 + i, 20 + i, 1), i);
+        // As the converter does: the moved points first, the chain after.
+        FbxShape* moved = FbxShape::Create(manager, "Moved");
+        const int indices[] = {1, 3};
+        const FbxVector4 points[] = {FbxVector4(7, 7, 7, 1), FbxVector4(8, 8, 8, 1)};
+        ASSERT_TRUE(moved->SetMovedPoints(mesh, 5, indices, points, 2));
+        FbxShape* plain = FbxShape::Create(manager, "Plain");
+        plain->InitControlPoints(5);
+        for (int i = 0; i < 5; ++i) plain->SetControlPointAt(mesh->GetControlPointAt(i), i);
+        plain->SetControlPointAt(points[0], 1);
+        plain->SetControlPointAt(points[1], 3);
+        FbxBlendShape* blendShape = FbxBlendShape::Create(manager, "Morphs");
+        FbxBlendShapeChannel* channel = FbxBlendShapeChannel::Create(manager, "Smile");
+        blendShape->AddBlendShapeChannel(channel);
+        channel->AddTargetShape(moved);
+        channel->AddTargetShape(plain);
+        mesh->AddDeformer(blendShape);
+        ASSERT_TRUE(moved->SharesPointsWith(*mesh));
+
+        event.happen(mesh, blendShape, channel, moved, plain);
+
+        ASSERT_EQ(moved->GetControlPointsCount(), plain->GetControlPointsCount());
+        for (int i = 0; i < plain->GetControlPointsCount(); ++i)
+            EXPECT_EQ(moved->GetControlPointAt(i), plain->GetControlPointAt(i)) << i;
+        EXPECT_EQ(ContentOf(moved), ContentOf(plain));
+        const FbxVector4* whole = moved->GetControlPoints();
+        for (int i = 0; i < plain->GetControlPointsCount(); ++i)
+            EXPECT_EQ(whole[i], plain->GetControlPointAt(i)) << i;
+    }
+}
+
+TEST_F(NodeManagerTest, ShapesKeepTheirPointsWhenTheirBaseChangesAndEnds)
+{
+    FbxMesh* mesh = FbxMesh::Create(manager, "Base");
+    mesh->InitControlPoints(3);
+    for (int i = 0; i < 3; ++i) mesh->SetControlPointAt(FbxVector4(i, i, i, 1), i);
+    std::vector<FbxShape*> shapes;
+    for (int k = 0; k < 3; ++k) {
+        const FbxVector4 point(100 + k, 0, 0, 1);
+        const int index = k;
+        shapes.push_back(FbxShape::Create(manager, "Shape"));
+        ASSERT_TRUE(shapes.back()->SetMovedPoints(mesh, 3, &index, &point, 1));
+    }
+    // A copy reads what its source reads.
+    FbxShape* copy = FbxShape::Create(manager, "Copy");
+    copy->Copy(*shapes[0]);
+    EXPECT_TRUE(copy->SharesPointsWith(*mesh));
+
+    mesh->SetControlPointAt(FbxVector4(-1, -1, -1, 1), 1);
+    mesh->Destroy();
+    shapes[1]->Destroy();
+    // Still holding only their moved points, read against the old base.
+    for (FbxShape* shape : {shapes[0], shapes[2], copy}) EXPECT_TRUE(shape->HoldsMovedPointsOnly());
+    EXPECT_EQ(shapes[0]->GetControlPointAt(0), FbxVector4(100, 0, 0, 1));
+    EXPECT_EQ(shapes[0]->GetControlPointAt(1), FbxVector4(1, 1, 1, 1));
+    EXPECT_EQ(shapes[2]->GetControlPointAt(1), FbxVector4(1, 1, 1, 1));
+    EXPECT_EQ(shapes[2]->GetControlPointAt(2), FbxVector4(102, 0, 0, 1));
+    EXPECT_EQ(copy->GetControlPointAt(2), FbxVector4(2, 2, 2, 1));
 }
 
 }  // namespace shape_moved_points_test
