@@ -414,6 +414,14 @@ void FbxGeometry::RestoreShapeNames(const FbxString& take)
         RestoreShapeNames(take, i);
 }
 
+void FbxGeometry::ConvertShapeProperties(FbxObject* object, const ShapePropertyConversion& conversion)
+{
+    if (!conversion || GetNodeCount() == 0)
+        return;
+    for (int i = 0, count = GetShapeCount(); i < count; ++i)
+        conversion(*this, i, object);
+}
+
 // ---------------------------------------------------------------- pivot
 
 FbxAffineMatrix FbxGeometry::GetPivot() const { return mPivot ? *mPivot : FbxAffineMatrix(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "fbx/base/FbxAffineMatrix.h"
 #include "fbx/base/FbxStatus.h"
 #include "fbx/scene/FbxDeformer.h"
@@ -50,6 +52,13 @@ public:
     void RecordShapeNames(const FbxString& take);
     void RestoreShapeNames(const FbxString& take, int shapeIndex);
     void RestoreShapeNames(const FbxString& take);
+    // The per-shape conversion of an older format's reader, which owns it:
+    // called with this geometry, a shape index and the object the reader
+    // gave. No reader of such a format is built here, so none is supplied.
+    using ShapePropertyConversion = std::function<void(FbxGeometry& geometry, int shapeIndex, FbxObject* object)>;
+    // When a node uses this geometry, runs the conversion once for every
+    // shape index; without a conversion nothing changes.
+    void ConvertShapeProperties(FbxObject* object, const ShapePropertyConversion& conversion = {});
 
     // The identity when there is no pivot.
     FbxAffineMatrix GetPivot() const;

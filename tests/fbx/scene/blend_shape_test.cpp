@@ -10,6 +10,7 @@
 #include "fbx/scene/FbxBlendShapeChannel.h"
 #include "fbx/scene/FbxCluster.h"
 #include "fbx/scene/FbxMesh.h"
+#include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxShape.h"
 #include "fbx/scene/FbxSkin.h"
 
@@ -555,6 +556,35 @@ TEST_F(NodeManagerTest, GeometryCloneRecordsEveryPartInTheCloneMap)
         EXPECT_EQ(entry.mSecond, 2);
         EXPECT_EQ(entry.mThird, 1);
     }
+}
+
+TEST_F(NodeManagerTest, ShapePropertyConversionVisitsEveryShapeOnceWhenANodeUsesTheGeometry)
+{
+    MorphRig rig = BuildMorphRig(manager, 2, 2);
+    // A second target on the last channel: shape indices run 0, 1, 2.
+    FbxShape* extra = FbxShape::Create(manager, "extra");
+    rig.channels.back()->AddTargetShape(extra, 50.0);
+    ASSERT_EQ(rig.mesh->GetShapeCount(), 3);
+    FbxObject* given = FbxObject::Create(manager, "given");
+    std::vector<int> seen;
+    auto conversion = [&](FbxGeometry& geometry, int shapeIndex, FbxObject* object) {
+        EXPECT_EQ(&geometry, rig.mesh);
+        EXPECT_EQ(object, given);
+        seen.push_back(shapeIndex);
+    };
+
+    // No node uses the mesh yet: nothing runs.
+    rig.mesh->ConvertShapeProperties(given, conversion);
+    EXPECT_TRUE(seen.empty());
+
+    FbxNode* node = FbxNode::Create(manager, "U_Char");
+    node->SetNodeAttribute(rig.mesh);
+    rig.mesh->ConvertShapeProperties(given, conversion);
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+    // Without a conversion nothing changes.
+    rig.mesh->ConvertShapeProperties(given);
+    EXPECT_EQ(rig.mesh->GetShapeCount(), 3);
+    EXPECT_STREQ(extra->GetName(), "extra");
 }
 
 }  // namespace blend_shape_test
