@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 #include "platform/Files.h"
@@ -29,10 +30,26 @@ mode_t ProcessUmask() {
   return mask;
 }
 
-mode_t OutputModeFor(const std::string& target) {
+mode_t OutputModeFor(int folder, const std::string& target) {
   struct stat st;
-  if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+  if (::fstatat(folder, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
   return 0666 & ~ProcessUmask();
+}
+
+// A new file of a free name made from the template (its X's replaced) in the
+// folder, as mkstemp does but relative to a descriptor; -1 with errno.
+int CreateTemporaryIn(int folder, std::string& name) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const size_t xs = name.size() - name.find_last_not_of('X') - 1;
+  std::random_device device;
+  std::mt19937_64 pick((static_cast<unsigned long long>(device()) << 32) ^ device());
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    for (size_t i = name.size() - xs; i < name.size(); ++i) name[i] = kLetters[pick() % (sizeof kLetters - 1)];
+    const int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 size_t FolderNameMax(const std::string& folder) {
@@ -42,7 +59,10 @@ size_t FolderNameMax(const std::string& folder) {
 
 }  // namespace
 
-AtomicFile::~AtomicFile() { Discard(); }
+AtomicFile::~AtomicFile() {
+  Discard();
+  CloseFolder();
+}
 
 void AtomicFile::SetCreatedHookForTesting(CreatedHook hook) { gCreatedHook.store(hook); }
 
@@ -66,6 +86,7 @@ bool AtomicFile::Open(const std::u16string& targetPath) { return OpenNative(Nati
 
 bool AtomicFile::OpenNative(const std::string& targetPath) {
   Discard();
+  CloseFolder();
   error_ = 0;
   targetPath_ = targetPath;
   const std::string::size_type slash = targetPath_.rfind('/');
@@ -79,16 +100,51 @@ bool AtomicFile::OpenNative(const std::string& targetPath) {
   const std::string path = folder + TemporaryTemplate(name, FolderNameMax(folder));
   std::vector<char> templ(path.begin(), path.end());
   templ.push_back('\0');
-  const mode_t mode = OutputModeFor(targetPath_);
+  const mode_t mode = OutputModeFor(AT_FDCWD, targetPath_);
   const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
   if (fd < 0) {
     Fail(errno);
     return false;
   }
   tempPath_ = templ.data();
-  slot_ = ListTemporary(tempPath_.c_str(), false);
+  return Created(fd, mode, tempPath_);
+}
+
+bool AtomicFile::OpenIn(int folder, const std::string& name, unsigned modeMask, const std::string& shownFolder) {
+  Discard();
+  CloseFolder();
+  error_ = 0;
+  targetPath_ = name;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    Fail(name.empty() ? ENOENT : EINVAL);
+    return false;
+  }
+  folder_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (folder_ < 0) {
+    Fail(errno);
+    return false;
+  }
+  InstallTemporaryCleanup();
+  const long limit = ::fpathconf(folder_, _PC_NAME_MAX);
+  std::string temporary =
+      TemporaryTemplate(name, limit > 0 ? static_cast<size_t>(limit) : static_cast<size_t>(NAME_MAX));
+  const mode_t mode = OutputModeFor(folder_, name) & static_cast<mode_t>(modeMask);
+  const int fd = CreateTemporaryIn(folder_, temporary);
+  if (fd < 0) {
+    Fail(errno);
+    CloseFolder();
+    return false;
+  }
+  tempPath_ = temporary;
+  std::string listed;
+  if (!shownFolder.empty()) listed = shownFolder + (shownFolder.back() == '/' ? "" : "/") + temporary;
+  return Created(fd, mode, listed);
+}
+
+bool AtomicFile::Created(int fd, unsigned mode, const std::string& listedPath) {
+  if (!listedPath.empty()) slot_ = ListTemporary(listedPath.c_str(), false);
   struct stat st;
-  if (::fstat(fd, &st) != 0 || ::fchmod(fd, mode) != 0 || !(file_ = ::fdopen(fd, "w+b"))) {
+  if (::fstat(fd, &st) != 0 || ::fchmod(fd, static_cast<mode_t>(mode)) != 0 || !(file_ = ::fdopen(fd, "w+b"))) {
     Fail(errno);
     ::close(fd);
     Discard();
@@ -98,6 +154,11 @@ bool AtomicFile::OpenNative(const std::string& targetPath) {
   inode_ = st.st_ino;
   if (CreatedHook hook = gCreatedHook.load()) hook(tempPath_.c_str());
   return true;
+}
+
+void AtomicFile::CloseFolder() {
+  if (folder_ >= 0) ::close(folder_);
+  folder_ = -1;
 }
 
 std::FILE* AtomicFile::ReleaseStream() {
@@ -123,7 +184,9 @@ bool AtomicFile::Commit() {
     file_ = nullptr;
   }
   struct stat st;
-  if (error_ == 0 && (::lstat(tempPath_.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_)) {
+  const int at = folder_ >= 0 ? folder_ : AT_FDCWD;
+  if (error_ == 0 && (::fstatat(at, tempPath_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != device_ ||
+                      st.st_ino != inode_)) {
     // Someone replaced the temporary: it is theirs now, not ours to move or remove.
     Fail(EEXIST);
     UnlistTemporary(slot_);
@@ -131,7 +194,7 @@ bool AtomicFile::Commit() {
     tempPath_.clear();
     return false;
   }
-  if (error_ == 0 && std::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) Fail(errno);
+  if (error_ == 0 && ::renameat(at, tempPath_.c_str(), at, targetPath_.c_str()) != 0) Fail(errno);
   if (error_ == 0) {
     UnlistTemporary(slot_);
     slot_ = -1;
@@ -149,7 +212,7 @@ void AtomicFile::Discard() {
   }
   if (!tempPath_.empty()) {
     const int savedErrno = errno;
-    ::unlink(tempPath_.c_str());
+    ::unlinkat(folder_ >= 0 ? folder_ : AT_FDCWD, tempPath_.c_str(), 0);
     errno = savedErrno;
     tempPath_.clear();
   }

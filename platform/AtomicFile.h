@@ -23,6 +23,12 @@ class AtomicFile {
   // path or by the bytes the operating system takes.
   bool Open(const std::u16string& targetPath);
   bool OpenNative(const std::string& targetPath);
+  // The same inside an open folder (the descriptor is duplicated, so the
+  // caller may close its own): the temporary and the rename stay in that
+  // folder whatever happens to the path that led there. The file gets no
+  // permission bit outside modeMask. shownFolder (the folder's path, may be
+  // empty) only names the temporary for removal on a terminating signal.
+  bool OpenIn(int folder, const std::string& name, unsigned modeMask, const std::string& shownFolder);
   std::FILE* Stream() const { return file_; }
   // Hands the open stream to a caller who writes and closes it (fclose)
   // itself; Commit then only renames.
@@ -36,6 +42,7 @@ class AtomicFile {
 
   // errno of the first failure; 0 when none.
   int ErrorNumber() const { return error_; }
+  // The temporary's path; its bare name for a file opened with OpenIn.
   const std::string& TemporaryPath() const { return tempPath_; }
 
   // The name a temporary file gets for the target's file name: ".name.XXXXXX",
@@ -50,11 +57,14 @@ class AtomicFile {
 
  private:
   void Fail(int cause);
+  bool Created(int fd, unsigned mode, const std::string& listedPath);
+  void CloseFolder();
 
   std::FILE* file_ = nullptr;
   std::string tempPath_;
   std::string targetPath_;
   int slot_ = -1;
+  int folder_ = -1;  // the descriptor OpenIn duplicated; -1 for paths
   int error_ = 0;
   unsigned long long device_ = 0;
   unsigned long long inode_ = 0;

@@ -6,10 +6,13 @@
 #include "fbx/scene/FbxVideo.h"
 #include "platform/AtomicFile.h"
 #include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/NoFollowFolders.h"
 #include "platform/TextCodec.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 FBX_OBJECT_IMPLEMENT(FbxProcessorXRefCopy)
 FBX_OBJECT_IMPLEMENT(FbxProcessorXRefCopyUserLibrary)
@@ -21,30 +24,40 @@ std::u16string NativeOf(const FbxString& path)
     return VELDRUN::Platform::PathToUtf16(path.Buffer(), static_cast<size_t>(path.Length()));
 }
 
-// True when a part of the name is "..".
-bool ClimbsOut(const char* name)
+// The parts of a relative media name, split at either separator as the
+// path functions do.
+std::vector<std::string> XRefNameParts(const char* name)
 {
+    std::vector<std::string> parts;
     const std::string text(name);
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find_first_of("/\\", start);
         if (end == std::string::npos) end = text.size();
-        if (text.compare(start, end - start, "..") == 0) return true;
+        parts.push_back(text.substr(start, end - start));
         start = end + 1;
     }
+    return parts;
+}
+
+// True when a part of the name is "..".
+bool ClimbsOut(const char* name)
+{
+    for (const std::string& part : XRefNameParts(name))
+        if (part == "..") return true;
     return false;
 }
 
-bool CopyFileInto(const FbxString& source, const FbxString& target)
+// The copy gets no permission bit its source lacks: a private file stays private.
+bool CopyFileInto(std::FILE* in, const VELDRUN::Platform::FolderBelow& folder, const std::string& folderPath,
+                  const std::string& name)
 {
-    std::FILE* in = VELDRUN::Platform::OpenFile(NativeOf(source), "rb");
-    if (!in) return false;
+    unsigned mode = 0;
     VELDRUN::Platform::AtomicFile out;
-    bool ok = out.Open(NativeOf(target));
+    bool ok = VELDRUN::Platform::PermissionsOf(in, mode) && out.OpenIn(folder.Descriptor(), name, mode, folderPath);
     char chunk[65536];
     for (size_t n; ok && (n = fread(chunk, 1, sizeof chunk, in)) > 0;) ok = out.Write(chunk, n);
     ok = ok && !ferror(in);
-    fclose(in);
     return ok && out.Commit();
 }
 
@@ -56,10 +69,9 @@ void FbxProcessorXRefCopy::ConstructProperties(bool forceSet)
     FbxProperty::DefineString(OutputFolder, this, "OutputFolder", FbxUrlDT, "", forceSet);
 }
 
-FbxString FbxProcessorXRefCopy::GetTargetPath(const FbxVideo& video, FbxStatus& status) const
+FbxString FbxProcessorXRefCopy::GetTargetName(const FbxVideo& video, FbxStatus& status) const
 {
-    const FbxString folder = OutputFolder.Get();
-    if (folder.IsEmpty()) {
+    if (OutputFolder.Get().IsEmpty()) {
         status.SetCode(FbxStatusUnknownError, "Media of \"%s\" not copied: no output folder is named", video.GetName());
         return FbxString();
     }
@@ -72,22 +84,54 @@ FbxString FbxProcessorXRefCopy::GetTargetPath(const FbxVideo& video, FbxStatus& 
                        name.Buffer());
         return FbxString();
     }
-    return FbxPathJoin(folder.Buffer(), name.Buffer());
+    return name;
+}
+
+FbxString FbxProcessorXRefCopy::GetTargetPath(const FbxVideo& video, FbxStatus& status) const
+{
+    const FbxString name = GetTargetName(video, status);
+    return name.IsEmpty() ? name : FbxPathJoin(OutputFolder.Get().Buffer(), name.Buffer());
 }
 
 bool FbxProcessorXRefCopy::CopyVideo(const FbxVideo& video, const FbxDocument* document)
 {
-    const FbxString target = GetTargetPath(video, mStatus);
-    if (target.IsEmpty()) return false;
+    using VELDRUN::Platform::FolderBelow;
+    const FbxString relative = GetTargetName(video, mStatus);
+    if (relative.IsEmpty()) return false;
+    const FbxString folderPath = OutputFolder.Get();
+    const FbxString target = FbxPathJoin(folderPath.Buffer(), relative.Buffer());
     // The file is read from where the document says it lies.
     const FbxString source = document ? document->ResolveMediaFileName(video.GetFileName(), video.GetRelativeFileName())
                                       : FbxString(video.GetFileName());
-    if (VELDRUN::Platform::IsRegularFile(NativeOf(target))) return true;  // an existing file is kept
-    if (!FbxFolderCreate(FbxPathGetFolder(target.Buffer()).Buffer()) || !CopyFileInto(source, target)) {
+    // The target is reached one folder at a time from the output folder,
+    // never through a link that already stands inside it.
+    std::vector<std::string> folders = XRefNameParts(relative.Buffer());
+    const std::string name = folders.back();
+    folders.pop_back();
+    FolderBelow folder;
+    const FolderBelow::Entry entry =
+        folder.Open(folderPath.Buffer(), folders, false) ? folder.EntryAt(name.c_str()) : FolderBelow::Entry::kNone;
+    if (entry == FolderBelow::Entry::kRegularFile) return true;  // an existing file is kept
+    if (entry == FolderBelow::Entry::kOther) {
+        mStatus.SetCode(FbxStatusUnknownError, "Media \"%s\" not copied: \"%s\" is not a file", source.Buffer(),
+                        target.Buffer());
+        return false;
+    }
+    std::FILE* in = VELDRUN::Platform::OpenFile(NativeOf(source), "rb");
+    // The caller's folder is made when missing, and removed again (when
+    // empty) should the copy fail, as are the folders made inside it.
+    const bool folderMade = in && !FbxFolderExists(folderPath.Buffer()) && FbxFolderCreate(folderPath.Buffer());
+    bool ok = in && folder.Open(folderPath.Buffer(), folders, true) &&
+              CopyFileInto(in, folder, FbxPathGetFolder(target.Buffer()).Buffer(), name);
+    if (in) fclose(in);
+    if (!ok) {
+        folder.Close();
+        if (folderMade) VELDRUN::Platform::RemoveEmptyFolder(folderPath.Buffer());
         mStatus.SetCode(FbxStatusUnknownError, "Media \"%s\" could not be copied to \"%s\"", source.Buffer(),
                         target.Buffer());
         return false;
     }
+    folder.Keep();
     return true;
 }
 

@@ -3,7 +3,8 @@
 // The media-copy processor: copies the files an object's videos name into a
 // folder its caller chooses. A media name that is absolute or climbs out of
 // that folder with ".." is read from where it lies but never written: the
-// copy is refused with a message.
+// copy is refused with a message, as is one whose way into the folder
+// passes a symbolic link. A copy gets no permission bit its source lacks.
 
 #include "fbx/base/FbxStatus.h"
 #include "fbx/scene/FbxSceneObjects.h"
@@ -35,6 +36,8 @@ protected:
     void ConstructProperties(bool forceSet) override;
 
 private:
+    // The video's media name relative to the output folder, checked.
+    FbxString GetTargetName(const FbxVideo& video, FbxStatus& status) const;
     bool CopyVideo(const FbxVideo& video, const FbxDocument* document);
 
     FbxStatus mStatus;
