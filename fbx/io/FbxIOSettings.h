@@ -112,3 +112,7 @@ private:
 // Heap strings of the string data type.
 FbxString* FbxNewString(const char* text);
 void FbxDeleteString(FbxString* text);
+
+// Attribute names the preset reader compared in this thread so far: a
+// measure of its work, for tests of how it grows with the file.
+unsigned long long FbxPresetReadWork();

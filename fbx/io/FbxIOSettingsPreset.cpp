@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <set>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <vector>
 
@@ -179,6 +181,8 @@ void PresetWriteChildren(std::string& out, const FbxProperty& parent, int depth)
 
 // ---------------------------------------------------------------- reading
 
+thread_local unsigned long long gPresetWork = 0;
+
 struct PresetElement
 {
     std::string name;
@@ -187,9 +191,20 @@ struct PresetElement
 
     const std::string* Find(const char* key) const
     {
-        for (const auto& a : attributes)
+        for (const auto& a : attributes) {
+            ++gPresetWork;
             if (a.first == key) return &a.second;
+        }
         return nullptr;
+    }
+};
+
+struct PresetNameLess
+{
+    bool operator()(std::string_view a, std::string_view b) const
+    {
+        ++gPresetWork;
+        return a < b;
     }
 };
 
@@ -295,6 +310,7 @@ private:
         if (mAt >= mText.size() || mText[mAt] != '<') return Fail("an element was expected");
         ++mAt;
         if (!ParseName(e.name)) return false;
+        std::set<std::string_view, PresetNameLess> seen;
         for (;;) {
             size_t before = mAt;
             SkipSpace();
@@ -308,8 +324,11 @@ private:
             }
             if (mAt == before) return Fail("a blank was expected between attributes");
             std::pair<std::string, std::string> a;
+            const size_t nameAt = mAt;
             if (!ParseName(a.first)) return false;
-            if (e.Find(a.first.c_str())) return Fail("an attribute is repeated");
+            // Names seen so far in a tree: a long tag costs n log n, not n squared.
+            if (!seen.insert(std::string_view(mText).substr(nameAt, a.first.size())).second)
+                return Fail("an attribute is repeated");
             SkipSpace();
             if (mAt >= mText.size() || mText[mAt] != '=') return Fail("'=' was expected");
             ++mAt;
@@ -464,6 +483,8 @@ bool PresetReadFile(const std::string& path, std::string& text, std::string& err
 }
 
 } // namespace
+
+unsigned long long FbxPresetReadWork() { return gPresetWork; }
 
 bool FbxIOSettings::WritePreset(const char* folder, const char* name, const char* rootPath, FbxString* message)
 {

@@ -159,4 +159,42 @@ TEST_F(PresetTest, PresetsComeOnlyFromTheNamedFolder)
     EXPECT_FALSE(message.IsEmpty());
 }
 
+// The reader's work grows with the attributes of one element, not with
+// their square; a repeated attribute is still refused wherever it stands.
+TEST_F(PresetTest, ManyAttributesOfOneElementAreReadInLinearWork)
+{
+    FbxIOSettings* tree = MakeTree();
+    auto read = [&](int attributes, const char* repeated, unsigned long long& work) {
+        std::string text = "<FbxPreset version=\"1\" root=\"Export|IncludeGrp\">"
+                           "<option name=\"Animation\" type=\"bool\" value=\"0\"";
+        for (int i = 0; i < attributes; ++i) text += " extra" + std::to_string(i) + "=\"1\"";
+        text += repeated;
+        text += "/></FbxPreset>";
+        folder.Write("wide.xml", std::vector<uint8_t>(text.begin(), text.end()));
+        tree->SetBoolOption(kBool, true);
+        const unsigned long long before = FbxPresetReadWork();
+        FbxString message;
+        const bool ok = tree->ReadPreset(folder.path().c_str(), "wide.xml", &message);
+        work = FbxPresetReadWork() - before;
+        return ok ? std::string() : std::string(message.Buffer());
+    };
+    unsigned long long small = 0, large = 0, unused = 0;
+    ASSERT_EQ(read(2000, "", small), "");
+    EXPECT_FALSE(tree->GetBoolOption(kBool, true));
+    ASSERT_EQ(read(8000, "", large), "");
+    EXPECT_LT(large, small * 6) << "work at n " << small << ", at 4n " << large;
+
+    const struct
+    {
+        const char* repeated;
+        const char* line;
+    } rows[] = {{" extra0=\"2\"", "line 1"}, {" extra7999=\"1\"", "line 1"}, {"\nname=\"Again\"", "line 2"}};
+    for (const auto& row : rows) {
+        const std::string message = read(8000, row.repeated, unused);
+        EXPECT_NE(message.find("an attribute is repeated (" + std::string(row.line) + ")"), std::string::npos)
+            << row.repeated << ": " << message;
+        EXPECT_TRUE(tree->GetBoolOption(kBool, false)) << "nothing is set from a refused file";
+    }
+}
+
 }  // namespace io_settings_preset_test
