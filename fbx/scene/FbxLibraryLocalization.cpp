@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/TextCodec.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -54,6 +55,8 @@ void AppendUtf8(std::string& out, unsigned long code)
     }
 }
 
+thread_local unsigned long long gXliffWork = 0;
+
 std::string DecodeXmlText(const std::string& text)
 {
     static const struct
@@ -64,6 +67,7 @@ std::string DecodeXmlText(const std::string& text)
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
+        ++gXliffWork;
         if (text[i] != '&') {
             out += text[i++];
             continue;
@@ -79,8 +83,13 @@ std::string DecodeXmlText(const std::string& text)
             }
         }
         if (done) continue;
-        const size_t semicolon = text.find(';', i);
-        if (text.compare(i, 2, "&#") == 0 && semicolon != std::string::npos && semicolon - i <= 10) {
+        // A reference ends within ten characters: the search for its ';'
+        // looks no further, or a run of '&' would cost its length squared.
+        const size_t window = std::min(text.size(), i + 11);
+        size_t semicolon = i;
+        while (semicolon < window && text[semicolon] != ';') ++semicolon;
+        gXliffWork += semicolon - i;
+        if (text.compare(i, 2, "&#") == 0 && semicolon < window) {
             const bool hex = i + 2 < text.size() && (text[i + 2] == 'x' || text[i + 2] == 'X');
             const std::string digits = text.substr(i + (hex ? 3 : 2), semicolon - i - (hex ? 3 : 2));
             char* end = nullptr;
@@ -97,6 +106,8 @@ std::string DecodeXmlText(const std::string& text)
 }
 
 }  // namespace
+
+unsigned long long FbxXliffReadWork() { return gXliffWork; }
 
 std::map<std::string, std::string> FbxReadXliffUnits(const char* text, size_t length)
 {
