@@ -501,6 +501,12 @@ private:
     // The whole file as read; null when nothing was read.
     const std::string* ReadBytes() const;
     bool FindBinarySections();
+    // SelectSection; with footerMayBeMissing, the last section may end the
+    // file without its footer (an update writes it).
+    bool SelectSectionChecked(int index, bool footerMayBeMissing);
+    // The identification check of section 0 that an open for update shares
+    // with the reader's open; the section is left unselected.
+    bool CheckSectionForUpdate();
     // The occurrence-th field of that name (counting only fields not yet
     // ended when unendedOnly) becomes current with its cursor rewound.
     bool SelectField(const char* name, int occurrence, bool unendedOnly);

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -32,6 +33,113 @@ constexpr const char* kCorrupted = "File is corrupted %s";
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Text read item by item as sscanf would read it ("%c", "%s", "%d" and
+// literal characters), but locale-free and with every number checked to
+// fit an int: a longer one does not match.
+class CheckedTextReader
+{
+public:
+    CheckedTextReader(const char* text, size_t size) : mAt(text), mEnd(text + size) {}
+
+    bool Char(char& c)
+    {
+        if (mAt == mEnd) return false;
+        c = *mAt++;
+        return true;
+    }
+    bool Literal(char c)
+    {
+        if (mAt == mEnd || *mAt != c) return false;
+        ++mAt;
+        return true;
+    }
+    bool Word(std::string& word)
+    {
+        SkipSpace();
+        const char* start = mAt;
+        while (mAt != mEnd && !IsSpace(*mAt)) ++mAt;
+        word.assign(start, mAt);
+        return mAt != start;
+    }
+    bool Int(int& value)
+    {
+        SkipSpace();
+        const char* start = mAt;
+        if (mAt != mEnd && (*mAt == '+' || *mAt == '-')) ++mAt;
+        const char* digits = mAt;
+        while (mAt != mEnd && *mAt >= '0' && *mAt <= '9') ++mAt;
+        if (mAt == digits) return false;
+        // from_chars takes a '-' but no '+'.
+        const auto result = std::from_chars(*start == '+' ? digits : start, mAt, value);
+        return result.ec == std::errc() && result.ptr == mAt;
+    }
+    void SkipSpace()
+    {
+        while (mAt != mEnd && IsSpace(*mAt)) ++mAt;
+    }
+
+private:
+    static bool IsSpace(char c) { return IsBlank(c) || c == '\v' || c == '\f'; }
+
+    const char* mAt;
+    const char* mEnd;
+};
+
+bool SameAsciiWord(const std::string& word, const char* lower)
+{
+    size_t i = 0;
+    for (; i < word.size() && lower[i]; ++i) {
+        const char c = word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
+        if (c != lower[i]) return false;
+    }
+    return i == word.size() && !lower[i];
+}
+
+// A creation time as "%d-%d-%d %d:%d:%d:%d" reads it, each number an int.
+bool ReadCreationTimeText(const char* text, FbxLocalTime& t)
+{
+    CheckedTextReader r(text, text ? std::strlen(text) : 0);
+    if (!(r.Int(t.mYear) && r.Literal('-') && r.Int(t.mMonth) && r.Literal('-') && r.Int(t.mDay))) return false;
+    r.SkipSpace();
+    return r.Int(t.mHour) && r.Literal(':') && r.Int(t.mMinute) && r.Literal(':') && r.Int(t.mSecond) &&
+           r.Literal(':') && r.Int(t.mMillisecond);
+}
+
+// The version a text head names; false when the line is no head, or when
+// its numbers or the version made of them do not fit an int.
+bool ReadTextHeadVersion(const char* line, size_t size, int& version)
+{
+    char semicolon = 0, dot1 = 0, dot2 = 0;
+    std::string product, word1, word2;
+    int major = 0, minor = 0, revision = 0;
+    bool recognised = false, shortForm = false;
+    CheckedTextReader full(line, size);
+    if (full.Char(semicolon) && full.Word(product) && full.Int(major) && full.Char(dot1) && full.Int(minor) &&
+        full.Char(dot2) && full.Int(revision) && full.Word(word1) && full.Word(word2)) {
+        recognised = dot2 == '.';
+    } else {
+        CheckedTextReader brief(line, size);
+        recognised = shortForm = brief.Char(semicolon) && brief.Word(product) && brief.Int(major) &&
+                                 brief.Char(dot1) && brief.Int(minor) && brief.Word(word1) && brief.Word(word2);
+        revision = 0;
+    }
+    recognised = recognised && semicolon == ';' && dot1 == '.' && SameAsciiWord(word1, "project") &&
+                 SameAsciiWord(word2, "file");
+    if (!recognised) return false;
+    const long long wide = major * 1000LL + (minor % 10) * 100 + (revision % 100);
+    if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max()) return false;
+    version = static_cast<int>(wide);
+    // Old short heads name their version in the old numbering (seen with
+    // the product words "Filmbox" and "FBX").
+    if (shortForm) {
+        static const int kOld[][3] = {{1, 5, 1000}, {2, 7, 2001}, {3, 0, 3000},
+                                      {4, 0, 4000}, {4, 1, 4001}, {4, 5, 4050}};
+        for (const auto& o : kOld)
+            if (major == o[0] && minor == o[1]) version = o[2];
+    }
+    return true;
 }
 
 // A sink that refuses more than the expected bytes, so a bad stream cannot
@@ -557,38 +665,14 @@ bool FbxFieldIO::ReadOpenedFile(bool strict, FbxHeaderInfo* info, bool checkCRC)
         version = static_cast<int>(mRead->Word(23));
         mRead->mHeadSize = 27;
     } else {
-        char line[65] = {};
+        // The first line, at most 64 bytes, up to a line feed or a NUL.
         size_t n = 0;
-        while (n < 64 && n < file.size() && file[n] != '\n') {
-            line[n] = file[n];
-            ++n;
-        }
-        char semicolon = 0, dot1 = 0, dot2 = 0;
-        char product[65] = {}, word1[65] = {}, word2[65] = {};
-        int major = 0, minor = 0, revision = 0;
-        bool recognised = false, shortForm = false;
-        if (std::sscanf(line, "%c %64s %d%c%d%c%d %64s %64s", &semicolon, product, &major, &dot1, &minor, &dot2,
-                        &revision, word1, word2) == 9)
-            recognised = dot2 == '.';
-        else if (std::sscanf(line, "%c %64s %d%c%d %64s %64s", &semicolon, product, &major, &dot1, &minor, word1,
-                             word2) == 7)
-            recognised = shortForm = true, revision = 0;
-        recognised = recognised && semicolon == ';' && dot1 == '.' && strcasecmp(word1, "project") == 0 &&
-                     strcasecmp(word2, "file") == 0;
-        if (recognised) {
-            version = major * 1000 + (minor % 10) * 100 + (revision % 100);
-            // Old short heads name their version in the old numbering (seen
-            // with the product words "Filmbox" and "FBX").
-            if (shortForm) {
-                static const int kOld[][3] = {{1, 5, 1000}, {2, 7, 2001}, {3, 0, 3000},
-                                              {4, 0, 4000}, {4, 1, 4001}, {4, 5, 4050}};
-                for (const auto& o : kOld)
-                    if (major == o[0] && minor == o[1]) version = o[2];
+        while (n < 64 && n < file.size() && file[n] != '\n' && file[n] != '\0') ++n;
+        if (!ReadTextHeadVersion(file.data(), n, version)) {
+            if (strict) {
+                mStatus->SetCode(FbxStatusUnknownError, kCorrupted, mMessageName.Buffer());
+                return false;
             }
-        } else if (strict) {
-            mStatus->SetCode(FbxStatusUnknownError, kCorrupted, mMessageName.Buffer());
-            return false;
-        } else {
             version = 1000;
         }
     }
@@ -752,6 +836,19 @@ bool FbxFieldIO::FindBinarySections()
 
 bool FbxFieldIO::SelectSection(int index)
 {
+    return SelectSectionChecked(index, false);
+}
+
+bool FbxFieldIO::CheckSectionForUpdate()
+{
+    if (!SelectSectionChecked(0, true)) return false;
+    mCurrentSection = -1;
+    mRead->mStack.clear();
+    return true;
+}
+
+bool FbxFieldIO::SelectSectionChecked(int index, bool footerMayBeMissing)
+{
     if (!mRead || mCurrentSection >= 0) return false;
     if (index < 0 || index >= mSectionVersions.GetCount()) {
         mStatus->SetCode(FbxStatusUnknownError, "Section %d does not exist in %s", index, mMessageName.Buffer());
@@ -790,21 +887,28 @@ bool FbxFieldIO::SelectSection(int index)
         bool hasId = FieldGetInstanceCount("FileId") > 0 || FieldGetInstanceCount("Source") > 0;
         bool hasTime = FieldGetInstanceCount("CreationTime") > 0;
         bool ok = true;
+        bool timeRead = false;
         if (hasTime) {
             FbxString text = FieldReadNamedS("CreationTime");
             FbxLocalTime t;
-            if (std::sscanf(text, "%d-%d-%d %d:%d:%d:%d", &t.mYear, &t.mMonth, &t.mDay, &t.mHour, &t.mMinute,
-                            &t.mSecond, &t.mMillisecond) == 7)
-                mCreationTime = t;
+            timeRead = ReadCreationTimeText(text.Buffer(), t);
+            if (timeRead) mCreationTime = t;
         }
-        if (hasId && hasTime && FieldReadBegin("FileId")) {
+        // An id is checked against the time it is made from: a time that
+        // cannot be read checks nothing.
+        if (hasId && hasTime && !timeRead) {
+            ok = false;
+        } else if (hasId && hasTime && FieldReadBegin("FileId")) {
             int size = 0;
             const void* id = FieldReadR(&size);
             unsigned char expectedId[16], expectedCode[16];
             FbxFooterCode(mCreationTime, true, expectedId);
             FbxFooterCode(mCreationTime, false, expectedCode);
-            ok = size == 16 && std::memcmp(id, expectedId, 16) == 0 && contentEnd + 16 <= mRead->mFile.size() &&
-                 std::memcmp(mRead->mFile.data() + contentEnd, expectedCode, 16) == 0;
+            const bool footerMissing = footerMayBeMissing && index == mSectionVersions.GetCount() - 1 &&
+                                       contentEnd == mRead->mFile.size();
+            ok = size == 16 && std::memcmp(id, expectedId, 16) == 0 &&
+                 (footerMissing || (contentEnd + 16 <= mRead->mFile.size() &&
+                                    std::memcmp(mRead->mFile.data() + contentEnd, expectedCode, 16) == 0));
             FieldReadEnd();
         } else if (!hasId && !hasTime) {
             ok = !(index == mSectionVersions.GetCount() - 1 && contentEnd + 16 <= mRead->mFile.size());

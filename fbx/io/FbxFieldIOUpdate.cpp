@@ -40,6 +40,12 @@ bool FbxFieldIO::ProjectOpenForUpdate(const char* name, FbxReader* reader)
         FullReset();
         return false;
     }
+    // What the reader refuses as corrupted is refused here too; only the
+    // footer this update writes may be missing after the last section.
+    if (!CheckSectionForUpdate()) {
+        FullReset();
+        return false;
+    }
     mAccessMode = 2;
     return true;
 }

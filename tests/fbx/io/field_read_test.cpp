@@ -156,6 +156,14 @@ TEST(FieldRead, TextHeadVersionsAndRefusals)
         {"; FBX 7.4.0 project file\n", false, false, 7400, 6},
         {"; FBX 8.0.0 project file\n", true, false, 8000, 6},
         {"hello\n", true, false, 0, 1},
+        {"; FBX 7.4.0 Project FILE\n", true, true, 7400, 0},
+        // Numbers past an int, or a version past one, name no version.
+        {"; FBX 70000000.4.0 project file\n", true, false, 0, 1},
+        {"; FBX 2147483.6.47 project file\n", true, false, 0, 6},
+        {"; FBX 2147483.6.48 project file\n", true, false, 0, 1},
+        {"; FBX -2147484.0.0 project file\n", true, false, 0, 1},
+        {"; FBX 7.4.99999999999 project file\n", true, false, 0, 1},
+        {"; FBX 99999999999.4 project file\n", true, false, 0, 1},
     };
     for (const Case& c : cases) {
         std::string name = folder.File("head.fbx");

@@ -155,6 +155,50 @@ TEST(SectionUpdate, AFailedUpdateLeavesTheFileAsItWas)
     EXPECT_EQ(names, (std::vector<std::string>{"kept.fbx", "single.fbx"}));
 }
 
+TEST(SectionUpdate, AFileTheReaderRefusesAsCorruptedIsNotUpdated)
+{
+    TestFolder folder;
+    const std::string path = folder.File("damaged.fbx");
+    const std::string whole = WriteOneSection(path);
+    size_t contentEnd = 27;
+    while (Word32At(whole, contentEnd) != 0) contentEnd = Word32At(whole, contentEnd);
+    contentEnd += 13;
+    const size_t id = whole.find("FileId") + 6 + 1 + 4;  // the name, 'R' and the size before the 16 bytes
+    const size_t time = whole.find("2025-06-07 00:00:");
+    ASSERT_NE(time, std::string::npos);
+    auto changed = [&](size_t at, const std::string& bytes) {
+        return whole.substr(0, at) + bytes + whole.substr(at + bytes.size());
+    };
+    // A year past an int that wraps to 2025 must not pass for 2025.
+    const std::string wrappedYear = "4294969321-6-7 0:0:" + whole.substr(time + 17, 2) + ":0";
+    ASSERT_EQ(wrappedYear.size(), 23u);
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } rows[] = {
+        {"FileId changed", changed(id + 15, std::string(1, static_cast<char>(whole[id + 15] ^ 1)))},
+        {"footer code changed", changed(contentEnd, std::string(1, static_cast<char>(whole[contentEnd] ^ 1)))},
+        {"footer cut short", whole.substr(0, contentEnd + 5)},
+        {"creation time past an int", changed(time, wrappedYear)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        folder.Write("damaged.fbx", std::vector<uint8_t>(row.bytes.begin(), row.bytes.end()));
+        FbxStatus readStatus;
+        {
+            FbxFieldIO reader(&readStatus);
+            reader.SetFbx7Mode(true);
+            EXPECT_FALSE(reader.ProjectOpen(path.c_str()));
+        }
+        EXPECT_EQ(readStatus.GetCode(), FbxStatusInvalidFile);
+        FbxStatus status;
+        EXPECT_FALSE(AddSection(path, false, "more", status));
+        EXPECT_EQ(status.GetCode(), FbxStatusInvalidFile) << status.GetMessage().Buffer();
+        EXPECT_EQ(ReadWholeFile(path), row.bytes);
+    }
+}
+
 TEST(SectionUpdate, OnlyPlainBinaryFilesTakeFurtherSections)
 {
     TestFolder folder;
