@@ -51,6 +51,15 @@ bool AddSection(const std::string& path, bool replaceLast, const char* content, 
     return io.CloseFile();
 }
 
+// Where section 0's content ends: after the null record that closes its top
+// level, where the footer starts.
+size_t ContentEnd(const std::string& bytes)
+{
+    size_t at = 27;
+    while (Word32At(bytes, at) != 0) at = Word32At(bytes, at);
+    return at + 13;
+}
+
 // The Content field of every section, in order; "!" for a section that
 // cannot be selected.
 std::vector<std::string> Contents(const std::string& path)
@@ -96,9 +105,7 @@ TEST(SectionUpdate, ALastSectionWithoutFooterGetsOneFirst)
     const std::string path = folder.File("cut.fbx");
     const std::string whole = WriteOneSection(path);
     // Cut right after the null record that ends the top level: no footer.
-    size_t at = 27;
-    while (Word32At(whole, at) != 0) at = Word32At(whole, at);
-    const std::string cut = whole.substr(0, at + 13);
+    const std::string cut = whole.substr(0, ContentEnd(whole));
     folder.Write("cut.fbx", std::vector<uint8_t>(cut.begin(), cut.end()));
     FbxStatus status;
     ASSERT_TRUE(AddSection(path, false, "second", status)) << status.GetMessage().Buffer();
@@ -160,9 +167,7 @@ TEST(SectionUpdate, AFileTheReaderRefusesAsCorruptedIsNotUpdated)
     TestFolder folder;
     const std::string path = folder.File("damaged.fbx");
     const std::string whole = WriteOneSection(path);
-    size_t contentEnd = 27;
-    while (Word32At(whole, contentEnd) != 0) contentEnd = Word32At(whole, contentEnd);
-    contentEnd += 13;
+    const size_t contentEnd = ContentEnd(whole);
     const size_t id = whole.find("FileId") + 6 + 1 + 4;  // the name, 'R' and the size before the 16 bytes
     const size_t time = whole.find("2025-06-07 00:00:");
     ASSERT_NE(time, std::string::npos);
