@@ -1,5 +1,6 @@
 #include "fbx/scene/FbxDocument.h"
 
+#include "fbx/anim/FbxAnimLayer.h"
 #include "fbx/anim/FbxAnimStack.h"
 #include "fbx/base/FbxMemory.h"
 #include "fbx/object/FbxManager.h"
@@ -181,7 +182,7 @@ int FbxDocument::LoadMembersContent(FbxStatus* status) { return ForEachMemberCon
 
 FbxObject* FbxDocument::FindAnimStack(const char* name) const
 {
-    FbxClassId stack = FbxManager::FindClass("FbxAnimStack");
+    FbxClassId stack = FbxAnimStack::ClassId;
     return stack.IsValid() ? RootProperty().FindSrcObject(FbxCriteria::ObjectType(stack), name, 0) : nullptr;
 }
 
@@ -193,8 +194,8 @@ bool FbxDocument::CreateAnimStack(const char* name, FbxStatus* status)
         return false;
     }
     FbxManager* manager = GetFbxManager();
-    FbxClassId stackClass = FbxManager::FindClass("FbxAnimStack");
-    FbxClassId layerClass = FbxManager::FindClass("FbxAnimLayer");
+    FbxClassId stackClass = FbxAnimStack::ClassId;
+    FbxClassId layerClass = FbxAnimLayer::ClassId;
     FbxObject* stack = manager && stackClass.IsValid() ? manager->CreateObject(stackClass, name, this) : nullptr;
     FbxObject* layer = stack && layerClass.IsValid() ? manager->CreateObject(layerClass, "Layer0", this) : nullptr;
     FbxCollection* stackCollection = FbxCast<FbxCollection>(stack);
@@ -217,7 +218,7 @@ bool FbxDocument::RemoveAnimStack(const char* name)
 void FbxDocument::FillAnimStackNameArray(FbxArray<FbxString*>& names)
 {
     names.DeleteStringsAndClear();
-    FbxClassId stack = FbxManager::FindClass("FbxAnimStack");
+    FbxClassId stack = FbxAnimStack::ClassId;
     if (!stack.IsValid()) return;
     const FbxCriteria criteria = FbxCriteria::ObjectType(stack);
     for (int i = 0; i < RootProperty().GetSrcObjectCount(criteria); ++i) {

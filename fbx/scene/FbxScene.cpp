@@ -1,6 +1,7 @@
 #include "fbx/scene/FbxScene.h"
 
 #include "fbx/anim/FbxAnimEvaluator.h"
+#include "fbx/anim/FbxAnimStack.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxGlobalCameraSettings.h"
@@ -15,14 +16,6 @@ FBX_OBJECT_IMPLEMENT(FbxScene)
 
 
 namespace {
-
-// Classes of other parts of the model, found by their registered names so
-// that the scene works with whichever of them are present.
-FbxObject* CreateOfClass(FbxManager* manager, const char* className, const char* name, FbxObject* container)
-{
-    FbxClassId id = FbxManager::FindClass(className);
-    return manager && id.IsValid() ? manager->CreateObject(id, name, container) : nullptr;
-}
 
 const char* const kAttributeClasses[22] = {
     "FbxNodeAttribute", "FbxNull", "FbxMarker", "FbxSkeleton", "FbxMesh", "FbxNurbs", "FbxPatch", "FbxCamera",
@@ -53,7 +46,7 @@ void FbxScene::Construct(const FbxObject* from)
 
 FbxObject* FbxScene::CreateEvaluator()
 {
-    return CreateOfClass(GetFbxManager(), "FbxAnimEvalClassic", "FbxCoreSceneEvaluator", this);
+    return FbxAnimEvalClassic::Create(this, "FbxCoreSceneEvaluator");
 }
 
 void FbxScene::ResetEvaluator(FbxObject* evaluator) const
@@ -139,7 +132,7 @@ FbxGlobalSettings* FbxScene::GetGlobalSettings() const
 FbxObject* FbxScene::GetActiveAnimStack()
 {
     if (mActiveAnimStack) return mActiveAnimStack;
-    FbxClassId stackClass = FbxManager::FindClass("FbxAnimStack");
+    FbxClassId stackClass = FbxAnimStack::ClassId;
     if (!stackClass.IsValid()) return nullptr;
     const int count = RootProperty().GetSrcObjectCount(stackClass);
     if (count > 1) {
