@@ -156,6 +156,27 @@ void WriteFile(const fs::path& path, const std::string& text) {
   std::ofstream(path) << text;
 }
 
+// One include planted in a file of an empty tree, and whether it may stand.
+struct PlantedInclude {
+  const char* file;
+  const char* header;
+  bool allowed;
+};
+
+// Plants each include on its own and checks that it passes or is reported.
+template <size_t N>
+void ExpectPlantedIncludes(const PlantedInclude (&cases)[N]) {
+  for (const PlantedInclude& c : cases) {
+    char pattern[] = "/tmp/veldrun-layers-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root(pattern);
+    WriteFile(root / c.file, std::string("#include \"") + c.header + "\"\n");
+    const auto found = FindUpwardIncludes(root);
+    fs::remove_all(root);
+    EXPECT_EQ(found.empty(), c.allowed) << c.file << " includes " << c.header;
+  }
+}
+
 }  // namespace
 
 TEST(Layers, NoFolderIncludesOneAboveIt) {
@@ -187,12 +208,7 @@ TEST(Layers, PlantedUpwardIncludeIsReportedWithFileAndLine) {
 // The model side's folders keep their own order: each include below is
 // planted on its own and either passes or is reported.
 TEST(Layers, ModelSideFoldersIncludeOnlyTheLayersBelow) {
-  struct Case {
-    const char* file;
-    const char* header;
-    bool allowed;
-  };
-  const Case cases[] = {
+  const PlantedInclude cases[] = {
       {"mmd/io/Reader.cpp", "mmd/bake/Bake.h", false},
       {"mmd/physics/World.cpp", "mmd/io/PMXImporter.h", false},
       {"mmd/model/Record.h", "mmd/pose/BonePose.h", false},
@@ -222,26 +238,13 @@ TEST(Layers, ModelSideFoldersIncludeOnlyTheLayersBelow) {
       {"mmd/io/Reader.cpp", "fuzz/FuzzInput.h", false},
       {"cli/Convert.cpp", "bench/BenchSupport.h", false},
   };
-  for (const Case& c : cases) {
-    char pattern[] = "/tmp/veldrun-layers-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path root(pattern);
-    WriteFile(root / c.file, std::string("#include \"") + c.header + "\"\n");
-    const auto found = FindUpwardIncludes(root);
-    fs::remove_all(root);
-    EXPECT_EQ(found.empty(), c.allowed) << c.file << " includes " << c.header;
-  }
+  ExpectPlantedIncludes(cases);
 }
 
 // The scene and animation folders are one layer: they include each other
 // freely, and the layers above and below see them as one.
 TEST(Layers, SceneAndAnimationFoldersAreOneLayer) {
-  struct Case {
-    const char* file;
-    const char* header;
-    bool allowed;
-  };
-  const Case cases[] = {
+  const PlantedInclude cases[] = {
       {"fbx/scene/FbxNode.cpp", "fbx/anim/FbxAnimEvaluator.h", true},
       {"fbx/anim/FbxAnimStack.h", "fbx/scene/FbxDocument.h", true},
       {"tests/fbx/scene/node_test.cpp", "fbx/anim/FbxAnimCurve.h", true},
@@ -253,13 +256,5 @@ TEST(Layers, SceneAndAnimationFoldersAreOneLayer) {
       {"fbx/scene/FbxNode.cpp", "fbx/io/FbxExporter.h", false},
       {"tests/fbx/anim/x_test.cpp", "tests/fbx/io/ManagerTestSupport.h", false},
   };
-  for (const Case& c : cases) {
-    char pattern[] = "/tmp/veldrun-layers-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path root(pattern);
-    WriteFile(root / c.file, std::string("#include \"") + c.header + "\"\n");
-    const auto found = FindUpwardIncludes(root);
-    fs::remove_all(root);
-    EXPECT_EQ(found.empty(), c.allowed) << c.file << " includes " << c.header;
-  }
+  ExpectPlantedIncludes(cases);
 }
