@@ -376,4 +376,26 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(\[Error\] IK bone 34:ik0: links 33, iterations 1024; the model's IK needs 1013863 bone )"}),
     [](const ::testing::TestParamInfo<IKWorkCase>& info) { return std::string(info.param.name); });
 
+// --- Names holding control characters: the console shows them as "\xNN",
+// so the terminal gets no escape sequence, while the scene keeps the bytes.
+TEST(HostileValue, ControlCharactersInNamesNeverReachTheTerminal) {
+  PmxModel pmx = MannequinPmxModel();
+  PmxMorph morph;
+  morph.name = "e\x1b[31m";
+  morph.type = 1;
+  morph.vertices.push_back(PmxVertexOffset{0, {0.0f, 0.1f, 0.0f}});
+  pmx.morphs.push_back(morph);
+  ASSERT_FALSE(pmx.materials.empty());
+  pmx.materials[0].name = "m\x07\xc2\x9b" "2J";
+  Conversion run(OneBoneKey(3), pmx);
+  const ProcessResult r = run.Run();
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  for (const char* raw : {"\x1b", "\x07", "\xc2\x9b"}) EXPECT_EQ(r.out.find(raw), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"(e\x1b[31m)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"(m\x07\x9b2J)"), std::string::npos) << r.out;
+  const std::string fbx = ReadText(run.dir.File("m.fbx"));
+  EXPECT_NE(fbx.find("e\x1b[31m"), std::string::npos);
+}
+
 }  // namespace hostile_test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "core/Console.h"
@@ -92,5 +93,43 @@ TEST(Console, BytesThatAreNotUtf8AreReplaced) {
   // A code page 932 name handed to the 8-bit call by mistake.
   EXPECT_EQ(Captured([] { ConsolePrint("name %s", "\x89\x45"); }), "name \xef\xbf\xbd" "E\n");
 }
+
+struct ControlCase {
+  const char* name;
+  std::function<void()> print;
+  std::string line;
+};
+
+void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.name; }
+
+class ConsoleControls : public ::testing::TestWithParam<ControlCase> {};
+
+// A name holding control characters reaches the terminal as visible text:
+// an escape sequence in a morph name must not recolour or move the cursor,
+// and a newline inside a name must not start a line of its own.
+TEST_P(ConsoleControls, PrintVisibly) { EXPECT_EQ(Captured(GetParam().print), GetParam().line); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ConsoleControls,
+    ::testing::Values(
+        ControlCase{"EscapeInWideName", [] { ConsolePrintW(u"Morph %s", u"e\x1b[31m"); }, "Morph e\\x1b[31m\n"},
+        ControlCase{"EscapeInNarrowName", [] { ConsolePrint("Bone %s", "a\x1b]0;t\x07"); },
+                    "Bone a\\x1b]0;t\\x07\n"},
+        ControlCase{"TabCarriageReturnNewline", [] { ConsolePrintW(u"[%s]", u"a\tb\rc\nd"); },
+                    "[a\\x09b\\x0dc\\x0ad]\n"},
+        ControlCase{"NewlineEndingAName", [] { ConsolePrint("Open VMD %s", "w.vmd\n"); }, "Open VMD w.vmd\\x0a\n"},
+        ControlCase{"DeleteAndC1", [] { ConsolePrintW(u"%s|%s", u"\x7f", u"\x9b" "2J\x85"); },
+                    "\\x7f|\\x9b2J\\x85\n"},
+        ControlCase{"C1OnTheNarrowCall", [] { ConsolePrint("%s", "\xc2\x9b" "31m \xc2\xa0"); }, "\\x9b31m \xc2\xa0\n"},
+        ControlCase{"NulCharacter", [] { ConsolePrintW(u"<%c>", 0); }, "<\\x00>\n"},
+        ControlCase{"JapaneseAndBackslashStay", [] { ConsolePrintW(u"%s", u"右腕\\x1b"); }, "右腕\\x1b\n"},
+        // The format's own newline ends the line as before; one that a name
+        // brings does not.
+        ControlCase{"FormatNewlineKept", [] { ConsolePrintW(u"CreateAnimation %s\n", u"a\x1b"); },
+                    "CreateAnimation a\\x1b\n\n"},
+        ControlCase{"NameNewlineBeforeFormatNewline", [] { ConsolePrint("%s\n", "x\n"); }, "x\\x0a\n\n"},
+        ControlCase{"LongLineCutThenShown", [] { ConsolePrint("%s\x1b", std::string(3000, 'z').c_str()); },
+                    std::string(1021, 'z') + "..." + std::string(1021, 'z') + "\\x1b\n"}),
+    [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
