@@ -133,11 +133,13 @@ void ApplyVertexScale(ConversionRun& run) {
   if (run.model) ApplyVertexScaleForHeight(run.config, run.model->boundingBoxSize.y);
 }
 
-// Every motion's bake fits: its frame numbers in a frame index and its
-// recording in the memory the process can still get. Checked before
-// anything is written, so a motion too long leaves no partial output.
+// Every motion's bake fits: its frame numbers in a frame index, its
+// recording in the memory the machine can give (the recordings of the
+// motions before it stay held). Checked before anything is written, so a
+// run refused leaves no partial output.
 bool CheckBakeBudgets(ConversionRun& run) {
   const uint64_t available = Platform::MemoryAvailableBytes();
+  uint64_t held = 0;
   for (const SharedHandle<VMDMotion>& motion : run.motions) {
     const BakeBudget budget = EstimateBake(*run.model, *motion, run.config);
     const NarrowString path = WideToUtf8(motion->path);
@@ -146,13 +148,15 @@ bool CheckBakeBudgets(ConversionRun& run) {
                    budget.lastFrame, kLargestBakeFrame);
       return false;
     }
-    if (budget.bytes > available) {
+    const uint64_t left = available > held ? available - held : 0;
+    if (budget.bytes > left) {
       constexpr uint64_t kMB = 1024 * 1024;
       ConsolePrint("[Error] Motion %s: last frame %u needs %llu MB to bake, %llu MB available.", path.c_str(),
                    budget.lastFrame, static_cast<unsigned long long>((budget.bytes + kMB - 1) / kMB),
-                   static_cast<unsigned long long>(available / kMB));
+                   static_cast<unsigned long long>(left / kMB));
       return false;
     }
+    held += budget.bytes;
   }
   return true;
 }

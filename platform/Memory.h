@@ -11,9 +11,23 @@ namespace VELDRUN::Platform {
 // kernel without them simply ignores it.
 void AdviseHugePages(void* block, size_t bytes);
 
-// Bytes the process can still hope to allocate: the machine's memory (RAM
-// and swap) less what the process holds, and no more than the address-space
-// and data limits less what it maps. 0 when nothing is left.
+// Where the memory the machine can give is read: the kernel's estimate of
+// what can be allocated without swapping, and the memory limits of the
+// process's control groups (v1 and v2), found through its mounts.
+struct MemorySources {
+  const char* meminfo = "/proc/meminfo";
+  const char* selfCgroup = "/proc/self/cgroup";
+  const char* mountinfo = "/proc/self/mountinfo";
+};
+
+// Bytes the machine can give the process now: MemAvailable, no more than
+// any control group's limit less its usage (reclaimable file pages aside)
+// at the process's group or above it. UINT64_MAX when nothing is known.
+uint64_t MachineMemoryAvailableBytes(const MemorySources& sources);
+
+// Bytes the process can still allocate: MachineMemoryAvailableBytes of the
+// running system, and no more than the address-space and data limits less
+// what it maps. 0 when nothing is left.
 uint64_t MemoryAvailableBytes();
 
 // Prints "Out of memory." and ends the process with exit code 2 at once.

@@ -88,6 +88,12 @@ VmdDocument OneMorphKey(uint32_t frame) {
   return vmd;
 }
 
+// Two motions of this length on the sample model need about 230 MB each to
+// bake: each fits under this address-space limit with the few tens of MB the
+// converter maps when it checks, both together do not.
+constexpr uint32_t kSumTestFrames = 30000;
+constexpr int kSumTestLimitMB = 400;
+
 struct FrameCase {
   const char* name;
   VmdDocument motion;
@@ -375,6 +381,41 @@ INSTANTIATE_TEST_SUITE_P(
         IKWorkCase{"JustOverTheBound", false, ChainModel(1, 33, 1024, true),
                    R"(\[Error\] IK bone 34:ik0: links 33, iterations 1024; the model's IK needs 1013863 bone )"}),
     [](const ::testing::TestParamInfo<IKWorkCase>& info) { return std::string(info.param.name); });
+
+// --- Memory. The recordings of all motions stay held until the scene is
+// written: two motions that each fit the memory at hand but not together
+// are refused, naming the second with what the first leaves of it.
+TEST(HostileMemory, MotionsThatFitOnlyOneByOneAreRefused) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
+#else
+  TestFolder dir;
+  const std::string model = dir.Write("m.pmx", WritePmx(MannequinPmxModel()));
+  const std::string first = dir.Write("a.vmd", WriteVmd(OneMorphKey(kSumTestFrames)));
+  const std::string second = dir.Write("b.vmd", WriteVmd(OneMorphKey(kSumTestFrames)));
+  const std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v \"$1\" && shift && exec \"$@\"", "sh",
+                                      std::to_string(kSumTestLimitMB * 1024), VeldrunExecutable(), model, first,
+                                      second};
+  ProcessOptions options;
+  options.workingDirectory = dir.path();
+  options.timeoutSeconds = 60;
+  const ProcessResult r = RunProcess(argv, options);
+  ASSERT_TRUE(r.started);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m,
+                                std::regex(R"(\[Error\] Motion .*/b\.vmd: last frame [0-9]+ needs ([0-9]+) MB to bake, )"
+                                           R"(([0-9]+) MB available\.)")))
+      << r.out;
+  // What the second motion found is what the first left.
+  EXPECT_LT(std::stoull(m[2]), std::stoull(m[1]));
+  EXPECT_EQ(r.out.find("Export FBX."), std::string::npos) << r.out;
+  std::vector<std::string> expected{"a.vmd", "b.vmd", "m.pmx"};
+  EXPECT_EQ(NamesIn(dir.path()), expected);
+#endif
+}
 
 // --- Names holding control characters: the console shows them as "\xNN",
 // so the terminal gets no escape sequence, while the scene keeps the bytes.

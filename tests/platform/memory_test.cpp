@@ -1,0 +1,152 @@
+// The memory the machine can give: the kernel's MemAvailable and the
+// control groups' limits, read from files laid out as the kernel shows them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Memory.h"
+
+using namespace VELDRUN::Platform;
+namespace fs = std::filesystem;
+
+namespace memory_test {
+
+constexpr uint64_t kMB = 1024 * 1024;
+constexpr uint64_t kUnknown = UINT64_MAX;
+
+struct FakeFile {
+  const char* path;  // under the fake system's folder
+  std::string text;
+};
+
+struct MemoryCase {
+  const char* name;
+  std::vector<FakeFile> files;  // "@" in a text stands for the fake system's folder
+  uint64_t expected;
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
+
+// A 24 GB machine with 16 GB that it can give (its swap and what the
+// process holds do not count).
+const char kMeminfo16G[] =
+    "MemTotal:       25165824 kB\nMemFree:         3145728 kB\nMemAvailable:   16777216 kB\n"
+    "SwapTotal:       8388608 kB\nSwapFree:        8388608 kB\n";
+
+// Mount tables of a unified (v2) system and of a v1 memory controller,
+// with the optional fields and the super options the kernel writes.
+const char kUnifiedMounts[] =
+    "22 1 0:21 / /proc rw,nosuid - proc proc rw\n"
+    "31 22 0:28 / @/cgroup rw,nosuid shared:9 - cgroup2 cgroup2 rw,nsdelegate\n";
+const char kV1Mounts[] =
+    "31 22 0:28 / @/cgroup rw,relatime - tmpfs tmpfs rw,mode=755\n"
+    "32 31 0:29 / @/cgroup/cpu rw,relatime - cgroup cgroup rw,cpu\n"
+    "35 31 0:32 / @/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n";
+// A container that sees its own group as the memory hierarchy's root.
+const char kV1NestedMounts[] = "35 31 0:32 /docker/c1 @/mem rw,relatime - cgroup cgroup rw,memory\n";
+
+class MachineMemory : public ::testing::TestWithParam<MemoryCase> {};
+
+TEST_P(MachineMemory, IsWhatTheKernelAndTheGroupsLeave) {
+  char folder[] = "/tmp/veldrun-memory-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string root = folder;
+  for (const FakeFile& file : GetParam().files) {
+    const fs::path path = root + "/" + file.path;
+    fs::create_directories(path.parent_path());
+    std::string text = file.text;
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) text.replace(at, 1, root);
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  const std::string meminfo = root + "/proc/meminfo";
+  const std::string cgroup = root + "/proc/self/cgroup";
+  const std::string mounts = root + "/proc/self/mountinfo";
+  MemorySources sources;
+  sources.meminfo = meminfo.c_str();
+  sources.selfCgroup = cgroup.c_str();
+  sources.mountinfo = mounts.c_str();
+  EXPECT_EQ(MachineMemoryAvailableBytes(sources), GetParam().expected);
+  fs::remove_all(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, MachineMemory,
+    ::testing::Values(
+        MemoryCase{"MemAvailableNotTotalPlusSwap", {{"proc/meminfo", kMeminfo16G}}, 16384 * kMB},
+        MemoryCase{"NoMeminfoIsUnknown", {}, kUnknown},
+        // 1 GB limit, 400 MB charged of which 100 MB are inactive file pages.
+        MemoryCase{"UnifiedGroupLimit",
+                   {{"proc/meminfo", kMeminfo16G},
+                    {"proc/self/mountinfo", kUnifiedMounts},
+                    {"proc/self/cgroup", "0::/job/run\n"},
+                    {"cgroup/job/run/memory.max", "1073741824\n"},
+                    {"cgroup/job/run/memory.current", "419430400\n"},
+                    {"cgroup/job/run/memory.stat", "anon 314572800\nfile 104857600\ninactive_file 104857600\n"}},
+                   724 * kMB},
+        // The group itself has no limit; its parent's is the one that holds.
+        MemoryCase{"UnifiedParentLimit",
+                   {{"proc/meminfo", kMeminfo16G},
+                    {"proc/self/mountinfo", kUnifiedMounts},
+                    {"proc/self/cgroup", "0::/job/run\n"},
+                    {"cgroup/job/run/memory.max", "max\n"},
+                    {"cgroup/job/run/memory.current", "100\n"},
+                    {"cgroup/job/memory.max", "536870912\n"},
+                    {"cgroup/job/memory.current", "209715200\n"}},
+                   312 * kMB},
+        MemoryCase{"UnifiedWithoutLimit",
+                   {{"proc/meminfo", kMeminfo16G},
+                    {"proc/self/mountinfo", kUnifiedMounts},
+                    {"proc/self/cgroup", "0::/\n"},
+                    {"cgroup/memory.current", "5000\n"}},
+                   16384 * kMB},
+        MemoryCase{"UsageOverTheLimitLeavesNothing",
+                   {{"proc/meminfo", kMeminfo16G},
+                    {"proc/self/mountinfo", kUnifiedMounts},
+                    {"proc/self/cgroup", "0::/full\n"},
+                    {"cgroup/full/memory.max", "1000\n"},
+                    {"cgroup/full/memory.current", "5000\n"}},
+                   0},
+        // Hybrid layout: the v1 memory controller limits, the unlimited root
+        // (a page-rounded 2^63) does not.
+        MemoryCase{"V1MemoryController",
+                   {{"proc/meminfo", kMeminfo16G},
+                    {"proc/self/mountinfo", kV1Mounts},
+                    {"proc/self/cgroup", "9:name=systemd:/\n4:memory:/api/p1\n3:cpu,cpuacct:/\n0::/\n"},
+                    {"cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"},
+                    {"cgroup/memory/memory.usage_in_bytes", "4698341376\n"},
+                    {"cgroup/memory/api/p1/memory.limit_in_bytes", "2147483648\n"},
+                    {"cgroup/memory/api/p1/memory.usage_in_bytes", "1610612736\n"},
+                    {"cgroup/memory/api/p1/memory.stat", "inactive_file 1\ntotal_inactive_file 104857600\n"}},
+                   612 * kMB},
+        MemoryCase{"V1GroupAtTheMountRoot",
+                   {{"proc/meminfo", kMeminfo16G},
+                    {"proc/self/mountinfo", kV1NestedMounts},
+                    {"proc/self/cgroup", "4:memory:/docker/c1\n"},
+                    {"mem/memory.limit_in_bytes", "268435456\n"},
+                    {"mem/memory.usage_in_bytes", "67108864\n"}},
+                   192 * kMB}),
+    [](const ::testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
+
+// The running system: never more than MemAvailable says.
+TEST(MachineMemory, RunningSystemIsBoundByMemAvailable) {
+  std::FILE* f = std::fopen("/proc/meminfo", "r");
+  if (!f) GTEST_SKIP() << "no /proc/meminfo";
+  std::fclose(f);
+  const uint64_t available = MemoryAvailableBytes();
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  ASSERT_GT(pages, 0);
+  EXPECT_LE(available, static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize));
+}
+
+}  // namespace memory_test
