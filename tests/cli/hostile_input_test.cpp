@@ -382,6 +382,32 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(\[Error\] IK bone 34:ik0: links 33, iterations 1024; the model's IK needs 1013863 bone )"}),
     [](const ::testing::TestParamInfo<IKWorkCase>& info) { return std::string(info.param.name); });
 
+// --- Physics work. Frame rate, solver iterations and warm-up time, each
+// within its range, multiply: together they would step the world for hours.
+// The run is refused with a line naming the settings and the work.
+TEST(HostilePhysicsWork, SettingsThatMultiplyAreRefusedBeforeTheBake) {
+  Conversion run(OneBoneKey(120));
+  const XmlConfigWriter config = XmlConfigWriter()
+                                     .Bullet("framePerSecond", "1200")
+                                     .Bullet("worldSolverInfoNumIterations", "1000")
+                                     .Global("animAwakeWaitingTime", "600");
+  ASSERT_TRUE(config.WriteTo(run.dir.File("m.veldrun.xml")));
+  ProcessOptions options;
+  options.timeoutSeconds = 30;
+  const ProcessResult r = run.Run({}, options);
+  ASSERT_TRUE(r.started);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  // (1 + 2 x 600 x 30 + 1) whole frames and 121 frames, 40 steps each.
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex(R"((^|\n)\[Error\] framePerSecond 1200, worldSolverInfoNumIterations 1000, )"
+                        R"(animAwakeWaitingTime 600: the bakes need 1444920 physics steps of 1000 solver iterations )"
+                        R"(over [0-9]+ rigid bodies and [0-9]+ joints, [0-9]+ solver passes, at most 10000000000\.\n)")))
+      << r.out;
+  run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
+}
+
 // --- Memory. The recordings of all motions stay held until the scene is
 // written: two motions that each fit the memory at hand but not together
 // are refused, naming the second with what the first leaves of it.

@@ -1,0 +1,70 @@
+// Refuses a run whose bakes would step the physics world more than
+// kPhysicsWorkPerRunLimit solver passes.
+#include "mmd/bake/PhysicsBudget.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+
+#include "core/Console.h"
+#include "mmd/bake/Bake.h"
+#include "mmd/physics/PhysicsWorld.h"
+
+namespace VELDRUN {
+namespace {
+
+uint64_t AddPhysicsWork(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+uint64_t MultiplyPhysicsWork(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
+
+}  // namespace
+
+uint64_t BakePhysicsSteps(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config) {
+  const PhysicsWorld* world = model.physicsWorld.get();
+  if (!world || !world->dynamicsWorld) return 0;
+  const int32_t rate = world->framePerSecond >= 1 ? world->framePerSecond : 60;
+  // Warm-up and settling step whole 1/30 s frames (none below 30 steps a
+  // second); the frames step once per sub-step.
+  const uint64_t frameSteps = static_cast<uint64_t>(std::max(world->framePerSecond, 0) / 30);
+  const uint64_t subSteps = static_cast<uint64_t>(std::max(rate / 30, 1));
+  const int64_t awake = config.globalSettings.animAwakeWaitingTime;
+  uint64_t wholeFrames = model.physicsEnabled ? 1 : 0;
+  if (awake > 0) wholeFrames += 2 * static_cast<uint64_t>(awake) * 30 + 1;
+  const uint64_t frames = EstimateBake(model, motion, config).frames;
+  return AddPhysicsWork(MultiplyPhysicsWork(wholeFrames, frameSteps), MultiplyPhysicsWork(frames, subSteps));
+}
+
+PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
+                               const XMLConfig& config) {
+  PhysicsWork work;
+  const PhysicsWorld* world = model.physicsWorld.get();
+  if (!world || !world->dynamicsWorld) return work;
+  work.iterations = world->dynamicsWorld->getSolverInfo().m_numIterations;
+  if (model.physicsEnabled) {
+    work.bodies = model.rigidBodies.count;
+    work.joints = model.joints.count;
+  }
+  for (const SharedHandle<VMDMotion>& motion : motions)
+    if (motion) work.steps = AddPhysicsWork(work.steps, BakePhysicsSteps(model, *motion, config));
+  // A solver pass visits every body and joint; a world without them still
+  // runs its passes.
+  const uint64_t members = std::max<uint64_t>(uint64_t{work.bodies} + work.joints, 1);
+  work.total = MultiplyPhysicsWork(MultiplyPhysicsWork(work.steps, static_cast<uint64_t>(std::max(work.iterations, 1))),
+                                   members);
+  return work;
+}
+
+bool CheckPhysicsWork(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
+                      const XMLConfig& config) {
+  const PhysicsWork work = MeasurePhysicsWork(model, motions, config);
+  if (work.total <= kPhysicsWorkPerRunLimit) return true;
+  ConsolePrint(
+      "[Error] framePerSecond %d, worldSolverInfoNumIterations %d, animAwakeWaitingTime %d: the bakes need %llu "
+      "physics steps of %d solver iterations over %u rigid bodies and %u joints, %llu solver passes, at most %llu.",
+      config.bulletPhysics.framePerSecond, config.bulletPhysics.worldSolverInfoNumIterations,
+      config.globalSettings.animAwakeWaitingTime, static_cast<unsigned long long>(work.steps), work.iterations,
+      work.bodies, work.joints, static_cast<unsigned long long>(work.total),
+      static_cast<unsigned long long>(kPhysicsWorkPerRunLimit));
+  return false;
+}
+
+}  // namespace VELDRUN

@@ -1,0 +1,43 @@
+#pragma once
+// The physics work the bakes of a run will do, checked before anything is
+// written: frame rate, solver iterations and warm-up time each within their
+// range can still multiply into hours of stepping.
+#include <cstdint>
+
+#include "core/AlignedArray.h"
+#include "core/XMLConfig.h"
+#include "mmd/model/PMXModel.h"
+#include "mmd/motion/VMDMotion.h"
+
+namespace VELDRUN {
+
+// Solver passes over a body or joint one run may spend. Gene.pmx with its
+// two motions at the default settings needs about 2.8 million, a long dance
+// at four times the frame rate and ten times the iterations a few hundred
+// million; at 40 to 80 ns a pass a run at this bound steps for 7 to 14
+// minutes.
+constexpr uint64_t kPhysicsWorkPerRunLimit = 10000000000ull;
+
+struct PhysicsWork {
+  uint64_t steps = 0;       // Bullet steps of every motion's bake, warm-up and settling included
+  int32_t iterations = 0;   // solver iterations of each step
+  uint32_t bodies = 0;      // rigid bodies in the world
+  uint32_t joints = 0;      // joints in the world
+  uint64_t total = 0;       // steps x iterations x bodies and joints (at least 1), saturating
+};
+
+// Bullet steps of one motion's bake: the warm-up's first step and its
+// animAwakeWaitingTime x 30 frames, the settling's one frame more, each of
+// framePerSecond / 30 steps, and one step per sub-step of every frame.
+uint64_t BakePhysicsSteps(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config);
+
+// The work of baking every motion on the model, as the world was created.
+PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
+                               const XMLConfig& config);
+
+// False, with a line naming the settings and the work, when the bakes need
+// more than kPhysicsWorkPerRunLimit.
+bool CheckPhysicsWork(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
+                      const XMLConfig& config);
+
+}  // namespace VELDRUN

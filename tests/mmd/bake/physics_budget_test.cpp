@@ -1,0 +1,184 @@
+// The physics work of a run's bakes: the steps counted ahead are the steps
+// Bullet takes, and the bound sits far above what the real model and its
+// motions need at the default settings.
+#include <gtest/gtest.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/ConfigChain.h"
+#include "core/XMLConfig.h"
+#include "mmd/bake/Bake.h"
+#include "mmd/bake/PhysicsBudget.h"
+#include "mmd/io/PMXImporter.h"
+#include "mmd/physics/PhysicsWorld.h"
+#include "tests/fixtures/BoneModel.h"
+#include "tests/fixtures/LoadSupport.h"
+#include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/TextSupport.h"
+#include "tests/fixtures/VmdWriter.h"
+
+using namespace VELDRUN;
+using namespace VELDRUN::Testing;
+namespace fs = std::filesystem;
+
+namespace physics_budget_test {
+
+// One bone carrying a simulated sphere, joined to a second body on the root.
+PmxModel SwingModel() {
+  PmxModel m = OneTriangleModel("");
+  PmxBone root;
+  root.name = "root";
+  root.flags |= kPmxBoneMovable;
+  m.bones.push_back(root);
+  PmxBone hair;
+  hair.name = "hair";
+  hair.position[1] = 2;
+  hair.parent = 0;
+  m.bones.push_back(hair);
+  for (int i = 0; i < 2; ++i) {
+    PmxRigidBody body;
+    body.name = i ? "hair" : "root";
+    body.bone = i;
+    body.shape = 0;
+    body.size[0] = 0.2f;
+    body.position[1] = 2.0f * static_cast<float>(i);
+    body.mode = static_cast<uint8_t>(i);
+    m.bodies.push_back(body);
+  }
+  PmxJoint joint;
+  joint.name = "j";
+  joint.bodyA = 0;
+  joint.bodyB = 1;
+  m.joints.push_back(joint);
+  return m;
+}
+
+struct StepCase {
+  const char* name;
+  int32_t rate;
+  int32_t awake;
+  uint32_t lastFrame;
+  bool physics;
+  int32_t debugBegin = 0, debugEnd = 0;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
+class PhysicsSteps : public ::testing::TestWithParam<StepCase> {};
+
+// The count the check uses is the count of Bullet's own internal ticks over
+// a whole bake: warm-up, settling and every sub-step.
+TEST_P(PhysicsSteps, CountedAheadAsBulletTakesThem) {
+  const StepCase& c = GetParam();
+  XMLConfig config;
+  ApplyDefaultsAndForcedFlags(config);
+  config.bulletPhysics.framePerSecond = c.rate;
+  config.globalSettings.animAwakeWaitingTime = c.awake;
+  config.globalSettings.debugAnimBeginFrame = c.debugBegin;
+  config.globalSettings.debugAnimEndFrame = c.debugEnd;
+  auto world = std::make_shared<PhysicsWorld>();
+  world->Create(config);
+  auto model = std::make_shared<PMXModel>();
+  auto motion = std::make_shared<VMDMotion>();
+  VmdDocument vmd;
+  VmdBoneKey key;
+  key.name = "root";
+  key.frame = c.lastFrame;
+  vmd.bones.push_back(key);
+  {
+    QuietStdout quiet;
+    FileBuffer pmx = BufferOf(WritePmx(SwingModel()));
+    ASSERT_TRUE(PMXImporter::LoadBuffer(*model, config, WideString(u"/nonexistent/swing.pmx"), pmx, c.physics, world));
+    FileBuffer bytes = BufferOf(WriteVmd(vmd));
+    ASSERT_TRUE(motion->Parse(bytes));
+  }
+  AlignedArray<SharedHandle<VMDMotion>> motions;
+  motions.PushBack(motion);
+  const PhysicsWork work = MeasurePhysicsWork(*model, motions, config);
+
+  uint64_t ticks = 0;
+  world->dynamicsWorld->setInternalTickCallback(
+      [](btDynamicsWorld* w, btScalar) { ++*static_cast<uint64_t*>(w->getWorldUserInfo()); }, &ticks);
+  {
+    QuietStdout quiet;
+    BakeMotion(*model, *motion, config, BakeCallbacks{});
+  }
+  EXPECT_EQ(work.steps, ticks);
+  EXPECT_EQ(work.iterations, world->dynamicsWorld->getSolverInfo().m_numIterations);
+  EXPECT_EQ(work.bodies, c.physics ? 2u : 0u);
+  EXPECT_EQ(work.joints, c.physics ? 1u : 0u);
+  const uint64_t members = c.physics ? 3 : 1;
+  EXPECT_EQ(work.total, work.steps * static_cast<uint64_t>(work.iterations) * members);
+  model->Clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PhysicsSteps,
+    ::testing::Values(StepCase{"Defaults", 60, 3, 20, true}, StepCase{"FourSubSteps", 120, 1, 7, true},
+                      // 45 steps a second: one Bullet step per 1/30 s frame.
+                      StepCase{"OddRate", 45, 2, 5, true},
+                      // Below 30 a whole frame steps nothing, a sub-step once.
+                      StepCase{"SlowRate", 20, 1, 5, true}, StepCase{"NoWarmUp", 60, 0, 9, true},
+                      StepCase{"NegativeWarmUp", 60, -4, 3, true}, StepCase{"PhysicsOff", 90, 1, 4, false},
+                      StepCase{"DebugRange", 60, 1, 40, true, 10, 15}),
+    [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+
+// Gene.pmx with both of its motions: the default settings need a small
+// share of the bound; the settings of the report that led to the bound
+// (each within its own range) are refused.
+TEST(PhysicsWorkRealData, DefaultsFarBelowTheBoundHostileSettingsAbove) {
+  const fs::path folder = VELDRUN_REALDATA_DIR;
+  const fs::path modelPath = folder / "Gene.pmx";
+  if (!fs::exists(modelPath)) GTEST_SKIP() << "no real data";
+  struct Setting {
+    int32_t rate, iterations, awake;
+    uint64_t steps;
+  };
+  // Whole frames (1 + 2 x 30 x awake + 1) x rate / 30 and (121 + 301)
+  // frames x rate / 30 sub-steps.
+  for (const Setting& s : {Setting{60, 0, 3, 1572}, Setting{1200, 1000, 600, 2897040}}) {
+    SCOPED_TRACE(s.rate);
+    XMLConfig config;
+    ApplyDefaultsAndForcedFlags(config);
+    config.bulletPhysics.framePerSecond = s.rate;
+    config.bulletPhysics.worldSolverInfoNumIterations = s.iterations;
+    config.globalSettings.animAwakeWaitingTime = s.awake;
+    auto world = std::make_shared<PhysicsWorld>();
+    world->Create(config);
+    auto model = std::make_shared<PMXModel>();
+    AlignedArray<SharedHandle<VMDMotion>> motions;
+    {
+      QuietStdout quiet;
+      ASSERT_TRUE(PMXImporter::Load(*model, config, Wide(modelPath.string()), true, world));
+      for (const char* name : {"gene_stand.vmd", "gene_01_happy.vmd"}) {
+        auto motion = std::make_shared<VMDMotion>();
+        ASSERT_TRUE(motion->Load(Wide((folder / name).string())));
+        motions.PushBack(motion);
+      }
+    }
+    const PhysicsWork work = MeasurePhysicsWork(*model, motions, config);
+    EXPECT_EQ(work.bodies, 87u);
+    EXPECT_EQ(work.joints, 92u);
+    EXPECT_EQ(work.steps, s.steps);
+    if (s.rate == 60) {
+      EXPECT_EQ(work.iterations, 10);
+      EXPECT_LE(work.total, kPhysicsWorkPerRunLimit / 1000) << work.total;
+      EXPECT_TRUE(CheckPhysicsWork(*model, motions, config));
+    } else {
+      EXPECT_EQ(work.iterations, 1000);
+      testing::internal::CaptureStdout();
+      EXPECT_FALSE(CheckPhysicsWork(*model, motions, config));
+      EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                "[Error] framePerSecond 1200, worldSolverInfoNumIterations 1000, animAwakeWaitingTime 600: the bakes "
+                "need 2897040 physics steps of 1000 solver iterations over 87 rigid bodies and 92 joints, "
+                "518570160000 solver passes, at most 10000000000.\n");
+    }
+    model->Clear();
+  }
+}
+
+}  // namespace physics_budget_test
