@@ -68,6 +68,19 @@ struct Conversion {
   }
 };
 
+// A run that must be refused: it ends within 30 s, by itself, with exit
+// code 1.
+ProcessResult RunRefused(const Conversion& run, const std::vector<std::string>& extra = {}) {
+  ProcessOptions options;
+  options.timeoutSeconds = 30;
+  const ProcessResult r = run.Run(extra, options);
+  EXPECT_TRUE(r.started);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  return r;
+}
+
 VmdDocument OneBoneKey(uint32_t frame, float x = 0.0f) {
   VmdDocument vmd;
   VmdBoneKey key;
@@ -107,13 +120,7 @@ class HugeFrame : public ::testing::TestWithParam<FrameCase> {};
 TEST_P(HugeFrame, RefusedBeforeAnythingIsWritten) {
   const FrameCase& c = GetParam();
   Conversion run(c.motion);
-  ProcessOptions options;
-  options.timeoutSeconds = 30;
-  const ProcessResult r = run.Run({}, options);
-  ASSERT_TRUE(r.started);
-  ASSERT_FALSE(r.timedOut);
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.exitCode, 1) << r.out;
+  const ProcessResult r = RunRefused(run);
   EXPECT_TRUE(std::regex_search(r.out, std::regex(c.line))) << r.out;
   EXPECT_EQ(r.out.find("Export FBX."), std::string::npos) << r.out;
   run.ExpectNothingWritten({"m.pmx", "w.vmd"});
@@ -150,13 +157,7 @@ TEST_P(HostileSetting, RefusedWithKeyAndRange) {
   ASSERT_TRUE(c.config.WriteTo(run.dir.File(configName)));
   std::vector<std::string> extra;
   if (!c.perModelFile) extra = {"-conf", run.dir.File(configName)};
-  ProcessOptions options;
-  options.timeoutSeconds = 30;
-  const ProcessResult r = run.Run(extra, options);
-  ASSERT_TRUE(r.started);
-  ASSERT_FALSE(r.timedOut);
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.exitCode, 1) << r.out;
+  const ProcessResult r = RunRefused(run, extra);
   EXPECT_TRUE(HasLine(r, c.line)) << r.out;
   run.ExpectNothingWritten({"m.pmx", "w.vmd", configName});
 }
@@ -392,13 +393,7 @@ TEST(HostilePhysicsWork, SettingsThatMultiplyAreRefusedBeforeTheBake) {
                                      .Bullet("worldSolverInfoNumIterations", "1000")
                                      .Global("animAwakeWaitingTime", "600");
   ASSERT_TRUE(config.WriteTo(run.dir.File("m.veldrun.xml")));
-  ProcessOptions options;
-  options.timeoutSeconds = 30;
-  const ProcessResult r = run.Run({}, options);
-  ASSERT_TRUE(r.started);
-  ASSERT_FALSE(r.timedOut);
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.exitCode, 1) << r.out;
+  const ProcessResult r = RunRefused(run);
   // (1 + 2 x 600 x 30 + 1) whole frames and 121 frames, 40 steps each.
   EXPECT_TRUE(std::regex_search(
       r.out, std::regex(R"((^|\n)\[Error\] framePerSecond 1200, worldSolverInfoNumIterations 1000, )"

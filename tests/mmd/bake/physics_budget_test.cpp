@@ -57,6 +57,16 @@ PmxModel SwingModel() {
   return m;
 }
 
+// The default settings but the three that multiply the physics work.
+XMLConfig BudgetConfig(int32_t rate, int32_t iterations, int32_t awake) {
+  XMLConfig config;
+  ApplyDefaultsAndForcedFlags(config);
+  config.bulletPhysics.framePerSecond = rate;
+  config.bulletPhysics.worldSolverInfoNumIterations = iterations;
+  config.globalSettings.animAwakeWaitingTime = awake;
+  return config;
+}
+
 struct StepCase {
   const char* name;
   int32_t rate;
@@ -74,10 +84,7 @@ class PhysicsSteps : public ::testing::TestWithParam<StepCase> {};
 // a whole bake: warm-up, settling and every sub-step.
 TEST_P(PhysicsSteps, CountedAheadAsBulletTakesThem) {
   const StepCase& c = GetParam();
-  XMLConfig config;
-  ApplyDefaultsAndForcedFlags(config);
-  config.bulletPhysics.framePerSecond = c.rate;
-  config.globalSettings.animAwakeWaitingTime = c.awake;
+  XMLConfig config = BudgetConfig(c.rate, 0, c.awake);
   config.globalSettings.debugAnimBeginFrame = c.debugBegin;
   config.globalSettings.debugAnimEndFrame = c.debugEnd;
   auto world = std::make_shared<PhysicsWorld>();
@@ -142,11 +149,7 @@ TEST(PhysicsWorkRealData, DefaultsFarBelowTheBoundHostileSettingsAbove) {
   // frames x rate / 30 sub-steps.
   for (const Setting& s : {Setting{60, 0, 3, 1572}, Setting{1200, 1000, 600, 2897040}}) {
     SCOPED_TRACE(s.rate);
-    XMLConfig config;
-    ApplyDefaultsAndForcedFlags(config);
-    config.bulletPhysics.framePerSecond = s.rate;
-    config.bulletPhysics.worldSolverInfoNumIterations = s.iterations;
-    config.globalSettings.animAwakeWaitingTime = s.awake;
+    const XMLConfig config = BudgetConfig(s.rate, s.iterations, s.awake);
     auto world = std::make_shared<PhysicsWorld>();
     world->Create(config);
     auto model = std::make_shared<PMXModel>();
