@@ -10,7 +10,7 @@ GEN        := -G Ninja
 # Warnings are errors in these builds (WERROR=OFF to look past them).
 WERROR     ?= ON
 
-.PHONY: all deps build run test test-asan test-tsan update-output-hashes bench fuzz fuzz-run clean
+.PHONY: all deps build run test test-asan test-tsan update-output-hashes bench fuzz fuzz-run fuzz-keep clean
 
 all: build
 
@@ -51,7 +51,8 @@ bench: deps
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # libFuzzer targets of the readers, built with clang under the address and
-# undefined-behaviour sanitizers, with their seed files; CI builds neither.
+# undefined-behaviour sanitizers, with their seed files. CI builds none of it;
+# its test runs replay the kept corpus (fuzz/corpus/) instead.
 fuzz: deps
 	@bash scripts/install-fuzz-deps.sh
 	@bash scripts/fuzz.sh build $(FUZZ_BUILD) $(JOBS)
@@ -59,6 +60,10 @@ fuzz: deps
 # Every target for FUZZ_RUNS inputs, FUZZ_PAR at a time.
 fuzz-run: fuzz
 	@bash scripts/fuzz.sh run $(FUZZ_BUILD) $(FUZZ_RUNS) $(FUZZ_PAR)
+
+# Minimises the seeds and what the runs found into fuzz/corpus/ (commit it).
+fuzz-keep: fuzz
+	@bash scripts/fuzz.sh keep $(FUZZ_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -1,12 +1,28 @@
 // Writes the fuzz targets' seed files made by the test writers:
-// make_fuzz_seeds <folder> fills <folder>/{pmx,pmd,vmd,config,fbx}.
+// make_fuzz_seeds <folder> fills <folder>/{pmx,pmd,vmd,config,fbx_field,physics}.
+// Files named past-* are inputs that once crashed or hung a reader, made
+// again by the writers; the kept corpus holds them too.
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "fbx/anim/FbxAnimModule.h"
+#include "fbx/io/Fbx7Writer.h"
 #include "fbx/io/FbxFieldIO.h"
+#include "fbx/io/FbxIOBase.h"
+#include "fbx/io/FbxIOModule.h"
+#include "fbx/io/FbxIOPluginRegistry.h"
+#include "fbx/io/FbxIOSettings.h"
+#include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxSceneModule.h"
+#include "tests/fbx/io/Fbx7TestScenes.h"
+#include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/IKChainModel.h"
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/PmxWriter.h"
@@ -85,6 +101,122 @@ bool WriteFbxSeed(const std::string& path, bool binary, bool encrypted) {
   return io.CloseFile();
 }
 
+// A scene shaped like the converter's (skinned mesh, bone tree, one take)
+// written by the FBX 7 writer as text, binary and encrypted files.
+bool WriteSceneSeeds(const std::string& folder) {
+  FbxManager::AddModule(&FbxSceneModule());
+  FbxManager::AddModule(&FbxAnimModule());
+  FbxManager::AddModule(&FbxIOModule());
+  FbxManager* manager = FbxManager::Create();
+  if (!manager) return false;
+  FbxIOBase* exporter = FbxIOBase::Create(manager, "Exporter");
+  FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
+  FbxScene* scene = FbxScene::Create(manager, "");
+  const fbx7_test_scenes::ConverterLikeScene made = fbx7_test_scenes::MakeConverterLikeScene(scene, 5, 16, 2);
+  fbx7_test_scenes::AddBoneAnimation(scene, made, "Take", 4);
+  bool ok = true;
+  const char* names[3] = {"scene-binary.fbx", "scene-text.fbx", "scene-encrypted.fbx"};
+  for (int subFormat = 0; subFormat < 3; ++subFormat) {
+    settings->SetBoolOption("Export|AdvOptGrp|Fbx|Password_Enable", subFormat == 2);
+    settings->SetStringOption("Export|AdvOptGrp|Fbx|Password", "seed");
+    FbxWriter* writer = Fbx7WriterCreate(*manager, exporter, subFormat, 0);
+    if (!writer) return false;
+    writer->SetIOSettings(settings);
+    const std::string path = folder + "/" + names[subFormat];
+    ok = writer->FileCreate(path.c_str()) && writer->Write(scene) && writer->FileClose() && ok;
+    delete writer;
+  }
+  manager->Destroy();
+  FbxManager::RemoveModule(&FbxIOModule());
+  FbxManager::RemoveModule(&FbxAnimModule());
+  FbxManager::RemoveModule(&FbxSceneModule());
+  return ok;
+}
+
+// A text file as another whose head names a version past int.
+bool WriteLongVersionHead(const std::string& from, const std::string& path) {
+  std::ifstream in(from, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string head = "; FBX 70000000.4.0 project file";
+  const size_t end = text.find('\n');
+  if (text.rfind("; FBX ", 0) != 0 || end == std::string::npos) return false;
+  return WriteTestFile(path, head + text.substr(end));
+}
+
+// A model with physics the size of a real character's: twelve chains of
+// seven bodies (hair and skirt) of every shape and mode, joined along each
+// chain and across neighbouring chains by springs from soft to stiff, one
+// body laid on another, groups and masks all different.
+PmxModel BodiesModel() {
+  constexpr int kChains = 12, kLinks = 7;
+  PmxModel m = OneTriangleModel("bodies");
+  for (int c = 0; c < kChains; ++c) {
+    const int first = AppendBones(m, kLinks, BoneRun{"c" + std::to_string(c) + "_", true, 0.3f * c, 0.2f});
+    for (int k = 0; k < kLinks; ++k) {
+      const int i = c * kLinks + k;
+      PmxRigidBody body;
+      body.name = "body" + std::to_string(i);
+      body.bone = first + k;
+      body.shape = static_cast<uint8_t>(i % 3);
+      body.mode = static_cast<uint8_t>(k == 0 ? 0 : 1 + (c % 2));
+      body.size[0] = 0.1f;
+      body.size[1] = 0.15f;
+      body.size[2] = 0.1f;
+      body.position[0] = 0.3f * static_cast<float>(c);
+      body.position[1] = 0.2f * static_cast<float>(k);
+      body.group = static_cast<uint8_t>(i % 16);
+      body.mask = static_cast<uint16_t>(0xFFFF ^ (1u << ((i + 1) % 16)));
+      m.bodies.push_back(body);
+    }
+  }
+  PmxRigidBody pile = m.bodies[3];
+  pile.name = "pile";
+  m.bodies.push_back(pile);
+  auto join = [&m](int a, int b) {
+    PmxJoint joint;
+    joint.name = "joint" + std::to_string(m.joints.size());
+    joint.bodyA = a;
+    joint.bodyB = b;
+    for (int k = 0; k < 3; ++k) joint.position[k] = 0.5f * (m.bodies[a].position[k] + m.bodies[b].position[k]);
+    joint.rotationLower[0] = -0.5f;
+    joint.rotationUpper[0] = 0.5f;
+    joint.positionUpper[1] = static_cast<float>(m.joints.size() % 2);
+    const float spring = std::pow(10.0f, static_cast<float>(m.joints.size() % 10));
+    for (int k = 0; k < 3; ++k) joint.springPosition[k] = joint.springRotation[k] = spring;
+    m.joints.push_back(joint);
+  };
+  for (int c = 0; c < kChains; ++c) {
+    for (int k = 0; k + 1 < kLinks; ++k) join(c * kLinks + k, c * kLinks + k + 1);
+    if (c + 1 < kChains) join(c * kLinks + kLinks - 1, (c + 1) * kLinks + kLinks - 1);
+  }
+  join(3, kChains * kLinks);
+  return m;
+}
+
+// Values a file may hold that no real model does: NaN, infinities and
+// numbers far beyond any real size in every section that carries floats.
+PmxModel NonFiniteModel() {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  PmxModel m = SmallPmxModel();
+  m.vertices[0].position[0] = nan;
+  m.vertices[1].position[1] = inf;
+  m.vertices[2].weights[0] = -inf;
+  m.materials[0].diffuse[0] = nan;
+  m.bones[0].position[1] = 3e38f;
+  m.bones[1].inheritRate = inf;
+  for (auto& body : m.bodies) {
+    body.mass = inf;
+    body.size[0] = nan;
+    body.position[2] = -3e38f;
+  }
+  for (auto& joint : m.joints) {
+    joint.springPosition[0] = 1e30f;
+    joint.rotationUpper[1] = nan;
+  }
+  return m;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,7 +225,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string root = argv[1];
-  for (const char* sub : {"", "/pmx", "/pmd", "/vmd", "/config", "/fbx"}) mkdir((root + sub).c_str(), 0755);
+  for (const char* sub : {"", "/pmx", "/pmd", "/vmd", "/config", "/fbx_field", "/physics"}) {
+    mkdir((root + sub).c_str(), 0755);
+  }
 
   VmdDocument motion = SampleWalkMotion();
   VmdDocument scene;
@@ -105,6 +239,15 @@ int main(int argc, char** argv) {
   scene.lights.push_back(VmdLightKey{});
   scene.selfShadows.push_back(VmdSelfShadowKey{});
   scene.showIK.push_back(VmdShowIKKey{});
+  scene.showIK.back().entries.push_back(VmdShowIKEntry{"左足ＩＫ", "", 0});
+  // Frames at the top of the range and values beyond any real pose.
+  VmdDocument extremes;
+  extremes.bones.push_back(VmdBoneKey{});
+  extremes.bones.back().name = "センター";
+  extremes.bones.back().frame = 0xFFFFFFFFu;
+  extremes.bones.back().position[0] = 1e38f;
+  extremes.bones.back().rotation[3] = std::numeric_limits<float>::quiet_NaN();
+  extremes.morphs.push_back(VmdMorphKey{"まばたき", "", 0x80000000u, std::numeric_limits<float>::infinity()});
 
   const std::string config = XmlConfigWriter()
                                  .Global("vertexScale", "2")
@@ -117,6 +260,40 @@ int main(int argc, char** argv) {
                                  .FreezeMotion("左足", 0)
                                  .Raw("<!-- a comment --><unknown a=\"1\"><x/></unknown>")
                                  .Text();
+  const std::string lists = XmlConfigWriter()
+                                .Rename("センター", "Center")
+                                .Rename("上半身", "")
+                                .Rename("", "Empty")
+                                .Rename("左足ＩＫ", "LeftFootIK")
+                                .FreezeRigidBody("髪", 1)
+                                .FreezeRigidBody("スカート", 0)
+                                .FreezeMotion("左足", 1)
+                                .FreezeMotion("右腕", 0)
+                                .Text();
+  // Values at and past the limits the settings are checked against.
+  const std::string limits = XmlConfigWriter()
+                                 .Global("vertexScale", "1e7")
+                                 .Global("importScale", "-0")
+                                 .Global("animAwakeWaitingTime", "600")
+                                 .Global("debugAnimBeginFrame", "-5")
+                                 .Global("debugAnimEndFrame", "2147483647")
+                                 .Global("innerLockKneeClamp", "nan")
+                                 .Global("muscleHipUpperXAngle", "inf")
+                                 .Bullet("framePerSecond", "1201")
+                                 .Bullet("worldSolverInfoNumIterations", "1000")
+                                 .Bullet("gravityScale", "-1e6")
+                                 .Bullet("rigidBodyShapeScale", "1e-310")
+                                 .Text();
+  // Markup the scanner skips or reads around: a byte-order mark, comments,
+  // attributes, empty and unknown elements, spaces and signs around numbers.
+  const std::string markup = "\xEF\xBB\xBF" + XmlConfigWriter()
+                                                  .Global("vertexScale", "  +3.5  ")
+                                                  .Global("renameFlag", "<!-- x -->1")
+                                                  .Global("morphOppaiBoneName2", "首&amp;頭")
+                                                  .Bullet("enabled", "0x1")
+                                                  .Raw("<globalSettings/><bulletPhysics a='1' b=\"2\"></bulletPhysics>")
+                                                  .Raw("<?pi data?><renameList><Rename><from>a</from></Rename></renameList>")
+                                                  .Text();
 
   // Two IK chains that never settle, well under the bound on IK work: the
   // fuzzer's edits of their counts and links walk up to it.
@@ -125,19 +302,45 @@ int main(int argc, char** argv) {
   chains.links = 16;
   chains.iterations = 64;
   const PmxModel ikChains = LockedIKChainModel(chains);
+  // A chain whose IK work once took seconds per pose, now refused.
+  IKChainShape heavy;
+  heavy.links = 116;
+  heavy.iterations = 28527;
+  const PmxModel heavyChain = LockedIKChainModel(heavy);
+  // A deep bone chain, which once overflowed the stack of the bone walks.
+  const PmxModel deepChain = BoneChainModel(2000);
+  const PmxModel bodies = BodiesModel();
+  const PmxModel nonFinite = NonFiniteModel();
 
   bool ok = WriteBytes(root + "/pmx/small.pmx", WritePmx(SmallPmxModel())) &&
             WriteBytes(root + "/pmx/ik-chains.pmx", WritePmx(ikChains)) &&
-            WriteBytes(root + "/pmd/ik-chains.pmd", WritePmd(PmdFromPmx(ikChains))) &&
             WriteBytes(root + "/pmx/mannequin.pmx", WritePmx(MannequinPmxModel())) &&
+            WriteBytes(root + "/pmx/past-ik-work.pmx", WritePmx(heavyChain)) &&
+            WriteBytes(root + "/pmx/past-deep-chain.pmx", WritePmx(deepChain)) &&
+            WriteBytes(root + "/pmx/past-non-finite.pmx", WritePmx(nonFinite)) &&
             WriteBytes(root + "/pmd/small.pmd", WritePmd(SmallPmdModel())) &&
+            WriteBytes(root + "/pmd/ik-chains.pmd", WritePmd(PmdFromPmx(ikChains))) &&
             WriteBytes(root + "/pmd/mannequin.pmd", WritePmd(PmdFromPmx(MannequinPmxModel()))) &&
+            WriteBytes(root + "/pmd/past-ik-work.pmd", WritePmd(PmdFromPmx(heavyChain))) &&
+            WriteBytes(root + "/pmd/past-non-finite.pmd", WritePmd(PmdFromPmx(nonFinite))) &&
+            WriteBytes(root + "/physics/small.pmx", WritePmx(SmallPmxModel())) &&
+            WriteBytes(root + "/physics/small.pmd", WritePmd(SmallPmdModel())) &&
+            WriteBytes(root + "/physics/mannequin.pmx", WritePmx(MannequinPmxModel())) &&
+            WriteBytes(root + "/physics/bodies.pmx", WritePmx(bodies)) &&
+            WriteBytes(root + "/physics/bodies.pmd", WritePmd(PmdFromPmx(bodies))) &&
+            WriteBytes(root + "/physics/past-non-finite.pmx", WritePmx(nonFinite)) &&
             WriteBytes(root + "/vmd/walk.vmd", WriteVmd(motion)) &&
             WriteBytes(root + "/vmd/every-section.vmd", WriteVmd(scene)) &&
+            WriteBytes(root + "/vmd/past-extremes.vmd", WriteVmd(extremes)) &&
             WriteTestFile(root + "/config/seed.xml", config) &&
-            WriteFbxSeed(root + "/fbx/text.fbx", false, false) &&
-            WriteFbxSeed(root + "/fbx/binary.fbx", true, false) &&
-            WriteFbxSeed(root + "/fbx/encrypted.fbx", true, true);
+            WriteTestFile(root + "/config/lists.xml", lists) &&
+            WriteTestFile(root + "/config/past-limits.xml", limits) &&
+            WriteTestFile(root + "/config/markup.xml", markup) &&
+            WriteFbxSeed(root + "/fbx_field/text.fbx", false, false) &&
+            WriteFbxSeed(root + "/fbx_field/binary.fbx", true, false) &&
+            WriteFbxSeed(root + "/fbx_field/encrypted.fbx", true, true) &&
+            WriteSceneSeeds(root + "/fbx_field") &&
+            WriteLongVersionHead(root + "/fbx_field/text.fbx", root + "/fbx_field/past-long-version-head.fbx");
   if (!ok) std::fprintf(stderr, "make_fuzz_seeds: a seed could not be written under %s\n", root.c_str());
   return ok ? 0 : 1;
 }

@@ -1,0 +1,72 @@
+// Fuzz target: a model (PMX, or PMD by its magic) loaded with its rigid
+// bodies and joints, then the first frames of a walk baked with physics on,
+// as a conversion bakes its motions: the start from the rest pose, one
+// second of settling and three frames.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/ConfigChain.h"
+#include "core/ConfigLimits.h"
+#include "fuzz/FuzzInput.h"
+#include "mmd/bake/Bake.h"
+#include "mmd/physics/PhysicsWorld.h"
+#include "tests/fixtures/VmdWriter.h"
+
+namespace {
+
+using namespace VELDRUN;
+
+XMLConfig PhysicsConfig() {
+  XMLConfig config;
+  config.globalSettings.ApplyDefaults();
+  config.bulletPhysics.ApplyDefaults();
+  config.globalSettings.animAwakeWaitingTime = 1;
+  config.globalSettings.debugAnimBeginFrame = 0;
+  config.globalSettings.debugAnimEndFrame = 2;
+  return config;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Bullet spends most of a small model's run clearing a new world's pools,
+  // so one world serves every input; each model must leave it as empty as
+  // it found it, the floor alone.
+  static const std::vector<uint8_t> walk = Testing::WriteVmd(Testing::SampleWalkMotion());
+  static const SharedHandle<PhysicsWorld> world = [] {
+    auto w = std::make_shared<PhysicsWorld>();
+    w->Create(PhysicsConfig());
+    return w;
+  }();
+  XMLConfig config = PhysicsConfig();
+
+  FileBuffer buffer;
+  Fuzz::FillBuffer(buffer, data, size);
+  const bool pmd = size >= 3 && std::memcmp(data, "Pmd", 3) == 0;
+  {
+    PMXModel model;
+    if (PMXImporter::LoadBuffer(model, config, pmd ? u"/nonexistent/fuzz.pmd" : u"/nonexistent/fuzz.pmx", buffer,
+                                true, world)) {
+      ApplyVertexScaleForHeight(config, model.boundingBoxSize.y);
+      FileBuffer motionBytes;
+      Fuzz::FillBuffer(motionBytes, walk.data(), walk.size());
+      VMDMotion motion;
+      if (CheckVertexScaleLimit(config.globalSettings.vertexScale) && motion.Parse(motionBytes)) {
+        model.SetupPhysics();
+        BakeMotion(model, motion, config, {});
+      }
+    }
+    model.Clear();
+  }
+  if (world->dynamicsWorld->getNumCollisionObjects() != 1 || world->dynamicsWorld->getNumConstraints() != 0) {
+    std::fprintf(stderr, "physics_fuzz: the model left %d bodies and %d joints in the world\n",
+                 world->dynamicsWorld->getNumCollisionObjects() - 1, world->dynamicsWorld->getNumConstraints());
+    std::abort();
+  }
+  return 0;
+}
