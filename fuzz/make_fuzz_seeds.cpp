@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "fbx/anim/FbxAnimModule.h"
 #include "fbx/io/Fbx7Writer.h"
 #include "fbx/io/FbxFieldIO.h"
 #include "fbx/io/FbxIOBase.h"
@@ -105,7 +104,6 @@ bool WriteFbxSeed(const std::string& path, bool binary, bool encrypted) {
 // written by the FBX 7 writer as text, binary and encrypted files.
 bool WriteSceneSeeds(const std::string& folder) {
   FbxManager::AddModule(&FbxSceneModule());
-  FbxManager::AddModule(&FbxAnimModule());
   FbxManager::AddModule(&FbxIOModule());
   FbxManager* manager = FbxManager::Create();
   if (!manager) return false;
@@ -128,7 +126,6 @@ bool WriteSceneSeeds(const std::string& folder) {
   }
   manager->Destroy();
   FbxManager::RemoveModule(&FbxIOModule());
-  FbxManager::RemoveModule(&FbxAnimModule());
   FbxManager::RemoveModule(&FbxSceneModule());
   return ok;
 }
@@ -181,7 +178,7 @@ PmxModel BodiesModel() {
     joint.rotationLower[0] = -0.5f;
     joint.rotationUpper[0] = 0.5f;
     joint.positionUpper[1] = static_cast<float>(m.joints.size() % 2);
-    const float spring = std::pow(10.0f, static_cast<float>(m.joints.size() % 10));
+    const float spring = std::pow(10.0f, static_cast<float>(m.joints.size() % 4));
     for (int k = 0; k < 3; ++k) joint.springPosition[k] = joint.springRotation[k] = spring;
     m.joints.push_back(joint);
   };
