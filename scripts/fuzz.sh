@@ -7,7 +7,9 @@
 #                                   inputs, <par> at a time; logs in <dir>/logs/,
 #                                   new inputs in <dir>/corpus/, crashes in
 #                                   <dir>/crashes/. FUZZ_TIMEOUT: seconds one
-#                                   input may take before it counts as a hang.
+#                                   input may take before it counts as a hang
+#                                   (15: a whole real model takes about 2 s
+#                                   under the sanitizers, more on a busy machine).
 #   fuzz.sh keep <dir> [target...]  minimises what the runs found, the seeds and
 #                                   the kept inputs into fuzz/corpus/<target>/:
 #                                   small inputs only, none that holds a piece
@@ -98,7 +100,7 @@ for name in os.listdir(pool):
 PY
     fi
     ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 "$dir/fuzz/fuzz_$t" -merge=1 -close_fd_mask=1 \
-      -max_len="${keeplen[$t]}" -timeout="${FUZZ_TIMEOUT:-5}" -rss_limit_mb=2048 "$merged" "$pool" \
+      -max_len="${keeplen[$t]}" -timeout="${FUZZ_TIMEOUT:-15}" -rss_limit_mb=2048 "$merged" "$pool" \
       >"$dir/keep/$t.log" 2>&1
     find "$kept" -maxdepth 1 -type f ! -name 'past-*' -delete
     cp "$merged"/* "$kept/"
@@ -111,7 +113,7 @@ fi
 runs="$3" par="$4"
 shift 4
 if [ "$#" -gt 0 ]; then targets=("$@"); fi
-timeout="${FUZZ_TIMEOUT:-5}"
+timeout="${FUZZ_TIMEOUT:-15}"
 mkdir -p "$dir/logs" "$dir/crashes"
 run_one() {
   local t="$1"
