@@ -4,6 +4,7 @@
 #include "fbx/scene/FbxDocument.h"
 
 class FbxLibraryLocalization;
+class FbxLocalization;
 
 // A document that holds assets (lights, materials, textures) and child
 // libraries as its sources. Its settings live on its document info.
