@@ -74,7 +74,7 @@ struct Workload {
 // Gene.pmx with gene_stand.vmd repeated until it covers `frames` frames.
 Workload Gene(int32_t frames) {
   Workload w;
-  const fs::path folder = kRealDataFolder;
+  const fs::path folder = RealDataFolder();
   std::ifstream in(folder / "gene_stand.vmd", std::ios::binary);
   if (!in || !fs::is_regular_file(folder / "Gene.pmx")) return w;
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

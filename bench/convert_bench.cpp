@@ -49,7 +49,7 @@ bool MakeConvertInput(ConvertInput& input, std::string& exe) {
 
 // The long motion and a configuration that bakes its first `frames` frames.
 bool PrepareConvertInput(ConvertInput& input, uint32_t frames) {
-  const fs::path real = VELDRUN::Testing::kRealDataFolder;
+  const fs::path real = VELDRUN::Testing::RealDataFolder();
   const std::vector<uint8_t> once = ReadConvertFile(real / "gene_stand.vmd");
   std::string exe;
   if (once.empty() || !fs::is_regular_file(real / "Gene.pmx") || !MakeConvertInput(input, exe)) return false;
@@ -68,7 +68,7 @@ bool PrepareConvertInput(ConvertInput& input, uint32_t frames) {
 
 // The model alone, as it is (1) or with its mesh and vertex morphs doubled (2).
 bool PrepareStaticInput(ConvertInput& input, int copies) {
-  const fs::path real = VELDRUN::Testing::kRealDataFolder;
+  const fs::path real = VELDRUN::Testing::RealDataFolder();
   std::string exe;
   if (!fs::is_regular_file(real / "Gene.pmx") || !MakeConvertInput(input, exe)) return false;
   std::string model = (real / "Gene.pmx").string();

@@ -91,7 +91,7 @@ BENCHMARK(BM_PoseLockedChains)
     ->Args({50, 10, 100, 0})
     ->Args({200, 1, 1, 4300})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_PoseFile, GenePmx, fs::path(kRealDataFolder) / "Gene.pmx")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_PoseFile, GenePmd, fs::path(kRealDataFolder) / "Gene.pmd")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PoseFile, GenePmx, RealDataFolder() / "Gene.pmx")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PoseFile, GenePmd, RealDataFolder() / "Gene.pmd")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PoseFile, Sample, fs::path(VELDRUN_SOURCE_DIR) / "samples/mannequin.pmx")
     ->Unit(benchmark::kMicrosecond);

@@ -142,8 +142,9 @@ TEST_F(OutOfMemory, BulletAllocationEndsTheRun) {
 TEST(OutOfMemoryConversion, RealModelUnderCapsConvertsOrEndsWithTheLine) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the caps allow";
   namespace fs = std::filesystem;
-  const fs::path data(VELDRUN::Testing::kRealDataFolder);
-  ASSERT_TRUE(fs::exists(data / "Gene.pmx"));
+  const fs::path data = VELDRUN::Testing::RealDataFolder();
+  if (!fs::is_regular_file(data / "Gene.pmx") || !fs::is_regular_file(data / "gene_stand.vmd"))
+    GTEST_SKIP() << "no real files";
   VELDRUN::Testing::TestFolder dir;
   const std::vector<std::string> inputs{"Gene.pmx", "gene_stand.vmd"};
   for (const std::string& name : inputs) fs::copy_file(data / name, fs::path(dir.File(name)));

@@ -133,8 +133,12 @@ class OutputHashes : public testing::TestWithParam<OutputCaseRow> {};
 
 TEST_P(OutputHashes, EveryWrittenFileKeepsItsStoredHash) {
   const OutputCaseRow& row = GetParam();
-  const fs::path home = row.real ? fs::path(kRealDataFolder) : fs::path(VELDRUN_SOURCE_DIR) / "samples";
-  if (row.real && !fs::is_directory(home)) GTEST_SKIP() << "no real files";
+  const fs::path home = row.real ? RealDataFolder() : fs::path(VELDRUN_SOURCE_DIR) / "samples";
+  if (row.real) {
+    bool present = fs::is_regular_file(home / row.model);
+    for (const char* motion : row.motions) present = present && fs::is_regular_file(home / motion);
+    if (!present) GTEST_SKIP() << "no real files";
+  }
   ASSERT_TRUE(fs::is_regular_file(home / row.model)) << (home / row.model);
 
   HashFolder work;

@@ -16,12 +16,12 @@ using namespace anim_bake_rig;
 namespace fs = std::filesystem;
 
 WideString RealPath(const char* name) {
-  const std::string path = (fs::path(kRealDataFolder) / name).string();
+  const std::string path = (RealDataFolder() / name).string();
   return Utf8ToWide(path.data(), static_cast<int64_t>(path.size()));
 }
 
 TEST(SceneAnimationRealData, PhysicsDrivenBonesMoveInTheKeys) {
-  const fs::path folder = kRealDataFolder;
+  const fs::path folder = RealDataFolder();
   if (!fs::is_regular_file(folder / "Gene.pmx") || !fs::is_regular_file(folder / "gene_stand.vmd"))
     GTEST_SKIP() << "no real files";
   XMLConfig config;

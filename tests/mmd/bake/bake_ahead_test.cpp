@@ -32,6 +32,7 @@
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/RealData.h"
 #include "tests/fixtures/TextSupport.h"
 #include "tests/fixtures/VmdWriter.h"
 
@@ -478,7 +479,7 @@ constexpr int32_t kRealAheadLastFrame = 150;
 #endif
 
 TEST(PoseAhead, RealModelBakesEqualTheSerialLoopBitForBit) {
-  const fs::path folder = VELDRUN_REALDATA_DIR;
+  const fs::path folder = Testing::RealDataFolder();
   auto read = [](const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -15,6 +15,7 @@
 #include "mmd/bake/Bake.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
+#include "tests/fixtures/RealData.h"
 #include "tests/fixtures/TextSupport.h"
 
 using namespace VELDRUN;
@@ -23,12 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kRealData = VELDRUN_REALDATA_DIR;
-
 std::vector<fs::path> FilesWithExtension(const std::string& ext) {
   std::vector<fs::path> out;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(kRealData, ec); !ec && it != fs::recursive_directory_iterator();
+  for (auto it = fs::recursive_directory_iterator(RealDataFolder(), ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     if (!it->is_regular_file()) continue;
     std::string e = it->path().extension().string();
@@ -81,7 +80,7 @@ bool Bake(const fs::path& modelPath, VMDMotion& motion, BakeResult& out) {
 }  // namespace
 
 TEST(BakeRealData, EveryMotionOnTheLargestModel) {
-  if (!fs::is_directory(kRealData)) GTEST_SKIP() << "no real data";
+  if (!fs::is_directory(RealDataFolder())) GTEST_SKIP() << "no real data";
   std::vector<fs::path> models = FilesWithExtension(".pmx");
   std::vector<fs::path> motions = FilesWithExtension(".vmd");
   if (models.empty() || motions.empty()) GTEST_SKIP() << "no real model or motion";

@@ -20,6 +20,7 @@
 #include "mmd/bake/MotionRecorder.h"
 #include "mmd/model/PMXModel.h"
 #include "tests/fixtures/RecorderSupport.h"
+#include "tests/fixtures/RealData.h"
 
 using namespace VELDRUN;
 
@@ -320,7 +321,7 @@ TEST(KeyReduction, CarriedJudgementsKeepWhatTheFullSearchKeeps) {
 // Every channel of real bakes (the real model with each real motion, physics
 // and IK on) keeps what the full search keeps.
 TEST(KeyReduction, RealBakesKeepWhatTheFullSearchKeeps) {
-  const std::filesystem::path folder = VELDRUN_REALDATA_DIR;
+  const std::filesystem::path folder = Testing::RealDataFolder();
   const std::filesystem::path modelPath = folder / "Gene.pmx";
   if (!std::filesystem::is_regular_file(modelPath)) GTEST_SKIP() << "no real data";
   int baked = 0;

@@ -15,6 +15,7 @@
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
 #include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/RealData.h"
 
 using namespace VELDRUN;
 
@@ -131,7 +132,7 @@ TEST(MecanimFiles, LoopedParentChainsAreMappedOnceTheReaderBreaksThem) {
 }
 
 TEST(MecanimFiles, RealModelsHaveTheMainHumanoidBones) {
-  const fs::path dir = VELDRUN_REALDATA_DIR;
+  const fs::path dir = Testing::RealDataFolder();
   if (!fs::is_directory(dir)) GTEST_SKIP() << "no real models here";
   int models = 0;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "mmd/pose/BonePose.h"
+#include "tests/fixtures/RealData.h"
 #include "tests/mmd/physics/physics_rig.h"
 
 using namespace VELDRUN;
@@ -147,7 +148,7 @@ TEST(PhysicsSim, SampleModelStepsWithoutNaN) {
 }
 
 TEST(PhysicsSim, RealModelsStepWithoutNaN) {
-  const std::filesystem::path root(VELDRUN_REALDATA_DIR);
+  const std::filesystem::path root = Testing::RealDataFolder();
   if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no real data";
   int checked = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {

@@ -26,6 +26,7 @@
 #include "mmd/pose/BonePose.h"
 #include "mmd/io/PMXImporter.h"
 #include "tests/mmd/pose/pose_step.h"
+#include "tests/fixtures/RealData.h"
 #include "tests/fixtures/TextSupport.h"
 
 namespace VELDRUN {
@@ -34,8 +35,6 @@ namespace {
 using Testing::Wide;
 
 namespace fs = std::filesystem;
-
-const char* kFolder = VELDRUN_REALDATA_DIR "/pose-reference";
 
 struct Row {
   std::string runtime;
@@ -73,10 +72,10 @@ bool ParseRow(const std::string& line, Row& row) {
   return !row.bone.empty();
 }
 
-std::vector<Row> ReadRows() {
+std::vector<Row> ReadRows(const fs::path& folder) {
   std::vector<Row> rows;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(kFolder, ec)) {
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
     if (entry.path().extension() != ".csv") continue;
     std::ifstream in(entry.path());
     std::string line;
@@ -107,11 +106,12 @@ float RotationGap(const Vec4& a, const float b[4]) {
 }
 
 TEST(PoseReference, MatchesTwoRuntimesOnARealModel) {
-  if (!fs::is_directory(kFolder)) GTEST_SKIP() << "no reference data in " << kFolder;
-  std::string modelPath = std::string(VELDRUN_REALDATA_DIR) + "/Gene.pmx";
-  std::string motionPath = std::string(VELDRUN_REALDATA_DIR) + "/gene_stand.vmd";
+  const fs::path real = Testing::RealDataFolder(), folder = real / "pose-reference";
+  if (!fs::is_directory(folder)) GTEST_SKIP() << "no reference data in " << folder;
+  std::string modelPath = (real / "Gene.pmx").string();
+  std::string motionPath = (real / "gene_stand.vmd").string();
   ASSERT_TRUE(fs::exists(modelPath) && fs::exists(motionPath)) << "model or motion missing";
-  std::vector<Row> rows = ReadRows();
+  std::vector<Row> rows = ReadRows(folder);
   ASSERT_FALSE(rows.empty()) << "no reference rows in the expected layout";
 
   XMLConfig config;
