@@ -96,9 +96,13 @@ TEST(ConvertFbx, RealModelsWithRealMotionsOpenInAssimp) {
       const std::string link = folder / motion.path.filename().string();
       fs::create_symlink(motion.path, link);
       args.push_back(link);
-      long long maxFrame = 0;
+      // A motion of camera (or light) keys alone moves no bone or morph:
+      // its stack holds the first frame only.
+      long long maxFrame = 0, boneKeys = 0, morphKeys = 0;
       ASSERT_TRUE(JsonNumberField(motion.line, "maxFrame", maxFrame));
-      lastFrames[motion.path.stem().string()] = maxFrame;
+      JsonNumberField(motion.line, "boneKeys", boneKeys);
+      JsonNumberField(motion.line, "morphKeys", morphKeys);
+      lastFrames[motion.path.stem().string()] = boneKeys + morphKeys > 0 ? maxFrame : 0;
     }
     const std::string fbx = folder / "gene.fbx";
     args.insert(args.end(), {"-o", fbx});
@@ -123,7 +127,7 @@ TEST(ConvertFbx, RealModelsWithRealMotionsOpenInAssimp) {
       if (name.rfind("AnimStack::", 0) == 0) name = name.substr(11);
       const double perSecond = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 30.0;
       frames[name] = a->mDuration * 30.0 / perSecond;
-      if (name != "Null") { EXPECT_GT(a->mNumChannels, 20u) << name; }
+      if (name != "Null" && a->mDuration > 0) { EXPECT_GT(a->mNumChannels, 20u) << name; }
     }
     EXPECT_EQ(scene->mNumAnimations, lastFrames.size() + 1);
     EXPECT_EQ(frames.count("Null"), 1u);

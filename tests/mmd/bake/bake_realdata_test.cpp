@@ -1,8 +1,11 @@
 // Full bakes of every real motion on the largest real model, physics on:
-// no NaN, the same recorder output from two independent runs, and fewer
-// keys than frames per channel. Skipped when the real files are absent.
+// no NaN, the same recorder output from two independent runs, and keys that
+// hold for any motion: each channel keeps its first and last frame, and the
+// line between two kept keys stays within the reduction's tolerances over
+// the frames it stands in for. Skipped when the real files are absent.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -42,7 +45,27 @@ struct BakeResult {
   std::vector<std::vector<float>> records;  // per record: frames, translations, rotations
   std::vector<std::vector<uint8_t>> keeps;  // per record: six keep arrays
   std::vector<uint32_t> frameCounts;
+  std::vector<std::vector<float>> channels;  // per record: six channels of frameCounts values
+  std::vector<std::array<float, 4>> tolerances;  // per record: translation 1, 2, rotation 1, 2
 };
+
+// The frames of a channel between two of its keys, measured from the line
+// through the keys: none beyond the outer tolerance, and never two in a row
+// beyond the inner one (with a margin for the float line's rounding).
+// Returns the first frame that breaks this, or -1.
+long long FirstFrameOffTheLine(const std::vector<float>& values, size_t first, size_t last, float inner,
+                               float outer) {
+  const double slope = (static_cast<double>(values[last]) - values[first]) / static_cast<double>(last - first);
+  bool previousOver = false;
+  for (size_t f = first + 1; f < last; ++f) {
+    const double line = values[first] + slope * static_cast<double>(f - first);
+    const double margin = 1e-4 * (1.0 + std::fabs(line));
+    const double gap = std::fabs(line - values[f]);
+    if (gap > outer + margin || (gap > inner + margin && previousOver)) return static_cast<long long>(f);
+    previousOver = gap > inner + margin;
+  }
+  return -1;
+}
 
 bool Bake(const fs::path& modelPath, VMDMotion& motion, BakeResult& out) {
   XMLConfig config;
@@ -68,6 +91,14 @@ bool Bake(const fs::path& modelPath, VMDMotion& motion, BakeResult& out) {
       for (int a = 0; a < 3; ++a) k.insert(k.end(), r.keepRotation[a].begin(), r.keepRotation[a].end());
       out.keeps.push_back(k);
       out.frameCounts.push_back(r.translations.count);
+      std::vector<float> c;
+      for (int a = 0; a < 3; ++a)
+        for (const Vec4& t : r.translations) c.push_back(a == 0 ? t.x : a == 1 ? t.y : t.z);
+      for (int a = 0; a < 3; ++a)
+        for (const Vec4& t : r.rotations) c.push_back(a == 0 ? t.x : a == 1 ? t.y : t.z);
+      out.channels.push_back(c);
+      out.tolerances.push_back(
+          {r.translationTolerance1, r.translationTolerance2, r.rotationTolerance1, r.rotationTolerance2});
     };
     for (auto& r : recorder.bones) take(*r);
     if (recorder.rootRecord) take(*recorder.rootRecord);
@@ -104,11 +135,22 @@ TEST(BakeRealData, EveryMotionOnTheLargestModel) {
       ASSERT_EQ(0, std::memcmp(a.data(), second.records[r].data(), a.size() * sizeof(float))) << "record " << r;
       ASSERT_EQ(first.keeps[r], second.keeps[r]) << "record " << r;
       const uint32_t n = first.frameCounts[r];
-      if (n < 3) continue;
+      if (n == 0) continue;
+      ASSERT_EQ(first.keeps[r].size(), 6u * n);
       for (int channel = 0; channel < 6; ++channel) {
-        uint32_t keys = 0;
-        for (uint32_t f = 0; f < n; ++f) keys += first.keeps[r][channel * n + f];
-        EXPECT_LT(keys, n) << "record " << r << " channel " << channel;
+        SCOPED_TRACE(testing::Message() << "record " << r << " channel " << channel);
+        const uint8_t* keep = &first.keeps[r][channel * n];
+        const std::vector<float> values(first.channels[r].begin() + channel * n,
+                                        first.channels[r].begin() + (channel + 1) * n);
+        const float inner = first.tolerances[r][channel < 3 ? 0 : 2];
+        const float outer = first.tolerances[r][channel < 3 ? 1 : 3];
+        EXPECT_TRUE(keep[0] && keep[n - 1]) << "first or last frame not kept";
+        for (size_t key = 0, next = 1; next < n; ++next) {
+          if (!keep[next]) continue;
+          EXPECT_EQ(FirstFrameOffTheLine(values, key, next, inner, outer), -1)
+              << "between the keys at frames " << key << " and " << next;
+          key = next;
+        }
       }
     }
   }

@@ -48,9 +48,11 @@ std::set<int> HumanTypes(const PMXModel& model) {
   return found;
 }
 
-// Hips, spine, chest, neck, head, both upper and lower legs, both feet, both
-// upper and lower arms, both hands.
-const int kMainHumanBones[] = {1, 8, 9, 10, 11, 2, 3, 4, 5, 6, 7, 14, 15, 16, 17, 18, 19};
+// The roles a humanoid avatar cannot do without: hips, spine, head, both
+// upper and lower legs, both feet, both upper and lower arms, both hands.
+// Chest and neck are optional (the standard PMD skeleton has no second
+// upper body, so no chest), and so are shoulders, toes and fingers.
+const int kRequiredHumanBones[] = {1, 8, 11, 2, 3, 4, 5, 6, 7, 14, 15, 16, 17, 18, 19};
 
 TEST(MecanimFiles, SampleModelMapsEveryBodyPart) {
   fs::path sample = fs::path(VELDRUN_SOURCE_DIR) / "samples" / "mannequin.pmx";
@@ -155,7 +157,7 @@ TEST(MecanimFiles, RealModelsHaveTheMainHumanoidBones) {
                 << "\n";
     }
     std::set<int> found = HumanTypes(model);
-    for (int h : kMainHumanBones) EXPECT_EQ(found.count(h), 1u) << "missing " << HumanBoneName(h);
+    for (int h : kRequiredHumanBones) EXPECT_EQ(found.count(h), 1u) << "missing " << HumanBoneName(h);
   }
   if (models == 0) GTEST_SKIP() << "no PMX or PMD files";
 }
