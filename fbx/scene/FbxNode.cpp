@@ -11,6 +11,7 @@
 #include "fbx/scene/FbxCamera.h"
 #include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxNodeAttribute.h"
+#include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSkeleton.h"
 
 FBX_OBJECT_IMPLEMENT(FbxNode)
