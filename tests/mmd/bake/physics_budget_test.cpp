@@ -18,6 +18,7 @@
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/RealData.h"
 #include "tests/fixtures/TextSupport.h"
 #include "tests/fixtures/VmdWriter.h"
 
@@ -138,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
 // share of the bound; the settings of the report that led to the bound
 // (each within its own range) are refused.
 TEST(PhysicsWorkRealData, DefaultsFarBelowTheBoundHostileSettingsAbove) {
-  const fs::path folder = VELDRUN_REALDATA_DIR;
+  const fs::path folder = RealDataFolder();
   const fs::path modelPath = folder / "Gene.pmx";
   if (!fs::exists(modelPath)) GTEST_SKIP() << "no real data";
   struct Setting {
