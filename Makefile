@@ -41,10 +41,11 @@ test-asan: deps
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # The threaded suites under ThreadSanitizer: only their test programs are
-# built, with veldrun. This build compiles every file, and every header, on
-# its own (no batches), so that each keeps its own includes and names.
+# built, with veldrun. This build compiles every product file, and every
+# product header, on its own (no batches), so that each keeps its own includes
+# and names; the test files stay batched, which keeps CI's time in bounds.
 test-tsan: deps
-	@cmake -S . -B $(TSAN_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRUN_TSAN=ON -DVELDRUN_UNITY=OFF -DVELDRUN_WERROR=$(WERROR) >/dev/null
+	@cmake -S . -B $(TSAN_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRUN_TSAN=ON -DVELDRUN_UNITY=ON -DVELDRUN_LIBRARY_UNITY_FILES=0 -DVELDRUN_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target veldrun_tsan_tests veldrun veldrun_header_check
 	@cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L tsan
 
