@@ -7,16 +7,11 @@
 #include <algorithm>
 
 #include "core/Console.h"
+#include "core/SaturatingMath.h"
 #include "mmd/bake/Bake.h"
 #include "mmd/physics/PhysicsWorld.h"
 
 namespace VELDRUN {
-namespace {
-
-uint64_t AddPhysicsWork(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-uint64_t MultiplyPhysicsWork(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
-
-}  // namespace
 
 uint64_t BakePhysicsSteps(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config) {
   const PhysicsWorld* world = model.physicsWorld.get();
@@ -30,7 +25,7 @@ uint64_t BakePhysicsSteps(const PMXModel& model, const VMDMotion& motion, const 
   uint64_t wholeFrames = model.physicsEnabled ? 1 : 0;
   if (awake > 0) wholeFrames += 2 * static_cast<uint64_t>(awake) * 30 + 1;
   const uint64_t frames = EstimateBake(model, motion, config).frames;
-  return AddPhysicsWork(MultiplyPhysicsWork(wholeFrames, frameSteps), MultiplyPhysicsWork(frames, subSteps));
+  return SaturatingAdd(SaturatingMultiply(wholeFrames, frameSteps), SaturatingMultiply(frames, subSteps));
 }
 
 PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
@@ -44,11 +39,11 @@ PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<SharedH
     work.joints = model.joints.count;
   }
   for (const SharedHandle<VMDMotion>& motion : motions)
-    if (motion) work.steps = AddPhysicsWork(work.steps, BakePhysicsSteps(model, *motion, config));
+    if (motion) work.steps = SaturatingAdd(work.steps, BakePhysicsSteps(model, *motion, config));
   // A solver pass visits every body and joint; a world without them still
   // runs its passes.
   const uint64_t members = std::max<uint64_t>(uint64_t{work.bodies} + work.joints, 1);
-  work.total = MultiplyPhysicsWork(MultiplyPhysicsWork(work.steps, static_cast<uint64_t>(std::max(work.iterations, 1))),
+  work.total = SaturatingMultiply(SaturatingMultiply(work.steps, static_cast<uint64_t>(std::max(work.iterations, 1))),
                                    members);
   return work;
 }

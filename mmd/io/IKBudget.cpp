@@ -4,14 +4,10 @@
 #include <cstdint>
 
 #include "core/Console.h"
+#include "core/SaturatingMath.h"
 #include "mmd/pose/IKSolver.h"
 
 namespace VELDRUN {
-namespace {
-
-uint64_t AddIKWork(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-
-}  // namespace
 
 IKWork MeasureIKWork(const PMXModel& model) {
   IKWork work;
@@ -19,8 +15,8 @@ IKWork MeasureIKWork(const PMXModel& model) {
   const uint64_t pass = model.fileType == kFileTypePMX ? model.sortedBones.count : 0;
   for (const SharedHandle<PMXIK>& ik : model.ikList) {
     if (!ik) continue;
-    const uint64_t share = AddIKWork(IKSolveWork(*ik), pass);
-    work.total = AddIKWork(work.total, share);
+    const uint64_t share = SaturatingAdd(IKSolveWork(*ik), pass);
+    work.total = SaturatingAdd(work.total, share);
     if (!work.largest || share > work.largestShare) {
       work.largest = ik.get();
       work.largestShare = share;
