@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/Temporaries.h"
@@ -59,12 +61,9 @@ bool ParseBytes(std::string_view text, uint64_t& value) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   if (i == text.size() || text[i] < '0' || text[i] > '9') return false;
-  value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
-    if (value > (UINT64_MAX - digit) / 10) return false;
-    value = value * 10 + digit;
-  }
+  uint64_t parsed = 0;
+  if (std::from_chars(text.data() + i, text.data() + text.size(), parsed).ec != std::errc()) return false;
+  value = parsed;
   return true;
 }
 
