@@ -21,6 +21,7 @@
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxSceneModule.h"
 #include "tests/fbx/io/Fbx7TestScenes.h"
+#include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/IKChainModel.h"
 #include "tests/fixtures/PmdWriter.h"
@@ -138,56 +139,6 @@ bool WriteLongVersionHead(const std::string& from, const std::string& path) {
   const size_t end = text.find('\n');
   if (text.rfind("; FBX ", 0) != 0 || end == std::string::npos) return false;
   return WriteTestFile(path, head + text.substr(end));
-}
-
-// A model with physics the size of a real character's: twelve chains of
-// seven bodies (hair and skirt) of every shape and mode, joined along each
-// chain and across neighbouring chains by springs from soft to stiff, one
-// body laid on another, groups and masks all different.
-PmxModel BodiesModel() {
-  constexpr int kChains = 12, kLinks = 7;
-  PmxModel m = OneTriangleModel("bodies");
-  for (int c = 0; c < kChains; ++c) {
-    const int first = AppendBones(m, kLinks, BoneRun{"c" + std::to_string(c) + "_", true, 0.3f * c, 0.2f});
-    for (int k = 0; k < kLinks; ++k) {
-      const int i = c * kLinks + k;
-      PmxRigidBody body;
-      body.name = "body" + std::to_string(i);
-      body.bone = first + k;
-      body.shape = static_cast<uint8_t>(i % 3);
-      body.mode = static_cast<uint8_t>(k == 0 ? 0 : 1 + (c % 2));
-      body.size[0] = 0.1f;
-      body.size[1] = 0.15f;
-      body.size[2] = 0.1f;
-      body.position[0] = 0.3f * static_cast<float>(c);
-      body.position[1] = 0.2f * static_cast<float>(k);
-      body.group = static_cast<uint8_t>(i % 16);
-      body.mask = static_cast<uint16_t>(0xFFFF ^ (1u << ((i + 1) % 16)));
-      m.bodies.push_back(body);
-    }
-  }
-  PmxRigidBody pile = m.bodies[3];
-  pile.name = "pile";
-  m.bodies.push_back(pile);
-  auto join = [&m](int a, int b) {
-    PmxJoint joint;
-    joint.name = "joint" + std::to_string(m.joints.size());
-    joint.bodyA = a;
-    joint.bodyB = b;
-    for (int k = 0; k < 3; ++k) joint.position[k] = 0.5f * (m.bodies[a].position[k] + m.bodies[b].position[k]);
-    joint.rotationLower[0] = -0.5f;
-    joint.rotationUpper[0] = 0.5f;
-    joint.positionUpper[1] = static_cast<float>(m.joints.size() % 2);
-    const float spring = std::pow(10.0f, static_cast<float>(m.joints.size() % 4));
-    for (int k = 0; k < 3; ++k) joint.springPosition[k] = joint.springRotation[k] = spring;
-    m.joints.push_back(joint);
-  };
-  for (int c = 0; c < kChains; ++c) {
-    for (int k = 0; k + 1 < kLinks; ++k) join(c * kLinks + k, c * kLinks + k + 1);
-    if (c + 1 < kChains) join(c * kLinks + kLinks - 1, (c + 1) * kLinks + kLinks - 1);
-  }
-  join(3, kChains * kLinks);
-  return m;
 }
 
 // Values a file may hold that no real model does: NaN, infinities and

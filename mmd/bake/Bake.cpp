@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Console.h"
+#include "core/TextConvert.h"
 #include "mmd/pose/BonePose.h"
 #include "mmd/bake/MotionController.h"
 #include "mmd/physics/PhysicsWorld.h"
@@ -110,6 +111,7 @@ void BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, con
   MotionController controller(config, &model, &motion);
   model.SetupPhysics();
   model.ResetMorphs();
+  const uint64_t divergedBefore = model.physicsWorld ? model.physicsWorld->divergedBodySteps : 0;
 
   const BakeRange range = ComputeBakeRange(model, motion, config);
   if (callbacks.begin) callbacks.begin(model, range);
@@ -177,6 +179,12 @@ void BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, con
     }
   }
   if (callbacks.progress && lastReported != range.end) callbacks.progress(range.end, range.end);
+  const uint64_t diverged = model.physicsWorld ? model.physicsWorld->divergedBodySteps - divergedBefore : 0;
+  if (diverged > 0) {
+    ConsolePrint("[Warning] Motion %s: %llu times a rigid body's simulated state was not finite; it was put back at "
+                 "rest where its step began.",
+                 WideToUtf8(motion.path).c_str(), static_cast<unsigned long long>(diverged));
+  }
 }
 
 namespace {

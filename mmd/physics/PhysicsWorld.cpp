@@ -1,11 +1,64 @@
 #include "mmd/physics/PhysicsWorld.h"
 
+#include <cmath>
+
 #include "core/XMLConfig.h"
 #include "mmd/pose/BonePose.h"
 #include "mmd/model/PMXBone.h"
 #include "mmd/physics/RigidBodySync.h"
 
 namespace VELDRUN {
+namespace {
+
+bool IsFinite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+
+bool IsFinite(const btTransform& t) {
+  const btMatrix3x3& basis = t.getBasis();
+  return IsFinite(t.getOrigin()) && IsFinite(basis[0]) && IsFinite(basis[1]) && IsFinite(basis[2]);
+}
+
+// The dynamics world with the put-back after each of its steps, counted in
+// the owning world. An override rather than a tick callback: the callbacks
+// and the world's user pointer stay free for whoever watches the steps.
+class GuardedDynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  GuardedDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                       btCollisionConfiguration* configuration, uint64_t& diverged)
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), diverged_(diverged) {}
+
+ protected:
+  void internalSingleStepSimulation(btScalar timeStep) override {
+    btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
+    diverged_ += PutBackDivergedBodies(*this);
+  }
+
+ private:
+  uint64_t& diverged_;
+};
+
+}  // namespace
+
+uint32_t PutBackDivergedBodies(btDiscreteDynamicsWorld& world) {
+  uint32_t count = 0;
+  const btCollisionObjectArray& objects = world.getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) {
+    btRigidBody* body = btRigidBody::upcast(objects[i]);
+    if (!body || body->isStaticOrKinematicObject()) continue;
+    if (IsFinite(body->getWorldTransform()) && IsFinite(body->getLinearVelocity()) &&
+        IsFinite(body->getAngularVelocity()))
+      continue;
+    btTransform start;
+    start.setIdentity();
+    if (btMotionState* state = body->getMotionState()) state->getWorldTransform(start);
+    if (!IsFinite(start)) start.setIdentity();
+    body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+    body->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+    body->clearForces();
+    body->setCenterOfMassTransform(start);
+    ++count;
+  }
+  return count;
+}
 
 PhysicsWorld::~PhysicsWorld() { Destroy(); }
 
@@ -21,7 +74,9 @@ void PhysicsWorld::Create(const XMLConfig& config) {
   dispatcher = new btCollisionDispatcher(collisionConfiguration);
   broadphase = new btDbvtBroadphase();
   solver = new btSequentialImpulseConstraintSolver();
-  dynamicsWorld = new btDiscreteDynamicsWorld(dispatcher, broadphase, solver, collisionConfiguration);
+  divergedBodySteps = 0;
+  dynamicsWorld =
+      new GuardedDynamicsWorld(dispatcher, broadphase, solver, collisionConfiguration, divergedBodySteps);
 
   const float gravity = static_cast<float>(-9.8 * settings.gravityScale);
   dynamicsWorld->setGravity(btVector3(0.0f, gravity, 0.0f));

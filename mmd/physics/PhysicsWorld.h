@@ -51,6 +51,19 @@ class PhysicsWorld {
   btRigidBody* floorBody = nullptr;
   int32_t framePerSecond = 0;
   float fixedTimeStep = 0;
+  // Times a simulated body's state stopped being finite in a step and was
+  // put back at rest where the step began (see PutBackDivergedBodies).
+  uint64_t divergedBodySteps = 0;
 };
+
+// After each Bullet step: a simulated body whose transform or velocities are
+// no longer finite (a stiff enough spring overflows in one step) goes back,
+// at rest, to the transform its motion state held when the step began, or
+// to the identity if that is not finite either. Left as it was, the body's
+// box would overlap every other and each of its pairs would run the
+// narrow phase to its iteration limit at every later step.
+// Returns the bodies put back; a finite world is left untouched.
+uint32_t PutBackDivergedBodies(btDiscreteDynamicsWorld& world);
+
 
 }  // namespace VELDRUN

@@ -254,3 +254,53 @@ TEST(PhysicsSim, JointedBodiesThatOverlapRestInAHeldPose) {
   // And the joint keeps the hair on its bone.
   EXPECT_LT(Vec3Length(Vec3Sub(hair.globalMatrix.origin, MakeVec4(0.6f, 20.3f, 0))), 0.01f);
 }
+
+// The put-back alone: a diverged body goes to where its motion state holds
+// it (the identity when that is not finite either), at rest; a finite body
+// keeps every bit of its state.
+TEST(PhysicsSim, PutBackTouchesOnlyDivergedBodies) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    btVector3 velocity;
+    btVector3 origin;
+    btVector3 held;  // the motion state's origin
+    btVector3 expected;
+  };
+  const Case cases[] = {
+      {"velocity", btVector3(nan, 0, 0), btVector3(1, 2, 3), btVector3(4, 5, 6), btVector3(4, 5, 6)},
+      {"origin", btVector3(0, 1, 0), btVector3(inf, 2, 3), btVector3(4, 5, 6), btVector3(4, 5, 6)},
+      {"held too", btVector3(0, 1, 0), btVector3(nan, 2, 3), btVector3(nan, 5, 6), btVector3(0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsWorld world;
+    world.Create(DefaultPhysicsConfig());
+    btSphereShape shape(1.0f);
+    btDefaultMotionState heldState(btTransform(btQuaternion::getIdentity(), c.held));
+    btDefaultMotionState keptState(btTransform(btQuaternion::getIdentity(), btVector3(9, 9, 9)));
+    btRigidBody diverged(1.0f, &heldState, &shape, btVector3(1, 1, 1));
+    btRigidBody kept(1.0f, &keptState, &shape, btVector3(1, 1, 1));
+    world.dynamicsWorld->addRigidBody(&diverged);
+    world.dynamicsWorld->addRigidBody(&kept);
+    diverged.setWorldTransform(btTransform(btQuaternion::getIdentity(), c.origin));
+    diverged.setLinearVelocity(c.velocity);
+    diverged.setAngularVelocity(btVector3(0, 0, 3));
+    kept.setWorldTransform(btTransform(btQuaternion(0.1f, 0.2f, 0.3f), btVector3(7, 8, 9)));
+    kept.setLinearVelocity(btVector3(1, 2, 3));
+    kept.setAngularVelocity(btVector3(0.5f, 0, 0));
+    const btTransform keptBefore = kept.getWorldTransform();
+
+    EXPECT_EQ(PutBackDivergedBodies(*world.dynamicsWorld), 1u);
+    EXPECT_EQ(diverged.getWorldTransform().getOrigin(), c.expected);
+    EXPECT_EQ(diverged.getLinearVelocity(), btVector3(0, 0, 0));
+    EXPECT_EQ(diverged.getAngularVelocity(), btVector3(0, 0, 0));
+    EXPECT_EQ(std::memcmp(&kept.getWorldTransform(), &keptBefore, sizeof keptBefore), 0);
+    EXPECT_EQ(kept.getLinearVelocity(), btVector3(1, 2, 3));
+    EXPECT_EQ(PutBackDivergedBodies(*world.dynamicsWorld), 0u);
+
+    world.dynamicsWorld->removeRigidBody(&diverged);
+    world.dynamicsWorld->removeRigidBody(&kept);
+  }
+}

@@ -1,0 +1,94 @@
+// A bake whose physics overflows: a spring far stiffer than any model's on
+// a free axis takes its bodies' state past the floats in one step. Left so,
+// each such body's box overlaps every other and every pair runs the narrow
+// phase to its iteration limit at every later step; a 21 KB model took
+// minutes over a short walk. The world puts such a body back at rest and the
+// bake says so.
+#include <gtest/gtest.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "core/XMLConfig.h"
+#include "mmd/bake/Bake.h"
+#include "mmd/io/PMXImporter.h"
+#include "mmd/physics/PhysicsWorld.h"
+#include "tests/fixtures/BodiesModel.h"
+#include "tests/fixtures/LoadSupport.h"
+#include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/VmdWriter.h"
+
+using namespace VELDRUN;
+using namespace VELDRUN::Testing;
+
+namespace {
+
+bool Finite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+
+// Simulated bodies of the world whose transform or velocities are not
+// finite. A body that follows its bone may carry a solver's non-finite
+// velocity between steps; Bullet works it out anew from the bone before the
+// next one.
+int DivergedBodies(const btDiscreteDynamicsWorld& world) {
+  int count = 0;
+  const btCollisionObjectArray& objects = world.getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) {
+    const btRigidBody* body = btRigidBody::upcast(objects[i]);
+    if (!body || body->isStaticOrKinematicObject()) continue;
+    const btTransform& t = body->getWorldTransform();
+    const btMatrix3x3& b = t.getBasis();
+    if (!Finite(t.getOrigin()) || !Finite(b[0]) || !Finite(b[1]) || !Finite(b[2]) ||
+        !Finite(body->getLinearVelocity()) || !Finite(body->getAngularVelocity()))
+      ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+TEST(BakeDiverged, OverflowingBodiesGoBackAtRestAndTheBakeSaysSo) {
+  XMLConfig config;
+  config.globalSettings.ApplyDefaults();
+  config.bulletPhysics.ApplyDefaults();
+  config.globalSettings.animAwakeWaitingTime = 1;
+  config.globalSettings.debugAnimBeginFrame = 0;
+  config.globalSettings.debugAnimEndFrame = 10;
+
+  PmxModel desc = BodiesModel();
+  PmxJoint& stiff = desc.joints[19];
+  stiff.positionLower[2] = 4.4e-39f;  // above its upper limit: a free axis
+  for (int i = 0; i < 3; ++i) stiff.springPosition[i] = stiff.springRotation[i] = 1e9f;
+
+  auto world = std::make_shared<PhysicsWorld>();
+  world->Create(config);
+  PMXModel model;
+  FileBuffer pmx = BufferOf(WritePmx(desc));
+  testing::internal::CaptureStdout();
+  const bool loaded = PMXImporter::LoadBuffer(model, config, WideString(u"/nonexistent/stiff.pmx"), pmx, true, world);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(loaded);
+  VMDMotion motion;
+  FileBuffer vmd = BufferOf(WriteVmd(SampleWalkMotion()));
+  ASSERT_TRUE(motion.Parse(vmd));
+  motion.path = u"/nonexistent/walk.vmd";
+
+  int steps = 0, divergedSteps = 0;
+  BakeCallbacks callbacks;
+  callbacks.step = [&](PMXModel& m, const BakeStep&) {
+    ++steps;
+    if (DivergedBodies(*m.physicsWorld->dynamicsWorld) > 0) ++divergedSteps;
+  };
+  testing::internal::CaptureStdout();
+  BakeMotion(model, motion, config, callbacks);
+  const std::string output = testing::internal::GetCapturedStdout();
+  model.Clear();
+
+  EXPECT_GT(steps, 60);
+  EXPECT_EQ(divergedSteps, 0);
+  EXPECT_GT(world->divergedBodySteps, 0u);
+  EXPECT_NE(output.find("[Warning] Motion /nonexistent/walk.vmd: "), std::string::npos) << output;
+  EXPECT_NE(output.find("put back at rest"), std::string::npos) << output;
+}
