@@ -12,6 +12,7 @@
 #include "core/XMLConfig.h"
 #include "export/ExportFbx.h"
 #include "mmd/bake/Bake.h"
+#include "mmd/bake/IKRunBudget.h"
 #include "mmd/bake/PhysicsBudget.h"
 #include "mmd/export/ExportNames.h"
 #include "mmd/io/PMXImporter.h"
@@ -136,9 +137,9 @@ void ApplyVertexScale(ConversionRun& run) {
 
 // Every motion's bake fits: its frame numbers in a frame index, its
 // recording in the memory the machine can give (the recordings of the
-// motions before it stay held), and the physics work of all the bakes
-// within its bound. Checked before anything is written, so a run refused
-// leaves no partial output.
+// motions before it stay held), and the physics and IK work of all the
+// bakes within their bounds. Checked before anything is written, so a run
+// refused leaves no partial output.
 bool CheckBakeBudgets(ConversionRun& run) {
   const uint64_t available = Platform::MemoryAvailableBytes();
   uint64_t held = 0;
@@ -160,7 +161,7 @@ bool CheckBakeBudgets(ConversionRun& run) {
     }
     held += budget.bytes;
   }
-  return CheckPhysicsWork(*run.model, run.motions, run.config);
+  return CheckPhysicsWork(*run.model, run.motions, run.config) && CheckIKRunWork(*run.model, run.motions, run.config);
 }
 
 // Physics rebuilt with the final settings, then the bones' export names.

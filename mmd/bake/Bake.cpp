@@ -92,11 +92,16 @@ BakeBudget EstimateBake(const PMXModel& model, const VMDMotion& motion, const XM
   return budget;
 }
 
+int32_t BakeRate(const PMXModel& model, const XMLConfig& config) {
+  const int32_t rate =
+      model.physicsWorld ? model.physicsWorld->framePerSecond : config.bulletPhysics.framePerSecond;
+  return rate >= 1 ? rate : 60;
+}
+
 BakeRange ComputeBakeRange(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config) {
   BakeRange range;
   SetBakeFrames(range, motion, config);
-  int32_t rate = model.physicsWorld ? model.physicsWorld->framePerSecond : config.bulletPhysics.framePerSecond;
-  if (rate < 1) rate = 60;
+  const int32_t rate = BakeRate(model, config);
   range.rate = rate;
   range.subSteps = rate / 30;
   if (range.subSteps < 1) {

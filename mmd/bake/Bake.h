@@ -66,9 +66,13 @@ struct BakeCallbacks {
   std::function<void(PMXModel& model, const BakeStep& step)> step;
 };
 
+// Sub-steps a second: the world's frame rate, or the configured one without
+// a world; 60 when that is below 1.
+int32_t BakeRate(const PMXModel& model, const XMLConfig& config);
+
 // The frame range and sub-steps for a motion: all frames, or the debug
-// range of the configuration; the world's frame rate, else the configured
-// one, else 60. Prints "Unsupported FramePerSecond %d" below 30.
+// range of the configuration, at BakeRate. Prints "Unsupported
+// FramePerSecond %d" below 30.
 BakeRange ComputeBakeRange(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config);
 
 // The largest last frame a bake takes: frame numbers and recording indices

@@ -403,6 +403,23 @@ TEST(HostilePhysicsWork, SettingsThatMultiplyAreRefusedBeforeTheBake) {
   run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
 }
 
+// --- IK work of a run. A model within the IK bound of one pose is posed
+// once per warm-up frame, settling frame and sub-step: a long warm-up
+// multiplies it into hours. The run is refused with a line naming the
+// settings and the work.
+TEST(HostileIKRunWork, LongWarmUpOfAHeavyModelIsRefusedBeforeTheBake) {
+  Conversion run(OneBoneKey(3), ChainModel(1, 32, 1024, true));
+  ASSERT_TRUE(XmlConfigWriter().Global("animAwakeWaitingTime", "600").WriteTo(run.dir.File("m.veldrun.xml")));
+  const ProcessResult r = RunRefused(run);
+  // 1 + 2 x 600 x 30 + 1 poses of warm-up and settling, 4 frames of 2
+  // sub-steps, each pose at 966,756 bone updates.
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex(R"((^|\n)\[Error\] framePerSecond 60, animAwakeWaitingTime 600: the bakes pose the model )"
+                        R"(36010 times at 966756 IK bone updates a pose, 34812883560 updates, at most 10000000000\.\n)")))
+      << r.out;
+  run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
+}
+
 // --- Memory. The recordings of all motions stay held until the scene is
 // written: two motions that each fit the memory at hand but not together
 // are refused, naming the second with what the first leaves of it.
