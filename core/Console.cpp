@@ -141,56 +141,6 @@ Text CutToConsoleLine(const Text& text, IsTrailUnit isTrail) {
   return out;
 }
 
-// Control characters of a line (C0 and DEL, and C1 as UTF-8 C2 80-9F) go
-// to the terminal as "\xNN" with their code point, so that a name holding
-// an escape sequence cannot drive the terminal. Only a newline that ends
-// the format itself stays: it is the line's own end.
-void WriteVisibleLine(std::string_view utf8, bool formatEndsLine) {
-  const size_t keep = formatEndsLine && !utf8.empty() && utf8.back() == '\n' ? utf8.size() - 1 : utf8.size();
-  auto control = [&](size_t i) -> int {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x20 || c == 0x7F) return c;
-    const unsigned char next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
-    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) return next;
-    return -1;
-  };
-  bool plain = true;
-  for (size_t i = 0; i < keep && plain; ++i) plain = control(i) < 0;
-  if (plain) {
-    Platform::ConsoleWriteLine(utf8);
-    return;
-  }
-  static const char kHex[] = "0123456789abcdef";
-  std::string line;
-  line.reserve(utf8.size() + 16);
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const int c = i < keep ? control(i) : -1;
-    if (c < 0) {
-      line.push_back(utf8[i]);
-      continue;
-    }
-    line += "\\x";
-    line.push_back(kHex[c >> 4]);
-    line.push_back(kHex[c & 15]);
-    if (c >= 0x80) ++i;  // the C1 character's second byte
-  }
-  Platform::ConsoleWriteLine(line);
-}
-
-// Lines are UTF-8; bytes that are not (a stray code page 932 name) are
-// replaced rather than sent to the terminal as they are.
-void WriteUtf8Line(const char* text, size_t size, bool formatEndsLine) {
-  std::string_view line(text, size);
-  bool ascii = true;
-  for (unsigned char c : line) ascii = ascii && c < 0x80;
-  if (ascii) {
-    WriteVisibleLine(line, formatEndsLine);
-    return;
-  }
-  std::u16string wide = Platform::Utf8ToUtf16(text, size);
-  WriteVisibleLine(Platform::Utf16ToUtf8(wide), formatEndsLine);
-}
-
 template <class Unit>
 bool EndsWithNewline(const Unit* format) {
   const std::basic_string_view<Unit> text(format);
@@ -211,12 +161,12 @@ void ConsolePrint(const char* format, ...) {
   va_end(args);
   if (n < 0) {
     va_end(again);
-    WriteUtf8Line(format, std::strlen(format), endsLine);
+    Platform::ConsoleWriteVisibleLine(format, endsLine);
     return;
   }
   if (n < kConsoleBufferUnits) {
     va_end(again);
-    WriteUtf8Line(buffer, static_cast<size_t>(n), endsLine);
+    Platform::ConsoleWriteVisibleLine(std::string_view(buffer, static_cast<size_t>(n)), endsLine);
     return;
   }
   std::string whole(static_cast<size_t>(n) + 1, '\0');
@@ -227,7 +177,7 @@ void ConsolePrint(const char* format, ...) {
       CutToConsoleLine(whole, [](const std::string& t, size_t i) {
         return (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80;
       });
-  WriteUtf8Line(line.data(), line.size(), endsLine);
+  Platform::ConsoleWriteVisibleLine(line, endsLine);
 }
 
 void ConsolePrintWV(const char16_t* format, va_list args) {
@@ -235,13 +185,13 @@ void ConsolePrintWV(const char16_t* format, va_list args) {
   const bool endsLine = EndsWithNewline(format);
   std::u16string text;
   if (!FormatWide(format, args, text)) {
-    WriteVisibleLine(Platform::Utf16ToUtf8(std::u16string(format)), endsLine);
+    Platform::ConsoleWriteVisibleLine(Platform::Utf16ToUtf8(std::u16string(format)), endsLine);
     return;
   }
   text = CutToConsoleLine(text, [](const std::u16string& t, size_t i) {
     return i > 0 && t[i] >= 0xDC00 && t[i] <= 0xDFFF && t[i - 1] >= 0xD800 && t[i - 1] <= 0xDBFF;
   });
-  WriteVisibleLine(Platform::Utf16ToUtf8(text), endsLine);
+  Platform::ConsoleWriteVisibleLine(Platform::Utf16ToUtf8(text), endsLine);
 }
 
 void ConsolePrintW(const char16_t* format, ...) {

@@ -64,7 +64,7 @@ LibraryHandle LoadPluginLibrary(const char* path) {
   if (!IsTrustedPluginFile(path)) return nullptr;
   // An interrupted copy maps fine and kills the process with SIGBUS later.
   if (!IsCompleteElfObject(path)) {
-    ConsoleWriteLine(std::string("Skipping plug-in ") + path + ": not a complete ELF object of this machine.");
+    ConsoleWriteVisibleLine(std::string("Skipping plug-in ") + path + ": not a complete ELF object of this machine.");
     return nullptr;
   }
   return ::dlopen(path, RTLD_NOW | RTLD_LOCAL);

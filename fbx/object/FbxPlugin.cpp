@@ -116,7 +116,7 @@ void* FbxPluginLoadingStrategy::LoadLibraryAndRegister(const char* path, FbxPlug
         FbxFreeLibrary(module);
         return nullptr;
     }
-    VELDRUN::Platform::ConsoleWriteLine(std::string("Loaded plug-in library ") + path);
+    VELDRUN::Platform::ConsoleWriteVisibleLine(std::string("Loaded plug-in library ") + path);
     registration(*data.mContainer, module);
     return module;
 }

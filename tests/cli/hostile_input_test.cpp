@@ -267,7 +267,8 @@ TEST(HostileValue, AddressSpaceLimitEndsWithALineAndAnExitCode) {
 }
 
 // An interrupted copy of a plug-in beside the executable is skipped with a
-// line naming it; the conversion goes on.
+// line naming it; the conversion goes on. A control character in the name
+// reaches the terminal as "\xNN", never as itself.
 TEST(HostileValue, TruncatedPluginIsSkippedByName) {
   Conversion run(OneBoneKey(3));
   const std::string exe = run.dir.File("bin/veldrun");
@@ -289,9 +290,11 @@ TEST(HostileValue, TruncatedPluginIsSkippedByName) {
   }
   ASSERT_GT(bytes.size(), 8192u);
   bytes.resize(bytes.size() / 3);
-  run.dir.Write("bin/broken.so", bytes);
-  fs::permissions(run.dir.File("bin/broken.so"), fs::perms::owner_read | fs::perms::owner_write |
-                                                     fs::perms::group_read | fs::perms::others_read);
+  for (const char* name : {"bin/broken.so", "bin/red\x1b[31m.so"}) {
+    run.dir.Write(name, bytes);
+    fs::permissions(run.dir.File(name), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                            fs::perms::others_read);
+  }
   ProcessOptions options;
   options.workingDirectory = run.dir.path();
   const ProcessResult r = RunProcess({exe, run.model, run.motion}, options);
@@ -301,6 +304,11 @@ TEST(HostileValue, TruncatedPluginIsSkippedByName) {
   EXPECT_TRUE(std::regex_search(
       r.out, std::regex(R"((^|\n)Skipping plug-in /.*/bin/+broken\.so: not a complete ELF object of this machine\.\n)")))
       << r.out;
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex(R"((^|\n)Skipping plug-in /.*/bin/+red\\x1b\[31m\.so: not a complete ELF object of this )"
+                        R"(machine\.\n)")))
+      << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
   EXPECT_TRUE(fs::exists(run.dir.File("m.fbx")));
 }
 
