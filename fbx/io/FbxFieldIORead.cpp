@@ -631,11 +631,13 @@ bool FbxFieldIO::ProjectOpenOnStream(FbxStream* stream, void* streamData, FbxRea
 bool FbxFieldIO::OpenCommon(bool strict, FbxHeaderInfo* info, bool selectFirstSection, bool checkCRC)
 {
     mAccessMode = 0;
-    if (!ReadOpenedFile(strict, info, checkCRC)) {
+    // A file refused, whether by its head or by its first section, is
+    // closed: nothing of it stays open behind the failure.
+    if (!ReadOpenedFile(strict, info, checkCRC) || (selectFirstSection && !SelectSection(0))) {
         FullReset();
         return false;
     }
-    return !selectFirstSection || SelectSection(0);
+    return true;
 }
 
 bool FbxFieldIO::ReadOpenedFile(bool strict, FbxHeaderInfo* info, bool checkCRC)

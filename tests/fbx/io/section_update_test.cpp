@@ -195,6 +195,9 @@ TEST(SectionUpdate, AFileTheReaderRefusesAsCorruptedIsNotUpdated)
             FbxFieldIO reader(&readStatus);
             reader.SetFbx7Mode(true);
             EXPECT_FALSE(reader.ProjectOpen(path.c_str()));
+            // Closed again: nothing of the refused file stays open.
+            EXPECT_TRUE(reader.GetFullName().IsEmpty());
+            EXPECT_FALSE(reader.IsBinary());
         }
         EXPECT_EQ(readStatus.GetCode(), FbxStatusInvalidFile);
         FbxStatus status;
