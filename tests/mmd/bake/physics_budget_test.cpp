@@ -1,6 +1,7 @@
-// The physics work of a run's bakes: the steps counted ahead are the steps
-// Bullet takes, and the bound sits far above what the real model and its
-// motions need at the default settings.
+// The physics and IK work of a run's bakes: the steps and poses counted
+// ahead are the steps Bullet takes and the poses the bake makes, and the
+// bounds sit far above what the real model and its motions need at the
+// default settings.
 #include <gtest/gtest.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -12,7 +13,9 @@
 #include "core/ConfigChain.h"
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
+#include "mmd/bake/IKRunBudget.h"
 #include "mmd/bake/PhysicsBudget.h"
+#include "mmd/io/IKBudget.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BoneModel.h"
@@ -75,21 +78,26 @@ struct StepCase {
   uint32_t lastFrame;
   bool physics;
   int32_t debugBegin = 0, debugEnd = 0;
+  bool world = true;  // without one, the configured rate sets the sub-steps
 };
 
 void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 class PhysicsSteps : public ::testing::TestWithParam<StepCase> {};
 
-// The count the check uses is the count of Bullet's own internal ticks over
-// a whole bake: warm-up, settling and every sub-step.
-TEST_P(PhysicsSteps, CountedAheadAsBulletTakesThem) {
+// The steps the physics check counts are Bullet's own internal ticks over a
+// whole bake (warm-up, settling and every sub-step); the poses the IK check
+// counts are the steps the bake reports, each after a pose of the model.
+TEST_P(PhysicsSteps, CountedAheadAsTheBakeTakesThem) {
   const StepCase& c = GetParam();
   XMLConfig config = BudgetConfig(c.rate, 0, c.awake);
   config.globalSettings.debugAnimBeginFrame = c.debugBegin;
   config.globalSettings.debugAnimEndFrame = c.debugEnd;
-  auto world = std::make_shared<PhysicsWorld>();
-  world->Create(config);
+  SharedHandle<PhysicsWorld> world;
+  if (c.world) {
+    world = std::make_shared<PhysicsWorld>();
+    world->Create(config);
+  }
   auto model = std::make_shared<PMXModel>();
   auto motion = std::make_shared<VMDMotion>();
   VmdDocument vmd;
@@ -107,20 +115,28 @@ TEST_P(PhysicsSteps, CountedAheadAsBulletTakesThem) {
   AlignedArray<SharedHandle<VMDMotion>> motions;
   motions.PushBack(motion);
   const PhysicsWork work = MeasurePhysicsWork(*model, motions, config);
+  const uint64_t poses = BakePoses(*model, *motion, config);
 
-  uint64_t ticks = 0;
-  world->dynamicsWorld->setInternalTickCallback(
-      [](btDynamicsWorld* w, btScalar) { ++*static_cast<uint64_t*>(w->getWorldUserInfo()); }, &ticks);
+  uint64_t ticks = 0, reported = 0;
+  if (world) {
+    world->dynamicsWorld->setInternalTickCallback(
+        [](btDynamicsWorld* w, btScalar) { ++*static_cast<uint64_t*>(w->getWorldUserInfo()); }, &ticks);
+  }
+  BakeCallbacks callbacks;
+  callbacks.step = [&](PMXModel&, const BakeStep&) { ++reported; };
   {
     QuietStdout quiet;
-    BakeMotion(*model, *motion, config, BakeCallbacks{});
+    BakeMotion(*model, *motion, config, callbacks);
   }
   EXPECT_EQ(work.steps, ticks);
-  EXPECT_EQ(work.iterations, world->dynamicsWorld->getSolverInfo().m_numIterations);
+  EXPECT_EQ(poses, reported);
   EXPECT_EQ(work.bodies, c.physics ? 2u : 0u);
   EXPECT_EQ(work.joints, c.physics ? 1u : 0u);
-  const uint64_t members = c.physics ? 3 : 1;
-  EXPECT_EQ(work.total, work.steps * static_cast<uint64_t>(work.iterations) * members);
+  if (world) {
+    EXPECT_EQ(work.iterations, world->dynamicsWorld->getSolverInfo().m_numIterations);
+    const uint64_t members = c.physics ? 3 : 1;
+    EXPECT_EQ(work.total, work.steps * static_cast<uint64_t>(work.iterations) * members);
+  }
   model->Clear();
 }
 
@@ -132,13 +148,15 @@ INSTANTIATE_TEST_SUITE_P(
                       // Below 30 a whole frame steps nothing, a sub-step once.
                       StepCase{"SlowRate", 20, 1, 5, true}, StepCase{"NoWarmUp", 60, 0, 9, true},
                       StepCase{"NegativeWarmUp", 60, -4, 3, true}, StepCase{"PhysicsOff", 90, 1, 4, false},
-                      StepCase{"DebugRange", 60, 1, 40, true, 10, 15}),
+                      StepCase{"DebugRange", 60, 1, 40, true, 10, 15},
+                      StepCase{"NoWorld", 90, 1, 4, false, 0, 0, false}),
     [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 // Gene.pmx with both of its motions: the default settings need a small
-// share of the bound; the settings of the report that led to the bound
-// (each within its own range) are refused.
-TEST(PhysicsWorkRealData, DefaultsFarBelowTheBoundHostileSettingsAbove) {
+// share of both bounds; the settings of the report that led to the physics
+// bound (each within its own range) are refused, while the IK work of the
+// same settings stays within its own.
+TEST(BakeWorkRealData, DefaultsFarBelowTheBoundsHostileSettingsAbove) {
   const fs::path folder = RealDataFolder();
   const fs::path modelPath = folder / "Gene.pmx";
   if (!fs::exists(modelPath)) GTEST_SKIP() << "no real data";
@@ -164,6 +182,12 @@ TEST(PhysicsWorkRealData, DefaultsFarBelowTheBoundHostileSettingsAbove) {
         motions.PushBack(motion);
       }
     }
+    // Gene's IK stays far below its bound even at the hostile settings.
+    const IKRunWork ik = MeasureIKRunWork(*model, motions, config);
+    EXPECT_EQ(ik.perPose, MeasureIKWork(*model).total);
+    EXPECT_GT(ik.perPose, 0u);
+    EXPECT_LE(ik.total, kIKWorkPerRunLimit / (s.rate == 60 ? 1000 : 20)) << ik.poses << " poses at " << ik.perPose;
+    EXPECT_TRUE(CheckIKRunWork(*model, motions, config));
     const PhysicsWork work = MeasurePhysicsWork(*model, motions, config);
     EXPECT_EQ(work.bodies, 87u);
     EXPECT_EQ(work.joints, 92u);
