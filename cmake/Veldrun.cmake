@@ -118,6 +118,12 @@ endfunction()
 # the code: the product libraries they test keep their own flags.
 function(veldrun_test_code target)
   target_compile_options(${target} PRIVATE ${VELDRUN_TEST_OPT})
+  # The sanitizer build checks the test code under AddressSanitizer alone:
+  # UndefinedBehaviorSanitizer stays on the product libraries, whose code the
+  # tests run, and in the test programs it cost about 60 % of their compile.
+  if(VELDRUN_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
 endfunction()
 
 # Each product header compiled on its own, in a build that compiles every
