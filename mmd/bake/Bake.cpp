@@ -89,6 +89,9 @@ BakeBudget EstimateBake(const PMXModel& model, const VMDMotion& motion, const XM
   constexpr uint64_t kBytesPerFrame = sizeof(RecordedMatrix) + 2 * 4 * sizeof(float) + 6 + 24;
   const uint64_t records = static_cast<uint64_t>(model.bones.count) + 1;
   budget.bytes = budget.frames * records * kBytesPerFrame;
+  const int64_t awake = config.globalSettings.animAwakeWaitingTime;
+  if (awake > 0) budget.settleFrames = 2 * static_cast<uint64_t>(awake) * 30 + 1;
+  budget.subSteps = static_cast<uint64_t>(std::max(BakeRate(model, config) / 30, 1));
   return budget;
 }
 

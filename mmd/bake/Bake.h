@@ -85,10 +85,14 @@ struct BakeBudget {
   bool frameFits = true;   // lastFrame is at most kLargestBakeFrame
   uint64_t frames = 0;     // frames recorded (the debug range applied)
   uint64_t bytes = 0;      // recorder storage and a share of the curves
+  // Whole 1/30 s frames of warm-up and settling after the warm-up's first
+  // pose: 2 x animAwakeWaitingTime x 30 + 1, none without a warm-up time.
+  uint64_t settleFrames = 0;
+  uint64_t subSteps = 1;  // poses and Bullet steps of each frame: BakeRate / 30, at least 1
 };
 
-// The frames of the bake of this motion and the memory its recording needs:
-// every frame of every record (the file bones and the root) as a matrix, its
+// The frames of the bake of this motion, its warm-up and sub-steps, and the
+// memory its recording needs: every frame of every record (the file bones and the root) as a matrix, its
 // translation, rotation and keep flags, and one curve key per frame and
 // record (the kept keys are fewer in all but the roughest motions).
 BakeBudget EstimateBake(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config);

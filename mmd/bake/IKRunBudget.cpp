@@ -2,8 +2,6 @@
 // bone updates.
 #include "mmd/bake/IKRunBudget.h"
 
-#include <algorithm>
-
 #include "core/Console.h"
 #include "core/SaturatingMath.h"
 #include "mmd/bake/Bake.h"
@@ -12,12 +10,8 @@
 namespace VELDRUN {
 
 uint64_t BakePoses(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config) {
-  const uint64_t subSteps = static_cast<uint64_t>(std::max(BakeRate(model, config) / 30, 1));
-  const int64_t awake = config.globalSettings.animAwakeWaitingTime;
-  uint64_t poses = 1;
-  if (awake > 0) poses += 2 * static_cast<uint64_t>(awake) * 30 + 1;
-  const uint64_t frames = EstimateBake(model, motion, config).frames;
-  return SaturatingAdd(poses, SaturatingMultiply(frames, subSteps));
+  const BakeBudget bake = EstimateBake(model, motion, config);
+  return SaturatingAdd(1 + bake.settleFrames, SaturatingMultiply(bake.frames, bake.subSteps));
 }
 
 IKRunWork MeasureIKRunWork(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,

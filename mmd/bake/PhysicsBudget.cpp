@@ -16,16 +16,13 @@ namespace VELDRUN {
 uint64_t BakePhysicsSteps(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config) {
   const PhysicsWorld* world = model.physicsWorld.get();
   if (!world || !world->dynamicsWorld) return 0;
-  const int32_t rate = world->framePerSecond >= 1 ? world->framePerSecond : 60;
   // Warm-up and settling step whole 1/30 s frames (none below 30 steps a
-  // second); the frames step once per sub-step.
+  // second), the first only with physics on; the frames step once per
+  // sub-step.
   const uint64_t frameSteps = static_cast<uint64_t>(std::max(world->framePerSecond, 0) / 30);
-  const uint64_t subSteps = static_cast<uint64_t>(std::max(rate / 30, 1));
-  const int64_t awake = config.globalSettings.animAwakeWaitingTime;
-  uint64_t wholeFrames = model.physicsEnabled ? 1 : 0;
-  if (awake > 0) wholeFrames += 2 * static_cast<uint64_t>(awake) * 30 + 1;
-  const uint64_t frames = EstimateBake(model, motion, config).frames;
-  return SaturatingAdd(SaturatingMultiply(wholeFrames, frameSteps), SaturatingMultiply(frames, subSteps));
+  const BakeBudget bake = EstimateBake(model, motion, config);
+  const uint64_t wholeFrames = (model.physicsEnabled ? 1 : 0) + bake.settleFrames;
+  return SaturatingAdd(SaturatingMultiply(wholeFrames, frameSteps), SaturatingMultiply(bake.frames, bake.subSteps));
 }
 
 PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,

@@ -65,5 +65,4 @@ class PhysicsWorld {
 // Returns the bodies put back; a finite world is left untouched.
 uint32_t PutBackDivergedBodies(btDiscreteDynamicsWorld& world);
 
-
 }  // namespace VELDRUN
