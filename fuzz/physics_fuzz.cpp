@@ -15,21 +15,14 @@
 #include "fuzz/FuzzInput.h"
 #include "mmd/bake/Bake.h"
 #include "mmd/physics/PhysicsWorld.h"
+#include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/VmdWriter.h"
 
 namespace {
 
 using namespace VELDRUN;
 
-XMLConfig PhysicsConfig() {
-  XMLConfig config;
-  config.globalSettings.ApplyDefaults();
-  config.bulletPhysics.ApplyDefaults();
-  config.globalSettings.animAwakeWaitingTime = 1;
-  config.globalSettings.debugAnimBeginFrame = 0;
-  config.globalSettings.debugAnimEndFrame = 2;
-  return config;
-}
+XMLConfig PhysicsConfig() { return Testing::ShortPhysicsBakeConfig(2); }
 
 }  // namespace
 

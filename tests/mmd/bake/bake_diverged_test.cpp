@@ -50,12 +50,7 @@ int DivergedBodies(const btDiscreteDynamicsWorld& world) {
 }  // namespace
 
 TEST(BakeDiverged, OverflowingBodiesGoBackAtRestAndTheBakeSaysSo) {
-  XMLConfig config;
-  config.globalSettings.ApplyDefaults();
-  config.bulletPhysics.ApplyDefaults();
-  config.globalSettings.animAwakeWaitingTime = 1;
-  config.globalSettings.debugAnimBeginFrame = 0;
-  config.globalSettings.debugAnimEndFrame = 10;
+  XMLConfig config = ShortPhysicsBakeConfig(10);
 
   PmxModel desc = BodiesModel();
   PmxJoint& stiff = desc.joints[19];
