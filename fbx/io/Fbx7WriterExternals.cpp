@@ -50,7 +50,9 @@ bool Fbx7Writer::CollapseDocument(FbxDocument* document)
         FbxObject* source = documentObject->GetSrcObject(i);
         if (!source) continue;
         FbxObject* reference = source->GetReferenceObject();
-        if (reference && reference->GetDocument() && !HoldsObject(document, reference)) {
+        if (reference && !HoldsObject(document, reference)) {
+            // A reference object in no document has no copy to go into: the
+            // instance could not be written as one.
             FbxDocument* copy = GetExternalDocumentCopy(reference->GetDocument());
             if (!copy) return false;
             MoveToDocument(reference, copy);

@@ -8,6 +8,9 @@
 
 #include <clocale>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include "fbx/scene/FbxShape.h"
 #include "tests/fbx/io/FieldTestSupport.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
+#include "tests/fixtures/FbxTestTempDir.h"
 
 namespace writer_frame_test {
 
@@ -420,6 +424,42 @@ TEST_F(WriterFrameTest, ForeignObjectsAreWrittenInsideAndGoBackAfterwards)
         EXPECT_FALSE(exporter->GetStatus().GetMessage().IsEmpty());
         EXPECT_EQ(original->GetDocument(), library) << cut;
         EXPECT_TRUE(WriterFrameSnapshot::Take(manager, scene) == beforeFailures) << cut;
+    }
+}
+
+TEST_F(WriterFrameTest, AnInstanceOfAnObjectInNoDocumentFailsTheWriteAndKeepsTheOldFile)
+{
+    // An original that lies in no document has no copy to be written in:
+    // writing the instance as a plain model would drop the instancing.
+    struct Case
+    {
+        const char* name;
+        bool inSubDocument;
+    };
+    const Case cases[] = {{"instance in the scene", false}, {"instance in a document of the scene", true}};
+    for (const Case& c : cases) {
+        FbxTestTempDir folder;
+        ASSERT_TRUE(folder.Valid());
+        const std::string target = folder / "kept.fbx";
+        std::ofstream(target, std::ios::binary) << "old file";
+        FbxNode* original = FbxNode::Create(manager, "Original");
+        ASSERT_EQ(original->GetDocument(), nullptr);
+        FbxScene* scene = MakeScene();
+        FbxObject* holder = scene;
+        if (c.inSubDocument) holder = FbxDocument::Create(scene, "Inner");
+        FbxObject* instance = manager->CreateObject(FbxNode::ClassId, "Instance", holder, original);
+        ASSERT_NE(instance, nullptr);
+        ASSERT_EQ(instance->GetReferenceObject(), original);
+        const WriterFrameSnapshot before = WriterFrameSnapshot::Take(manager, scene);
+
+        ASSERT_TRUE(exporter->Initialize(target.c_str(), textFormat, nullptr)) << c.name;
+        EXPECT_FALSE(exporter->Export(scene)) << c.name;
+        EXPECT_FALSE(exporter->GetStatus().GetMessage().IsEmpty()) << c.name;
+        std::ifstream kept(target, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old file") << c.name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << c.name;
+        EXPECT_EQ(original->GetDocument(), nullptr) << c.name;
+        EXPECT_TRUE(WriterFrameSnapshot::Take(manager, scene) == before) << c.name;
     }
 }
 
