@@ -16,15 +16,20 @@ public:
     ~FbxDataType() = default;
     FbxDataType& operator=(const FbxDataType&) = default;
 
+    // defined in fbx/object
     // A new data-type page of that name and code in the registry.
     static FbxDataType Create(const char* name, int typeCode);
     // Releases the page through the object model; the handle becomes invalid.
     void Destroy();
 
     bool Valid() const { return !mHandle.IsEmpty(); }
+    const FbxPropertyHandle& GetTypeInfoHandle() const { return mHandle; }
+
+    // defined in fbx/object
+    // The code and name read from the page: 0 and the empty text for an
+    // empty handle.
     int GetType() const;
     const char* GetName() const;
-    const FbxPropertyHandle& GetTypeInfoHandle() const { return mHandle; }
 
     // Identity: the same page and id.
     bool operator==(const FbxDataType& other) const { return mHandle == other.mHandle; }
@@ -34,10 +39,12 @@ private:
     FbxPropertyHandle mHandle;
 };
 
-// A new data-type page whose parent is the given data type's page.
-FbxDataType FbxDataTypeCreateDerived(const char* name, const FbxDataType& parent);
 // The predefined data type of a code 1..23; the undefined type otherwise.
 FbxDataType FbxDataTypeFromValueType(int code);
+
+// defined in fbx/object
+// A new data-type page whose parent is the given data type's page.
+FbxDataType FbxDataTypeCreateDerived(const char* name, const FbxDataType& parent);
 // The type name written into FBX files; "unknown" when nothing matches.
 const char* FbxDataTypeFileName(const FbxDataType& dataType);
 

@@ -5,7 +5,8 @@ class FbxPropertyPage;
 // Handle of one property in a property page: the page and an id within it.
 // Copying copies both fields and destroying a handle releases nothing; the
 // pages themselves, and the members below that reach into them, belong to
-// the object model, which defines those members.
+// the object model, which defines those members: only code of the object
+// model and above calls them.
 class FbxPropertyHandle
 {
 public:
@@ -22,10 +23,11 @@ public:
     int GetId() const { return mId; }
     bool IsEmpty() const { return mPage == nullptr; }
 
-    // Object model: the value-type code through the page's type chain (0 for
-    // an empty handle), the name (empty text for an empty handle), page
-    // creation for data types and class roots, and destruction (id 0
-    // destroys the whole page; the handle becomes empty).
+    // defined in fbx/object
+    // The value-type code through the page's type chain (0 for an empty
+    // handle), the name (empty text for an empty handle), page creation for
+    // data types and class roots, and destruction (id 0 destroys the whole
+    // page; the handle becomes empty).
     int GetTypeCode() const;
     const char* GetName() const;
     static FbxPropertyHandle CreatePage(const char* name, int typeCode);

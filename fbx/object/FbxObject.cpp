@@ -1,9 +1,9 @@
 #include "fbx/object/FbxObject.h"
 
-#include "fbx/base/FbxPeripheral.h"
 #include "fbx/base/FbxStringList.h"
 #include "fbx/object/FbxKnownClasses.h"
 #include "fbx/object/FbxManager.h"
+#include "fbx/object/FbxPeripheral.h"
 #include "fbx/object/FbxPropertyPage.h"
 
 #include <climits>
@@ -565,18 +565,6 @@ int FbxObject::UnlockContent()
 {
     if (mContentLockCount > 0) --mContentLockCount;
     return mContentLockCount;
-}
-
-bool FbxObjectIsContentLoaded(const FbxObject* object) { return object && object->IsContentLoaded(); }
-
-bool FbxObjectWriteContentToStream(FbxObject* object, FbxStream& stream)
-{
-    return object && object->WriteContent(stream);
-}
-
-bool FbxObjectReadContentFromStream(FbxObject* object, FbxStream& stream)
-{
-    return object && object->ReadContent(stream);
 }
 
 // ---------------------------------------------------------------- iterator

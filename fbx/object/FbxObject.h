@@ -388,11 +388,6 @@ private:
     const FbxObject* mObject;
 };
 
-// The three content calls of the off-load peripherals.
-bool FbxObjectIsContentLoaded(const FbxObject* object);
-bool FbxObjectWriteContentToStream(FbxObject* object, FbxStream& stream);
-bool FbxObjectReadContentFromStream(FbxObject* object, FbxStream& stream);
-
 #define FBX_OBJECT_DECLARE_COMMON(Class, Parent)                                                         \
 public:                                                                                               \
     using ParentClass = Parent;                                                                       \

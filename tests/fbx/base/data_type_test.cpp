@@ -109,13 +109,11 @@ TEST(FbxValueTypeTest, EqualityRules)
     EXPECT_FALSE(FbxValuesEqual(&x, &x, 30));
 }
 
+// The code, name and file name of an empty handle are the object model's
+// (tests/fbx/object's data-type tests).
 TEST(FbxDataTypeTest, EmptyBeforeRegistration)
 {
     FbxDataType empty;
     EXPECT_FALSE(empty.Valid());
-    EXPECT_EQ(empty.GetType(), 0);
-    EXPECT_STREQ(empty.GetName(), "");
     for (int c = 0; c < 24; ++c) EXPECT_FALSE(FbxDataTypeFromValueType(c).Valid()) << c;
-    EXPECT_STREQ(FbxDataTypeFileName(FbxBoolDT), "unknown");
-    EXPECT_STREQ(FbxDataTypeFileName(empty), "unknown");
 }

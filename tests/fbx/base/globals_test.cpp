@@ -1,6 +1,6 @@
 #include "fbx/base/FbxGlobals.h"
 #include "fbx/base/FbxPathUtils.h"
-#include "fbx/base/FbxPeripheral.h"
+#include "fbx/base/FbxTempFileStream.h"
 
 #include "tests/fixtures/FbxTestTempDir.h"
 

@@ -1,10 +1,6 @@
 #include "fbx/base/FbxGlobals.h"
-#include "fbx/base/FbxPathUtils.h"
-#include "fbx/base/FbxPeripheral.h"
 #include "fbx/base/FbxStatics.h"
 #include "fbx/base/FbxSystemUnit.h"
-
-#include "tests/fixtures/FbxTestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -38,18 +34,15 @@ TEST(FbxStaticsTest, EmptyBeforeAnyManager)
     EXPECT_FALSE(FbxBoolDT.Valid());
     EXPECT_FALSE(FbxUndefinedDT.Valid());
     EXPECT_EQ(FbxSymbolTable::Get(), nullptr);
-    EXPECT_EQ(FbxTempFilePeripheralInstance, nullptr);
 }
 
 namespace {
 
 // What the first manager sets up and the last one tears down, then a normal
 // exit that runs the static teardowns over whatever is left filled.
-[[noreturn]] void RunGlobalsLifecycleAndExit(const char* tempFolder)
+[[noreturn]] void RunGlobalsLifecycleAndExit()
 {
-    FbxSetSystemTempPath(tempFolder);
     if (!FbxSymbolTable::Create()) std::exit(3);
-    FbxCreateDefaultPeripherals();
     FbxSymbol a("Lcl Translation"), b("Lcl Translation");
     if (a != b) std::exit(4);
     FbxDataTypeList.Add(FbxDataType());
@@ -57,7 +50,6 @@ namespace {
     FbxNamePairRegistry::GetId("first", "second");
     FbxNamePairRegistry::GetId("third", "fourth");
     FbxSymbolTable::Destroy();
-    FbxDestroyDefaultPeripherals();
     // The data-type list, the name map and the pair registry stay filled on
     // purpose: their exit teardown frees them.
     std::exit(0);
@@ -67,10 +59,6 @@ namespace {
 
 TEST(FbxStaticsDeathTest, ProcessExitsWithCleanTeardown)
 {
-    FbxTestTempDir tmp;
-    ASSERT_TRUE(tmp.Valid());
-    std::string folder = tmp.Path() + "/";
     // Under the leak checker a leaked block turns the exit code non-zero.
-    EXPECT_EXIT(RunGlobalsLifecycleAndExit(folder.c_str()), ::testing::ExitedWithCode(0), "");
-    EXPECT_TRUE(FbxFolderIsEmpty(tmp.Path().c_str()));  // no temporary file left behind
+    EXPECT_EXIT(RunGlobalsLifecycleAndExit(), ::testing::ExitedWithCode(0), "");
 }

@@ -46,6 +46,16 @@ protected:
     }
 };
 
+// Outside any manager every predefined type is an empty handle again.
+TEST(UnregisteredTypes, EmptyHandlesHaveNoCodeNameOrFileName)
+{
+    FbxDataType empty;
+    EXPECT_EQ(empty.GetType(), 0);
+    EXPECT_STREQ(empty.GetName(), "");
+    EXPECT_STREQ(FbxDataTypeFileName(FbxBoolDT), "unknown");
+    EXPECT_STREQ(FbxDataTypeFileName(empty), "unknown");
+}
+
 TEST_F(RegisteredTypes, FileNames)
 {
     EXPECT_STREQ(FbxDataTypeFileName(FbxBoolDT), "bool");  // identity beats "Action" of the same code

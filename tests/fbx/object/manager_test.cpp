@@ -2,7 +2,7 @@
 
 #include "fbx/base/FbxGlobals.h"
 #include "fbx/base/FbxFile.h"
-#include "fbx/base/FbxPeripheral.h"
+#include "fbx/object/FbxPeripheral.h"
 #include "fbx/object/FbxPropertyPage.h"
 #include "fbx/base/FbxStatics.h"
 

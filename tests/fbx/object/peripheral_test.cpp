@@ -2,12 +2,13 @@
 
 #include "fbx/base/FbxFile.h"
 #include "fbx/base/FbxPathUtils.h"
-#include "fbx/base/FbxPeripheral.h"
+#include "fbx/object/FbxPeripheral.h"
 #include "tests/fixtures/FbxTestTempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace peripheral_test {
@@ -132,6 +133,27 @@ TEST_F(PrivateTemp, DefaultPeripheralsLiveWithTheManagers)
     EXPECT_EQ(FbxTempFilePeripheralInstance, nullptr);
     EXPECT_EQ(FbxNullPeripheralInstance, nullptr);
     EXPECT_TRUE(FbxFolderIsEmpty(dir.Path().c_str()));
+}
+
+// The defaults made and torn down without a manager, then a normal exit:
+// nothing leaks and the file the temporary-file peripheral opened is gone.
+[[noreturn]] void RunDefaultPeripheralsAndExit(const char* tempFolder)
+{
+    FbxSetSystemTempPath(tempFolder);
+    FbxCreateDefaultPeripherals();
+    if (!FbxTempFilePeripheralInstance || !FbxTempFilePeripheralInstance->Clear()) std::exit(3);
+    FbxDestroyDefaultPeripherals();
+    std::exit(0);
+}
+
+TEST(FbxPeripheralDeathTest, DefaultsExitCleanWithoutAManager)
+{
+    FbxTestTempDir tmp;
+    ASSERT_TRUE(tmp.Valid());
+    std::string folder = tmp.Path() + "/";
+    // Under the leak checker a leaked block turns the exit code non-zero.
+    EXPECT_EXIT(RunDefaultPeripheralsAndExit(folder.c_str()), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(FbxFolderIsEmpty(tmp.Path().c_str()));  // no temporary file left behind
 }
 
 }  // namespace peripheral_test

@@ -1,18 +1,12 @@
+// Off-load peripherals: where objects put their content while it is not
+// loaded, and the two process-wide defaults the first manager makes.
 #pragma once
 
 #include "fbx/base/FbxArray.h"
 #include "fbx/base/FbxContainers.h"
-#include "fbx/base/FbxFile.h"
-#include "fbx/base/FbxString.h"
+#include "fbx/base/FbxTempFileStream.h"
 
 class FbxObject;
-
-// What the off-load peripherals need of an object; the object model defines
-// these as its FbxObject::IsContentLoaded, FbxObject::WriteContentToStream
-// and FbxObject::ReadContentFromStream.
-bool FbxObjectIsContentLoaded(const FbxObject* object);
-bool FbxObjectWriteContentToStream(FbxObject* object, FbxStream& stream);
-bool FbxObjectReadContentFromStream(FbxObject* object, FbxStream& stream);
 
 // Stores and restores object contents elsewhere.
 class FbxPeripheral
@@ -26,38 +20,6 @@ public:
     virtual bool CanReload(FbxObject* object) const = 0;
     virtual void ConnectObject(FbxObject*) {}
     virtual void DisconnectObject(FbxObject*) {}
-};
-
-// A temporary file made with mkstemp in the system temporary folder.
-class FbxTempFileStream : public FbxStream
-{
-public:
-    FbxTempFileStream() : mFile(nullptr), mOpen(false), mDeleted(false) {}
-    ~FbxTempFileStream() override;
-
-    int GetState() override;
-    bool Open(void* streamData = nullptr) override;
-    bool Close() override;
-    // Closes and deletes the file.
-    bool Flush() override;
-    size_t Write(const void* data, size_t size) override;
-    size_t Read(void* buffer, size_t size) const override;
-    int GetReaderID() const override { return -1; }
-    int GetWriterID() const override { return -1; }
-    int Seek(const long long& offset, int origin) override;
-    long long GetPosition() const override;
-    void SetPosition(long long position) override;
-    int GetError() const override { return 0; }
-    void ClearError() override {}
-
-    const char* GetFileName() const { return mFileName.Buffer(); }
-    void SyncToDisk();
-
-private:
-    FILE* mFile;
-    bool mOpen;
-    bool mDeleted;
-    FbxString mFileName;
 };
 
 // One object's entry in the temporary file (-1: none).
