@@ -155,8 +155,6 @@ public:
     // A page that reads everything through the template (null: an unnamed
     // root of type 0 on a fresh page).
     static FbxPropertyPage* CreateInstance(FbxPropertyPage* templatePage);
-    // Nodes the id map's pool holds (in use or not).
-    int GetIdMapNodeCapacity() const { return mNodePool.GetCapacity(); }
     // Makes every derived page self-contained, then frees the page.
     void Destroy();
 

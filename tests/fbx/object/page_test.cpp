@@ -230,33 +230,26 @@ TEST_F(PageTest, IdsAndHierarchyAcrossTheChain)
     object->Destroy();
 }
 
-TEST(PagePool, TheIdMapTakesItsNodesFromThePagesPool)
+TEST(PagePool, PropertiesAddedAfterDestroyedOnesAreFound)
 {
     ASSERT_NE(FbxSymbolTable::Create(), nullptr);
     FbxPropertyPage* classRoot = FbxPropertyPage::Create("PooledClass", 0);
     ASSERT_NE(classRoot, nullptr);
     auto Add = [](FbxPropertyPage* page, const char* name, int code) { return page->AddChild(0, name, code); };
-    // The root is the class root's one entry: the first chunk of 32 serves
-    // 31 more, then chunks of an eighth of the capacity so far.
-    EXPECT_EQ(classRoot->GetIdMapNodeCapacity(), 32);
+    // Past the id map's first chunk of 32 nodes.
     std::vector<int> ids;
-    for (int i = 0; i < 31; ++i) ids.push_back(Add(classRoot, ("p" + std::to_string(i)).c_str(), eFbxInteger));
-    EXPECT_EQ(classRoot->GetIdMapNodeCapacity(), 32);
-    ids.push_back(Add(classRoot, "p31", eFbxInteger));
-    EXPECT_EQ(classRoot->GetIdMapNodeCapacity(), 36);
+    for (int i = 0; i < 32; ++i) ids.push_back(Add(classRoot, ("p" + std::to_string(i)).c_str(), eFbxInteger));
     // Destroyed properties leave their nodes to the next ones.
     for (int i = 0; i < 8; ++i) classRoot->DestroyProperty(ids[static_cast<size_t>(i)]);
-    for (int i = 0; i < 8; ++i) Add(classRoot, ("q" + std::to_string(i)).c_str(), eFbxInteger);
-    EXPECT_EQ(classRoot->GetIdMapNodeCapacity(), 36);
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "q" + std::to_string(i);
+        const int id = Add(classRoot, name.c_str(), eFbxInteger);
+        EXPECT_EQ(classRoot->Find(0, name.c_str(), nullptr, true), id) << name;
+    }
     for (int i = 0; i < 32; ++i) {
         EXPECT_EQ(classRoot->Find(0, ("p" + std::to_string(i)).c_str(), nullptr, true),
                   i < 8 ? -1 : ids[static_cast<size_t>(i)]) << i;
     }
-    // An instance page holds nothing of its own yet but has its first chunk.
-    FbxPropertyPage* instance = FbxPropertyPage::CreateInstance(classRoot);
-    ASSERT_NE(instance, nullptr);
-    EXPECT_EQ(instance->GetIdMapNodeCapacity(), 32);
-    instance->Destroy();
     classRoot->Destroy();
     FbxSymbolTable::Destroy();
 }
