@@ -44,7 +44,6 @@ public:
     FbxNameMapEntry* FindEntry(const char* name) const;
 
     int GetCount() const { return mCount; }
-    bool IsCaseSensitive() const { return mCaseSensitive; }
     void SetCaseSensitive(bool caseSensitive);
 
 private:
@@ -88,7 +87,6 @@ public:
     FbxPointerMapEntry* FindEntry(uintptr_t key) const;
 
     int GetCount() const { return mCount; }
-    bool IsDirty() const { return mDirty; }
 
 private:
     void SortIfDirty() const;

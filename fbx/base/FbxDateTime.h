@@ -15,14 +15,6 @@ public:
     void Clear();
     bool IsValid() const;
 
-    int GetDay() const { return mDay; }
-    int GetMonth() const { return mMonth; }
-    int GetYear() const { return mYear; }
-    int GetHour() const { return mHour; }
-    int GetMinute() const { return mMinute; }
-    int GetSecond() const { return mSecond; }
-    int GetMillisecond() const { return mMillisecond; }
-
     bool operator==(const FbxDateTime& other) const;
     bool operator!=(const FbxDateTime& other) const { return !(*this == other); }
 

@@ -17,12 +17,6 @@ public:
 
     float ToFloat() const;
     uint16_t GetBits() const { return mBits; }
-    static FbxHalfFloat FromBits(uint16_t bits)
-    {
-        FbxHalfFloat h;
-        h.mBits = bits;
-        return h;
-    }
 
 private:
     uint16_t mBits;

@@ -2,8 +2,6 @@
 
 #include "platform/Library.h"
 
-const char* FbxExecutableFolder() { return VELDRUN::Platform::ExecutableFolder().c_str(); }
-
 void* FbxLoadLibrary(const char* path)
 {
     if (!path || !*path) return nullptr;

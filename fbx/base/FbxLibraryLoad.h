@@ -10,5 +10,3 @@ void* FbxLoadLibrary(const char* path);
 void* FbxGetProcAddress(void* module, const char* name);
 // False for a null module or a failed unload.
 bool FbxFreeLibrary(void* module);
-// The executable's folder (no trailing '/'), empty when unknown.
-const char* FbxExecutableFolder();

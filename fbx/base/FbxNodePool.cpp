@@ -42,12 +42,6 @@ void FbxNodePool::Release()
     mGiven = nullptr;
 }
 
-int FbxNodePool::GetChunkCount() const
-{
-    int count = 0;
-    for (const Chunk* chunk = mChunks; chunk; chunk = chunk->mNext) ++count;
-    return count;
-}
 
 bool FbxNodePool::AddChunk(int nodes)
 {

@@ -21,8 +21,6 @@ public:
     // Frees every chunk; every node handed out is gone.
     void Release();
 
-    int GetCapacity() const { return mCapacity; }
-    int GetChunkCount() const;
     size_t GetNodeSize() const { return mNodeSize; }
 
 private:

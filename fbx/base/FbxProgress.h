@@ -34,8 +34,6 @@ public:
     void Cancel() { mCancelled = true; }
 
     bool IsCancelled() const { return mCancelled; }
-    float GetTotal() const { return mTotal; }
-    float GetThreshold() const { return mThreshold; }
 
 private:
     FbxSpinLock* mLock;

@@ -311,7 +311,3 @@ void FbxInitPerformanceFrequency()
     gPerformanceFrequency.store(1000000000, std::memory_order_relaxed);
 }
 
-int64_t FbxGetPerformanceFrequency()
-{
-    return gPerformanceFrequency.load(std::memory_order_relaxed);
-}

@@ -114,9 +114,7 @@ bool FbxAtomicXor(int* p, int value);
 
 // Sleeps; 0 gives up the rest of the time slice.
 void FbxSleep(unsigned int milliseconds);
-// Monotonic high-resolution counter in ticks of FbxGetPerformanceFrequency.
+// Monotonic high-resolution counter, in nanoseconds.
 int64_t FbxGetPerformanceCounter();
 // Stores the counter frequency once; later calls do nothing.
 void FbxInitPerformanceFrequency();
-// The stored frequency, 0 before FbxInitPerformanceFrequency.
-int64_t FbxGetPerformanceFrequency();

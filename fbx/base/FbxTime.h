@@ -203,9 +203,6 @@ public:
     }
     FbxTime GetStart() const { return mStart; }
     FbxTime GetStop() const { return mStop; }
-    void SetStart(const FbxTime& start) { mStart = start; }
-    void SetStop(const FbxTime& stop) { mStop = stop; }
-    FbxTime GetDuration() const { return mStop - mStart; }
     // From the earliest to the latest time a span can hold.
     void SetInfinite()
     {

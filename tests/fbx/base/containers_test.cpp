@@ -339,6 +339,13 @@ void CountingFree(void* memory)
     free(memory);
 }
 
+int gAllocations = 0;
+void* CountingAllocation(size_t size)
+{
+    ++gAllocations;
+    return malloc(size);
+}
+
 struct CountedPayload
 {
     CountedPayload() { ++gPayloadsAlive; }
@@ -390,7 +397,6 @@ TEST(FbxMap, ClearAllFreesEveryNodeAndLeavesTheMapReusable)
         for (uintptr_t k = 1; k <= 300; ++k)
             map.Insert(reinterpret_cast<const void*>(((k * 131) % 300) * 8 + 8), CountedPayload());
         ASSERT_EQ(gPayloadsAlive, 300);
-        const int capacity = pool.GetCapacity();
 
         gFrees = 0;
         FbxMemSetFreeHandler(&CountingFree);
@@ -400,9 +406,13 @@ TEST(FbxMap, ClearAllFreesEveryNodeAndLeavesTheMapReusable)
         EXPECT_EQ(gPayloadsAlive, 0);
         EXPECT_EQ(map.GetSize(), 0);
 
+        gAllocations = 0;
+        FbxMallocProc savedAlloc = FbxMemGetAllocHandler();
+        FbxMemSetAllocHandler(&CountingAllocation);
         for (uintptr_t k = 1; k <= 300; ++k)
             EXPECT_TRUE(map.Insert(reinterpret_cast<const void*>(k), CountedPayload()).second);
-        EXPECT_EQ(pool.GetCapacity(), capacity);
+        FbxMemSetAllocHandler(savedAlloc);
+        EXPECT_EQ(gAllocations, 0);
         CheckTree(map);
     }
     FbxMemSetFreeHandler(savedFree);
@@ -507,7 +517,6 @@ TEST(FbxNameMap, CaseModes)
     int node = 1;
     int other = 2;
     FbxNameMap insensitive(2);
-    EXPECT_FALSE(insensitive.IsCaseSensitive());
     insensitive.Add("Node", &node);
     insensitive.Add("zeta", &other);
     insensitive.Add("Alpha", &other);
@@ -582,13 +591,12 @@ TEST(FbxNameMap, EntriesIndicesAndRemoval)
     EXPECT_EQ(map.Find("d"), nullptr);
 }
 
-TEST(FbxPointerMap, DirtyFlagSortingAndWideKeys)
+TEST(FbxPointerMap, SortingOnFindAndWideKeys)
 {
     FbxPointerMap map(4);
     // Pointer-sized keys: these differ only above bit 31.
     const uintptr_t high = uintptr_t(1) << 40;
     EXPECT_TRUE(map.Add(high + 3, 30));
-    EXPECT_TRUE(map.IsDirty()); // appended at the end
     EXPECT_TRUE(map.Add(high + 5, 50));
     EXPECT_TRUE(map.Add(3, 3));
     EXPECT_TRUE(map.Add(2 * high + 3, 60));
@@ -596,7 +604,6 @@ TEST(FbxPointerMap, DirtyFlagSortingAndWideKeys)
     EXPECT_EQ(map.GetCount(), 5);
     int index = -1;
     EXPECT_EQ(map.Find(high + 3, &index), 30u);
-    EXPECT_FALSE(map.IsDirty());
     EXPECT_EQ(index, 1);
     EXPECT_EQ(map.Find(3), 3u);
     EXPECT_EQ(map.Find(2 * high + 3), 60u);

@@ -201,9 +201,9 @@ TEST(FbxConvertTest, StringParsing)
     FbxDateTime dt(1, 1, 2000, 0, 0, 0, 0);
     FbxString good("31/12/2014 23:59:59.999"), bad("31/13/2014 00:00:00.000");
     EXPECT_TRUE(FbxTypeCopy(&dt, eFbxDateTime, &good, eFbxKString));
-    EXPECT_EQ(dt.GetYear(), 2014);
+    EXPECT_STREQ(dt.ToString().Buffer(), "31/12/2014 23:59:59.999");
     EXPECT_FALSE(FbxTypeCopy(&dt, eFbxDateTime, &bad, eFbxKString));
-    EXPECT_EQ(dt.GetYear(), 2014);
+    EXPECT_STREQ(dt.ToString().Buffer(), "31/12/2014 23:59:59.999");
 
     FbxBlob b = Conv<FbxBlob>(eFbxBlob, FbxString("abc"), eFbxKString);
     EXPECT_EQ(b.GetSize(), 3);  // without the terminating NUL

@@ -14,6 +14,24 @@
 
 namespace node_pool_test {
 
+// Counts the allocations of the memory handlers while alive.
+struct AllocationCounter
+{
+    static inline int count = 0;
+    static void* Count(size_t size)
+    {
+        ++count;
+        return malloc(size);
+    }
+    FbxMemoryHandlers saved = FbxMemHandlers;
+    AllocationCounter()
+    {
+        count = 0;
+        FbxMemSetAllocHandler(&Count);
+    }
+    ~AllocationCounter() { FbxMemHandlers = saved; }
+};
+
 TEST(FbxNodePool, ChunksGrowByAnEighthOfTheCapacitySoFar)
 {
     struct Row
@@ -33,6 +51,7 @@ TEST(FbxNodePool, ChunksGrowByAnEighthOfTheCapacitySoFar)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.firstChunk << " then " << row.takes);
+        AllocationCounter counter;  // one allocation a chunk
         FbxNodePool pool(48, row.firstChunk);
         std::set<void*> distinct;
         for (int i = 0; i < row.takes; ++i) {
@@ -42,41 +61,33 @@ TEST(FbxNodePool, ChunksGrowByAnEighthOfTheCapacitySoFar)
             distinct.insert(node);
         }
         EXPECT_EQ(static_cast<int>(distinct.size()), row.takes);
-        EXPECT_EQ(pool.GetCapacity(), row.capacity);
-        EXPECT_EQ(pool.GetChunkCount(), row.chunks);
+        const int chunks = AllocationCounter::count;
+        EXPECT_EQ(chunks, row.chunks);
+        // The capacity: the takes served before the next chunk.
+        int spare = 0;
+        for (;;) {
+            ASSERT_NE(pool.Take(), nullptr);
+            if (AllocationCounter::count != chunks) break;
+            ++spare;
+        }
+        EXPECT_EQ(row.takes + spare, row.capacity);
     }
 }
 
 TEST(FbxNodePool, ALargerRequestGetsAChunkOfItsOwnSizeAndGivenNodesComeBackFirst)
 {
+    AllocationCounter counter;
     FbxNodePool pool(24, 32);
     ASSERT_NE(pool.Take(30), nullptr);
     ASSERT_NE(pool.Take(10), nullptr);  // 2 left in the first chunk: a chunk of max(32 / 8, 10)
-    EXPECT_EQ(pool.GetCapacity(), 42);
+    EXPECT_EQ(AllocationCounter::count, 2);
     void* a = pool.Take();              // the first chunk still has room
-    EXPECT_EQ(pool.GetCapacity(), 42);
+    EXPECT_NE(pool.Take(), nullptr);
+    EXPECT_EQ(AllocationCounter::count, 2);
     pool.Give(a);
     EXPECT_EQ(pool.Take(), a);
     EXPECT_EQ(pool.Take(0), nullptr);
 }
-
-// Counts the allocations of the memory handlers while alive.
-struct AllocationCounter
-{
-    static inline int count = 0;
-    static void* Count(size_t size)
-    {
-        ++count;
-        return malloc(size);
-    }
-    FbxMemoryHandlers saved = FbxMemHandlers;
-    AllocationCounter()
-    {
-        count = 0;
-        FbxMemSetAllocHandler(&Count);
-    }
-    ~AllocationCounter() { FbxMemHandlers = saved; }
-};
 
 TEST(FbxNodePool, AMapOnAPoolStaysValidAndReusesErasedNodes)
 {
@@ -99,7 +110,6 @@ TEST(FbxNodePool, AMapOnAPoolStaysValidAndReusesErasedNodes)
         }
         // Never more than 24 keys at once: the first chunk is enough.
         EXPECT_EQ(AllocationCounter::count, 0);
-        EXPECT_EQ(pool.GetCapacity(), 32);
         ASSERT_EQ(map.GetSize(), static_cast<int>(reference.size()));
         auto it = reference.begin();
         for (auto* node = map.Minimum(); node; node = Map::Next(node), ++it) {

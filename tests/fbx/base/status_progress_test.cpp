@@ -91,8 +91,6 @@ bool Record(void* userData, float percent, const char* status)
 TEST(FbxProgress, DefaultsAndClamping)
 {
     FbxProgress progress;
-    EXPECT_EQ(progress.GetTotal(), 100.0f);
-    EXPECT_EQ(progress.GetThreshold(), 0.01f);
     EXPECT_EQ(progress.GetPercent(), 0.0f);
     EXPECT_TRUE(progress.Report());
 
@@ -111,15 +109,7 @@ TEST(FbxProgress, DefaultsAndClamping)
     EXPECT_EQ(progress.GetProgress(&text), 12.5f);
     EXPECT_EQ(text, "step");
 
-    progress.SetThreshold(250.0f);
-    EXPECT_EQ(progress.GetThreshold(), 1.0f);
-    progress.SetThreshold(-5.0f);
-    EXPECT_EQ(progress.GetThreshold(), 0.0f);
-    progress.SetThreshold(50.0f);
-    EXPECT_EQ(progress.GetThreshold(), 0.5f);
-
     progress.SetTotal(-3.0f);
-    EXPECT_EQ(progress.GetTotal(), 0.0f);
     EXPECT_EQ(progress.GetPercent(), 100.0f); // a zero total counts as done
     progress.SetTotal(200.0f);
     progress.Reset();
@@ -161,6 +151,17 @@ TEST(FbxProgress, ReportsAtTheThreshold)
     eager.Update(0.001f, "y");
     eager.Update(0.0f, "z"); // no advance, no report
     EXPECT_EQ(all.percents.size(), 2u);
+
+    // The threshold is a percentage of the total: 50 reports past half of it.
+    FbxProgress half;
+    Recorder halves;
+    half.SetCallback(&Record, &halves);
+    half.SetThreshold(50.0f);
+    half.Update(50.0f, "at");
+    EXPECT_TRUE(halves.percents.empty());
+    half.Update(0.5f, "past");
+    ASSERT_EQ(halves.percents.size(), 1u);
+    EXPECT_EQ(halves.texts[0], "past");
 }
 
 TEST(FbxProgress, Cancellation)

@@ -115,17 +115,12 @@ TEST(FbxSync, MutexAndWaitObjects)
     EXPECT_FALSE(event.TryWait());
 }
 
-TEST(FbxSync, TimeAndFrequency)
+TEST(FbxSync, SleepAndCounter)
 {
     FbxSleep(0);
     int64_t before = FbxGetPerformanceCounter();
     FbxSleep(1);
     EXPECT_GT(FbxGetPerformanceCounter(), before);
-    FbxInitPerformanceFrequency();
-    int64_t frequency = FbxGetPerformanceFrequency();
-    EXPECT_GT(frequency, 0);
-    FbxInitPerformanceFrequency();
-    EXPECT_EQ(FbxGetPerformanceFrequency(), frequency);
 }
 
 // ---------------------------------------------------------------------------

@@ -281,7 +281,6 @@ TEST_F(FbxTimeTest, Spans)
     u.UnionAssign(FbxTimeSpan(8, 12), -1);
     EXPECT_EQ(u, FbxTimeSpan(8, 12));
     EXPECT_NE(u, forward);
-    EXPECT_EQ(u.GetDuration().Get(), 4);
 }
 
 TEST_F(FbxTimeTest, LocalTime)

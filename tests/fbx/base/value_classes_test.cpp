@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -24,6 +25,14 @@ uint32_t BitsOfFloat(float f)
     uint32_t b;
     std::memcpy(&b, &f, sizeof b);
     return b;
+}
+
+// A half float holding the given bit pattern (the class keeps only the bits).
+FbxHalfFloat HalfOfBits(uint16_t bits)
+{
+    FbxHalfFloat h;
+    std::memcpy(static_cast<void*>(&h), &bits, sizeof bits);
+    return h;
 }
 
 }  // namespace
@@ -80,11 +89,11 @@ TEST(FbxHalfFloatTest, ConversionRows)
     };
     for (const Row& r : rows) EXPECT_EQ(FbxHalfFloat(r.in).GetBits(), r.bits) << r.in;
 
-    EXPECT_EQ(FbxHalfFloat::FromBits(0x0001).ToFloat(), std::ldexp(1.0f, -24));
-    EXPECT_EQ(FbxHalfFloat::FromBits(0x03FF).ToFloat(), 1023 * std::ldexp(1.0f, -24));
-    EXPECT_TRUE(std::isnan(FbxHalfFloat::FromBits(0x7E00).ToFloat()));
-    EXPECT_EQ(BitsOfFloat(FbxHalfFloat::FromBits(0xFE00).ToFloat()), 0xFFFFFFFFu);
-    EXPECT_EQ(FbxHalfFloat::FromBits(0xFC00).ToFloat(), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(HalfOfBits(0x0001).ToFloat(), std::ldexp(1.0f, -24));
+    EXPECT_EQ(HalfOfBits(0x03FF).ToFloat(), 1023 * std::ldexp(1.0f, -24));
+    EXPECT_TRUE(std::isnan(HalfOfBits(0x7E00).ToFloat()));
+    EXPECT_EQ(BitsOfFloat(HalfOfBits(0xFE00).ToFloat()), 0xFFFFFFFFu);
+    EXPECT_EQ(HalfOfBits(0xFC00).ToFloat(), -std::numeric_limits<float>::infinity());
     EXPECT_TRUE(FbxHalfFloat(0.0f) != FbxHalfFloat(-0.0f));
     EXPECT_EQ(FbxHalfFloat().GetBits(), 0);
 }
@@ -92,7 +101,7 @@ TEST(FbxHalfFloatTest, ConversionRows)
 TEST(FbxHalfFloatTest, EveryPatternRoundTrips)
 {
     for (uint32_t b = 0; b < 65536; ++b) {
-        FbxHalfFloat h = FbxHalfFloat::FromBits(static_cast<uint16_t>(b));
+        FbxHalfFloat h = HalfOfBits(static_cast<uint16_t>(b));
         float f = h.ToFloat();
         bool nan = ((b >> 10) & 0x1F) == 0x1F && (b & 0x3FF) != 0;
         if (nan) {
@@ -152,7 +161,6 @@ TEST(FbxDateTimeTest, Rows)
     EXPECT_FALSE(d.IsValid());
     EXPECT_TRUE(d.FromString("31/12/2014 23:59:59.999"));
     EXPECT_TRUE(d.IsValid());
-    EXPECT_EQ(d.GetMillisecond(), 999);
     EXPECT_STREQ(d.ToString().Buffer(), "31/12/2014 23:59:59.999");
     FbxDateTime keep(d);
     EXPECT_FALSE(d.FromString("31/13/2014 00:00:00.000"));
@@ -188,7 +196,7 @@ TEST(FbxDateTimeTest, Rows)
 
     FbxDateTime now = FbxDateTimeNowUTC();
     EXPECT_TRUE(now.IsValid());
-    EXPECT_GE(now.GetYear(), 2020);
+    EXPECT_GE(std::atoi(now.ToString().Buffer() + 6), 2020);  // "dd/mm/yyyy ..."
 }
 
 TEST(FbxDistanceTest, UnitsAndConversions)

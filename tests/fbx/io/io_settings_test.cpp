@@ -1,7 +1,6 @@
 // The option tree, the format registry and the writer base.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "fbx/base/FbxLibraryLoad.h"
@@ -254,7 +253,6 @@ TEST(PluginLibraries, OnlyTheExecutablesFolderIsSearched)
     EXPECT_EQ(FbxLoadLibrary("/usr/lib/x86_64-linux-gnu/libz.so.1"), nullptr);
     EXPECT_EQ(FbxGetProcAddress(nullptr, "x"), nullptr);
     EXPECT_FALSE(FbxFreeLibrary(nullptr));
-    EXPECT_NE(std::strlen(FbxExecutableFolder()), 0u);
 }
 
 }  // namespace

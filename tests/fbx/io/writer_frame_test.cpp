@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "fbx/base/FbxLibraryLoad.h"
 #include "fbx/io/Fbx7Writer.h"
 #include "fbx/io/FbxExporter.h"
 #include "fbx/io/FbxIOSettings.h"
@@ -27,6 +26,7 @@
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxShape.h"
+#include "platform/Library.h"
 #include "tests/fbx/io/FieldTestSupport.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
 #include "tests/fixtures/FbxTestTempDir.h"
@@ -149,7 +149,7 @@ protected:
     void SetUp() override
     {
         WriterFrameTest::SetUp();
-        const std::string path = std::string(FbxExecutableFolder()) + "/veldrun_test_export_plugin.so";
+        const std::string path = VELDRUN::Platform::ExecutableFolder() + "/veldrun_test_export_plugin.so";
         ASSERT_TRUE(manager->LoadPlugin(path.c_str()));
         ASSERT_EQ(manager->GetLoadedPluginCount(), 1);
         FbxArray<FbxPlugin*> plugins;

@@ -4,6 +4,7 @@
 
 #include "fbx/base/FbxLibraryLoad.h"
 #include "fbx/object/FbxPlugin.h"
+#include "platform/Library.h"
 
 #include <dlfcn.h>
 #include <filesystem>
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 std::string PluginPath(const char* variant, const char* extension = "so")
 {
-    return std::string(FbxExecutableFolder()) + "/veldrun_test_plugin_" + variant + "." + extension;
+    return VELDRUN::Platform::ExecutableFolder() + "/veldrun_test_plugin_" + variant + "." + extension;
 }
 
 int* Calls(const FbxPlugin* plugin)
@@ -39,7 +40,7 @@ protected:
     std::string Copy(const char* tag, mode_t mode)
     {
         const std::string path =
-            std::string(FbxExecutableFolder()) + "/veldrun_plugin_" + tag + "_" + std::to_string(getpid()) + ".copy";
+            VELDRUN::Platform::ExecutableFolder() + "/veldrun_plugin_" + tag + "_" + std::to_string(getpid()) + ".copy";
         fs::copy_file(PluginPath("good"), path, fs::copy_options::overwrite_existing);
         chmod(path.c_str(), mode);
         made.push_back(path);
@@ -58,7 +59,7 @@ TEST_F(PluginLoading, FolderLoadsStartsAndStopsPlugins)
     ASSERT_TRUE(fs::exists(PluginPath("good")));
     // The good library starts; the failing one is dropped from the list; the
     // one without its unregistration entry is unloaded at once.
-    EXPECT_TRUE(manager->LoadPluginFolder(FbxExecutableFolder(), "so"));
+    EXPECT_TRUE(manager->LoadPluginFolder(VELDRUN::Platform::ExecutableFolder().c_str(), "so"));
     ASSERT_EQ(manager->GetLoadedPluginCount(), 1);
     FbxArray<FbxPlugin*> plugins;
     manager->GetLoadedPlugins(plugins);
@@ -80,18 +81,18 @@ TEST_F(PluginLoading, FolderLoadsStartsAndStopsPlugins)
 
 TEST_F(PluginLoading, OtherExtensionsAndEmptyFoldersLoadNothing)
 {
-    EXPECT_TRUE(manager->LoadPluginFolder(FbxExecutableFolder(), "dll"));
-    EXPECT_TRUE(manager->LoadPluginFolder(FbxExecutableFolder(), "SO"));
+    EXPECT_TRUE(manager->LoadPluginFolder(VELDRUN::Platform::ExecutableFolder().c_str(), "dll"));
+    EXPECT_TRUE(manager->LoadPluginFolder(VELDRUN::Platform::ExecutableFolder().c_str(), "SO"));
     EXPECT_TRUE(manager->LoadPluginFolder("/no/such/folder", "so"));
     EXPECT_EQ(manager->GetLoadedPluginCount(), 0);
 }
 
 TEST_F(PluginLoading, WithoutAnExtensionTheFolderLoadsSharedLibraries)
 {
-    EXPECT_TRUE(manager->LoadPluginFolder(FbxExecutableFolder(), nullptr));
+    EXPECT_TRUE(manager->LoadPluginFolder(VELDRUN::Platform::ExecutableFolder().c_str(), nullptr));
     EXPECT_EQ(manager->GetLoadedPluginCount(), 1);
     manager->UnloadPlugins();
-    EXPECT_TRUE(manager->LoadPluginFolder(FbxExecutableFolder()));
+    EXPECT_TRUE(manager->LoadPluginFolder(VELDRUN::Platform::ExecutableFolder().c_str()));
     EXPECT_EQ(manager->GetLoadedPluginCount(), 1);
 }
 
@@ -105,7 +106,7 @@ TEST_F(PluginLoading, OnlyTrustedFilesInTheProgramsFolderLoad)
     EXPECT_EQ(FbxLoadLibrary(Copy("writable", 0664).c_str()), nullptr);
     EXPECT_EQ(FbxLoadLibrary(Copy("otherwritable", 0646).c_str()), nullptr);
 
-    const std::string link = std::string(FbxExecutableFolder()) + "/veldrun_plugin_link_" + std::to_string(getpid());
+    const std::string link = VELDRUN::Platform::ExecutableFolder() + "/veldrun_plugin_link_" + std::to_string(getpid());
     ASSERT_EQ(symlink(PluginPath("good").c_str(), link.c_str()), 0);
     made.push_back(link);
     EXPECT_EQ(FbxLoadLibrary(link.c_str()), nullptr);
@@ -139,7 +140,7 @@ TEST_F(PluginLoading, ListenersLeftByAPluginGoBeforeItsLibrary)
     for (const Row& row : {Row{"folder", true}, Row{"file", false}}) {
         SCOPED_TRACE(row.strategy);
         for (int i = 0; i < 7; ++i) calls[i] = 0;
-        EXPECT_TRUE(row.folder ? manager->LoadPluginFolder(FbxExecutableFolder(), "plug")
+        EXPECT_TRUE(row.folder ? manager->LoadPluginFolder(VELDRUN::Platform::ExecutableFolder().c_str(), "plug")
                                : manager->LoadPlugin(path.c_str()));
         ASSERT_EQ(manager->GetLoadedPluginCount(), 1);
         manager->EmitPluginsEvent(TestPluginEvent());
