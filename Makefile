@@ -30,7 +30,9 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # After a deliberate change of output: stores the hashes of the files the
-# conversions now write in tests/cli/output_hashes.txt (commit it with the reason).
+# conversions now write in tests/cli/output_hashes.txt, and the bundled
+# sample's FBX and model XML as text in tests/cli/output_hashes_golden/
+# (commit both with the reason).
 update-output-hashes: build
 	@cd $(BUILD) && VELDRUN_UPDATE_OUTPUT_HASHES=1 ctest --output-on-failure -R OutputHashes
 
