@@ -5,6 +5,7 @@
 #include "core/Paths.h"
 #include "core/RotationMath.h"
 #include "core/TextConvert.h"
+#include "mmd/export/MecanimMapping.h"
 #include "unity/BytesFileWriter.h"
 #include "unity/ModelBytes.h"
 #include "unity/SideFileValues.h"
@@ -18,64 +19,6 @@ NarrowString TableText(const char* const (&table)[N], int32_t code, int32_t firs
   if (i < 0 || i >= static_cast<int64_t>(N)) return NarrowString();
   return NarrowString(table[i]);
 }
-
-const char* const kHumanTypeNames[55] = {
-    "",
-    "Hips",
-    "LeftUpperLeg",
-    "RightUpperLeg",
-    "LeftLowerLeg",
-    "RightLowerLeg",
-    "LeftFoot",
-    "RightFoot",
-    "Spine",
-    "Chest",
-    "Neck",
-    "Head",
-    "LeftShoulder",
-    "RightShoulder",
-    "LeftUpperArm",
-    "RightUpperArm",
-    "LeftLowerArm",
-    "RightLowerArm",
-    "LeftHand",
-    "RightHand",
-    "LeftToes",
-    "RightToes",
-    "LeftEye",
-    "RightEye",
-    "Jaw",
-    "Left Thumb Proximal",
-    "Left Thumb Intermediate",
-    "Left Thumb Distal",
-    "Left Index Proximal",
-    "Left Index Intermediate",
-    "Left Index Distal",
-    "Left Middle Proximal",
-    "Left Middle Intermediate",
-    "Left Middle Distal",
-    "Left Ring Proximal",
-    "Left Ring Intermediate",
-    "Left Ring Distal",
-    "Left Little Proximal",
-    "Left Little Intermediate",
-    "Left Little Distal",
-    "Right Thumb Proximal",
-    "Right Thumb Intermediate",
-    "Right Thumb Distal",
-    "Right Index Proximal",
-    "Right Index Intermediate",
-    "Right Index Distal",
-    "Right Middle Proximal",
-    "Right Middle Intermediate",
-    "Right Middle Distal",
-    "Right Ring Proximal",
-    "Right Ring Intermediate",
-    "Right Ring Distal",
-    "Right Little Proximal",
-    "Right Little Intermediate",
-    "Right Little Distal",
-};
 
 // Model text: UTF-16 escaped for element content, then UTF-8.
 NarrowString Text(const WideString& text) { return WideToUtf8(XmlEscape(text)); }
@@ -454,7 +397,7 @@ NarrowString HeadBoneTypeName(int32_t code) {
   static const char* const t[] = {"Neck", "Head", "Eye"};
   return TableText(t, code, 1);
 }
-NarrowString HumanTypeName(int32_t code) { return TableText(kHumanTypeNames, code); }
+NarrowString HumanTypeName(int32_t code) { return TableText(HumanTypeNames, code); }
 
 void WriteBoneElement(XmlWriter& w, const PMXModel& model, const PMXBone& bone, uint32_t additionalFlags,
                       int32_t pmdBoneType) {

@@ -558,25 +558,21 @@ void AssignHumanBone(PMXBone& bone) {
   bone.humanType = human;
 }
 
-const char* HumanBoneName(int32_t humanType) {
-  static const char* const kNames[] = {
-      "Hips", "LeftUpperLeg", "RightUpperLeg", "LeftLowerLeg", "RightLowerLeg", "LeftFoot", "RightFoot", "Spine",
-      "Chest", "Neck", "Head", "LeftShoulder", "RightShoulder", "LeftUpperArm", "RightUpperArm", "LeftLowerArm",
-      "RightLowerArm", "LeftHand", "RightHand", "LeftToes", "RightToes", "LeftEye", "RightEye", "Jaw",
-      "Left Thumb Proximal", "Left Thumb Intermediate", "Left Thumb Distal",
-      "Left Index Proximal", "Left Index Intermediate", "Left Index Distal",
-      "Left Middle Proximal", "Left Middle Intermediate", "Left Middle Distal",
-      "Left Ring Proximal", "Left Ring Intermediate", "Left Ring Distal",
-      "Left Little Proximal", "Left Little Intermediate", "Left Little Distal",
-      "Right Thumb Proximal", "Right Thumb Intermediate", "Right Thumb Distal",
-      "Right Index Proximal", "Right Index Intermediate", "Right Index Distal",
-      "Right Middle Proximal", "Right Middle Intermediate", "Right Middle Distal",
-      "Right Ring Proximal", "Right Ring Intermediate", "Right Ring Distal",
-      "Right Little Proximal", "Right Little Intermediate", "Right Little Distal",
-  };
-  static_assert(sizeof(kNames) / sizeof(kNames[0]) == 54);
-  if (humanType < 1 || humanType > 54) return "";
-  return kNames[humanType - 1];
-}
+const char* const HumanTypeNames[55] = {
+    "",
+    "Hips", "LeftUpperLeg", "RightUpperLeg", "LeftLowerLeg", "RightLowerLeg", "LeftFoot", "RightFoot", "Spine",
+    "Chest", "Neck", "Head", "LeftShoulder", "RightShoulder", "LeftUpperArm", "RightUpperArm", "LeftLowerArm",
+    "RightLowerArm", "LeftHand", "RightHand", "LeftToes", "RightToes", "LeftEye", "RightEye", "Jaw",
+    "Left Thumb Proximal", "Left Thumb Intermediate", "Left Thumb Distal",
+    "Left Index Proximal", "Left Index Intermediate", "Left Index Distal",
+    "Left Middle Proximal", "Left Middle Intermediate", "Left Middle Distal",
+    "Left Ring Proximal", "Left Ring Intermediate", "Left Ring Distal",
+    "Left Little Proximal", "Left Little Intermediate", "Left Little Distal",
+    "Right Thumb Proximal", "Right Thumb Intermediate", "Right Thumb Distal",
+    "Right Index Proximal", "Right Index Intermediate", "Right Index Distal",
+    "Right Middle Proximal", "Right Middle Intermediate", "Right Middle Distal",
+    "Right Ring Proximal", "Right Ring Intermediate", "Right Ring Distal",
+    "Right Little Proximal", "Right Little Intermediate", "Right Little Distal",
+};
 
 }  // namespace VELDRUN

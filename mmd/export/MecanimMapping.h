@@ -45,8 +45,8 @@ void AssignHumanBone(PMXBone& bone);
 // evaluation order, then the human bones.
 void MapMecanimHumanoid(PMXModel& model, bool thumb0);
 
-// Name of a humanType code as Unity writes it ("Hips", "Left Thumb Proximal");
-// empty for 0 and for unknown codes.
-const char* HumanBoneName(int32_t humanType);
+// Unity's name of each humanType code ("Hips", "Left Thumb Proximal"):
+// index 0 is empty, 1..54 the humanoid bones in Unity's order.
+extern const char* const HumanTypeNames[55];
 
 }  // namespace VELDRUN

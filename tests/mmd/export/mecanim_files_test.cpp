@@ -80,7 +80,7 @@ TEST(MecanimFiles, SampleModelMapsEveryBodyPart) {
   for (int h = 1; h <= 54; ++h) {
     bool absent = (h == 9 && !chest) || ((h == 11 || h == 22 || h == 23) && !eyes) || (h == 24 && !jaw) ||
                   h == kHumanLeftThumbProximal || h == kHumanRightThumbProximal;
-    EXPECT_EQ(found.count(h), absent ? 0u : 1u) << HumanBoneName(h);
+    EXPECT_EQ(found.count(h), absent ? 0u : 1u) << HumanTypeNames[h];
   }
 
   UnloadKakasi();
@@ -153,11 +153,11 @@ TEST(MecanimFiles, RealModelsHaveTheMainHumanoidBones) {
     std::cout << "== " << entry.path().string() << "\n";
     for (const auto& bone : model.bones) {
       if (!bone->humanType) continue;
-      std::cout << "  " << bone->index << ":" << WideToUtf8(bone->nameJp).str() << " -> " << HumanBoneName(bone->humanType)
+      std::cout << "  " << bone->index << ":" << WideToUtf8(bone->nameJp).str() << " -> " << HumanTypeNames[bone->humanType]
                 << "\n";
     }
     std::set<int> found = HumanTypes(model);
-    for (int h : kRequiredHumanBones) EXPECT_EQ(found.count(h), 1u) << "missing " << HumanBoneName(h);
+    for (int h : kRequiredHumanBones) EXPECT_EQ(found.count(h), 1u) << "missing " << HumanTypeNames[h];
   }
   if (models == 0) GTEST_SKIP() << "no PMX or PMD files";
 }

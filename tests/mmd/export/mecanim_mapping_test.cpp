@@ -213,7 +213,7 @@ TEST(MecanimMapping, StandardSkeletonGetsEveryHumanoidRole) {
   for (auto& bone : model->bones) ++found[static_cast<size_t>(bone->humanType)];
   for (int h = 1; h <= 54; ++h) {
     int expected = (h == kHumanLeftThumbProximal || h == kHumanRightThumbProximal) ? 0 : 1;
-    EXPECT_EQ(found[static_cast<size_t>(h)], expected) << HumanBoneName(h);
+    EXPECT_EQ(found[static_cast<size_t>(h)], expected) << HumanTypeNames[h];
   }
 
   // The console shows what was recognised and what passed validation.
@@ -366,12 +366,6 @@ TEST(MecanimMapping, BodyRolesAndHumanBoneRules) {
   jaw.SetName(WideString(u"顎"));
   AssignHumanBone(jaw);
   EXPECT_EQ(jaw.humanType, 24);
-
-  EXPECT_STREQ(HumanBoneName(1), "Hips");
-  EXPECT_STREQ(HumanBoneName(25), "Left Thumb Proximal");
-  EXPECT_STREQ(HumanBoneName(54), "Right Little Distal");
-  EXPECT_STREQ(HumanBoneName(0), "");
-  EXPECT_STREQ(HumanBoneName(55), "");
 }
 
 TEST(MecanimMapping, ElbowWithoutWristClearsTheWholeArmChain) {
