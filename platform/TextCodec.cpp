@@ -9,34 +9,6 @@
 namespace VELDRUN::Platform {
 namespace {
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-void AppendUtf16(std::u16string& out, char32_t cp) {
-  if (cp < 0x10000) {
-    out.push_back(static_cast<char16_t>(cp));
-  } else {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  }
-}
-
 bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool IsCp932Trail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
 
@@ -77,24 +49,25 @@ bool IconvOne(iconv_t cd, const char* in, size_t inLen, char* out, size_t outCap
 
 namespace {
 
-// One decoder for text and for path bytes: text takes U+FFFD for a bad
-// sequence, a path keeps each of its bytes as a lone low surrogate.
-std::u16string DecodeUtf8(const char* bytes, size_t count, bool keepBytes) {
-  std::u16string out;
-  out.reserve(count);
+// The one UTF-8 decoder: each UTF-16 unit goes to put(unit). A bad sequence
+// (the lead and the continuation bytes read before it failed) becomes what
+// `bad` asks for.
+template <class Put>
+void DecodeUtf8(const char* bytes, size_t count, BadUtf8 bad, Put&& put) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes);
-  auto bad = [&](size_t from, size_t n) {
-    if (!keepBytes) {
-      out.push_back(kUtf8Replacement);
+  auto badSequence = [&](size_t from, size_t n) {
+    if (bad == BadUtf8::kOneReplacement) {
+      put(kUtf8Replacement);
       return;
     }
-    for (size_t k = from; k < from + n; ++k) out.push_back(static_cast<char16_t>(kPathByteBase + s[k]));
+    for (size_t k = from; k < from + n; ++k)
+      put(bad == BadUtf8::kKeepBytes ? static_cast<char16_t>(kPathByteBase + s[k]) : kUtf8Replacement);
   };
   size_t i = 0;
   while (i < count) {
     unsigned char c = s[i];
     if (c < 0x80) {
-      out.push_back(c);
+      put(static_cast<char16_t>(c));
       ++i;
       continue;
     }
@@ -104,7 +77,7 @@ std::u16string DecodeUtf8(const char* bytes, size_t count, bool keepBytes) {
     if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; minimum = 0x80; }
     else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; minimum = 0x800; }
     else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; minimum = 0x10000; }
-    else { bad(i, 1); ++i; continue; }
+    else { badSequence(i, 1); ++i; continue; }
     size_t j = 1;
     for (; j <= static_cast<size_t>(extra); ++j) {
       if (i + j >= count || (s[i + j] & 0xC0) != 0x80) break;
@@ -112,44 +85,112 @@ std::u16string DecodeUtf8(const char* bytes, size_t count, bool keepBytes) {
     }
     if (j <= static_cast<size_t>(extra) || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
       const size_t used = j > 1 ? j : 1;
-      bad(i, used);
+      badSequence(i, used);
       i += used;
       continue;
     }
-    AppendUtf16(out, cp);
+    if (cp < 0x10000) {
+      put(static_cast<char16_t>(cp));
+    } else {
+      cp -= 0x10000;
+      put(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    }
     i += extra + 1;
   }
-  return out;
 }
 
-std::string EncodeUtf8(const char16_t* text, size_t count, bool keepBytes) {
-  std::string out;
-  out.reserve(count * 3);
+// The one UTF-8 encoder: a pair of surrogates is one code point, a lone one
+// U+FFFD, or with keepBytes a path byte kept as U+DC80..U+DCFF its byte.
+template <class Put>
+void EncodeUtf8(const char16_t* text, size_t count, bool keepBytes, Put&& put) {
+  char encoded[4];
   for (size_t i = 0; i < count; ++i) {
     char32_t c = text[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     } else if (keepBytes && c >= kPathByteBase + 0x80 && c <= kPathByteBase + 0xFF) {
-      out.push_back(static_cast<char>(c - kPathByteBase));
+      encoded[0] = static_cast<char>(c - kPathByteBase);
+      put(encoded, 1);
       continue;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = kUtf8Replacement;
     }
-    AppendUtf8(out, c);
+    put(encoded, EncodeUtf8CodePoint(c, encoded));
   }
+}
+
+}  // namespace
+
+size_t EncodeUtf8CodePoint(char32_t cp, char* out) {
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+size_t Utf8ToUtf16Units(const char* bytes, size_t count, BadUtf8 bad, char16_t* out) {
+  size_t units = 0;
+  DecodeUtf8(bytes, count, bad, [&](char16_t unit) {
+    if (out) out[units] = unit;
+    ++units;
+  });
+  return units;
+}
+
+size_t Utf16ToUtf8Bytes(const char16_t* text, size_t count, char* out) {
+  size_t bytes = 0;
+  EncodeUtf8(text, count, false, [&](const char* encoded, size_t n) {
+    if (out) memcpy(out + bytes, encoded, n);
+    bytes += n;
+  });
+  return bytes;
+}
+
+namespace {
+
+std::u16string DecodeToString(const char* bytes, size_t count, BadUtf8 bad) {
+  std::u16string out;
+  out.reserve(count);
+  DecodeUtf8(bytes, count, bad, [&](char16_t unit) { out.push_back(unit); });
+  return out;
+}
+
+std::string EncodeToString(const char16_t* text, size_t count, bool keepBytes) {
+  std::string out;
+  out.reserve(count * 3);
+  EncodeUtf8(text, count, keepBytes, [&](const char* encoded, size_t n) { out.append(encoded, n); });
   return out;
 }
 
 }  // namespace
 
-std::u16string Utf8ToUtf16(const char* bytes, size_t count) { return DecodeUtf8(bytes, count, false); }
+std::u16string Utf8ToUtf16(const char* bytes, size_t count) {
+  return DecodeToString(bytes, count, BadUtf8::kOneReplacement);
+}
 
-std::string Utf16ToUtf8(const char16_t* text, size_t count) { return EncodeUtf8(text, count, false); }
+std::string Utf16ToUtf8(const char16_t* text, size_t count) { return EncodeToString(text, count, false); }
 
-std::u16string PathToUtf16(const char* bytes, size_t count) { return DecodeUtf8(bytes, count, true); }
+std::u16string PathToUtf16(const char* bytes, size_t count) { return DecodeToString(bytes, count, BadUtf8::kKeepBytes); }
 
-std::string Utf16ToPath(const char16_t* text, size_t count) { return EncodeUtf8(text, count, true); }
+std::string Utf16ToPath(const char16_t* text, size_t count) { return EncodeToString(text, count, true); }
 
 std::u16string Cp932ToUtf16(const char* bytes, size_t count) {
   std::u16string out;

@@ -27,6 +27,22 @@ constexpr char16_t kPathByteBase = 0xDC00;
 std::u16string PathToUtf16(const char* bytes, size_t count);
 std::string Utf16ToPath(const char16_t* text, size_t count);
 
+// What a UTF-8 decoder writes for a bad sequence (a lead byte and the
+// continuation bytes read before the sequence failed): one U+FFFD for the
+// whole sequence, one per byte, or each byte kept as kPathByteBase + byte.
+enum class BadUtf8 { kOneReplacement, kReplacementPerByte, kKeepBytes };
+
+// UTF-8 to UTF-16 into out (may be null to count); returns the units written.
+size_t Utf8ToUtf16Units(const char* bytes, size_t count, BadUtf8 bad, char16_t* out);
+
+// UTF-16 to UTF-8 into out (may be null to count), a lone surrogate as
+// U+FFFD; returns the bytes written.
+size_t Utf16ToUtf8Bytes(const char16_t* text, size_t count, char* out);
+
+// Writes the 1 to 4 UTF-8 bytes of a code point below 0x110000 to out and
+// returns their count; the caller checks the code point.
+size_t EncodeUtf8CodePoint(char32_t cp, char* out);
+
 inline std::u16string Utf8ToUtf16(const std::string& s) { return Utf8ToUtf16(s.data(), s.size()); }
 inline std::string Utf16ToUtf8(const std::u16string& s) { return Utf16ToUtf8(s.data(), s.size()); }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/TextCodec.h"
+
 const char FbxString::sEmptyBuffer[1] = {0};
 
 namespace {
@@ -747,128 +749,10 @@ int FbxFormatText(char* buffer, size_t size, const char* format, ...)
 
 // ---------------------------------------------------------------------------
 // Text conversions. Malformed input becomes U+FFFD, as the system
-// converters do without their strict flag.
+// converters do without their strict flag: one for each byte of a bad
+// UTF-8 sequence.
 
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes one code point and advances; never reads past the terminator.
-char32_t DecodeUtf8(const unsigned char*& p)
-{
-    unsigned char lead = *p++;
-    if (lead < 0x80)
-        return lead;
-    int extra;
-    char32_t code;
-    char32_t minimum;
-    if (lead >= 0xC2 && lead <= 0xDF)
-    {
-        extra = 1;
-        code = lead & 0x1F;
-        minimum = 0x80;
-    }
-    else if (lead >= 0xE0 && lead <= 0xEF)
-    {
-        extra = 2;
-        code = lead & 0x0F;
-        minimum = 0x800;
-    }
-    else if (lead >= 0xF0 && lead <= 0xF4)
-    {
-        extra = 3;
-        code = lead & 0x07;
-        minimum = 0x10000;
-    }
-    else
-    {
-        return kReplacement;
-    }
-    const unsigned char* q = p;
-    for (int i = 0; i < extra; ++i)
-    {
-        if ((q[i] & 0xC0) != 0x80)
-            return kReplacement; // the lead alone is dropped; q[i] is read again
-        code = (code << 6) | (q[i] & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return kReplacement;
-    p = q + extra;
-    return code;
-}
-
-// UTF-8 to UTF-16 units; out may be null to count. Returns the units.
-size_t Utf8ToUtf16(const char* text, char16_t* out)
-{
-    size_t units = 0;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p)
-    {
-        char32_t code = DecodeUtf8(p);
-        if (code >= 0x10000)
-        {
-            if (out)
-            {
-                out[units] = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-                out[units + 1] = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-            }
-            units += 2;
-        }
-        else
-        {
-            if (out)
-                out[units] = static_cast<char16_t>(code);
-            ++units;
-        }
-    }
-    return units;
-}
-
-// UTF-16 to UTF-8 bytes; out may be null to count. Returns the bytes.
-size_t Utf16ToUtf8(const char16_t* text, char* out)
-{
-    size_t bytes = 0;
-    for (const char16_t* p = text; *p;)
-    {
-        char32_t code = *p++;
-        if (code >= 0xD800 && code <= 0xDBFF && *p >= 0xDC00 && *p <= 0xDFFF)
-            code = 0x10000 + ((code - 0xD800) << 10) + (*p++ - 0xDC00);
-        else if (code >= 0xD800 && code <= 0xDFFF)
-            code = kReplacement;
-        unsigned char encoded[4];
-        size_t n;
-        if (code < 0x80)
-        {
-            encoded[0] = static_cast<unsigned char>(code);
-            n = 1;
-        }
-        else if (code < 0x800)
-        {
-            encoded[0] = static_cast<unsigned char>(0xC0 | (code >> 6));
-            encoded[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-            n = 2;
-        }
-        else if (code < 0x10000)
-        {
-            encoded[0] = static_cast<unsigned char>(0xE0 | (code >> 12));
-            encoded[1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
-            encoded[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-            n = 3;
-        }
-        else
-        {
-            encoded[0] = static_cast<unsigned char>(0xF0 | (code >> 18));
-            encoded[1] = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F));
-            encoded[2] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
-            encoded[3] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-            n = 4;
-        }
-        if (out)
-            memcpy(out + bytes, encoded, n);
-        bytes += n;
-    }
-    return bytes;
-}
 
 size_t WideLength(const char16_t* text)
 {
@@ -889,21 +773,23 @@ void ToWide(const char* text, char16_t*& result, size_t* count)
     // UTF-16 never needs more units than the UTF-8 text has bytes.
     result = static_cast<char16_t*>(FbxMemAllocZeroed(length + 1, sizeof(char16_t)));
     if (result)
-        result[Utf8ToUtf16(text, result)] = 0;
+        result[VELDRUN::Platform::Utf8ToUtf16Units(text, length, VELDRUN::Platform::BadUtf8::kReplacementPerByte,
+                                                   result)] = 0;
 }
 
 // UTF-16 to UTF-8 into a buffer of at least the given size, grown when the
 // text needs more.
 void ToUtf8(const char16_t* text, char*& result, size_t* count, size_t size)
 {
-    size_t needed = Utf16ToUtf8(text, nullptr) + 1;
+    const size_t length = WideLength(text);
+    size_t needed = VELDRUN::Platform::Utf16ToUtf8Bytes(text, length, nullptr) + 1;
     if (size < needed)
         size = needed;
     if (count)
         *count = size;
     result = static_cast<char*>(FbxMemAlloc(size));
     if (result)
-        result[Utf16ToUtf8(text, result)] = 0;
+        result[VELDRUN::Platform::Utf16ToUtf8Bytes(text, length, result)] = 0;
 }
 
 // An 8-bit text through UTF-16 and back; the buffer is at least the

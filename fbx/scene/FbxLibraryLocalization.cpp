@@ -35,24 +35,12 @@ size_t FindElement(const std::string& text, const char* name, size_t from, size_
     return std::string::npos;
 }
 
+// A character reference to 0, a surrogate or past U+10FFFF reads as U+FFFD.
 void AppendUtf8(std::string& out, unsigned long code)
 {
     if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    char encoded[4];
+    out.append(encoded, VELDRUN::Platform::EncodeUtf8CodePoint(static_cast<char32_t>(code), encoded));
 }
 
 thread_local unsigned long long gXliffWork = 0;

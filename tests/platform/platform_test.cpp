@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/AtomicFile.h"
 #include "platform/Files.h"
@@ -169,6 +170,46 @@ TEST(TextCodec, PathBytesSurviveUtf16) {
   // Other lone surrogates are no bytes of a path.
   const std::u16string lone = u"a" + std::u16string(1, char16_t(0xDC10)) + std::u16string(1, char16_t(0xD800));
   EXPECT_EQ(Utf16ToPath(lone.data(), lone.size()), "a\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+// Each caller of the one decoder keeps its own spelling of a bad sequence:
+// text one U+FFFD a sequence, the FBX side's strings one a byte, paths the
+// bytes themselves. The buffer form counts and writes what the string form
+// gives.
+TEST(TextCodec, BadUtf8SequenceSpellings) {
+  const char16_t R = kUtf8Replacement;
+  const char16_t K = kPathByteBase;
+  struct Case {
+    std::string bytes;
+    std::u16string one, perByte, kept;
+  };
+  const Case cases[] = {
+      {"a\xE3\x81" "b", {u'a', R, u'b'}, {u'a', R, R, u'b'}, {u'a', char16_t(K + 0xE3), char16_t(K + 0x81), u'b'}},
+      {"\xE0\x80\x80", {R}, {R, R, R}, {char16_t(K + 0xE0), char16_t(K + 0x80), char16_t(K + 0x80)}},
+      {"\xF4\x90\x80\x80", {R}, {R, R, R, R},
+       {char16_t(K + 0xF4), char16_t(K + 0x90), char16_t(K + 0x80), char16_t(K + 0x80)}},
+      {"\xED\xA0\x80!", {R, u'!'}, {R, R, R, u'!'},
+       {char16_t(K + 0xED), char16_t(K + 0xA0), char16_t(K + 0x80), u'!'}},
+      {"\xC0\xAF", {R, R}, {R, R}, {char16_t(K + 0xC0), char16_t(K + 0xAF)}},
+      {"\xE5\x8F", {R}, {R, R}, {char16_t(K + 0xE5), char16_t(K + 0x8F)}},
+      {"\xF0\x9F\x98\x80", {0xD83D, 0xDE00}, {0xD83D, 0xDE00}, {0xD83D, 0xDE00}},
+  };
+  for (const Case& c : cases) {
+    const std::pair<BadUtf8, const std::u16string*> modes[] = {
+        {BadUtf8::kOneReplacement, &c.one}, {BadUtf8::kReplacementPerByte, &c.perByte}, {BadUtf8::kKeepBytes, &c.kept}};
+    for (const auto& [mode, expected] : modes) {
+      const size_t units = Utf8ToUtf16Units(c.bytes.data(), c.bytes.size(), mode, nullptr);
+      std::u16string buffer(units, u'#');
+      EXPECT_EQ(Utf8ToUtf16Units(c.bytes.data(), c.bytes.size(), mode, buffer.data()), units);
+      EXPECT_EQ(buffer, *expected) << c.bytes << " mode " << static_cast<int>(mode);
+    }
+    EXPECT_EQ(Utf8ToUtf16(c.bytes), c.one) << c.bytes;
+    EXPECT_EQ(PathToUtf16(c.bytes.data(), c.bytes.size()), c.kept) << c.bytes;
+    const std::string text = Utf16ToUtf8(c.perByte);
+    std::string written(Utf16ToUtf8Bytes(c.perByte.data(), c.perByte.size(), nullptr), '#');
+    EXPECT_EQ(Utf16ToUtf8Bytes(c.perByte.data(), c.perByte.size(), written.data()), text.size());
+    EXPECT_EQ(written, text);
+  }
 }
 
 }  // namespace

@@ -474,6 +474,10 @@ TEST(FbxString, TextConversions)
     EXPECT_STREQ(n, "\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(count, 7u);
     FbxMemFree(n);
+    // A cut sequence is one U+FFFD for each of its bytes.
+    FbxTextUTF8ToWide("a\xE3\x81" "b", w, nullptr);
+    EXPECT_EQ(std::u16string(w), std::u16string(u"a\uFFFD\uFFFDb"));
+    FbxMemFree(w);
     // Overlong and surrogate encodings are rejected.
     FbxTextUTF8ToWide("\xC0\xAF\xED\xA0\x80", w, nullptr);
     for (const char16_t* p = w; *p; ++p)
