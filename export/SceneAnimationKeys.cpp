@@ -20,20 +20,6 @@ namespace {
 
 const char* const kChannelNames[3] = {"X", "Y", "Z"};
 
-// Basis rows a * b (b applies first).
-void MultiplyBasis(const float* a, const float* b, float* out) {
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c)
-      out[4 * r + c] = a[4 * r + 0] * b[c] + a[4 * r + 1] * b[4 + c] + a[4 * r + 2] * b[8 + c];
-    out[4 * r + 3] = 0.0f;
-  }
-}
-
-// Basis x p + origin.
-void TransformPoint(const float* m, const Vec4& p, float* out) {
-  for (int r = 0; r < 3; ++r) out[r] = m[4 * r + 0] * p.x + m[4 * r + 1] * p.y + m[4 * r + 2] * p.z + m[12 + r];
-}
-
 Matrix4 FromPose(const PoseTransform& t) {
   Matrix4 m;
   StoreMatrix(m.m, t);
@@ -179,27 +165,25 @@ void SceneBuilder::RecordFrame(SceneBuilder& builder, SceneAnimationWalk& walk, 
     }
     Matrix4 r = identity;
     if (parent) {
-      const Matrix4 l = entry.fileBone ? FromPose(bone.skinningMatrix) : identity;
+      const PoseTransform local = entry.fileBone ? bone.skinningMatrix : PoseTransform::Identity();
+      const PoseTransform parentGlobal = LoadMatrix(g.m);
       // The rigid inverse's basis is the transpose of g's.
-      float inverse[16] = {g.m[0], g.m[4], g.m[8], 0, g.m[1], g.m[5], g.m[9], 0, g.m[2], g.m[6], g.m[10], 0};
-      float w[3], v[3];
-      TransformPoint(l.m, bone.origin, w);
-      TransformPoint(g.m, parent->origin, v);
-      const float d[3] = {w[0] - v[0], w[1] - v[1], w[2] - v[2]};
-      MultiplyBasis(inverse, l.m, r.m);
-      for (int k = 0; k < 3; ++k)
-        r.m[12 + k] = inverse[4 * k + 0] * d[0] + inverse[4 * k + 1] * d[1] + inverse[4 * k + 2] * d[2];
-      bone.SetGlobalMatrix(l);
+      const Matrix3 inverse = Matrix3Transpose(parentGlobal.rotation);
+      const Vec4 d = Vec3Sub(PoseTransformPoint(local, bone.origin), PoseTransformPoint(parentGlobal, parent->origin));
+      PoseTransform relative;
+      relative.rotation = Matrix3Multiply(inverse, local.rotation);
+      relative.origin = Matrix3Apply(inverse, d);
+      StoreMatrix(r.m, relative);
+      bone.SetGlobalMatrix(FromPose(local));
     } else {
       if (walk.rootTransform && walk.lowerBody) {
-        const Matrix4 t = FromPose(walk.lowerBody->skinningMatrix);
+        const PoseTransform& t = walk.lowerBody->skinningMatrix;
         const Vec4& p = walk.lowerBody->origin;
-        float moved[3];
-        TransformPoint(t.m, p, moved);
-        for (int k = 0; k < 3; ++k) {
-          for (int c = 0; c < 3; ++c) r.m[4 * k + c] = t.m[4 * k + c];
-          r.m[12 + k] = moved[k] - (t.m[4 * k + 0] * p.x + t.m[4 * k + 1] * p.y + t.m[4 * k + 2] * p.z);
-        }
+        PoseTransform moved;
+        moved.rotation = t.rotation;
+        moved.origin = Vec3Sub(PoseTransformPoint(t, p), Matrix3Apply(t.rotation, p));
+        StoreMatrix(r.m, moved);
+        r.m[15] = 1.0f;
       }
       bone.SetGlobalMatrix(r);
     }

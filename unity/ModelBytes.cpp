@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/Paths.h"
-#include "core/RotationMath.h"
+#include "core/PoseMath.h"
 #include "core/TextConvert.h"
 #include "unity/SideFileValues.h"
 

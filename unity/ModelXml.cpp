@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "core/Paths.h"
-#include "core/RotationMath.h"
+#include "core/PoseMath.h"
 #include "core/TextConvert.h"
 #include "mmd/export/MecanimMapping.h"
 #include "unity/BytesFileWriter.h"

@@ -4,7 +4,7 @@
 // of the model's handles.
 #include <cstdint>
 
-#include "core/RotationMath.h"
+#include "core/PoseMath.h"
 #include "mmd/model/PMXModel.h"
 
 namespace VELDRUN {

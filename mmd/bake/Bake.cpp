@@ -12,7 +12,7 @@
 
 #include "core/Console.h"
 #include "core/TextConvert.h"
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 #include "mmd/bake/MotionController.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/bake/PoseAhead.h"

@@ -19,7 +19,6 @@ namespace {
 
 constexpr float kVerticalSlope = 1.7014118e38f;  // 2^127
 constexpr size_t kHugePage = size_t{2} << 20;
-constexpr float kDegreesPerRadian = 57.29578f;
 
 bool HugeBits(float v) {
   uint32_t bits;
@@ -363,20 +362,20 @@ Vec4 UnwrapEuler(const Matrix3& m, const Vec4& previous) {
     float w = WrapAngle(q);
     float d = std::fabs(w - c);
     float e = c;
-    if ((d < 1.5707964f || static_cast<double>(d) > 4.71238911151886) && c != q) {
+    if ((d < kHalfPi || static_cast<double>(d) > 4.71238911151886) && c != q) {
       // Each loop also ends when a step no longer changes the angle, which
       // only a runaway previous angle could cause.
       if (c > q + 1.9634955f) {
-        e = c - 6.2831855f;
+        e = c - kTwoPi;
         while (e > q + 1.9634955f) {
-          float next = e - 6.2831855f;
+          float next = e - kTwoPi;
           if (next == e) break;
           e = next;
         }
       } else if (c < q - 1.9634955f) {
-        e = c + 6.2831855f;
+        e = c + kTwoPi;
         while (e < q - 1.9634955f) {
-          float next = e + 6.2831855f;
+          float next = e + kTwoPi;
           if (next == e) break;
           e = next;
         }

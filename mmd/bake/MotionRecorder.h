@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/AlignedArray.h"
-#include "core/RotationMath.h"
+#include "core/PoseMath.h"
 #include "core/XMLConfig.h"
 
 namespace LibKW {

@@ -3,12 +3,10 @@
 #include <cmath>
 
 #include "core/Console.h"
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 
 namespace VELDRUN {
 namespace {
-
-constexpr float kMorphPi = 3.1415927f;
 
 struct OppaiAxis {
   Vec4 p1;
@@ -25,18 +23,18 @@ bool MakeAxis(const PMXBone& bone1, const PMXBone& bone2, float radius, OppaiAxi
   axis.p1 = bone1.globalMatrix.origin;
   axis.delta = Vec3Sub(bone2.globalMatrix.origin, axis.p1);
   axis.length = Vec3Length(axis.delta);
-  if (!(axis.length > kPoseEpsilon) || !std::isfinite(axis.length)) return false;
+  if (!(axis.length > kZeroThreshold) || !std::isfinite(axis.length)) return false;
   axis.dir = Vec3Scale(axis.delta, 1.0f / axis.length);
   Vec4 side = Vec3Cross(axis.dir, MakeVec4(0, 0, 0.5f));
   float sl = Vec3Length(side);
-  if (!(sl > kPoseEpsilon)) return false;
+  if (!(sl > kZeroThreshold)) return false;
   axis.side = Vec3Scale(side, 1.0f / sl);
   float r = axis.length * 0.5f * radius;
-  return r > kPoseEpsilon && std::isfinite(r);
+  return r > kZeroThreshold && std::isfinite(r);
 }
 
 float Profile(int32_t profile, float a) {
-  if (a >= kMorphPi) return 0.0f;
+  if (a >= kPi) return 0.0f;
   auto c = [](float v) { return static_cast<float>(std::cos(static_cast<double>(v))); };
   auto s = [](float v) { return static_cast<float>(std::sin(static_cast<double>(v))); };
   switch (profile) {
@@ -56,14 +54,14 @@ bool Displace(const OppaiAxis& axis, const Vec4& position, int32_t profile, floa
   Vec4 c = Vec3Add(axis.p1, Vec3Scale(axis.delta, center));
   Vec4 r = Vec3Sub(position, c);
   float R = axis.length * 0.5f * radius;
-  float a = std::fabs(Vec3Dot(axis.side, r)) / R * kMorphPi;
-  float b = std::fabs(Vec3Dot(axis.dir, r)) / R * kMorphPi;
+  float a = std::fabs(Vec3Dot(axis.side, r)) / R * kPi;
+  float b = std::fabs(Vec3Dot(axis.dir, r)) / R * kPi;
   float across = Profile(profile, a);
-  float along = b < kMorphPi ? (static_cast<float>(std::cos(static_cast<double>(b))) + 1.0f) * 0.5f : 0.0f;
+  float along = b < kPi ? (static_cast<float>(std::cos(static_cast<double>(b))) + 1.0f) * 0.5f : 0.0f;
   float front = 2.0f * (0.5f * r.z);
   front = front < 0.0f ? 0.0f : (front > 1.0f ? 1.0f : front);
   float g = front * along * across;
-  if (!(g > kPoseEpsilon)) return false;
+  if (!(g > kZeroThreshold)) return false;
   displaced = MakeVec4(position.x, position.y, position.z + 0.5f * g * power);
   return true;
 }

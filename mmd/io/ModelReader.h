@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/FileBuffer.h"
-#include "core/RotationMath.h"
+#include "core/PoseMath.h"
 #include "core/WideString.h"
 #include "mmd/model/PMXTypes.h"
 

@@ -12,6 +12,7 @@
 
 #include "core/Console.h"
 #include "core/Paths.h"
+#include "core/PoseMath.h"
 #include "core/TextConvert.h"
 #include "mmd/io/IKBudget.h"
 #include "mmd/io/ImporterShared.h"
@@ -555,7 +556,7 @@ bool PMXIK::ReadPMD(FileBuffer& r, PMXIK& ik) {
   ik.target = boneAt(ReadUInt16(r));
   uint8_t n = ReadUInt8(r);
   ik.iteration = ReadUInt16(r);
-  ik.constraintAngle = ReadFloat(r) * 3.1415927410125732f;
+  ik.constraintAngle = ReadFloat(r) * kPi;
   if (r.failed) return false;
   if (n && !ik.ikLinkList.Resize(n)) return false;
   for (uint32_t i = 0; i < n; ++i) ik.ikLinkList[i].bone = boneAt(ReadUInt16(r));

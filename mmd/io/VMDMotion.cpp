@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Console.h"
+#include "core/PoseMath.h"
 #include "core/TextConvert.h"
 #include "mmd/io/ReadValueClamp.h"
 #include "mmd/io/VMDFields.h"
@@ -280,8 +281,9 @@ bool VMDMotion::Parse(FileBuffer& buffer) {
       key.distance = NegateKeepZero(RawFloatAt(rec + 4));
       key.position = {ScrubbedFloatAt(rec + 8), ScrubbedFloatAt(rec + 12), NegateKeepZero(ScrubbedFloatAt(rec + 16)),
                       0.0f};
-      key.rotation = {NegateKeepZero(ScrubbedFloatAt(rec + 20)) * 57.29578f,
-                      NegateKeepZero(ScrubbedFloatAt(rec + 24)) * 57.29578f, ScrubbedFloatAt(rec + 28) * 57.29578f,
+      key.rotation = {NegateKeepZero(ScrubbedFloatAt(rec + 20)) * kDegreesPerRadian,
+                      NegateKeepZero(ScrubbedFloatAt(rec + 24)) * kDegreesPerRadian,
+                      ScrubbedFloatAt(rec + 28) * kDegreesPerRadian,
                       0.0f};
       key.viewAngle = static_cast<float>(U32At(rec + 56));
       key.perspective = rec[60] != 0 ? 1 : 0;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/AlignedArray.h"
-#include "core/RotationMath.h"
+#include "core/PoseMath.h"
 #include "core/WideString.h"
 
 namespace VELDRUN {

@@ -1,6 +1,6 @@
 // The joint's six-degree-of-freedom spring constraint between its bodies.
 #include "core/Console.h"
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/physics/RigidBodySync.h"

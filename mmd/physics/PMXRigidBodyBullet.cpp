@@ -1,6 +1,6 @@
 // Bullet objects of a rigid body: local transform, default limits, shape,
 // motion state and body (the record itself deletes them).
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/physics/RigidBodySync.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/XMLConfig.h"
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 #include "mmd/model/PMXBone.h"
 #include "mmd/physics/RigidBodySync.h"
 

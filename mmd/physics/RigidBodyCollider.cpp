@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/physics/RigidBodySync.h"

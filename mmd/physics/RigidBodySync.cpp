@@ -4,14 +4,12 @@
 
 #include <cmath>
 
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/physics/PhysicsWorld.h"
 
 namespace VELDRUN {
 namespace {
-
-constexpr float kDegreesToRadians = 0.017453292f;
 
 Vec4 RotationColumn(const Matrix3& m, int c) { return MakeVec4(m.at(0, c), m.at(1, c), m.at(2, c)); }
 
@@ -109,7 +107,7 @@ void PMXRigidBody::ClampVelocities() {
     body->setLinearVelocity(btVector3(ClampScalar(v.x(), -l, l), ClampScalar(v.y(), -l, l), ClampScalar(v.z(), -l, l)));
   }
   if (angularVelocityLimit >= 0.0f) {
-    const float a = angularVelocityLimit * kDegreesToRadians;
+    const float a = angularVelocityLimit * kRadiansPerDegree;
     const btVector3& w = body->getAngularVelocity();
     body->setAngularVelocity(
         btVector3(ClampScalar(w.x(), -a, a), ClampScalar(w.y(), -a, a), ClampScalar(w.z(), -a, a)));
@@ -138,7 +136,7 @@ bool PMXRigidBody::LimitBoneDistance(PoseTransform& x, PoseTransform& t, float l
 bool PMXRigidBody::LimitAngularVelocity(PoseTransform& x, PoseTransform& t, float dt) {
   if (!model || !bone || useForceAngularVelocityLimit == 0 || !(dt > 0.0f)) return false;
   if (!bone->parentBone || !bone->hasPreviousPhysics) return false;
-  const float c = std::cos(forceAngularVelocityLimit * kDegreesToRadians * dt);
+  const float c = std::cos(forceAngularVelocityLimit * kRadiansPerDegree * dt);
   const PoseTransform previous = Matrix4ToPose(bone->previousPhysicsMatrix);
   const Vec4 px = RotationColumn(previous.rotation, 0), pz = RotationColumn(previous.rotation, 2);
   const Vec4 cx = RotationColumn(t.rotation, 0), cz = RotationColumn(t.rotation, 2);

@@ -2,7 +2,7 @@
 // translation and rotation of its bones.
 #include <cmath>
 
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 #include "mmd/model/PMXModel.h"
 
 namespace VELDRUN {
@@ -30,10 +30,10 @@ void PMXMorph::ApplyBoneMorph(PMXMorph& morph) {
     if (!bone) continue;
     const Vec4& t = morph.offsetList[i];
     const Vec4& r = morph.rotationList[i];
-    if (std::fabs(w) < kPoseEpsilon) {
+    if (std::fabs(w) < kZeroThreshold) {
       bone->morphTranslation = Vec4();
       bone->morphRotation = IdentityQuaternion();
-    } else if (std::fabs(w - 1.0f) < kPoseEpsilon) {
+    } else if (std::fabs(w - 1.0f) < kZeroThreshold) {
       bone->morphTranslation = MakeVec4(t.x, t.y, t.z);
       bone->morphRotation = r;
     } else {

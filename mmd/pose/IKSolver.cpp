@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 
 namespace VELDRUN {
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kHalfDegree = 0.008726646f;
 constexpr float kPiMinusHalfDegree = 3.1328660948202014f;
 constexpr float kEulerCap = 3.0717795f;  // 176 degrees
-constexpr float kDegToRad = 0.017453292f;
 // A damaged file can ask for two billion rounds; real models use at most a
 // few hundred.
 constexpr int32_t kMaxIterations = 1024;
@@ -33,7 +30,7 @@ const GlobalSettingsBlock& SettingsOf(const PMXModel* model) {
 }
 
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-bool NearZero(float v) { return std::fabs(v) < kPoseEpsilon; }
+bool NearZero(float v) { return std::fabs(v) < kZeroThreshold; }
 float Sign(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
 Vec4 QuaternionFromEuler(float x, float y, float z) {
   Matrix3 m;
@@ -71,7 +68,7 @@ void StepPMD(const Frame& f, PMXBone& bone, const Vec4& cross, float half) {
     return;
   }
   float len = Vec3Length(cross);
-  if (!(len > kPoseEpsilon)) return;
+  if (!(len > kZeroThreshold)) return;
   bone.ApplyIKRotation(QuaternionFromAxisAngle(Vec3Scale(cross, 1.0f / len), half * 2.0f));
   ApplyMuscleLimits(bone);
 }
@@ -79,7 +76,7 @@ void StepPMD(const Frame& f, PMXBone& bone, const Vec4& cross, float half) {
 void StepPMX(const Frame& f, PMXIKLink& link, PMXBone& bone, const Vec4& cross, float half) {
   if (!link.hasAngularLimit) {
     float len = Vec3Length(cross);
-    if (!(len > kPoseEpsilon)) return;
+    if (!(len > kZeroThreshold)) return;
     bone.ApplyIKRotation(QuaternionFromAxisAngle(Vec3Scale(cross, 1.0f / len), half * 2.0f));
     ApplyMuscleLimits(bone);
     return;
@@ -97,7 +94,7 @@ void StepPMX(const Frame& f, PMXIKLink& link, PMXBone& bone, const Vec4& cross, 
     axis = MakeVec4(0, 0, Sign(cross.z));
   } else {
     float len = Vec3Length(cross);
-    if (!(len > kPoseEpsilon)) return;
+    if (!(len > kZeroThreshold)) return;
     axis = Vec3Scale(cross, 1.0f / len);
   }
   Vec4 v = QuaternionMultiply(bone.localRotation, QuaternionFromAxisAngle(axis, half * 2.0f));
@@ -174,7 +171,7 @@ void Solve(PMXIK& ik, bool pmx) {
       Vec4 g = PoseTransformPoint(inv, goal);
       Vec4 t = PoseTransformPoint(inv, target->globalMatrix.origin);
       float gl = Vec3Length(g), tl = Vec3Length(t);
-      if (!(gl > kPoseEpsilon) || !(tl > kPoseEpsilon)) continue;
+      if (!(gl > kZeroThreshold) || !(tl > kZeroThreshold)) continue;
       g = Vec3Scale(g, 1.0f / gl);
       t = Vec3Scale(t, 1.0f / tl);
       Vec4 d = Vec3Sub(g, t);
@@ -238,7 +235,7 @@ float IKKneeLockFactor(const PMXIK& ik, float ratioL, float ratioU, float scale)
   Vec4 de = Vec3Sub(ik.target->globalMatrix.origin, rp);
   float T = Vec3Dot(dg, dg);
   float E = Vec3Dot(de, de);
-  if (E <= kPoseEpsilon) return 0.0f;
+  if (E <= kZeroThreshold) return 0.0f;
   float v = 0.0f;
   if (E > T) {
     float u = T / E;
@@ -297,7 +294,7 @@ bool GetMuscleLimits(const PMXBone& bone, Vec4& lower, Vec4& upper) {
   } else {
     return false;
   }
-  auto rad = [](double deg) { return static_cast<float>(deg) * kDegToRad; };
+  auto rad = [](double deg) { return static_cast<float>(deg) * kRadiansPerDegree; };
   lower.x = -rad(ux);
   upper.x = rad(lx);
   if (bone.isLeft) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 #include "mmd/model/PMXModel.h"
 
 namespace VELDRUN {
@@ -32,7 +32,7 @@ PoseTransform RotationOnly(const Vec4& q) {
 // The inherit bone's rotation scaled by the rate: a fraction of it below 1,
 // a multiple of its angle above 1, inverted for a negative rate.
 Vec4 ScaleInheritedRotation(Vec4 r, float rate) {
-  if (std::fabs(rate - 1.0f) < kPoseEpsilon) return r;
+  if (std::fabs(rate - 1.0f) < kZeroThreshold) return r;
   float a = std::fabs(rate);
   if (a < 1.0f) {
     r = QuaternionFraction(r, a);
@@ -179,7 +179,7 @@ void PMXBone::UpdateTransform() {
       localTranslation = Vec3Add(motionTranslation, morphTranslation);
       if ((flags & kBoneInheritTranslation) && inherit) {
         Vec4 d = local ? Vec3Sub(inherit->globalMatrix.origin, inherit->origin) : inherit->localTranslation;
-        float rate = std::fabs(inherenceWeight - 1.0f) < kPoseEpsilon ? 1.0f : inherenceWeight;
+        float rate = std::fabs(inherenceWeight - 1.0f) < kZeroThreshold ? 1.0f : inherenceWeight;
         localTranslation = Vec3Add(localTranslation, Vec3Scale(d, rate));
       }
     }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/RotationMath.h"
+#include "core/PoseMath.h"
 
 using namespace VELDRUN;
 

@@ -23,7 +23,7 @@
 
 #include "core/ConfigChain.h"
 #include "mmd/bake/Bake.h"
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 #include "mmd/bake/MotionController.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"

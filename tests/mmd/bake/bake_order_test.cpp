@@ -14,7 +14,7 @@
 
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BoneModel.h"

@@ -8,7 +8,7 @@
 #include <limits>
 #include <random>
 
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 #include "mmd/model/PMXRigidBody.h"
 #include "mmd/physics/RigidBodyCollider.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/mmd/physics/physics_rig.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 #include "mmd/physics/RigidBodySync.h"
 #include "tests/mmd/physics/physics_rig.h"
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 #include "mmd/pose/IKSolver.h"
 #include "mmd/model/PMXModel.h"
 #include "tests/mmd/pose/pose_rig.h"

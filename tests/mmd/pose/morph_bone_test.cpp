@@ -2,7 +2,7 @@
 // pose.
 #include <gtest/gtest.h>
 
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 #include "mmd/model/PMXModel.h"
 #include "tests/mmd/pose/pose_rig.h"
 

@@ -2,7 +2,7 @@
 // IK-rotated bones with children, physics read-back and the warm-up blend.
 #include <gtest/gtest.h>
 
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 #include "mmd/model/PMXModel.h"
 #include "tests/mmd/pose/pose_rig.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/FileBuffer.h"
 #include "core/TextConvert.h"
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 #include "mmd/bake/MotionController.h"
 #include "mmd/io/PMXImporter.h"
 #include "tests/mmd/pose/pose_step.h"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/TextConvert.h"
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 #include "mmd/io/PMXImporter.h"
 #include "tests/mmd/pose/pose_step.h"
 #include "tests/fixtures/RealData.h"

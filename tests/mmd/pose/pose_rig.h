@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "mmd/pose/BonePose.h"
+#include "core/PoseMath.h"
 #include "mmd/model/PMXModel.h"
 
 namespace VELDRUN {
