@@ -211,6 +211,10 @@ bool BoxPush(const Vec4& p, float r, const Vec4& e, Vec4& push) {
 bool PushOut(ColliderShape& m, const ColliderShape& f) {
   // A pair whose samples cannot reach the fixed shape has no hit to find.
   if (OutOfReach(m, f)) return m.moved != 0;
+  return PushOutEverySample(m, f);
+}
+
+bool PushOutEverySample(ColliderShape& m, const ColliderShape& f) {
   Vec4 offset;
   const uint32_t n = m.localPoints.count;
   if (!m.worldPoints.Reserve(n)) return m.moved != 0;

@@ -36,6 +36,8 @@ bool OutOfReach(const ColliderShape& moving, const ColliderShape& fixed);
 // Pushes the samples of the moving collider out of the fixed one; returns
 // the moving collider's moved flag.
 bool PushOut(ColliderShape& moving, const ColliderShape& fixed);
+// The same, walking every sample even when the pair is out of reach.
+bool PushOutEverySample(ColliderShape& moving, const ColliderShape& fixed);
 // One pair: only a simulated collider against a kinematic one is resolved.
 bool ResolvePair(ColliderShape& a, ColliderShape& b);
 

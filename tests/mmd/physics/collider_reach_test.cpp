@@ -16,50 +16,6 @@ using namespace VELDRUN;
 
 namespace collider_reach_test {
 
-// PushOut as it was, walking every sample whatever the distance.
-bool ReferencePushOut(ColliderShape& m, const ColliderShape& f) {
-  Vec4 offset;
-  const uint32_t n = m.localPoints.count;
-  if (!m.worldPoints.Reserve(n)) return m.moved != 0;
-  m.worldPoints.count = 0;
-  switch (f.shapeType) {
-    case 0: {
-      const float radius = f.size.x + m.sampleRadius;
-      for (uint32_t i = 0; i < n; ++i) m.worldPoints.PushBack(PoseTransformPoint(m.transform, m.localPoints[i]));
-      for (uint32_t i = 0; i < n; ++i) {
-        Vec4 push;
-        if (!SpherePush(f.transform.origin, Vec3Add(m.worldPoints[i], offset), radius, push)) continue;
-        offset = Vec3Sub(offset, push);
-        m.transform.origin = Vec3Sub(m.transform.origin, push);
-        m.moved = 1;
-      }
-      break;
-    }
-    case 1:
-    case 2: {
-      const PoseTransform local = PoseMultiply(PoseInverse(f.transform), m.transform);
-      for (uint32_t i = 0; i < n; ++i) m.worldPoints.PushBack(PoseTransformPoint(local, m.localPoints[i]));
-      const float radius = f.size.x + m.sampleRadius;
-      float half = f.size.y * 0.5f;
-      if (!(half > 0.0f)) half = 0.0f;
-      for (uint32_t i = 0; i < n; ++i) {
-        Vec4 push;
-        const Vec4 p = Vec3Add(m.worldPoints[i], offset);
-        const bool hit =
-            f.shapeType == 1 ? BoxPush(p, m.sampleRadius, f.size, push) : CapsulePush(p, half, radius, push);
-        if (!hit) continue;
-        offset = Vec3Sub(offset, push);
-        m.transform.origin = Vec3Sub(m.transform.origin, Matrix3Apply(f.transform.rotation, push));
-        m.moved = 1;
-      }
-      break;
-    }
-    default:
-      return false;
-  }
-  return m.moved != 0;
-}
-
 bool SameBits(const PoseTransform& a, const PoseTransform& b) {
   return std::memcmp(&a.rotation, &b.rotation, sizeof(Matrix3)) == 0 &&
          std::memcmp(&a.origin.x, &b.origin.x, 3 * sizeof(float)) == 0;
@@ -110,7 +66,7 @@ TEST(ColliderReach, SkippedPairsPushExactlyAsTheFullWalk) {
     if (round % 503 == 8) f.transform.origin.x = std::numeric_limits<float>::infinity();
 
     ColliderShape expected = m;
-    const bool reference = ReferencePushOut(expected, f);
+    const bool reference = PushOutEverySample(expected, f);
     const bool skip = OutOfReach(m, f);
     const bool got = PushOut(m, f);
     ++cases;
