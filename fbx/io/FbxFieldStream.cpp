@@ -14,23 +14,25 @@ constexpr uint32_t kDefaultBufferLength = 8192;
 constexpr uint32_t kLargestPlainBuffer = 32768;
 constexpr uint32_t kLargeBuffer = 33554432;
 
-// Formats the text (any length) and hands it to write; false when the
-// formatting fails or not all of it was taken.
-template <class WriteFn>
-bool FormatAndWrite(WriteFn write, const char* format, va_list args)
+// Print of both the buffered file and the stream: formats the text (any
+// length) and writes it through the target; false when the target is
+// closed, the formatting fails or not all of the text was taken.
+template <class Target>
+bool PrintThrough(Target& target, const char* format, va_list args)
 {
+    if (!target.IsOpen() || !format) return false;
     char stackBuffer[1024];
     va_list again;
     va_copy(again, args);
     int n = std::vsnprintf(stackBuffer, sizeof stackBuffer, format, args);
     bool ok = false;
     if (n >= 0 && static_cast<size_t>(n) < sizeof stackBuffer) {
-        ok = write(stackBuffer, static_cast<size_t>(n)) == static_cast<size_t>(n);
+        ok = target.Write(stackBuffer, static_cast<size_t>(n)) == static_cast<size_t>(n);
     } else if (n >= 0) {
         char* heap = static_cast<char*>(FbxMemAlloc(static_cast<size_t>(n) + 1));
         if (heap) {
             std::vsnprintf(heap, static_cast<size_t>(n) + 1, format, again);
-            ok = write(heap, static_cast<size_t>(n)) == static_cast<size_t>(n);
+            ok = target.Write(heap, static_cast<size_t>(n)) == static_cast<size_t>(n);
             FbxMemFree(heap);
         }
     }
@@ -157,10 +159,9 @@ size_t FbxBufferedFile::Write(const void* source, size_t count)
 
 bool FbxBufferedFile::Print(const char* format, ...)
 {
-    if (!IsOpen() || !format) return false;
     va_list args;
     va_start(args, format);
-    bool ok = FormatAndWrite([this](const char* text, size_t n) { return Write(text, n); }, format, args);
+    bool ok = PrintThrough(*this, format, args);
     va_end(args);
     return ok;
 }
@@ -508,10 +509,9 @@ size_t FbxFieldStream::Write(const void* data, size_t count)
 
 bool FbxFieldStream::Print(const char* format, ...)
 {
-    if (!IsOpen() || !format) return false;
     va_list args;
     va_start(args, format);
-    bool ok = FormatAndWrite([this](const char* text, size_t n) { return Write(text, n); }, format, args);
+    bool ok = PrintThrough(*this, format, args);
     va_end(args);
     return ok;
 }
