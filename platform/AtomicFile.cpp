@@ -17,7 +17,9 @@
 namespace VELDRUN::Platform {
 namespace {
 
+#ifdef VELDRUN_TEST_SEAMS
 std::atomic<AtomicFile::CreatedHook> gCreatedHook{nullptr};
+#endif
 
 // The umask, read once: reading it means setting it, which is not safe
 // while other threads create files.
@@ -64,7 +66,15 @@ AtomicFile::~AtomicFile() {
   CloseFolder();
 }
 
-void AtomicFile::SetCreatedHookForTesting(CreatedHook hook) { gCreatedHook.store(hook); }
+bool AtomicFile::SetCreatedHookForTesting(CreatedHook hook) {
+#ifdef VELDRUN_TEST_SEAMS
+  gCreatedHook.store(hook);
+  return true;
+#else
+  (void)hook;
+  return false;
+#endif
+}
 
 void AtomicFile::Fail(int cause) {
   if (error_ == 0) error_ = cause != 0 ? cause : EIO;
@@ -152,7 +162,9 @@ bool AtomicFile::Created(int fd, unsigned mode, const std::string& listedPath) {
   }
   device_ = st.st_dev;
   inode_ = st.st_ino;
+#ifdef VELDRUN_TEST_SEAMS
   if (CreatedHook hook = gCreatedHook.load()) hook(tempPath_.c_str());
+#endif
   return true;
 }
 

@@ -51,9 +51,10 @@ class AtomicFile {
   static std::string TemporaryTemplate(const std::string& fileName, size_t nameMax);
 
   // Test hook, run between the creation of the temporary file and its first
-  // write, with the temporary's path.
+  // write, with the temporary's path. Only builds with the tests run it
+  // (VELDRUN_TEST_SEAMS); elsewhere this returns false and nothing runs.
   using CreatedHook = void (*)(const char* temporaryPath);
-  static void SetCreatedHookForTesting(CreatedHook hook);
+  static bool SetCreatedHookForTesting(CreatedHook hook);
 
  private:
   void Fail(int cause);

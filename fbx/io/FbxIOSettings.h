@@ -114,5 +114,6 @@ FbxString* FbxNewString(const char* text);
 void FbxDeleteString(FbxString* text);
 
 // Attribute names the preset reader compared in this thread so far: a
-// measure of its work, for tests of how it grows with the file.
+// measure of its work, for tests of how it grows with the file (0 in a
+// build that does not count, see FbxWorkCount.h).
 unsigned long long FbxPresetReadWork();

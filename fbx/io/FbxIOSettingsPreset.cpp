@@ -5,6 +5,7 @@
 #include "fbx/base/FbxFile.h"
 #include "fbx/base/FbxTime.h"
 #include "fbx/base/FbxValueType.h"
+#include "fbx/base/FbxWorkCount.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 #include "platform/Folders.h"
@@ -181,8 +182,6 @@ void PresetWriteChildren(std::string& out, const FbxProperty& parent, int depth)
 
 // ---------------------------------------------------------------- reading
 
-thread_local unsigned long long gPresetWork = 0;
-
 struct PresetElement
 {
     std::string name;
@@ -192,7 +191,7 @@ struct PresetElement
     const std::string* Find(const char* key) const
     {
         for (const auto& a : attributes) {
-            ++gPresetWork;
+            FbxCountWork(FbxWork::ePreset, 1);
             if (a.first == key) return &a.second;
         }
         return nullptr;
@@ -203,7 +202,7 @@ struct PresetNameLess
 {
     bool operator()(std::string_view a, std::string_view b) const
     {
-        ++gPresetWork;
+        FbxCountWork(FbxWork::ePreset, 1);
         return a < b;
     }
 };
@@ -484,7 +483,7 @@ bool PresetReadFile(const std::string& path, std::string& text, std::string& err
 
 } // namespace
 
-unsigned long long FbxPresetReadWork() { return gPresetWork; }
+unsigned long long FbxPresetReadWork() { return FbxWorkCount(FbxWork::ePreset); }
 
 bool FbxIOSettings::WritePreset(const char* folder, const char* name, const char* rootPath, FbxString* message)
 {

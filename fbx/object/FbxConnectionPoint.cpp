@@ -2,25 +2,11 @@
 
 #include "fbx/base/FbxArray.h"
 #include "fbx/base/FbxMemory.h"
+#include "fbx/base/FbxWorkCount.h"
 
 #include <climits>
 #include <cstring>
 #include <new>
-
-namespace {
-
-// Steps of the connection walks, counted with the lists' own in builds with
-// the tests only.
-inline void CountConnectionWork(unsigned long long steps)
-{
-#ifdef VELDRUN_COUNT_WORK
-    FbxConnectionList::CountWork(steps);
-#else
-    (void)steps;
-#endif
-}
-
-}  // namespace
 
 FbxConnectionPoint::FbxConnectionPoint(void* data)
     : mData(data), mFlags(eAcceptsSources | eAcceptsDestinations | eDefault), mParent(nullptr), mFilter(nullptr)
@@ -124,7 +110,7 @@ int FbxConnectionPoint::ViewPosition(const FbxConnectionList& parentList, const 
     if (viewList.GetCount() == 0) return 0;
     int from = 0;
     for (int v = 0; v < viewList.GetCount(); ++v) {
-        CountConnectionWork(1);
+        FbxCountWork(FbxWork::eIndexedList, 1);
         int at = parentList.Find(viewList.GetPoint(v), from);
         if (at == -1) break;
         if (at >= parentIndex) return v;
@@ -209,7 +195,7 @@ bool FbxConnectionPoint::Connect(FbxConnectionPoint* S, FbxConnectionPoint* sour
     }
 
     ViewTable dViews, sViews;
-    CountConnectionWork(static_cast<unsigned long long>(D->mViews.GetCount() + S->mViews.GetCount()));
+    FbxCountWork(FbxWork::eIndexedList, static_cast<unsigned long long>(D->mViews.GetCount() + S->mViews.GetCount()));
     for (int v = 0; v < D->mViews.GetCount(); ++v) {
         FbxConnectionPoint* view = D->mViews.GetPoint(v);
         if ((view->mFlags & eAcceptsSources) && (!view->mFilter || view->mFilter->AcceptsConnection(S, T)) &&
@@ -274,7 +260,7 @@ bool FbxConnectionPoint::Disconnect(FbxConnectionPoint* S, FbxConnectionPoint* D
     if (i == -1 && j == -1) return false;
 
     ViewTable dViews, sViews;
-    CountConnectionWork(static_cast<unsigned long long>(D->mViews.GetCount() + S->mViews.GetCount()));
+    FbxCountWork(FbxWork::eIndexedList, static_cast<unsigned long long>(D->mViews.GetCount() + S->mViews.GetCount()));
     if (i != -1) {
         for (int v = 0; v < D->mViews.GetCount(); ++v) {
             FbxConnectionPoint* view = D->mViews.GetPoint(v);
@@ -418,7 +404,7 @@ bool FbxConnectionPoint::MoveSrcInViews(int index, int before)
         // The view entry that stands for the parent entry at `index`.
         int from = 0, viewIndex = -1;
         for (int e = 0; e < view->mSources.GetCount(); ++e) {
-            CountConnectionWork(1);
+            FbxCountWork(FbxWork::eIndexedList, 1);
             int at = mSources.Find(view->mSources.GetPoint(e), from);
             if (at == -1) break;
             if (at == index) {
@@ -475,7 +461,7 @@ FbxConnectionPoint* FbxConnectionPoint::FindView(const FbxConnectionFilter* filt
 {
     if (!filter) return const_cast<FbxConnectionPoint*>(this);
     for (int v = mViews.GetCount() - 1; v >= 0; --v) {
-        CountConnectionWork(1);
+        FbxCountWork(FbxWork::eIndexedList, 1);
         FbxConnectionPoint* view = mViews.GetPoint(v);
         if (view->mFilter && view->mFilter->GetKindId() == filter->GetKindId() && view->mFilter->SameAs(filter))
             return view;
@@ -541,7 +527,7 @@ bool FbxConnectionPoint::FillView(FbxConnectionPoint* view)
 {
     // The view grows with what it takes: a view of a scene's member list
     // holds one class of members, not the whole list.
-    CountConnectionWork(static_cast<unsigned long long>(mSources.GetCount() + mDestinations.GetCount()));
+    FbxCountWork(FbxWork::eIndexedList, static_cast<unsigned long long>(mSources.GetCount() + mDestinations.GetCount()));
     bool whole = true;
     if (view->mFlags & eAcceptsSources) {
         for (int i = 0; i < mSources.GetCount(); ++i) {

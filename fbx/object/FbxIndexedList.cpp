@@ -8,6 +8,7 @@
 #include "fbx/object/FbxObjectList.h"
 
 #include "fbx/base/FbxMemory.h"
+#include "fbx/base/FbxWorkCount.h"
 
 #include <climits>
 #include <cstdint>
@@ -15,15 +16,6 @@
 #include <new>
 
 namespace indexed_list {
-
-#ifdef VELDRUN_COUNT_WORK
-// Plain static storage of the executable: no lookup per count.
-__attribute__((tls_model("initial-exec"))) thread_local unsigned long long gWork = 0;
-void AddWork(unsigned long long steps) { gWork += steps; }
-#else
-// Builds without the tests count nothing; the local tallies fold away.
-void AddWork(unsigned long long) {}
-#endif
 
 // Slot count of at most 0.7 load for `keys` keys, as a power of two.
 int SlotBitsFor(long long keys)
@@ -109,15 +101,10 @@ struct FbxIndexedList<Entry>::Index
     }
 };
 
-#ifdef VELDRUN_COUNT_WORK
-unsigned long long FbxIndexedListWork() { return indexed_list::gWork; }
-bool FbxIndexedListCountsWork() { return true; }
-#else
-unsigned long long FbxIndexedListWork() { return 0; }
-bool FbxIndexedListCountsWork() { return false; }
-#endif
+unsigned long long FbxIndexedListWork() { return FbxWorkCount(FbxWork::eIndexedList); }
+bool FbxIndexedListCountsWork() { return FbxCountsWork(); }
 
-void FbxIndexedListCountWork(unsigned long long steps) { indexed_list::AddWork(steps); }
+void FbxIndexedListCountWork(unsigned long long steps) { FbxCountWork(FbxWork::eIndexedList, steps); }
 
 template <typename Entry>
 void FbxIndexedList<Entry>::MarkEmpty(int place, int delta)
@@ -129,7 +116,7 @@ void FbxIndexedList<Entry>::MarkEmpty(int place, int delta)
         tree[i - 1] += delta;
         ++work;
     }
-    indexed_list::AddWork(work);
+    FbxCountWork(FbxWork::eIndexedList, work);
 }
 
 template <typename Entry>
@@ -142,7 +129,7 @@ int FbxIndexedList<Entry>::EmptyBefore(int place) const
         sum += tree[i - 1];
         ++work;
     }
-    indexed_list::AddWork(work);
+    FbxCountWork(FbxWork::eIndexedList, work);
     return sum;
 }
 
@@ -170,7 +157,7 @@ int FbxIndexedList<Entry>::PlaceOf(int index) const
             rest -= held;
         }
     }
-    indexed_list::AddWork(work);
+    FbxCountWork(FbxWork::eIndexedList, work);
     return place;
 }
 
@@ -190,7 +177,7 @@ int FbxIndexedList<Entry>::Scan(const void* key, int start) const
         }
         ++index;
     }
-    indexed_list::AddWork(static_cast<unsigned long long>(place - first + 1));
+    FbxCountWork(FbxWork::eIndexedList, static_cast<unsigned long long>(place - first + 1));
     return found;
 }
 
@@ -202,7 +189,7 @@ int FbxIndexedList<Entry>::Find(const void* key, int start) const
     if (!mIndex) return Scan(key, start);
     unsigned long long work = 0;
     const typename Index::Slot* slot = mIndex->Lookup(key, work);
-    indexed_list::AddWork(work);
+    FbxCountWork(FbxWork::eIndexedList, work);
     if (!slot) return -1;
     const int first = IndexOf(slot->mFirst);
     if (first >= start) return first;
@@ -214,7 +201,7 @@ void FbxIndexedList<Entry>::NoteAdded(const void* key, int place)
 {
     unsigned long long work = 0;
     typename Index::Slot* slot = mIndex->Place(key, work);
-    indexed_list::AddWork(work);
+    FbxCountWork(FbxWork::eIndexedList, work);
     if (!slot->mKey) {
         *slot = typename Index::Slot{key, place, 1};
         ++mIndex->mKeys;
@@ -243,7 +230,7 @@ void FbxIndexedList<Entry>::NoteRemoved(const void* key, int place)
             }
         }
     }
-    indexed_list::AddWork(work);
+    FbxCountWork(FbxWork::eIndexedList, work);
 }
 
 template <typename Entry>
@@ -252,7 +239,7 @@ void FbxIndexedList<Entry>::RebuildSlots()
     if (!mIndex->mSlots) return;
     memset(static_cast<void*>(mIndex->mSlots), 0, sizeof(typename Index::Slot) * static_cast<size_t>(mIndex->SlotCount()));
     mIndex->mKeys = 0;
-    indexed_list::AddWork(static_cast<unsigned long long>(mIndex->SlotCount()));
+    FbxCountWork(FbxWork::eIndexedList, static_cast<unsigned long long>(mIndex->SlotCount()));
     for (int place = 0; place < mEnd; ++place)
         if (Key::Of(mData[place])) NoteAdded(Key::Of(mData[place]), place);
 }
@@ -263,12 +250,12 @@ void FbxIndexedList<Entry>::Compact()
     int kept = 0;
     for (int place = 0; place < mEnd; ++place)
         if (Key::Of(mData[place])) mData[kept++] = mData[place];
-    indexed_list::AddWork(static_cast<unsigned long long>(mEnd));
+    FbxCountWork(FbxWork::eIndexedList, static_cast<unsigned long long>(mEnd));
     mEnd = kept;
     if (mIndex) {
         if (mIndex->mEmptied) {
             memset(mIndex->mEmptied, 0, sizeof(int) * static_cast<size_t>(mIndex->mTreeSize));
-            indexed_list::AddWork(static_cast<unsigned long long>(mIndex->mTreeSize));
+            FbxCountWork(FbxWork::eIndexedList, static_cast<unsigned long long>(mIndex->mTreeSize));
         }
         RebuildSlots();
     }
@@ -308,7 +295,7 @@ bool FbxIndexedList<Entry>::EnsureTree()
     FbxMemFree(mIndex->mEmptied);
     mIndex->mEmptied = static_cast<int*>(tree);
     mIndex->mTreeSize = size;
-    indexed_list::AddWork(static_cast<unsigned long long>(size));
+    FbxCountWork(FbxWork::eIndexedList, static_cast<unsigned long long>(size));
     return true;
 }
 
@@ -320,7 +307,7 @@ void FbxIndexedList<Entry>::DropIndex()
     int kept = 0;
     for (int place = 0; place < mEnd; ++place)
         if (Key::Of(mData[place])) mData[kept++] = mData[place];
-    indexed_list::AddWork(static_cast<unsigned long long>(mEnd));
+    FbxCountWork(FbxWork::eIndexedList, static_cast<unsigned long long>(mEnd));
     mEnd = kept;
     FbxMemFree(mIndex->mSlots);
     FbxMemFree(mIndex->mEmptied);
@@ -363,12 +350,12 @@ void FbxIndexedList<Entry>::InsertAt(int index, const Entry& entry)
         if (mIndex) NoteAdded(Key::Of(entry), mEnd);
         ++mEnd;
         ++mCount;
-        indexed_list::AddWork(1);
+        FbxCountWork(FbxWork::eIndexedList, 1);
         return;
     }
     if (mEnd != mCount) Compact();
     memmove(static_cast<void*>(mData + index + 1), mData + index, sizeof(Entry) * static_cast<size_t>(mCount - index));
-    indexed_list::AddWork(static_cast<unsigned long long>(mCount - index + 1));
+    FbxCountWork(FbxWork::eIndexedList, static_cast<unsigned long long>(mCount - index + 1));
     mData[index] = entry;
     ++mCount;
     ++mEnd;
@@ -383,7 +370,7 @@ void FbxIndexedList<Entry>::RemoveAt(int index)
     if (!mIndex) {
         memmove(static_cast<void*>(mData + index), mData + index + 1,
                 sizeof(Entry) * static_cast<size_t>(mCount - index - 1));
-        indexed_list::AddWork(static_cast<unsigned long long>(mCount - index));
+        FbxCountWork(FbxWork::eIndexedList, static_cast<unsigned long long>(mCount - index));
         --mCount;
         --mEnd;
         return;

@@ -2,6 +2,7 @@
 #include "fbx/scene/FbxLibraryLocalization.h"
 
 #include "fbx/base/FbxPathUtils.h"
+#include "fbx/base/FbxWorkCount.h"
 #include "platform/Files.h"
 #include "platform/TextCodec.h"
 
@@ -43,8 +44,6 @@ void AppendUtf8(std::string& out, unsigned long code)
     out.append(encoded, VELDRUN::Platform::EncodeUtf8CodePoint(static_cast<char32_t>(code), encoded));
 }
 
-thread_local unsigned long long gXliffWork = 0;
-
 std::string DecodeXmlText(const std::string& text)
 {
     static const struct
@@ -55,7 +54,7 @@ std::string DecodeXmlText(const std::string& text)
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        ++gXliffWork;
+        FbxCountWork(FbxWork::eXliff, 1);
         if (text[i] != '&') {
             out += text[i++];
             continue;
@@ -76,7 +75,7 @@ std::string DecodeXmlText(const std::string& text)
         const size_t window = std::min(text.size(), i + 11);
         size_t semicolon = i;
         while (semicolon < window && text[semicolon] != ';') ++semicolon;
-        gXliffWork += semicolon - i;
+        FbxCountWork(FbxWork::eXliff, semicolon - i);
         if (text.compare(i, 2, "&#") == 0 && semicolon < window) {
             const bool hex = i + 2 < text.size() && (text[i + 2] == 'x' || text[i + 2] == 'X');
             const std::string digits = text.substr(i + (hex ? 3 : 2), semicolon - i - (hex ? 3 : 2));
@@ -95,7 +94,7 @@ std::string DecodeXmlText(const std::string& text)
 
 }  // namespace
 
-unsigned long long FbxXliffReadWork() { return gXliffWork; }
+unsigned long long FbxXliffReadWork() { return FbxWorkCount(FbxWork::eXliff); }
 
 std::map<std::string, std::string> FbxReadXliffUnits(const char* text, size_t length)
 {

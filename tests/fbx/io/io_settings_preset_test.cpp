@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fbx/base/FbxWorkCount.h"
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxManager.h"
 #include "tests/fbx/io/FieldTestSupport.h"
@@ -182,7 +183,9 @@ TEST_F(PresetTest, ManyAttributesOfOneElementAreReadInLinearWork)
     ASSERT_EQ(read(2000, "", small), "");
     EXPECT_FALSE(tree->GetBoolOption(kBool, true));
     ASSERT_EQ(read(8000, "", large), "");
-    EXPECT_LT(large, small * 6) << "work at n " << small << ", at 4n " << large;
+    if (FbxCountsWork()) {
+        EXPECT_LT(large, small * 6) << "work at n " << small << ", at 4n " << large;
+    }
 
     const struct
     {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fbx/base/FbxWorkCount.h"
 #include "fbx/scene/FbxLibraryLocalization.h"
 
 namespace xliff_text_test {
@@ -39,6 +40,7 @@ TEST(XliffText, EntitiesAndReferencesDecodeAndLoneAmpersandsStay)
 
 TEST(XliffText, AmpersandsWithoutSemicolonCostLinearWork)
 {
+    if (!FbxCountsWork()) GTEST_SKIP() << "built without VELDRUN_TEST_SEAMS";
     auto work = [](size_t ampersands) {
         const std::string run(ampersands, '&');
         const unsigned long long before = FbxXliffReadWork();

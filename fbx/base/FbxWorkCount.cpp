@@ -1,0 +1,13 @@
+// The step counters of the work tests.
+#include "fbx/base/FbxWorkCount.h"
+
+#ifdef VELDRUN_TEST_SEAMS
+__thread unsigned long long gFbxWorkCounts[static_cast<int>(FbxWork::eKinds)]
+    __attribute__((tls_model("initial-exec")));
+
+unsigned long long FbxWorkCount(FbxWork kind) { return gFbxWorkCounts[static_cast<int>(kind)]; }
+bool FbxCountsWork() { return true; }
+#else
+unsigned long long FbxWorkCount(FbxWork) { return 0; }
+bool FbxCountsWork() { return false; }
+#endif
