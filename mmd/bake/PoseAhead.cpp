@@ -92,48 +92,66 @@ bool PoseAhead::Supported(const PMXModel& model) {
   return Plan(model, &lateLeaves);
 }
 
-PoseAhead::PoseAhead(const PMXModel& model, const MotionController& controller, const BakeRange& range,
-                     uint32_t depth)
-    : controller_(controller), range_(range), ring_(depth, depth / 2) {
-  if (range.end >= range.begin && range.subSteps > 0)
-    total_ = static_cast<uint64_t>(static_cast<int64_t>(range.end) - range.begin + 1) *
-             static_cast<uint64_t>(range.subSteps);
-  Plan(model, &lateLeaves_);
-  previous_.resize(lateLeaves_.size());
-  shadow_.fileType = model.fileType;
-  shadow_.fileVersion = model.fileVersion;
-  shadow_.globalSettings = model.globalSettings;
-  shadow_.bulletPhysics = model.bulletPhysics;
-  shadow_.physicsEnabled = 0;
+namespace pose_ahead {
 
-  std::unordered_map<const PMXBone*, SharedHandle<PMXBone>> handles;
-  auto clone = [&](const SharedHandle<PMXBone>& b) {
+// Copies a model's bones and IK chains into the shadow model, every link
+// between them pointing at the copies (a link to a bone outside the copy
+// is dropped), and maps each bone to its copy.
+class SkeletonCopy {
+ public:
+  SkeletonCopy(PMXModel& shadow, std::unordered_map<const PMXBone*, PMXBone*>& boneMap)
+      : shadow_(shadow), boneMap_(boneMap) {}
+
+  void Copy(const PMXModel& model) {
+    for (const auto& b : model.bones) shadow_.bones.PushBack(Clone(b));
+    if (model.rootBone) {
+      auto it = handles_.find(model.rootBone.get());
+      shadow_.rootBone = it != handles_.end() ? it->second : Clone(model.rootBone);
+    }
+    for (auto& [source, c] : handles_) {
+      Remap(c->parentBone);
+      Remap(c->childBone);
+      Remap(c->targetBone);
+      Remap(c->destinationBone);
+      Remap(c->inherenceParentBone);
+      c->rigidBody.reset();
+      c->fbxNode = nullptr;
+      CloneIk(c->ik);
+    }
+    for (const auto& b : model.sortedBones) shadow_.sortedBones.PushBack(handles_[b.get()]);
+    for (const auto& b : model.ikLinkBones) shadow_.ikLinkBones.PushBack(handles_[b.get()]);
+    for (const auto& ik : model.ikList) {
+      SharedHandle<PMXIK> h = ik;
+      CloneIk(h);
+      shadow_.ikList.PushBack(h);
+    }
+  }
+
+ private:
+  SharedHandle<PMXBone> Clone(const SharedHandle<PMXBone>& b) {
     auto c = std::make_shared<PMXBone>(&shadow_);
     c->CopyFrom(*b);
     c->model = &shadow_;
-    handles.emplace(b.get(), c);
+    handles_.emplace(b.get(), c);
     boneMap_.emplace(b.get(), c.get());
     return c;
-  };
-  for (const auto& b : model.bones) shadow_.bones.PushBack(clone(b));
-  if (model.rootBone) {
-    auto it = handles.find(model.rootBone.get());
-    shadow_.rootBone = it != handles.end() ? it->second : clone(model.rootBone);
   }
-  auto remap = [&](SharedHandle<PMXBone>& h) {
+
+  void Remap(SharedHandle<PMXBone>& h) const {
     if (!h) return;
-    auto it = handles.find(h.get());
-    if (it == handles.end()) {
+    auto it = handles_.find(h.get());
+    if (it == handles_.end()) {
       h.reset();
     } else {
       h = it->second;
     }
-  };
-  std::unordered_map<const PMXIK*, SharedHandle<PMXIK>> iks;
-  auto cloneIk = [&](SharedHandle<PMXIK>& h) {
+  }
+
+  // Each chain is copied once, however many handles lead to it.
+  void CloneIk(SharedHandle<PMXIK>& h) {
     if (!h) return;
-    auto found = iks.find(h.get());
-    if (found != iks.end()) {
+    auto found = iks_.find(h.get());
+    if (found != iks_.end()) {
       h = found->second;
       return;
     }
@@ -144,35 +162,26 @@ PoseAhead::PoseAhead(const PMXModel& model, const MotionController& controller, 
     ik->iteration = h->iteration;
     ik->constraintAngle = h->constraintAngle;
     ik->disabled = h->disabled;
-    remap(ik->bone);
-    remap(ik->target);
-    for (PMXIKLink& link : ik->ikLinkList) remap(link.bone);
-    iks.emplace(h.get(), ik);
+    Remap(ik->bone);
+    Remap(ik->target);
+    for (PMXIKLink& link : ik->ikLinkList) Remap(link.bone);
+    iks_.emplace(h.get(), ik);
     h = ik;
-  };
-  for (auto& [source, c] : handles) {
-    remap(c->parentBone);
-    remap(c->childBone);
-    remap(c->targetBone);
-    remap(c->destinationBone);
-    remap(c->inherenceParentBone);
-    c->rigidBody.reset();
-    c->fbxNode = nullptr;
-    cloneIk(c->ik);
-  }
-  for (const auto& b : model.sortedBones) shadow_.sortedBones.PushBack(handles[b.get()]);
-  for (const auto& b : model.ikLinkBones) shadow_.ikLinkBones.PushBack(handles[b.get()]);
-  for (const auto& ik : model.ikList) {
-    SharedHandle<PMXIK> h = ik;
-    cloneIk(h);
-    shadow_.ikList.PushBack(h);
   }
 
-  // Bone morphs only: the other kinds do not reach the bones.
+  PMXModel& shadow_;
+  std::unordered_map<const PMXBone*, PMXBone*>& boneMap_;
+  std::unordered_map<const PMXBone*, SharedHandle<PMXBone>> handles_;
+  std::unordered_map<const PMXIK*, SharedHandle<PMXIK>> iks_;
+};
+
+// Copies the bone morphs into the shadow model (the other kinds do not
+// reach the bones); returns each copy by its original.
+std::unordered_map<const PMXMorph*, PMXMorph*> CopyBoneMorphs(const PMXModel& model, PMXModel& shadow) {
   std::unordered_map<const PMXMorph*, PMXMorph*> morphs;
   for (const auto& m : model.morphs) {
     if (!m || m->morphType != kMorphBone) continue;
-    auto c = std::make_shared<PMXMorph>(&shadow_);
+    auto c = std::make_shared<PMXMorph>(&shadow);
     c->index = m->index;
     c->morphType = m->morphType;
     c->weight = m->weight;
@@ -180,9 +189,33 @@ PoseAhead::PoseAhead(const PMXModel& model, const MotionController& controller, 
     c->offsetList = m->offsetList;
     c->rotationList = m->rotationList;
     morphs.emplace(m.get(), c.get());
-    shadow_.morphs.PushBack(c);
+    shadow.morphs.PushBack(c);
   }
+  return morphs;
+}
 
+}  // namespace pose_ahead
+
+PoseAhead::PoseAhead(const PMXModel& model, const MotionController& controller, const BakeRange& range,
+                     uint32_t depth)
+    : controller_(controller), range_(range), ring_(depth, depth / 2) {
+  if (range.end >= range.begin && range.subSteps > 0)
+    total_ = static_cast<uint64_t>(static_cast<int64_t>(range.end) - range.begin + 1) *
+             static_cast<uint64_t>(range.subSteps);
+  Plan(model, &lateLeaves_);
+  previous_.resize(lateLeaves_.size());
+
+  // The shadow model: the settings, the skeleton and the bone morphs, with
+  // the physics off.
+  shadow_.fileType = model.fileType;
+  shadow_.fileVersion = model.fileVersion;
+  shadow_.globalSettings = model.globalSettings;
+  shadow_.bulletPhysics = model.bulletPhysics;
+  shadow_.physicsEnabled = 0;
+  pose_ahead::SkeletonCopy(shadow_, boneMap_).Copy(model);
+  const auto morphs = pose_ahead::CopyBoneMorphs(model, shadow_);
+
+  // The controller's bindings, pointed at the copies.
   for (const BoneBinding& b : controller.boneBindings) boneOf_.push_back(Shadow(b.bone));
   for (const MorphBinding& b : controller.morphBindings) {
     auto it = morphs.find(b.morph);

@@ -144,6 +144,184 @@ bool GroupRecords(AlignedArray<MotionKeyTrack<Key>>& tracks, const uint8_t* reco
   return true;
 }
 
+// A key section's count and, for records of a fixed size, all its records
+// locked at once; false, with the message naming the count, when either is
+// missing.
+bool ReadKeySection(SectionReader& in, const char* countName, uint64_t recordSize, uint32_t& count,
+                    const uint8_t*& records) {
+  records = nullptr;
+  if (!in.ReadU32(count)) {
+    ConsolePrint("VMDMotion::Parse(): Read() failed. %s", countName);
+    return false;
+  }
+  if (count == 0 || recordSize == 0) return true;
+  records = in.Lock(recordSize * count);
+  if (!records) {
+    ConsolePrint("VMDMotion::Parse(): ReadLock() failed. %s %u", countName, count);
+    return false;
+  }
+  return true;
+}
+
+// The readers of the sections of fixed-size records, for count > 0
+// records; false when the motion cannot take them.
+bool ReadBoneKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp& clamp) {
+  std::vector<uint32_t> trackOf;
+  uint32_t failedRecord = 0;
+  if (!GroupRecords(motion.boneTracks, records, count, kBoneRecord, trackOf, failedRecord)) {
+    ConsolePrint("VMDMotion::Parse(): AddBoneMotion() failed. %u", failedRecord);
+    return false;
+  }
+  BezierTableCache curves;
+  for (uint32_t r = 0; r < count; ++r) {
+    const uint8_t* rec = records + kBoneRecord * r;
+    BoneKey* key = motion.boneTracks[trackOf[r]].keys.PushBack(BoneKey());
+    if (!key) return false;
+    key->frame = U32At(rec + 15);
+    if (key->frame > motion.lastFrame) motion.lastFrame = key->frame;
+    const uint32_t f = key->frame;
+    key->position = {clamp(ScrubbedFloatAt(rec + 19), f), clamp(ScrubbedFloatAt(rec + 23), f),
+                     NegateKeepZero(clamp(ScrubbedFloatAt(rec + 27), f)), 0.0f};
+    key->rotation = {NegateKeepZero(ScrubbedFloatAt(rec + 31)), NegateKeepZero(ScrubbedFloatAt(rec + 35)),
+                     ScrubbedFloatAt(rec + 39), ScrubbedFloatAt(rec + 43)};
+    const uint8_t* block = rec + 47;
+    key->physicsOff = (block[2] == 99 && block[3] == 15) ? 1 : 0;
+    if (!SetBoneInterpolationTable(*key, block, &curves)) {
+      ConsolePrint("VMDMotion::Parse(): SetBoneInterpolationTable() failed. %u", r);
+      return false;
+    }
+  }
+  for (BoneTrack& t : motion.boneTracks) SortKeysByFrame(t.keys);
+  return true;
+}
+
+bool ReadMorphKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp& clamp) {
+  std::vector<uint32_t> trackOf;
+  uint32_t failedRecord = 0;
+  if (!GroupRecords(motion.morphTracks, records, count, kMorphRecord, trackOf, failedRecord)) {
+    ConsolePrint("VMDMotion::Parse(): AddMorphMotion() failed. %u", failedRecord);
+    return false;
+  }
+  for (uint32_t r = 0; r < count; ++r) {
+    const uint8_t* rec = records + kMorphRecord * r;
+    MorphKey key;
+    key.frame = U32At(rec + 15);
+    key.weight = clamp(RawFloatAt(rec + 19), key.frame);
+    if (!motion.morphTracks[trackOf[r]].keys.PushBack(key)) return false;
+    if (key.frame > motion.lastFrame) motion.lastFrame = key.frame;
+  }
+  for (MorphTrack& t : motion.morphTracks) SortKeysByFrame(t.keys);
+  return true;
+}
+
+// Stale keys of an earlier load never mix with new ones.
+bool ReadCameraKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp&) {
+  motion.cameraKeys.Release();
+  if (!motion.cameraKeys.Resize(count)) return false;
+  for (uint32_t r = 0; r < count; ++r) {
+    const uint8_t* rec = records + kCameraRecord * r;
+    CameraKey& key = motion.cameraKeys[r];
+    key.frame = U32At(rec);
+    key.distance = NegateKeepZero(RawFloatAt(rec + 4));
+    key.position = {ScrubbedFloatAt(rec + 8), ScrubbedFloatAt(rec + 12), NegateKeepZero(ScrubbedFloatAt(rec + 16)),
+                    0.0f};
+    key.rotation = {NegateKeepZero(ScrubbedFloatAt(rec + 20)) * kDegreesPerRadian,
+                    NegateKeepZero(ScrubbedFloatAt(rec + 24)) * kDegreesPerRadian,
+                    ScrubbedFloatAt(rec + 28) * kDegreesPerRadian, 0.0f};
+    key.viewAngle = static_cast<float>(U32At(rec + 56));
+    key.perspective = rec[60] != 0 ? 1 : 0;
+    if (!VMDMotion::SetCameraInterpolationTable(key, rec + 32)) return false;
+  }
+  SortKeysByFrame(motion.cameraKeys);
+  return true;
+}
+
+bool ReadLightKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp&) {
+  motion.lightKeys.Release();
+  if (!motion.lightKeys.Resize(count)) return false;
+  for (uint32_t r = 0; r < count; ++r) {
+    const uint8_t* rec = records + kLightRecord * r;
+    LightKey& key = motion.lightKeys[r];
+    key.frame = U32At(rec);
+    key.color = {ScrubbedFloatAt(rec + 4), ScrubbedFloatAt(rec + 8), ScrubbedFloatAt(rec + 12), 0.0f};
+    key.direction = {ScrubbedFloatAt(rec + 16), ScrubbedFloatAt(rec + 20), NegateKeepZero(ScrubbedFloatAt(rec + 24)),
+                     0.0f};
+  }
+  SortKeysByFrame(motion.lightKeys);
+  return true;
+}
+
+bool ReadSelfShadowKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp&) {
+  motion.selfShadowKeys.Release();
+  if (!motion.selfShadowKeys.Resize(count)) return false;
+  for (uint32_t r = 0; r < count; ++r) {
+    const uint8_t* rec = records + kSelfShadowRecord * r;
+    SelfShadowKey& key = motion.selfShadowKeys[r];
+    key.frame = U32At(rec);
+    key.mode = rec[4];
+    key.distance = NegateKeepZero(RawFloatAt(rec + 5));
+  }
+  SortKeysByFrame(motion.selfShadowKeys);
+  return true;
+}
+
+// The sections of fixed-size records in file order; the ones after the
+// morph keys are optional (a file may end before any of them).
+struct KeySection {
+  const char* countName;
+  uint64_t recordSize;
+  bool optional;
+  bool (*read)(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp& clamp);
+};
+constexpr KeySection kKeySections[] = {
+    {"numTotalBoneKeyFrame", kBoneRecord, false, ReadBoneKeys},
+    {"numTotalMorphKeyFrame", kMorphRecord, false, ReadMorphKeys},
+    {"numTotalCameraKeyFrame", kCameraRecord, true, ReadCameraKeys},
+    {"numTotalLightKeyFrame", kLightRecord, true, ReadLightKeys},
+    {"numTotalSelfShadowKeyFrame", kSelfShadowRecord, true, ReadSelfShadowKeys},
+};
+
+// Show/IK keys, read one by one after their count (count > 0): the count
+// only reserves what the remaining bytes can hold; each key is checked as it
+// is read.
+bool ReadShowIKKeys(VMDMotion& motion, SectionReader& in, uint32_t count) {
+  motion.showIKKeys.Release();
+  uint64_t fits = in.Remaining() / kShowIKRecord;
+  motion.showIKKeys.Reserve(static_cast<uint32_t>(fits < count ? fits : count));
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* rec = in.Lock(kShowIKRecord);
+    if (!rec) {
+      ConsolePrint("VMDMotion::Parse(): Read() failed. showIKFrame %u", i);
+      return false;
+    }
+    ShowIKKey* key = motion.showIKKeys.PushBack(ShowIKKey());
+    if (!key) return false;
+    key->frame = U32At(rec);
+    key->show = rec[4] != 0 ? 1 : 0;
+    uint32_t n = U32At(rec + 5);
+    if (n == 0) continue;
+    const uint8_t* entries = in.Lock(kShowIKEntryRecord * n);
+    if (!entries) {
+      ConsolePrint("VMDMotion::Parse(): ReadLock() failed. ikCount %u", n);
+      return false;
+    }
+    if (!key->entries.Resize(n)) return false;
+    for (uint32_t e = 0; e < n; ++e) {
+      const uint8_t* src = entries + kShowIKEntryRecord * e;
+      ShowIKEntry& entry = key->entries[e];
+      entry.enable = src[20] != 0 ? 1 : 0;
+      WideString name = Cp932Field20ToWide(src);
+      if (name.length <= 20) {
+        for (uint32_t c = 0; c < name.length; ++c) entry.name[c] = name.data[c];
+        entry.nameLength = name.length;
+      }
+      entry.filled = FieldFilled(src, 20) ? 1 : 0;
+    }
+  }
+  SortKeysByFrame(motion.showIKKeys);
+  return true;
+}
+
 }  // namespace
 
 bool VMDMotion::Load(const WideString& filePath) {
@@ -192,197 +370,16 @@ bool VMDMotion::Parse(FileBuffer& buffer) {
     return failed();
   }
 
-  // Bone keys.
   uint32_t count = 0;
-  if (!in.ReadU32(count)) {
-    ConsolePrint("VMDMotion::Parse(): Read() failed. numTotalBoneKeyFrame");
-    return failed();
+  const uint8_t* records = nullptr;
+  for (const KeySection& section : kKeySections) {
+    if (section.optional && in.Remaining() == 0) return succeeded();
+    if (!ReadKeySection(in, section.countName, section.recordSize, count, records)) return failed();
+    if (count > 0 && !section.read(*this, records, count, clamp)) return failed();
   }
-  if (count > 0) {
-    const uint8_t* records = in.Lock(kBoneRecord * count);
-    if (!records) {
-      ConsolePrint("VMDMotion::Parse(): ReadLock() failed. numTotalBoneKeyFrame %u", count);
-      return failed();
-    }
-    std::vector<uint32_t> trackOf;
-    uint32_t failedRecord = 0;
-    if (!GroupRecords(boneTracks, records, count, kBoneRecord, trackOf, failedRecord)) {
-      ConsolePrint("VMDMotion::Parse(): AddBoneMotion() failed. %u", failedRecord);
-      return failed();
-    }
-    BezierTableCache curves;
-    for (uint32_t r = 0; r < count; ++r) {
-      const uint8_t* rec = records + kBoneRecord * r;
-      BoneKey* key = boneTracks[trackOf[r]].keys.PushBack(BoneKey());
-      if (!key) return failed();
-      key->frame = U32At(rec + 15);
-      if (key->frame > lastFrame) lastFrame = key->frame;
-      const uint32_t f = key->frame;
-      key->position = {clamp(ScrubbedFloatAt(rec + 19), f), clamp(ScrubbedFloatAt(rec + 23), f),
-                       NegateKeepZero(clamp(ScrubbedFloatAt(rec + 27), f)), 0.0f};
-      key->rotation = {NegateKeepZero(ScrubbedFloatAt(rec + 31)), NegateKeepZero(ScrubbedFloatAt(rec + 35)),
-                       ScrubbedFloatAt(rec + 39), ScrubbedFloatAt(rec + 43)};
-      const uint8_t* block = rec + 47;
-      key->physicsOff = (block[2] == 99 && block[3] == 15) ? 1 : 0;
-      if (!SetBoneInterpolationTable(*key, block, &curves)) {
-        ConsolePrint("VMDMotion::Parse(): SetBoneInterpolationTable() failed. %u", r);
-        return failed();
-      }
-    }
-    for (BoneTrack& t : boneTracks) SortKeysByFrame(t.keys);
-  }
-
-  // Morph keys.
-  if (!in.ReadU32(count)) {
-    ConsolePrint("VMDMotion::Parse(): Read() failed. numTotalMorphKeyFrame");
-    return failed();
-  }
-  if (count > 0) {
-    const uint8_t* records = in.Lock(kMorphRecord * count);
-    if (!records) {
-      ConsolePrint("VMDMotion::Parse(): ReadLock() failed. numTotalMorphKeyFrame %u", count);
-      return failed();
-    }
-    std::vector<uint32_t> trackOf;
-    uint32_t failedRecord = 0;
-    if (!GroupRecords(morphTracks, records, count, kMorphRecord, trackOf, failedRecord)) {
-      ConsolePrint("VMDMotion::Parse(): AddMorphMotion() failed. %u", failedRecord);
-      return failed();
-    }
-    for (uint32_t r = 0; r < count; ++r) {
-      const uint8_t* rec = records + kMorphRecord * r;
-      MorphKey key;
-      key.frame = U32At(rec + 15);
-      key.weight = clamp(RawFloatAt(rec + 19), key.frame);
-      if (!morphTracks[trackOf[r]].keys.PushBack(key)) return failed();
-      if (key.frame > lastFrame) lastFrame = key.frame;
-    }
-    for (MorphTrack& t : morphTracks) SortKeysByFrame(t.keys);
-  }
-
-  // Camera keys. Stale keys of an earlier load never mix with new ones.
   if (in.Remaining() == 0) return succeeded();
-  if (!in.ReadU32(count)) {
-    ConsolePrint("VMDMotion::Parse(): Read() failed. numTotalCameraKeyFrame");
-    return failed();
-  }
-  if (count > 0) {
-    const uint8_t* records = in.Lock(kCameraRecord * count);
-    if (!records) {
-      ConsolePrint("VMDMotion::Parse(): ReadLock() failed. numTotalCameraKeyFrame %u", count);
-      return failed();
-    }
-    cameraKeys.Release();
-    if (!cameraKeys.Resize(count)) return failed();
-    for (uint32_t r = 0; r < count; ++r) {
-      const uint8_t* rec = records + kCameraRecord * r;
-      CameraKey& key = cameraKeys[r];
-      key.frame = U32At(rec);
-      key.distance = NegateKeepZero(RawFloatAt(rec + 4));
-      key.position = {ScrubbedFloatAt(rec + 8), ScrubbedFloatAt(rec + 12), NegateKeepZero(ScrubbedFloatAt(rec + 16)),
-                      0.0f};
-      key.rotation = {NegateKeepZero(ScrubbedFloatAt(rec + 20)) * kDegreesPerRadian,
-                      NegateKeepZero(ScrubbedFloatAt(rec + 24)) * kDegreesPerRadian,
-                      ScrubbedFloatAt(rec + 28) * kDegreesPerRadian,
-                      0.0f};
-      key.viewAngle = static_cast<float>(U32At(rec + 56));
-      key.perspective = rec[60] != 0 ? 1 : 0;
-      if (!SetCameraInterpolationTable(key, rec + 32)) return failed();
-    }
-    SortKeysByFrame(cameraKeys);
-  }
-
-  // Light keys.
-  if (in.Remaining() == 0) return succeeded();
-  if (!in.ReadU32(count)) {
-    ConsolePrint("VMDMotion::Parse(): Read() failed. numTotalLightKeyFrame");
-    return failed();
-  }
-  if (count > 0) {
-    const uint8_t* records = in.Lock(kLightRecord * count);
-    if (!records) {
-      ConsolePrint("VMDMotion::Parse(): ReadLock() failed. numTotalLightKeyFrame %u", count);
-      return failed();
-    }
-    lightKeys.Release();
-    if (!lightKeys.Resize(count)) return failed();
-    for (uint32_t r = 0; r < count; ++r) {
-      const uint8_t* rec = records + kLightRecord * r;
-      LightKey& key = lightKeys[r];
-      key.frame = U32At(rec);
-      key.color = {ScrubbedFloatAt(rec + 4), ScrubbedFloatAt(rec + 8), ScrubbedFloatAt(rec + 12), 0.0f};
-      key.direction = {ScrubbedFloatAt(rec + 16), ScrubbedFloatAt(rec + 20), NegateKeepZero(ScrubbedFloatAt(rec + 24)),
-                       0.0f};
-    }
-    SortKeysByFrame(lightKeys);
-  }
-
-  // Self-shadow keys.
-  if (in.Remaining() == 0) return succeeded();
-  if (!in.ReadU32(count)) {
-    ConsolePrint("VMDMotion::Parse(): Read() failed. numTotalSelfShadowKeyFrame");
-    return failed();
-  }
-  if (count > 0) {
-    const uint8_t* records = in.Lock(kSelfShadowRecord * count);
-    if (!records) {
-      ConsolePrint("VMDMotion::Parse(): ReadLock() failed. numTotalSelfShadowKeyFrame %u", count);
-      return failed();
-    }
-    selfShadowKeys.Release();
-    if (!selfShadowKeys.Resize(count)) return failed();
-    for (uint32_t r = 0; r < count; ++r) {
-      const uint8_t* rec = records + kSelfShadowRecord * r;
-      SelfShadowKey& key = selfShadowKeys[r];
-      key.frame = U32At(rec);
-      key.mode = rec[4];
-      key.distance = NegateKeepZero(RawFloatAt(rec + 5));
-    }
-    SortKeysByFrame(selfShadowKeys);
-  }
-
-  // Show/IK keys. The count only reserves what the remaining bytes can hold;
-  // each key is checked as it is read.
-  if (in.Remaining() == 0) return succeeded();
-  if (!in.ReadU32(count)) {
-    ConsolePrint("VMDMotion::Parse(): Read() failed. numTotalShowIKKeyFrame");
-    return failed();
-  }
-  if (count == 0) return succeeded();
-  showIKKeys.Release();
-  uint64_t fits = in.Remaining() / kShowIKRecord;
-  showIKKeys.Reserve(static_cast<uint32_t>(fits < count ? fits : count));
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* rec = in.Lock(kShowIKRecord);
-    if (!rec) {
-      ConsolePrint("VMDMotion::Parse(): Read() failed. showIKFrame %u", i);
-      return failed();
-    }
-    ShowIKKey* key = showIKKeys.PushBack(ShowIKKey());
-    if (!key) return failed();
-    key->frame = U32At(rec);
-    key->show = rec[4] != 0 ? 1 : 0;
-    uint32_t n = U32At(rec + 5);
-    if (n == 0) continue;
-    const uint8_t* entries = in.Lock(kShowIKEntryRecord * n);
-    if (!entries) {
-      ConsolePrint("VMDMotion::Parse(): ReadLock() failed. ikCount %u", n);
-      return failed();
-    }
-    if (!key->entries.Resize(n)) return failed();
-    for (uint32_t e = 0; e < n; ++e) {
-      const uint8_t* src = entries + kShowIKEntryRecord * e;
-      ShowIKEntry& entry = key->entries[e];
-      entry.enable = src[20] != 0 ? 1 : 0;
-      WideString name = Cp932Field20ToWide(src);
-      if (name.length <= 20) {
-        for (uint32_t c = 0; c < name.length; ++c) entry.name[c] = name.data[c];
-        entry.nameLength = name.length;
-      }
-      entry.filled = FieldFilled(src, 20) ? 1 : 0;
-    }
-  }
-  SortKeysByFrame(showIKKeys);
+  if (!ReadKeySection(in, "numTotalShowIKKeyFrame", 0, count, records)) return failed();
+  if (count > 0 && !ReadShowIKKeys(*this, in, count)) return failed();
   return succeeded();
 }
 
