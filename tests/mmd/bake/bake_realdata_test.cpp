@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/ConfigChain.h"
-#include "core/RotationMath.h"
+#include "core/PoseMath.h"
 #include "core/TextConvert.h"
 #include "mmd/bake/Bake.h"
 #include "mmd/io/PMXImporter.h"
