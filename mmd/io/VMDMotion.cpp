@@ -214,13 +214,21 @@ bool ReadMorphKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, Ke
   return true;
 }
 
-// Stale keys of an earlier load never mix with new ones.
+// A section whose keys replace the list's: stale keys of an earlier load
+// never mix with new ones. read(key, record) fills one key; false stops.
+template <typename Key, typename ReadOne>
+bool ReplaceKeys(AlignedArray<Key>& keys, const uint8_t* records, uint32_t count, uint64_t recordSize,
+                 ReadOne read) {
+  keys.Release();
+  if (!keys.Resize(count)) return false;
+  for (uint32_t r = 0; r < count; ++r)
+    if (!read(keys[r], records + recordSize * r)) return false;
+  SortKeysByFrame(keys);
+  return true;
+}
+
 bool ReadCameraKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp&) {
-  motion.cameraKeys.Release();
-  if (!motion.cameraKeys.Resize(count)) return false;
-  for (uint32_t r = 0; r < count; ++r) {
-    const uint8_t* rec = records + kCameraRecord * r;
-    CameraKey& key = motion.cameraKeys[r];
+  return ReplaceKeys(motion.cameraKeys, records, count, kCameraRecord, [](CameraKey& key, const uint8_t* rec) {
     key.frame = U32At(rec);
     key.distance = NegateKeepZero(RawFloatAt(rec + 4));
     key.position = {ScrubbedFloatAt(rec + 8), ScrubbedFloatAt(rec + 12), NegateKeepZero(ScrubbedFloatAt(rec + 16)),
@@ -230,39 +238,28 @@ bool ReadCameraKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, K
                     ScrubbedFloatAt(rec + 28) * kDegreesPerRadian, 0.0f};
     key.viewAngle = static_cast<float>(U32At(rec + 56));
     key.perspective = rec[60] != 0 ? 1 : 0;
-    if (!VMDMotion::SetCameraInterpolationTable(key, rec + 32)) return false;
-  }
-  SortKeysByFrame(motion.cameraKeys);
-  return true;
+    return VMDMotion::SetCameraInterpolationTable(key, rec + 32);
+  });
 }
 
 bool ReadLightKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp&) {
-  motion.lightKeys.Release();
-  if (!motion.lightKeys.Resize(count)) return false;
-  for (uint32_t r = 0; r < count; ++r) {
-    const uint8_t* rec = records + kLightRecord * r;
-    LightKey& key = motion.lightKeys[r];
+  return ReplaceKeys(motion.lightKeys, records, count, kLightRecord, [](LightKey& key, const uint8_t* rec) {
     key.frame = U32At(rec);
     key.color = {ScrubbedFloatAt(rec + 4), ScrubbedFloatAt(rec + 8), ScrubbedFloatAt(rec + 12), 0.0f};
     key.direction = {ScrubbedFloatAt(rec + 16), ScrubbedFloatAt(rec + 20), NegateKeepZero(ScrubbedFloatAt(rec + 24)),
                      0.0f};
-  }
-  SortKeysByFrame(motion.lightKeys);
-  return true;
+    return true;
+  });
 }
 
 bool ReadSelfShadowKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp&) {
-  motion.selfShadowKeys.Release();
-  if (!motion.selfShadowKeys.Resize(count)) return false;
-  for (uint32_t r = 0; r < count; ++r) {
-    const uint8_t* rec = records + kSelfShadowRecord * r;
-    SelfShadowKey& key = motion.selfShadowKeys[r];
-    key.frame = U32At(rec);
-    key.mode = rec[4];
-    key.distance = NegateKeepZero(RawFloatAt(rec + 5));
-  }
-  SortKeysByFrame(motion.selfShadowKeys);
-  return true;
+  return ReplaceKeys(motion.selfShadowKeys, records, count, kSelfShadowRecord,
+                     [](SelfShadowKey& key, const uint8_t* rec) {
+                       key.frame = U32At(rec);
+                       key.mode = rec[4];
+                       key.distance = NegateKeepZero(RawFloatAt(rec + 5));
+                       return true;
+                     });
 }
 
 // The sections of fixed-size records in file order; the ones after the
