@@ -39,7 +39,6 @@ void DeleteShapeName(FbxString*& text)
 // The names are freed here too: a geometry never cleared would lose them.
 FbxGeometry::~FbxGeometry()
 {
-    ReleaseSharedPoints();
     ClearShapeNames();
     DeletePivot();
 }
@@ -52,7 +51,6 @@ void FbxGeometry::Construct(const FbxObject* from)
 
 void FbxGeometry::Destruct(bool recursive)
 {
-    ReleaseSharedPoints();
     DeletePivot();
     FbxGeometryBase::Destruct(recursive);
 }
@@ -450,8 +448,10 @@ void FbxGeometry::ApplyPivot()
     if (!mPivot)
         return;
     // Targets move with their base; a shape of another point count is not a
-    // full copy of this geometry and stays.
+    // full copy of this geometry and stays. Targets sharing these points go
+    // on sharing them; any other shape keeps the points it reads.
     FbxArray<FbxShape*> targets;
+    FbxArray<FbxShape*> sharing;
     for (int b = 0, blendShapes = GetDeformerCount(FbxDeformer::eBlendShape); b < blendShapes; ++b)
     {
         auto* blendShape = FbxCast<FbxBlendShape>(GetDeformer(b, FbxDeformer::eBlendShape, nullptr));
@@ -461,18 +461,17 @@ void FbxGeometry::ApplyPivot()
             for (int t = 0, count = channel->GetTargetShapeCount(); t < count; ++t)
             {
                 FbxShape* shape = channel->GetTargetShape(t);
-                if (shape->GetControlPointsCount() == mControlPoints.GetCount())
-                    targets.Add(shape);
+                if (shape->GetControlPointsCount() == GetControlPointsCount())
+                    (shape->SharesPointsWith(*this) ? sharing : targets).Add(shape);
             }
         }
     }
-    // Targets reading their unmoved points here move with them; any other
-    // shape reading here keeps the points as they were.
-    ReleaseSharedPoints(&targets);
-    for (FbxVector4& point : mControlPoints)
+    for (FbxVector4& point : EditControlPoints())
         point = mPivot->TransformPoint(point);
+    for (FbxShape* shape : sharing)
+        shape->TransformPoints(*mPivot, this);
     for (FbxShape* shape : targets)
-        shape->TransformPoints(*mPivot, *this);
+        shape->TransformPoints(*mPivot, nullptr);
     FbxLayer* layer = GetLayer(0);
     FbxLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr;
     if (!normals)

@@ -2,11 +2,13 @@
 
 #include "fbx/base/FbxDataType.h"
 #include "fbx/base/FbxFile.h"
+#include "fbx/base/FbxMemory.h"
 #include "fbx/base/FbxStringList.h"
 
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <span>
 
 FBX_OBJECT_IMPLEMENT(FbxGeometryBase)
@@ -37,20 +39,20 @@ void FbxGeometryBase::ConstructProperties(bool forceSet)
 
 void FbxGeometryBase::InitControlPoints(int count)
 {
-    ReleaseSharedPoints();
-    mControlPoints.Clear();
+    FbxArray<FbxVector4>& points = EditControlPoints();
+    points.Clear();
     if (count > 0)
-        mControlPoints.Resize(count);
+        points.Resize(count);
 }
 
 void FbxGeometryBase::SetControlPointAt(const FbxVector4& point, int index)
 {
     if (index < 0)
         return;
-    ReleaseSharedPoints();
-    if (index >= mControlPoints.GetCount() && !mControlPoints.Resize(index + 1))
+    FbxArray<FbxVector4>& points = EditControlPoints();
+    if (index >= points.GetCount() && !points.Resize(index + 1))
         return;
-    mControlPoints[index] = point;
+    points[index] = point;
 }
 
 void FbxGeometryBase::SetControlPointAndNormalAt(const FbxVector4& point, const FbxVector4& normal, int index,
@@ -97,19 +99,16 @@ void FbxGeometryBase::SetControlPointNormalAt(const FbxVector4& normal, int inde
     indices.SetAt(index, position);
 }
 
-// Callers may write through the pointer: shapes reading here let go first.
 FbxVector4* FbxGeometryBase::GetControlPoints() const
 {
-    ReleaseSharedPoints();
-    return const_cast<FbxVector4*>(mControlPoints.GetArray());
+    mPointsLent = true;
+    return const_cast<FbxGeometryBase*>(this)->EditControlPoints().GetArray();
 }
 
 void FbxGeometryBase::SetControlPointCount(int count)
 {
-    if (count < 0)
-        return;
-    ReleaseSharedPoints();
-    mControlPoints.Resize(count);
+    if (count >= 0)
+        EditControlPoints().Resize(count);
 }
 
 int FbxGeometryBase::GetMemoryUsage() const
@@ -121,6 +120,69 @@ int FbxGeometryBase::GetMemoryUsage() const
             usage += layer->MemoryUsage();
     }
     return usage;
+}
+
+// ---------------------------------------------------------------- frozen copies
+
+// Shapes read a frozen copy of these points, never the points themselves, so
+// nothing done here reaches them: a change only makes the copy stop standing
+// for the points, and the next shape made from them gets a new one.
+FbxGeometryBase::~FbxGeometryBase() { FrozenPoints::Leave(mFrozen); }
+
+FbxArray<FbxVector4>& FbxGeometryBase::EditControlPoints()
+{
+    FrozenPoints::Leave(mFrozen);
+    return mControlPoints;
+}
+
+FbxGeometryBase::FrozenPoints* FbxGeometryBase::FreezePoints() const
+{
+    if (!IsFrozenAs(mFrozen))
+        FrozenPoints::Leave(mFrozen);
+    if (!mFrozen)
+        mFrozen = FrozenPoints::Make(mControlPoints);
+    return mFrozen;
+}
+
+bool FbxGeometryBase::IsFrozenAs(const FrozenPoints* frozen) const
+{
+    if (!frozen || frozen != mFrozen)
+        return false;
+    // Only points lent for writing can have changed without an edit.
+    if (!mPointsLent)
+        return true;
+    const int count = mControlPoints.GetCount();
+    const size_t bytes = sizeof(FbxVector4) * static_cast<size_t>(count);
+    return frozen->mPoints.GetCount() == count &&
+           (count == 0 || std::memcmp(frozen->mPoints.GetArray(), mControlPoints.GetArray(), bytes) == 0);
+}
+
+FbxGeometryBase::FrozenPoints* FbxGeometryBase::FrozenPoints::Make(const FbxArray<FbxVector4>& points)
+{
+    void* memory = FbxMemAlloc(sizeof(FrozenPoints));
+    if (!memory)
+        return nullptr;
+    auto* frozen = new (memory) FrozenPoints();
+    const int count = points.GetCount();
+    if (count > 0 && !frozen->mPoints.Resize(count))
+    {
+        Leave(frozen);
+        return nullptr;
+    }
+    if (count > 0)
+        std::memcpy(static_cast<void*>(frozen->mPoints.GetArray()), points.GetArray(),
+                    sizeof(FbxVector4) * static_cast<size_t>(count));
+    return frozen;
+}
+
+void FbxGeometryBase::FrozenPoints::Leave(FrozenPoints*& frozen)
+{
+    if (frozen && --frozen->mUsers == 0)
+    {
+        frozen->~FrozenPoints();
+        FbxMemFree(frozen);
+    }
+    frozen = nullptr;
 }
 
 // ---------------------------------------------------------------- layer elements
@@ -436,20 +498,19 @@ FbxObject& FbxGeometryBase::Copy(const FbxObject& other)
     {
         FbxLayerContainer::Copy(other);
         const auto& source = static_cast<const FbxGeometryBase&>(other);
-        ReleaseSharedPoints();
-        if (mControlPoints.Resize(source.mControlPoints.GetCount()) && source.mControlPoints.GetCount() > 0)
-            std::memcpy(static_cast<void*>(mControlPoints.GetArray()), source.mControlPoints.GetArray(),
+        FbxArray<FbxVector4>& points = EditControlPoints();
+        if (points.Resize(source.mControlPoints.GetCount()) && source.mControlPoints.GetCount() > 0)
+            std::memcpy(static_cast<void*>(points.GetArray()), source.mControlPoints.GetArray(),
                         sizeof(FbxVector4) * static_cast<size_t>(source.mControlPoints.GetCount()));
     }
     return *this;
 }
 
-void FbxGeometryBase::Compact() { mControlPoints.Resize(mControlPoints.GetCount()); }
+void FbxGeometryBase::Compact() { EditControlPoints().Resize(mControlPoints.GetCount()); }
 
 void FbxGeometryBase::ClearContent()
 {
-    ReleaseSharedPoints();
-    mControlPoints.Clear();
+    EditControlPoints().Clear();
     ClearLayers();
 }
 
@@ -477,10 +538,10 @@ bool FbxGeometryBase::ReadContent(FbxStream& stream)
     int32_t count = 0;
     if (!ReadAll(stream, &count, sizeof(count)) || count < 0)
         return false;
-    ReleaseSharedPoints();
-    if (!mControlPoints.Resize(count))
+    FbxArray<FbxVector4>& points = EditControlPoints();
+    if (!points.Resize(count))
         return false;
-    if (count > 0 && !ReadAll(stream, mControlPoints.GetArray(), sizeof(FbxVector4) * static_cast<size_t>(count)))
+    if (count > 0 && !ReadAll(stream, points.GetArray(), sizeof(FbxVector4) * static_cast<size_t>(count)))
         return false;
     int32_t layers = 0;
     if (!ReadAll(stream, &layers, sizeof(layers)) || layers < 0)

@@ -4,7 +4,6 @@
 #include "fbx/base/FbxVector4.h"
 #include "fbx/scene/FbxLayerContainer.h"
 
-class FbxShape;
 class FbxStream;
 class FbxStringList;
 
@@ -32,13 +31,14 @@ public:
     virtual FbxVector4 GetControlPointAt(int index) const;
     virtual void SetControlPointNormalAt(const FbxVector4& normal, int index, bool reuse = false);
     virtual int GetControlPointsCount() const { return mControlPoints.GetCount(); }
-    // Valid until the array is next resized; callers may write through it.
+    // Valid until the array is next resized; callers may write through it,
+    // at any time within that span.
     virtual FbxVector4* GetControlPoints() const;
     virtual void SetControlPointCount(int count);
     virtual int GetMemoryUsage() const;
     // The points for reading only. Unlike GetControlPoints it lends no write
-    // access, so the target shapes that read their unmoved points here go on
-    // doing so.
+    // access, so the shapes made from these points later can share one frozen
+    // copy of them without comparing it against the points first.
     virtual const FbxVector4* ReadControlPoints() const { return mControlPoints.GetArray(); }
 
     // Layer elements; each creator follows the rule of CreateLayerElement.
@@ -123,20 +123,46 @@ public:
 
 protected:
     FbxGeometryBase(FbxManager* manager, const char* name) : FbxLayerContainer(manager, name) {}
+    ~FbxGeometryBase() override;
     void ConstructProperties(bool forceSet) override;
 
-    // Called before these points change and before the geometry ends: the
-    // shapes that read their unmoved points here get one frozen copy of the
-    // points as they are now, so a shape changes only when it is edited.
-    // Shapes listed in `keep` go on reading here.
-    void ReleaseSharedPoints(const FbxArray<FbxShape*>* keep = nullptr) const;
-
-    FbxArray<FbxVector4> mControlPoints;
+    // The only way to change the points: the frozen copy taken of them no
+    // longer stands for them (the shapes reading it keep it).
+    FbxArray<FbxVector4>& EditControlPoints();
 
 private:
     friend class FbxShape;
-    // Shapes holding moved points only whose other points are read here.
-    mutable FbxArray<FbxShape*> mPointSharers;
+
+    // The points as they were when frozen, shared by the shapes that read
+    // them; the last user frees it.
+    struct FrozenPoints
+    {
+        int mUsers = 1;
+        FbxArray<FbxVector4> mPoints;
+
+        // Null when the memory is not there.
+        static FrozenPoints* Make(const FbxArray<FbxVector4>& points);
+        static FrozenPoints* Join(FrozenPoints* frozen)
+        {
+            if (frozen) ++frozen->mUsers;
+            return frozen;
+        }
+        static void Leave(FrozenPoints*& frozen);
+    };
+
+    // A frozen copy of the points as they are now, one for every shape made
+    // from the same points; null when the memory is not there. The caller
+    // joins it.
+    FrozenPoints* FreezePoints() const;
+    // Whether `frozen` holds the points as they are now.
+    bool IsFrozenAs(const FrozenPoints* frozen) const;
+
+    FbxArray<FbxVector4> mControlPoints;
+    // The frozen copy standing for the points, while it does.
+    mutable FrozenPoints* mFrozen = nullptr;
+    // Once GetControlPoints has lent write access, the points may change
+    // unseen: a frozen copy then stands for them only while equal to them.
+    mutable bool mPointsLent = false;
 
     template <class K>
     K* Make(int type)

@@ -54,8 +54,7 @@ void FbxMesh::Reset()
     mPolygons.Clear();
     mPolygonVertices.Clear();
     mEdges.Clear();
-    ReleaseSharedPoints();
-    mControlPoints.Clear();
+    EditControlPoints().Clear();
     ClearLayers();
     mSettings = Settings();
 }

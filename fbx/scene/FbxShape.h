@@ -40,18 +40,21 @@ public:
     // morph moves a few hundred of tens of thousands): `count` is the
     // shape's point count, and every point not listed reads as `base`'s point
     // of that index (the zero vector past its points, or without base). A
-    // later index given twice replaces the earlier. The shape's points still
-    // change only when the shape is edited: before `base`'s points change or
-    // `base` ends, the shape takes a frozen copy of them. Any call that needs
-    // the whole array (GetControlPoints, a resize, a copy into a plain
-    // geometry) expands the shape into a full copy first.
+    // later index given twice replaces the earlier. The points not listed
+    // are read from a frozen copy of `base`'s points as they are at this call
+    // (one copy for all the shapes made from the same points), so the shape's
+    // points change only when the shape is edited, whatever is done to `base`
+    // afterwards. Any call that needs the whole array (GetControlPoints, a
+    // resize, a copy into a plain geometry) expands the shape into a full
+    // copy first.
     bool SetMovedPoints(const FbxGeometry* base, int count, const int* indices, const FbxVector4* points,
                         int listed);
     // The same with the shape's base geometry (GetBaseGeometry) as it is now.
     bool SetMovedPoints(int count, const int* indices, const FbxVector4* points, int listed);
     bool HoldsMovedPointsOnly() const { return mMovedOnly; }
-    // Whether the points not listed are read from that geometry as it is.
-    bool SharesPointsWith(const FbxGeometryBase& geometry) const { return mMovedOnly && mPointBase == &geometry; }
+    // Whether the points not listed are that geometry's points as they are
+    // now, read from the frozen copy it still stands by.
+    bool SharesPointsWith(const FbxGeometryBase& geometry) const { return mMovedOnly && geometry.IsFrozenAs(mUnmoved); }
     // The listed points, in increasing index order.
     int GetMovedPointCount() const { return mMovedIndices.GetCount(); }
     const int* GetMovedPointIndices() const { return mMovedIndices.GetArray(); }
@@ -76,8 +79,6 @@ protected:
 
 private:
     friend class FbxGeometry;
-    friend class FbxGeometryBase;
-    struct FrozenPoints;
 
     // Turns a shape holding moved points only into a full copy; false when
     // the storage cannot be had (the shape is then left as it was).
@@ -86,21 +87,16 @@ private:
     // After the base copy: holds the source's moved points, reading the same
     // unmoved points as the source does.
     void CopyMovedPoints(const FbxShape& source);
-    // Where the points not listed are read: the base's live points or a
-    // frozen copy of them, with their count.
-    const FbxVector4* UnmovedPoints(int& count) const;
-    // The base's points are about to change: read the frozen copy from now
-    // on, or expand when there is none.
-    void FreezeBase(FrozenPoints* frozen);
-    // Applies the matrix to the listed points when the base geometry moves
-    // its own points the same way; otherwise to every point.
-    void TransformPoints(const FbxAffineMatrix& matrix, const FbxGeometryBase& movingBase);
+    // Applies the matrix to every point. With `movedBase`, the geometry whose
+    // points this shape shared and which moved them by the same matrix, only
+    // the listed points are moved and the others are read as its points now.
+    void TransformPoints(const FbxAffineMatrix& matrix, const FbxGeometryBase* movedBase);
 
     FbxArray<int> mIndices;
     bool mMovedOnly = false;
     int mMovedCount = 0;
     FbxArray<int> mMovedIndices;
     FbxArray<FbxVector4> mMovedPoints;
-    const FbxGeometryBase* mPointBase = nullptr;
-    FrozenPoints* mFrozen = nullptr;
+    // The points read where none is listed (none: the zero vector).
+    FrozenPoints* mUnmoved = nullptr;
 };

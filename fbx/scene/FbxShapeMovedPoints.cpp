@@ -1,60 +1,13 @@
 // A shape that holds only the points where it differs from its base geometry,
-// the base's points it reads (live, or frozen before they change), and its
-// expansion into a full copy when a caller needs the whole array.
+// the frozen copy of the base's points it reads, and its expansion into a
+// full copy when a caller needs the whole array.
 #include <algorithm>
-#include <new>
 #include <numeric>
 #include <vector>
 
 #include "fbx/base/FbxAffineMatrix.h"
-#include "fbx/base/FbxMemory.h"
 #include "fbx/scene/FbxGeometry.h"
 #include "fbx/scene/FbxShape.h"
-
-// The base's points as they were before it changed them, shared by every
-// shape that read them.
-struct FbxShape::FrozenPoints
-{
-    int mUsers = 0;
-    FbxArray<FbxVector4> mPoints;
-
-    // Null when the memory is not there.
-    static FrozenPoints* Make(const FbxArray<FbxVector4>& points)
-    {
-        void* memory = FbxMemAlloc(sizeof(FrozenPoints));
-        if (!memory) return nullptr;
-        auto* frozen = new (memory) FrozenPoints();
-        if (points.GetCount() > 0 && !frozen->mPoints.Resize(points.GetCount())) {
-            frozen->~FrozenPoints();
-            FbxMemFree(memory);
-            return nullptr;
-        }
-        std::copy(points.begin(), points.end(), frozen->mPoints.begin());
-        return frozen;
-    }
-
-    // The last user frees it.
-    static void Leave(FrozenPoints*& frozen)
-    {
-        if (frozen && --frozen->mUsers == 0) {
-            frozen->~FrozenPoints();
-            FbxMemFree(frozen);
-        }
-        frozen = nullptr;
-    }
-};
-
-void FbxGeometryBase::ReleaseSharedPoints(const FbxArray<FbxShape*>* keep) const
-{
-    if (mPointSharers.GetCount() == 0) return;
-    FbxArray<FbxShape*> leaving;
-    for (FbxShape* shape : mPointSharers)
-        if (!keep || keep->Find(shape) < 0) leaving.Add(shape);
-    if (leaving.GetCount() == 0) return;
-    // One copy for all of them; without the memory for it each expands.
-    FbxShape::FrozenPoints* frozen = FbxShape::FrozenPoints::Make(mControlPoints);
-    for (FbxShape* shape : leaving) shape->FreezeBase(frozen);
-}
 
 FbxShape::~FbxShape() { DropMovedPoints(); }
 
@@ -74,15 +27,15 @@ bool FbxShape::SetMovedPoints(const FbxGeometry* base, int count, const int* ind
         if (k + 1 < order.size() && indices[order[k + 1]] == indices[order[k]]) continue;
         if (keptIndices.Add(indices[order[k]]) < 0 || keptPoints.Add(points[order[k]]) < 0) return false;
     }
-    if (base && base->mPointSharers.Find(this) < 0 && base->mPointSharers.Add(this) < 0) return false;
-    if (mPointBase != base) DropMovedPoints();
-    FrozenPoints::Leave(mFrozen);
-    mControlPoints.Clear();
+    FrozenPoints* unmoved = nullptr;
+    if (base && !(unmoved = FrozenPoints::Join(base->FreezePoints()))) return false;
+    DropMovedPoints();
+    EditControlPoints().Clear();
+    mUnmoved = unmoved;
     mMovedIndices = std::move(keptIndices);
     mMovedPoints = std::move(keptPoints);
     mMovedCount = count;
     mMovedOnly = true;
-    mPointBase = base;
     return true;
 }
 
@@ -93,9 +46,7 @@ bool FbxShape::SetMovedPoints(int count, const int* indices, const FbxVector4* p
 
 void FbxShape::DropMovedPoints()
 {
-    if (mPointBase) mPointBase->mPointSharers.RemoveValue(this);
-    mPointBase = nullptr;
-    FrozenPoints::Leave(mFrozen);
+    FrozenPoints::Leave(mUnmoved);
     mMovedOnly = false;
     mMovedCount = 0;
     mMovedIndices.Clear();
@@ -106,39 +57,11 @@ void FbxShape::CopyMovedPoints(const FbxShape& source)
 {
     DropMovedPoints();
     if (!source.mMovedOnly) return;
-    if (source.mPointBase && source.mPointBase->mPointSharers.Add(this) < 0) {
-        // No room to be listed there: the source's points in full instead.
-        if (source.ExpandMovedPoints()) mControlPoints = source.mControlPoints;
-        return;
-    }
-    mPointBase = source.mPointBase;
-    mFrozen = source.mFrozen;
-    if (mFrozen) ++mFrozen->mUsers;
+    mUnmoved = FrozenPoints::Join(source.mUnmoved);
     mMovedOnly = true;
     mMovedCount = source.mMovedCount;
     mMovedIndices = source.mMovedIndices;
     mMovedPoints = source.mMovedPoints;
-}
-
-const FbxVector4* FbxShape::UnmovedPoints(int& count) const
-{
-    const FbxArray<FbxVector4>* points = mPointBase ? &mPointBase->mControlPoints : mFrozen ? &mFrozen->mPoints : nullptr;
-    count = points ? points->GetCount() : 0;
-    return points ? points->GetArray() : nullptr;
-}
-
-void FbxShape::FreezeBase(FrozenPoints* frozen)
-{
-    if (!frozen) {
-        // Reads the base while still listed there, then leaves it.
-        ExpandMovedPoints();
-        return;
-    }
-    mPointBase->mPointSharers.RemoveValue(this);
-    mPointBase = nullptr;
-    FrozenPoints::Leave(mFrozen);
-    mFrozen = frozen;
-    ++frozen->mUsers;
 }
 
 bool FbxShape::ExpandMovedPoints() const
@@ -147,25 +70,27 @@ bool FbxShape::ExpandMovedPoints() const
     auto* self = const_cast<FbxShape*>(this);
     FbxArray<FbxVector4> full;
     if (mMovedCount > 0 && !full.Resize(mMovedCount)) return false;
-    int available = 0;
-    if (const FbxVector4* from = UnmovedPoints(available)) {
-        const int shared = std::min(mMovedCount, available);
-        std::copy(from, from + shared, full.GetArray());
+    if (mUnmoved) {
+        const int shared = std::min(mMovedCount, mUnmoved->mPoints.GetCount());
+        std::copy(mUnmoved->mPoints.GetArray(), mUnmoved->mPoints.GetArray() + shared, full.GetArray());
     }
     for (int k = 0; k < mMovedIndices.GetCount(); ++k) full[mMovedIndices[k]] = mMovedPoints[k];
     self->DropMovedPoints();
-    self->mControlPoints = std::move(full);
+    self->EditControlPoints() = std::move(full);
     return true;
 }
 
-void FbxShape::TransformPoints(const FbxAffineMatrix& matrix, const FbxGeometryBase& movingBase)
+void FbxShape::TransformPoints(const FbxAffineMatrix& matrix, const FbxGeometryBase* movedBase)
 {
-    if (SharesPointsWith(movingBase)) {
+    if (FrozenPoints* moved = movedBase && mMovedOnly ? FrozenPoints::Join(movedBase->FreezePoints()) : nullptr) {
+        FrozenPoints::Leave(mUnmoved);
+        mUnmoved = moved;
         for (FbxVector4& point : mMovedPoints) point = matrix.TransformPoint(point);
         return;
     }
+    // Without the memory for that, the old points in full, moved.
     if (!ExpandMovedPoints()) return;
-    for (FbxVector4& point : mControlPoints) point = matrix.TransformPoint(point);
+    for (FbxVector4& point : EditControlPoints()) point = matrix.TransformPoint(point);
 }
 
 void FbxShape::InitControlPoints(int count)
@@ -187,9 +112,7 @@ FbxVector4 FbxShape::GetControlPointAt(int index) const
     const int* last = first + mMovedIndices.GetCount();
     const int* found = std::lower_bound(first, last, index);
     if (found != last && *found == index) return mMovedPoints[static_cast<int>(found - first)];
-    int available = 0;
-    const FbxVector4* unmoved = UnmovedPoints(available);
-    return index < available ? unmoved[index] : FbxVector4();
+    return mUnmoved && index < mUnmoved->mPoints.GetCount() ? mUnmoved->mPoints[index] : FbxVector4();
 }
 
 int FbxShape::GetControlPointsCount() const

@@ -60,6 +60,9 @@ TEST_F(Fbx7BodyWriterTest, ShapeWithMovedPointsOnlyWritesWhatItsFullCopyWrites)
         const char* what;
         std::vector<MovedPoint> moved;  // in the order given to the shape
         bool nanBase;
+        // Point 0 of the base is written, after the shapes are made, through
+        // the array taken before them.
+        bool baseWrittenLate = false;
     };
     const std::vector<Case> cases = {
         {"moved points given out of order", {{5, {3, 0, 1, 1}}, {1, {9, 8, 7, 1}}}, false},
@@ -67,11 +70,13 @@ TEST_F(Fbx7BodyWriterTest, ShapeWithMovedPointsOnlyWritesWhatItsFullCopyWrites)
         {"only w differs: not moved, index 0 with no offset", {{4, {2, -3, 1, 9}}}, false},
         {"nothing listed", {}, false},
         {"a NaN base point listed with the base's value counts as moved", {{2, {std::nan(""), 0, 0, 1}}}, true},
+        {"the base changed later through its array", {{3, {1.5, -2, 2, 1}}}, false, true},
     };
     const int count = 6;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FbxMesh* mesh = MakeBase(manager, count, c.nanBase);
+        FbxVector4* basePoints = mesh->GetControlPoints();
 
         FbxShape* full = AttachShape(manager, mesh, "Full");
         full->InitControlPoints(count);
@@ -86,6 +91,7 @@ TEST_F(Fbx7BodyWriterTest, ShapeWithMovedPointsOnlyWritesWhatItsFullCopyWrites)
             points.push_back(m.point);
         }
         ASSERT_TRUE(sparse->SetMovedPoints(count, indices.data(), points.data(), static_cast<int>(indices.size())));
+        if (c.baseWrittenLate) basePoints[0] = FbxVector4(40, 50, 60, 1);
 
         OpenWriter("FBX201400");
         ASSERT_TRUE(writer->WriteShape(full));
@@ -93,7 +99,7 @@ TEST_F(Fbx7BodyWriterTest, ShapeWithMovedPointsOnlyWritesWhatItsFullCopyWrites)
         OpenWriter("FBX201400");
         ASSERT_TRUE(writer->WriteShape(sparse));
         EXPECT_EQ(Written(), expected);
-        // Writing did not need the whole array.
-        EXPECT_TRUE(sparse->HoldsMovedPointsOnly());
+        // Writing did not need the whole array while the base stayed as it was.
+        EXPECT_EQ(sparse->HoldsMovedPointsOnly(), !c.baseWrittenLate);
     }
 }

@@ -146,6 +146,8 @@ struct ShapeEvent
     std::function<void(FbxMesh* mesh, FbxBlendShape* blendShape, FbxBlendShapeChannel* channel, FbxShape* moved,
                        FbxShape* plain)>
         happen;
+    // Done to the base before the shapes are made, when given.
+    std::function<void(FbxMesh* mesh)> before = {};
 };
 
 std::vector<unsigned char> ContentOf(const FbxShape* shape)
@@ -165,10 +167,13 @@ TEST_F(NodeManagerTest, AShapeHoldingMovedPointsChangesOnlyWhenEdited)
     pivot.SetScaling(FbxVector4(2, 3, 4));
     pivot.SetTranslation(FbxVector4(1, 0, -1));
     const FbxVector4 elsewhere(-50, -60, -70, 1);
+    FbxVector4* early = nullptr;
     const std::vector<ShapeEvent> events = {
         {"nothing happens", [](M, B, C, S, S) {}},
         {"a base point is set", [&](M mesh, B, C, S, S) { mesh->SetControlPointAt(elsewhere, 0); }},
         {"a base point is written through the array", [&](M mesh, B, C, S, S) { mesh->GetControlPoints()[0] = elsewhere; }},
+        {"a base point is written through an array taken before the shapes were made",
+         [&](M, B, C, S, S) { early[0] = elsewhere; }, [&](M mesh) { early = mesh->GetControlPoints(); }},
         {"the base points are made anew", [](M mesh, B, C, S, S) { mesh->InitControlPoints(5); }},
         {"the base loses points", [](M mesh, B, C, S, S) { mesh->SetControlPointCount(2); }},
         {"the base content is cleared", [](M mesh, B, C, S, S) { mesh->ClearContent(); }},
@@ -220,6 +225,7 @@ TEST_F(NodeManagerTest, AShapeHoldingMovedPointsChangesOnlyWhenEdited)
         FbxMesh* mesh = FbxMesh::Create(manager, "Base");
         mesh->InitControlPoints(5);
         for (int i = 0; i < 5; ++i) mesh->SetControlPointAt(FbxVector4(i, 10 + i, 20 + i, 1), i);
+        if (event.before) event.before(mesh);
         // As the converter does: the moved points first, the chain after.
         FbxShape* moved = FbxShape::Create(manager, "Moved");
         const int indices[] = {1, 3};
@@ -262,10 +268,11 @@ TEST_F(NodeManagerTest, ShapesKeepTheirPointsWhenTheirBaseChangesAndEnds)
         shapes.push_back(FbxShape::Create(manager, "Shape"));
         ASSERT_TRUE(shapes.back()->SetMovedPoints(mesh, 3, &index, &point, 1));
     }
-    // A copy reads what its source reads.
+    // A copy reads what its source reads, and all read the base's points as
+    // they are (the writer then needs none of them in full).
     FbxShape* copy = FbxShape::Create(manager, "Copy");
     copy->Copy(*shapes[0]);
-    EXPECT_TRUE(copy->SharesPointsWith(*mesh));
+    for (FbxShape* shape : {shapes[0], shapes[1], shapes[2], copy}) EXPECT_TRUE(shape->SharesPointsWith(*mesh));
 
     mesh->SetControlPointAt(FbxVector4(-1, -1, -1, 1), 1);
     mesh->Destroy();
