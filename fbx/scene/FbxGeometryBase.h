@@ -58,9 +58,9 @@ public:
     FbxLayerElementCrease* CreateElementVertexCrease() { return Make<FbxLayerElementCrease>(FbxLayerElement::eVertexCrease); }
     FbxLayerElementCrease* CreateElementEdgeCrease() { return Make<FbxLayerElementCrease>(FbxLayerElement::eEdgeCrease); }
     FbxLayerElementHole* CreateElementHole() { return Make<FbxLayerElementHole>(FbxLayerElement::eHole); }
-    // A layer creates no user-data element by type: nothing is made and no
-    // layer is added.
-    FbxLayerElementUserData* CreateElementUserData() { return nullptr; }
+    // A layer creates no user-data element by type, so the rule ends on a
+    // new empty layer and answers null.
+    FbxLayerElementUserData* CreateElementUserData() { return Make<FbxLayerElementUserData>(FbxLayerElement::eUserData); }
     FbxLayerElementVisibility* CreateElementVisibility()
     {
         return Make<FbxLayerElementVisibility>(FbxLayerElement::eVisibility);

@@ -285,9 +285,9 @@ TEST_F(MeshTest, ElementCreationRule)
         {"tangents fill every layer, answer the last", LE::eTangent, false, 2, 1},
         {"a third tangent appends layer 2", LE::eTangent, false, 3, 2},
         {"materials fill the layers that lack one", LE::eMaterial, false, 3, 2},
-        {"user data makes nothing and adds no layer", LE::eUserData, false, 3, -1},
-        {"a UV set fills every layer", LE::eTextureDiffuse, true, 3, 2},
-        {"a second set of the same name is refused", LE::eTextureDiffuse, true, 3, -1},
+        {"user data makes no element but appends an empty layer", LE::eUserData, false, 4, -1},
+        {"a UV set fills every layer", LE::eTextureDiffuse, true, 4, 3},
+        {"a second set of the same name is refused", LE::eTextureDiffuse, true, 4, -1},
     };
     FbxMesh* mesh = NewMesh();
     FbxLayerElement* firstNormal = nullptr;
@@ -312,7 +312,7 @@ TEST_F(MeshTest, ElementCreationRule)
     EXPECT_EQ(mesh->GetLayer(0)->GetNormals(), firstNormal);
     EXPECT_EQ(mesh->GetElementNormalCount(), 2);
     EXPECT_EQ(mesh->GetElementTangentCount(), 3);
-    EXPECT_EQ(mesh->GetElementUVCount(0), 3);
+    EXPECT_EQ(mesh->GetElementUVCount(0), 4);
     // Sets made in other layers by the same call keep an empty name too.
     EXPECT_EQ(mesh->GetElementUV(""), mesh->GetLayer(0)->GetUVs());
 
