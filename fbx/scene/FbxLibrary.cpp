@@ -158,7 +158,11 @@ bool FbxLibrary::ImportAssets(FbxLibrary* source, const FbxCriteria& criteria, c
     FbxProcessorXRefCopy* processor = nullptr;
     if (mediaFolder && *mediaFolder && GetFbxManager()) {
         processor = FbxProcessorXRefCopy::Create(GetFbxManager(), "");
-        if (processor) processor->OutputFolder.Set(FbxString(mediaFolder));
+        if (processor) {
+            processor->OutputFolder.Set(FbxString(mediaFolder), true);
+            // Only the library's own media comes along, not what it names elsewhere.
+            processor->CopyExternalAssets.Set(false, true);
+        }
     }
     for (FbxObject* object : moving) {
         if (processor) processor->ProcessObject(object);

@@ -32,7 +32,8 @@ public:
     // Moves the matching sources of `source`, with every object they depend
     // on, into this library; true when none is left behind. With a media
     // folder named by the caller, their media files are copied into it (a
-    // document's own location never chooses where files are written).
+    // document's own location never chooses where files are written); media
+    // they name outside the library's folder stays where it is.
     bool ImportAssets(FbxLibrary* source, const char* mediaFolder = nullptr);
     bool ImportAssets(FbxLibrary* source, const FbxCriteria& criteria, const char* mediaFolder = nullptr);
     // A copy of the asset and of everything it depends on in `container`,

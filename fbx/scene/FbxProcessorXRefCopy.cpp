@@ -48,6 +48,15 @@ bool ClimbsOut(const char* name)
     return false;
 }
 
+// True when the name the media is read by beside its document (the relative
+// name, else the file name) is missing, absolute or climbs out of that folder.
+bool IsExternal(const FbxVideo& video)
+{
+    const char* relative = video.GetRelativeFileName();
+    const char* name = relative && *relative ? relative : video.GetFileName();
+    return !name || !*name || !FbxPathIsRelative(name) || ClimbsOut(name);
+}
+
 // The copy gets no permission bit its source lacks: a private file stays private.
 bool CopyFileInto(std::FILE* in, const VELDRUN::Platform::FolderBelow& folder, const std::string& folderPath,
                   const std::string& name)
@@ -67,6 +76,7 @@ void FbxProcessorXRefCopy::ConstructProperties(bool forceSet)
 {
     FbxProcessor::ConstructProperties(forceSet);
     FbxProperty::DefineString(OutputFolder, this, "OutputFolder", FbxUrlDT, "", forceSet);
+    FbxProperty::InitBool(CopyExternalAssets, this, "CopyExternalAssets", FbxBoolDT, true, forceSet);
 }
 
 FbxString FbxProcessorXRefCopy::GetTargetName(const FbxVideo& video, FbxStatus& status) const
@@ -96,6 +106,7 @@ FbxString FbxProcessorXRefCopy::GetTargetPath(const FbxVideo& video, FbxStatus& 
 bool FbxProcessorXRefCopy::CopyVideo(const FbxVideo& video, const FbxDocument* document)
 {
     using VELDRUN::Platform::FolderBelow;
+    if (!CopyExternalAssets.Get() && IsExternal(video)) return true;
     const FbxString relative = GetTargetName(video, mStatus);
     if (relative.IsEmpty()) return false;
     const FbxString folderPath = OutputFolder.Get();

@@ -5,6 +5,9 @@
 // that folder with ".." is read from where it lies but never written: the
 // copy is refused with a message, as is one whose way into the folder
 // passes a symbolic link. A copy gets no permission bit its source lacks.
+// Media whose name (the relative one, else the file name) is absolute or
+// climbs out of its document's folder is external: copied as far as the
+// rules above allow while "CopyExternalAssets" is on, left alone when off.
 
 #include "fbx/base/FbxStatus.h"
 #include "fbx/scene/FbxSceneObjects.h"
@@ -20,6 +23,8 @@ public:
     // The folder copies go to, named by the caller (never by a document);
     // it and the sub-folders of relative media names are made inside it.
     FbxPropertyT<FbxString> OutputFolder;
+    // On by default; off, external media is neither copied nor a failure.
+    FbxPropertyT<bool> CopyExternalAssets;
 
     // Copies the media of the object: the object itself when it is a video,
     // else each of its video sources. A file already at the target is left

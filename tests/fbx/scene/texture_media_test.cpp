@@ -254,6 +254,77 @@ TEST_F(TextureMediaTest, MediaCopiesStayInsideTheCallersFolder)
     EXPECT_FALSE(unnamed->ProcessObject(good));
 }
 
+// Media named beside the document, by an absolute path and by a climbing
+// name, copied with "CopyExternalAssets" on and off.
+TEST_F(TextureMediaTest, ExternalMediaIsCopiedOnlyWhileTheSettingIsOn)
+{
+    TempFolder source, elsewhere;
+    ASSERT_FALSE(source.path.empty());
+    ASSERT_FALSE(elsewhere.path.empty());
+    source.Write("maps/own.png", "own bytes");
+    elsewhere.Write("far.png", "far bytes");
+    FbxScene* scene = FbxScene::Create(manager, "");
+    scene->GetDocumentInfo()->Url.Set(FbxString((source.path / "hero.fbx").string().c_str()));
+    auto textureWith = [&](const char* name, const std::string& fileName, const char* relative) {
+        FbxFileTexture* texture = FbxFileTexture::Create(scene, name);
+        texture->SetFileName(fileName.c_str());
+        texture->SetRelativeFileName(relative);
+        return texture;
+    };
+    FbxFileTexture* own = textureWith("own", "maps/own.png", "maps/own.png");
+    FbxFileTexture* far = textureWith("far", (elsewhere.path / "far.png").string(), "");
+    FbxFileTexture* climbing = textureWith("climbing", "maps/own.png", "../escape.png");
+    scene->ResolveMediaPaths();
+
+    const struct
+    {
+        bool copyExternal;
+        FbxFileTexture* texture;
+        bool answer;
+        const char* written;  // under the output folder; null: nothing
+    } rows[] = {
+        {true, own, true, "maps/own.png"},
+        {true, far, true, "far.png"},
+        {true, climbing, false, nullptr},
+        {false, own, true, "maps/own.png"},
+        {false, far, true, nullptr},
+        {false, climbing, true, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.texture->GetName()) + (row.copyExternal ? " on" : " off"));
+        TempFolder output;
+        ASSERT_FALSE(output.path.empty());
+        auto* processor = FbxProcessorXRefCopy::Create(manager, "");
+        EXPECT_TRUE(processor->CopyExternalAssets.Get()) << "on by default";
+        processor->OutputFolder.Set(FbxString(output.path.string().c_str()));
+        processor->CopyExternalAssets.Set(row.copyExternal);
+        EXPECT_EQ(processor->ProcessObject(row.texture), row.answer);
+        size_t files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(output.path)) files += entry.is_regular_file();
+        EXPECT_EQ(files, row.written ? 1u : 0u);
+        if (row.written) {
+            EXPECT_TRUE(fs::exists(output.path / row.written));
+        }
+        processor->Destroy();
+    }
+
+    // Imported assets bring their library's own media only.
+    FbxLibrary* library = FbxLibrary::Create(manager, "assets");
+    library->GetDocumentInfo()->Url.Set(FbxString((source.path / "assets.fbx").string().c_str()));
+    FbxSurfaceLambert* paint = FbxSurfaceLambert::Create(manager, "paint");
+    paint->Diffuse.ConnectSrcObject(own);
+    paint->Emissive.ConnectSrcObject(far);
+    ASSERT_TRUE(library->AddAsset(paint));
+    TempFolder media;
+    ASSERT_FALSE(media.path.empty());
+    FbxLibrary* target = FbxLibrary::Create(manager, "target");
+    EXPECT_TRUE(target->ImportAssets(library, FbxCriteria::ObjectType(FbxSurfaceMaterial::ClassId),
+                                     media.path.string().c_str()));
+    EXPECT_TRUE(target->IsConnectedSrcObject(far)) << "the texture moves, its file stays";
+    EXPECT_EQ(ReadText(media.path / "maps/own.png"), "own bytes");
+    EXPECT_FALSE(fs::exists(media.path / "far.png"));
+}
+
 TEST_F(TextureMediaTest, ALibraryAssetIsClonedAndImportedWithItsDependents)
 {
     FbxLibrary* library = FbxLibrary::Create(manager, "assets");
