@@ -39,6 +39,16 @@ void* LibrarySymbol(LibraryHandle library, const char* name) {
 
 bool FreeSharedLibrary(LibraryHandle library) { return library && ::dlclose(library) == 0; }
 
+void* LoadedLibrarySymbol(const char* soname, const char* symbol) {
+  if (!soname || !*soname || std::strchr(soname, '/') || !symbol || !*symbol) return nullptr;
+  // RTLD_NOLOAD only adds a reference to a library already mapped.
+  void* library = ::dlopen(soname, RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+  if (!library) return nullptr;
+  void* address = ::dlsym(library, symbol);
+  ::dlclose(library);
+  return address;
+}
+
 const std::string& ExecutableFolder() {
   static const std::string folder = [] {
     char exe[PATH_MAX];

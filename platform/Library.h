@@ -15,6 +15,11 @@ void* LibrarySymbol(LibraryHandle library, const char* name);
 // False for a null library or a failed unload.
 bool FreeSharedLibrary(LibraryHandle library);
 
+// A symbol of a library this process has loaded already, found by its bare
+// soname without ever loading it; null when that library is not loaded or
+// lacks the symbol. The address stays valid while its loader keeps it.
+void* LoadedLibrarySymbol(const char* soname, const char* symbol);
+
 // Plug-in libraries come by absolute path from the executable's own folder
 // only: a regular file (no symbolic link) owned by root or the running user
 // and writable by neither group nor others. Anything else is refused (null),

@@ -388,6 +388,7 @@ FbxManager::~FbxManager()
         });
         FbxDestroyDefaultPeripherals();
         FbxCriteriaCache::Destroy();
+        ReleaseGlobalLibraries();
     }
     --gManagerCount;
 }

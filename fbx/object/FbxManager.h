@@ -160,8 +160,10 @@ public:
     static const char* GetVersion(bool full = true);
     static void GetFileFormatVersion(int& major, int& minor, int& revision);
     static FbxManager* GetFirstManager();
-    // Nothing to release: the converter links neither an XML parser nor HDF5.
-    static void ReleaseGlobalLibraries() {}
+    // The libxml2 parser clean-up and the HDF5 close, each run only when the
+    // process has loaded that library (nothing here loads or links either);
+    // the last manager to end calls it too.
+    static void ReleaseGlobalLibraries();
 
 protected:
     FbxManager();
@@ -194,6 +196,14 @@ private:
     FbxXRefManager mXRefManager;
     bool LoadWith(class FbxPluginLoadingStrategy* strategy);
 };
+
+// Finds a clean-up function of a library the manager does not link: its
+// address when the library of that soname is loaded, else null.
+using FbxLoadedFunctionFinder = void* (*)(const char* soname, const char* function);
+// What ReleaseGlobalLibraries does, with the finder it is given (it passes
+// the system loader's): libxml2's xmlCleanupParser, then HDF5's H5close
+// under the first of its sonames that is loaded.
+void FbxReleaseLoadedLibraries(FbxLoadedFunctionFinder find);
 
 // Log-message types: message class name to type text.
 class FbxMessageTypeRegistry

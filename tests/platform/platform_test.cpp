@@ -132,6 +132,21 @@ TEST(Library, LoadsBySonameOrAbsolutePathOnly) {
   FreeSharedLibrary(nullptr);
 }
 
+TEST(Library, LoadedSymbolsAreFoundWithoutLoadingAnything) {
+  EXPECT_NE(LoadedLibrarySymbol("libc.so.6", "malloc"), nullptr);
+  EXPECT_EQ(LoadedLibrarySymbol("libc.so.6", "no_such_symbol_here"), nullptr);
+  for (const char* name : {static_cast<const char*>(nullptr), "", "./libc.so.6", "/lib/x86_64-linux-gnu/libc.so.6",
+                           "libveldrun-none.so.9"})
+    EXPECT_EQ(LoadedLibrarySymbol(name, "malloc"), nullptr) << (name ? name : "null");
+  // A library on the system that nothing here has loaded stays unloaded.
+  ASSERT_EQ(LoadedLibrarySymbol("libxml2.so.2", "xmlCleanupParser"), nullptr) << "loaded before the test";
+  EXPECT_EQ(LoadedLibrarySymbol("libxml2.so.2", "xmlCleanupParser"), nullptr);
+  LibraryHandle xml = LoadSharedLibrary("libxml2.so.2");
+  if (!xml) GTEST_SKIP() << "libxml2.so.2 is not installed (scripts/install-deps.sh)";
+  EXPECT_NE(LoadedLibrarySymbol("libxml2.so.2", "xmlCleanupParser"), nullptr);
+  FreeSharedLibrary(xml);
+}
+
 TEST(TextCodec, RoundTrips) {
   EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(std::string("右腕 IK ～"))), "右腕 IK ～");
   std::string sjis = Utf16ToCp932(u"右腕～", 3);
