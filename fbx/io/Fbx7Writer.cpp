@@ -14,15 +14,6 @@
 
 #include <new>
 
-namespace {
-
-bool WriterIsInternal(const FbxWriter* writer)
-{
-    return writer && writer->IsInternalPlugin();
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- records
 
 Fbx7ReferenceTable::~Fbx7ReferenceTable()
@@ -56,9 +47,6 @@ Fbx7Writer::Fbx7Writer(FbxManager& manager, FbxObject* exporter, int mode, int f
     mImpl->mMode = mode;
     if (exporter && exporter->Is(FbxExporter::ClassId))
         SetIOSettings(static_cast<FbxExporter*>(exporter)->GetIOSettings());
-    // The field layer asks whether a writer is a built-in one (it marks
-    // files of plug-in writers); it cannot see the registry itself.
-    if (!FbxFieldIO::sWriterIsInternal) FbxFieldIO::sWriterIsInternal = &WriterIsInternal;
 }
 
 Fbx7Writer::~Fbx7Writer()

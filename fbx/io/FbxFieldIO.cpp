@@ -32,8 +32,6 @@ int StoredVersion(int version)
 
 } // namespace
 
-FbxFieldIO::WriterIsInternalProc FbxFieldIO::sWriterIsInternal = nullptr;
-
 void FbxHeaderInfo::Reset()
 {
     mCameraResolutionPresent = false;

@@ -117,12 +117,6 @@ public:
     FbxFieldIO(const FbxFieldIO&) = delete;
     FbxFieldIO& operator=(const FbxFieldIO&) = delete;
 
-    // Decides whether a writer is built in; a writer that is not gets the
-    // OtherFlags block in the header extension. Filled by the writer layer;
-    // without it every writer counts as built in.
-    using WriterIsInternalProc = bool (*)(const FbxWriter* writer);
-    static WriterIsInternalProc sWriterIsInternal;
-
     // The clock that stamps a created file; null means the local time.
     // Lets a caller write byte-identical files.
     using ClockProc = void (*)(FbxLocalTime& time);

@@ -14,6 +14,7 @@
 #include "fbx/io/FbxFieldStream.h"
 #include "fbx/io/FbxNumberText.h"
 #include "fbx/io/FbxFooterCode.h"
+#include "fbx/io/FbxIOBase.h"
 
 #include <bit>
 #include <climits>
@@ -757,7 +758,8 @@ void FbxFieldIO::WriteHeaderExtension(const FbxHeaderInfo* info)
     FieldWriteBlockEnd();
     FieldWriteEnd();
     FieldWriteNamedS("Creator", kCreator);
-    if (mWriter && sWriterIsInternal && !sWriterIsInternal(mWriter)) {
+    // A file of a plug-in writer says so.
+    if (mWriter && !mWriter->IsInternalPlugin()) {
         FieldWriteBegin("OtherFlags");
         FieldWriteBlockBegin();
         FieldWriteNamedI("FlagIOPlugin", 1);

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "fbx/io/FbxFieldIO.h"
+#include "fbx/io/FbxIOBase.h"
 #include "tests/fbx/io/FieldTestSupport.h"
+#include "tests/fbx/io/ManagerTestSupport.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace {
@@ -409,6 +411,52 @@ TEST(FieldTextArray, RefusedArraysWriteNothing)
 }
 
 // Head and header extension ------------------------------------------------
+
+// A writer of no particular kind: only its registry entry matters here.
+class EntryOnlyWriter : public FbxWriter
+{
+public:
+    using FbxWriter::FbxWriter;
+    bool FileCreate(const char*) override { return false; }
+    bool FileClose() override { return true; }
+    bool IsFileOpen() override { return false; }
+    bool Write(FbxDocument*) override { return false; }
+};
+
+using FieldTextPluginMark = FbxIOManagerTest;
+
+TEST_F(FieldTextPluginMark, OnlyAWriterOutsideTheBuiltInsMarksItsFiles)
+{
+    int plugin = -1, count = 0;
+    registry->RegisterWriter(nullptr, &Fbx7WriterInfo, plugin, count);
+    ASSERT_GE(plugin, 0);
+    const char* const mark = "\tOtherFlags:  {\n\t\tFlagIOPlugin: 1\n\t}\n";
+    const struct
+    {
+        const char* what;
+        int format;  // -1: no writer
+        bool marked;
+    } rows[] = {
+        {"built-in text writer", textFormat, false},
+        {"writer registered afterwards", plugin, true},
+        {"no writer", -1, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FbxStatus status;
+        EntryOnlyWriter writer(*manager, row.format, status);
+        MemoryStream stream;
+        FbxFieldIO io(&status);
+        io.SetFbx7Mode(true);
+        ASSERT_TRUE(io.ProjectCreateOnStream(&stream, nullptr, row.format < 0 ? nullptr : &writer, 7400, false, false));
+        ASSERT_TRUE(io.WriteHeader());
+        io.WriteHeaderExtensionBegin();
+        io.WriteHeaderExtension(nullptr);
+        io.WriteHeaderExtensionEnd();
+        ASSERT_TRUE(io.CloseFile());
+        EXPECT_EQ(stream.Bytes().find(mark) != std::string::npos, row.marked);
+    }
+}
 
 TEST(FieldTextHead, HeadAndHeaderExtensionOf7400)
 {
