@@ -33,8 +33,7 @@ bool CreateFbxManager() {
   DestroyFbxManager();
 
   // The scene, animation and IO layers register their classes through these.
-  FbxManager::AddModule(&FbxSceneModule());
-  FbxManager::AddModule(&FbxIOModule());
+  if (!FbxManager::AddModule(&FbxSceneModule()) || !FbxManager::AddModule(&FbxIOModule())) return false;
   g_fbxManager = FbxManager::Create();
   if (!g_fbxManager) return false;
 

@@ -293,12 +293,14 @@ const FbxKnownClasses& FbxGetKnownClasses() { return gKnown; }
 
 // ---------------------------------------------------------------- modules
 
-void FbxManager::AddModule(const FbxManagerModule* module)
+bool FbxManager::AddModule(const FbxManagerModule* module)
 {
-    if (!module) return;
+    if (!module) return false;
     for (int i = 0; i < gModuleCount; ++i)
-        if (gModules[i] == module) return;
-    if (gModuleCount < kMaxModules) gModules[gModuleCount++] = module;
+        if (gModules[i] == module) return true;
+    if (gModuleCount == kMaxModules) return false;
+    gModules[gModuleCount++] = module;
+    return true;
 }
 
 void FbxManager::RemoveModule(const FbxManagerModule* module)

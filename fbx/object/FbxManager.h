@@ -61,8 +61,10 @@ public:
     virtual void SetAuxPointer(void* pointer) { mAuxPointer = pointer; }
 
     // Modules of higher layers; adding one twice adds it once. Modules are
-    // meant to be added before the first manager exists.
-    static void AddModule(const FbxManagerModule* module);
+    // meant to be added before the first manager exists. False, and nothing
+    // added, for null or when the 16 places are taken: classes of that
+    // module would be missing from every manager.
+    static bool AddModule(const FbxManagerModule* module);
     static void RemoveModule(const FbxManagerModule* module);
 
     // Objects.

@@ -266,6 +266,22 @@ TEST(ManagerLifecycle, ModulesMergeTheirRowsByPlace)
     FbxManager::RemoveModule(&second);
 }
 
+TEST(ManagerLifecycle, AModulePastTheLastPlaceIsRefusedNotDropped)
+{
+    // Other tests of this program may hold places already.
+    static FbxManagerModule modules[17] = {};
+    EXPECT_FALSE(FbxManager::AddModule(nullptr));
+    int added = 0;
+    while (added < 17 && FbxManager::AddModule(&modules[added])) ++added;
+    ASSERT_GT(added, 0);
+    ASSERT_LT(added, 17) << "16 places at most";
+    EXPECT_FALSE(FbxManager::AddModule(&modules[added])) << "still full";
+    EXPECT_TRUE(FbxManager::AddModule(&modules[0])) << "one held already takes no new place";
+    FbxManager::RemoveModule(&modules[0]);
+    EXPECT_TRUE(FbxManager::AddModule(&modules[added])) << "a freed place takes the refused one";
+    for (FbxManagerModule& module : modules) FbxManager::RemoveModule(&module);
+}
+
 TEST_F(ManagerTest, ClassRootPagesLiveFromTheFirstToTheLastInstance)
 {
     TestThing::sForcedConstructions = TestThing::sConstructions = 0;
