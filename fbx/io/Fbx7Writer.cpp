@@ -5,6 +5,7 @@
 #include "fbx/io/FbxExportEvents.h"
 #include "fbx/io/FbxExporter.h"
 #include "fbx/io/FbxIOSettings.h"
+#include "fbx/object/FbxCriteria.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxGlobalSettings.h"
@@ -13,6 +14,8 @@
 #include "fbx/scene/FbxScene.h"
 
 #include <new>
+#include <unordered_set>
+#include <vector>
 
 // ---------------------------------------------------------------- records
 
@@ -390,14 +393,44 @@ void Fbx7Writer::WriteGlobalSettings(FbxGlobalSettings* settings)
     fieldIO->FieldWriteEnd();
 }
 
+void Fbx7Writer::CollectNested(FbxObject* container, bool once, std::vector<FbxObject*>& containers)
+{
+    // Documents may nest deeper than the call stack holds: the walk keeps
+    // its own stack, a frame per container with its next document source.
+    struct Frame
+    {
+        FbxObject* container;
+        int next;
+        int count;
+    };
+    const FbxCriteria documents = FbxCriteria::ObjectType(FbxDocument::ClassId);
+    std::vector<Frame> stack;
+    // The containers listed (once) or on the way down to the current one.
+    std::unordered_set<FbxObject*> entered;
+    auto enter = [&](FbxObject* next) {
+        if (!next || !entered.insert(next).second) return;
+        containers.push_back(next);
+        stack.push_back({next, 0, next->GetSrcObjectCount(documents)});
+    };
+    enter(container);
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next < frame.count) {
+            FbxObject* inner = frame.container->GetSrcObject(documents, frame.next++);
+            enter(inner);
+        } else {
+            if (!once) entered.erase(frame.container);
+            stack.pop_back();
+        }
+    }
+}
+
 void Fbx7Writer::CollectDocuments(FbxArray<FbxDocument*>& list, FbxDocument* document)
 {
-    if (!document || list.Find(document) >= 0) return;
-    list.Add(document);
-    for (int i = 0; i < document->GetSrcObjectCount(); ++i) {
-        FbxObject* source = document->GetSrcObject(i);
-        if (source && source->Is(FbxDocument::ClassId)) CollectDocuments(list, static_cast<FbxDocument*>(source));
-    }
+    list.Clear();
+    std::vector<FbxObject*> nested;
+    CollectNested(document, true, nested);
+    for (FbxObject* found : nested) list.Add(static_cast<FbxDocument*>(found));
 }
 
 bool Fbx7Writer::WriteDocumentsSection(FbxDocument* document)

@@ -157,10 +157,15 @@ public:
     void SetClock(FbxFieldIO::ClockProc clock);
 
     // Documents in writing order: the document, then its sub-documents
-    // depth first in source order.
+    // depth first in source order, each once; the list is filled afresh.
     static void CollectDocuments(FbxArray<FbxDocument*>& list, FbxDocument* document);
 
 private:
+    // The container, then the documents among its sources, each followed
+    // by those inside it (depth first, in source order). once: a document
+    // reached a second time is skipped. A document is never taken inside
+    // itself.
+    static void CollectNested(FbxObject* container, bool once, std::vector<FbxObject*>& containers);
     void ProgressStep(const FbxObject* object);
     bool PrepareFieldIO();
     int ExportFileVersion();
@@ -448,6 +453,9 @@ private:
     bool CollapseDocument(FbxDocument* document);
     bool CollapseConnections(FbxDocument* document);
     FbxDocument* GetExternalDocumentCopy(FbxDocument* foreign);
+    // A new document named as the foreign one inside parentCopy, recorded
+    // as its copy; null when it cannot be made.
+    FbxDocument* CopyExternalDocument(FbxDocument* foreign, FbxDocument* parentCopy);
     void MoveToDocument(FbxObject* object, FbxDocument* target);
 
     std::vector<HiddenProperty> mHiddenProperties;
@@ -464,6 +472,8 @@ private:
     std::vector<std::pair<FbxObject*, FbxDocument*>> mExternalObjects;
     std::unordered_map<FbxObject*, FbxDocument*> mExternalObjectIndex;
     std::unordered_map<FbxDocument*, FbxDocument*> mExternalDocuments;
+    // The same copies in the order they were made.
+    std::vector<FbxDocument*> mExternalCopies;
 
 
     mutable std::unordered_map<const char*, FbxClassId> mKindClasses;

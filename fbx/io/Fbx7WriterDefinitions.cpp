@@ -26,6 +26,9 @@
 #include "fbx/scene/FbxSkin.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"
 
+#include <unordered_set>
+#include <vector>
+
 Fbx7DefinitionEntry* Fbx7Writer::FindDefinition(const char* typeName) const
 {
     return mImpl->mDefinitions.Find(typeName);
@@ -55,14 +58,36 @@ bool Fbx7Writer::IsCountedObject(FbxObject* object) const
 void Fbx7Writer::CollectDefinitions(FbxDocument* document)
 {
     if (!document) return;
-    const FbxObject* excluded = mImpl->mScene == document ? mImpl->mScene->GetRootNode() : nullptr;
-    if (!excluded && document->Is(FbxScene::ClassId)) excluded = static_cast<FbxScene*>(document)->GetRootNode();
-    int count = document->GetSrcObjectCount();
-    for (int i = 0; i < count; ++i) {
-        FbxObject* source = document->GetSrcObject(i);
-        if (!source || source == excluded || !source->GetObjectFlags(FbxObject::eFlagSavable)) continue;
+    // Documents may nest deeper than the call stack holds: the walk keeps
+    // its own stack. A document's sources count in order, a document among
+    // them entered where it stands; none is entered inside itself.
+    struct Frame
+    {
+        FbxDocument* document;
+        const FbxObject* excluded;
+        int next;
+        int count;
+    };
+    std::vector<Frame> stack;
+    std::unordered_set<FbxDocument*> open;
+    auto enter = [&](FbxDocument* next) {
+        if (!open.insert(next).second) return;
+        const FbxObject* excluded = mImpl->mScene == next ? mImpl->mScene->GetRootNode() : nullptr;
+        if (!excluded && next->Is(FbxScene::ClassId)) excluded = static_cast<FbxScene*>(next)->GetRootNode();
+        stack.push_back({next, excluded, 0, next->GetSrcObjectCount()});
+    };
+    enter(document);
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next >= frame.count) {
+            open.erase(frame.document);
+            stack.pop_back();
+            continue;
+        }
+        FbxObject* source = frame.document->GetSrcObject(frame.next++);
+        if (!source || source == frame.excluded || !source->GetObjectFlags(FbxObject::eFlagSavable)) continue;
         if (source->Is(FbxDocument::ClassId)) {
-            CollectDefinitions(static_cast<FbxDocument*>(source));
+            enter(static_cast<FbxDocument*>(source));
             continue;
         }
         if (!IsCountedObject(source)) continue;

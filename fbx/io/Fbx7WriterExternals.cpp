@@ -45,12 +45,32 @@ bool Fbx7Writer::WriteExternals(FbxDocument* document)
 
 bool Fbx7Writer::CollapseDocument(FbxDocument* document)
 {
-    FbxObject* documentObject = AsObject(document);
-    for (int i = 0; i < documentObject->GetSrcObjectCount(); ++i) {
-        FbxObject* source = documentObject->GetSrcObject(i);
+    // Documents may nest deeper than the call stack holds: the walk keeps
+    // its own stack, a frame per document with the index of its next source
+    // (the count is read afresh, as a move changes it). A document's
+    // connections are collapsed once all its sources are done.
+    struct Frame
+    {
+        FbxDocument* document;
+        int next;
+    };
+    std::vector<Frame> stack{{document, 0}};
+    // A document inside itself (a loop of memberships) is not entered again.
+    std::unordered_set<FbxDocument*> open{document};
+    while (!stack.empty()) {
+        FbxDocument* current = stack.back().document;
+        FbxObject* currentObject = AsObject(current);
+        const int index = stack.back().next++;
+        if (index >= currentObject->GetSrcObjectCount()) {
+            if (!CollapseConnections(current)) return false;
+            open.erase(current);
+            stack.pop_back();
+            continue;
+        }
+        FbxObject* source = currentObject->GetSrcObject(index);
         if (!source) continue;
         FbxObject* reference = source->GetReferenceObject();
-        if (reference && !HoldsObject(document, reference)) {
+        if (reference && !HoldsObject(current, reference)) {
             // A reference object in no document has no copy to go into: the
             // instance could not be written as one.
             FbxDocument* copy = GetExternalDocumentCopy(reference->GetDocument());
@@ -58,10 +78,11 @@ bool Fbx7Writer::CollapseDocument(FbxDocument* document)
             MoveToDocument(reference, copy);
         }
         if (source->Is(FbxDocument::ClassId) && source != AsObject(mExternals)) {
-            if (!CollapseDocument(static_cast<FbxDocument*>(source))) return false;
+            FbxDocument* inner = static_cast<FbxDocument*>(source);
+            if (open.insert(inner).second) stack.push_back({inner, 0});
         }
     }
-    return CollapseConnections(document);
+    return true;
 }
 
 void Fbx7Writer::MoveToDocument(FbxObject* object, FbxDocument* target)
@@ -174,14 +195,34 @@ bool Fbx7Writer::CollapseConnections(FbxDocument* document)
 FbxDocument* Fbx7Writer::GetExternalDocumentCopy(FbxDocument* foreign)
 {
     if (!mExternals || !foreign || !AsObject(mExternals)->GetDocument()) return nullptr;
-    auto found = mExternalDocuments.find(foreign);
-    if (found != mExternalDocuments.end()) return found->second;
-    FbxDocument* parent = AsObject(foreign)->GetDocument();
-    FbxDocument* parentCopy = parent ? GetExternalDocumentCopy(parent) : mExternals;
-    if (!parentCopy) return nullptr;
+    // The copy of a document goes inside the copy of its own document
+    // ("Externals" for a document in none), made first. Libraries may nest
+    // deeper than the call stack holds: the documents up to one already
+    // copied are gathered first, then copied from the outermost down.
+    std::vector<FbxDocument*> uncopied;
+    std::unordered_set<FbxDocument*> seen;
+    FbxDocument* parentCopy = mExternals;
+    for (FbxDocument* at = foreign; at; at = AsObject(at)->GetDocument()) {
+        auto found = mExternalDocuments.find(at);
+        if (found != mExternalDocuments.end()) {
+            parentCopy = found->second;
+            break;
+        }
+        // A document inside itself has no place to be copied to.
+        if (!seen.insert(at).second) return nullptr;
+        uncopied.push_back(at);
+    }
+    for (auto at = uncopied.rbegin(); at != uncopied.rend() && parentCopy; ++at)
+        parentCopy = CopyExternalDocument(*at, parentCopy);
+    return parentCopy;
+}
+
+FbxDocument* Fbx7Writer::CopyExternalDocument(FbxDocument* foreign, FbxDocument* parentCopy)
+{
     FbxDocument* copy = FbxDocument::Create(AsObject(parentCopy), AsObject(foreign)->GetName());
     if (!copy) return nullptr;
     mExternalDocuments[foreign] = copy;
+    mExternalCopies.push_back(copy);
 
     FbxDocumentInfo* copyInfo = copy->GetDocumentInfo();
     FbxDocument* written = mImpl->mDocument;
@@ -210,9 +251,15 @@ void Fbx7Writer::RestoreExternals()
     mExternalObjects.clear();
     mExternalObjectIndex.clear();
     if (mExternals) {
+        // Copies may nest deeper than the call stack holds, and destroying a
+        // document destroys what it holds a call deeper: the innermost go
+        // first (each was made after the copy it lies in).
+        for (auto copy = mExternalCopies.rbegin(); copy != mExternalCopies.rend(); ++copy)
+            AsObject(*copy)->Destroy(true);
         AsObject(mExternals)->Destroy(true);
         mExternals = nullptr;
     }
     // The copies died with "Externals"; a later write must not find them.
     mExternalDocuments.clear();
+    mExternalCopies.clear();
 }

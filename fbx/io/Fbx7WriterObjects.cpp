@@ -20,6 +20,7 @@
 #include <cstring>
 #include <strings.h>
 #include <limits>
+#include <vector>
 
 // ---------------------------------------------------------------- tables
 
@@ -442,44 +443,43 @@ void Fbx7Writer::WriteByteArray(int count, const unsigned char* values)
 
 void Fbx7Writer::CollectClassObjects(const FbxClassId& classId, FbxObject* container, Fbx7ClassObjectList& list)
 {
-    if (!container) return;
+    std::vector<FbxObject*> containers;
+    CollectNested(container, false, containers);
     FbxCriteria criteria = FbxCriteria::ObjectType(classId);
-    int count = container->RootProperty().GetSrcObjectCount(criteria);
-    for (int i = 0; i < count; ++i) {
-        FbxObject* object = container->RootProperty().GetSrcObject(criteria, i);
-        list.AddByDepth(object, GetReferenceDepth(object));
+    for (FbxObject* at : containers) {
+        int count = at->RootProperty().GetSrcObjectCount(criteria);
+        for (int i = 0; i < count; ++i) {
+            FbxObject* object = at->RootProperty().GetSrcObject(criteria, i);
+            list.AddByDepth(object, GetReferenceDepth(object));
+        }
     }
-    FbxCriteria documents = FbxCriteria::ObjectType(FbxDocument::ClassId);
-    int documentCount = container->GetSrcObjectCount(documents);
-    for (int i = 0; i < documentCount; ++i) CollectClassObjects(classId, container->GetSrcObject(documents, i), list);
 }
 
 void Fbx7Writer::CollectNodesExcept(FbxObject* container, Fbx7ClassObjectList& list, const FbxNode* excluded)
 {
-    if (!container) return;
+    std::vector<FbxObject*> containers;
+    CollectNested(container, false, containers);
     FbxCriteria criteria = FbxCriteria::ObjectType(FbxNode::ClassId);
-    int count = container->GetSrcObjectCount(criteria);
-    for (int i = 0; i < count; ++i) {
-        FbxObject* object = container->GetSrcObject(criteria, i);
-        if (object != excluded) list.AddByDepth(object, GetReferenceDepth(object));
+    for (FbxObject* at : containers) {
+        int count = at->GetSrcObjectCount(criteria);
+        for (int i = 0; i < count; ++i) {
+            FbxObject* object = at->GetSrcObject(criteria, i);
+            if (object != excluded) list.AddByDepth(object, GetReferenceDepth(object));
+        }
     }
-    FbxCriteria documents = FbxCriteria::ObjectType(FbxDocument::ClassId);
-    int documentCount = container->GetSrcObjectCount(documents);
-    for (int i = 0; i < documentCount; ++i)
-        CollectNodesExcept(container->GetSrcObject(documents, i), list, excluded);
 }
 
 void Fbx7Writer::CollectGenericObjects(FbxObject* container, Fbx7ClassObjectList& list)
 {
-    if (!container) return;
-    int count = container->GetSrcObjectCount();
-    for (int i = 0; i < count; ++i) {
-        FbxObject* object = container->GetSrcObject(i);
-        if (IsGenericObject(object)) list.AddByDepth(object, GetReferenceDepth(object));
+    std::vector<FbxObject*> containers;
+    CollectNested(container, false, containers);
+    for (FbxObject* at : containers) {
+        int count = at->GetSrcObjectCount();
+        for (int i = 0; i < count; ++i) {
+            FbxObject* object = at->GetSrcObject(i);
+            if (IsGenericObject(object)) list.AddByDepth(object, GetReferenceDepth(object));
+        }
     }
-    FbxCriteria documents = FbxCriteria::ObjectType(FbxDocument::ClassId);
-    int documentCount = container->GetSrcObjectCount(documents);
-    for (int i = 0; i < documentCount; ++i) CollectGenericObjects(container->GetSrcObject(documents, i), list);
 }
 
 bool Fbx7Writer::WriteClassObjects(const FbxClassId& classId, FbxObject* container, ClassBodyWriter body)

@@ -8,6 +8,8 @@
 #include "fbx/scene/FbxTakeInfo.h"
 
 #include <new>
+#include <unordered_set>
+#include <vector>
 
 FBX_OBJECT_IMPLEMENT(FbxCollection)
 FBX_OBJECT_IMPLEMENT(FbxDocument)
@@ -21,13 +23,39 @@ void AddUnique(FbxArray<T*>& array, T* value)
     if (value && array.Find(value) == -1) array.Add(value);
 }
 
-template <class T>
-void Merge(FbxArray<T*>& array, const FbxArray<T*>& more)
-{
-    for (T* value : more) AddUnique(array, value);
-}
-
 FbxDocument* DocumentOf(const FbxObject* object) { return object ? object->GetDocument() : nullptr; }
+
+// The sources of a document and, depth first, of the documents inside it:
+// each source in order (a document among them entered right after it), and
+// a document's own step once all its sources are done. Nesting may run
+// deeper than the call stack holds, so the walk keeps its own stack. A
+// document already entered is not entered again: its sources would add
+// nothing new to a merged answer, and a loop of memberships would never end.
+template <class OnSource, class OnDone>
+void WalkNested(const FbxDocument* top, OnSource onSource, OnDone onDone)
+{
+    struct Frame
+    {
+        const FbxDocument* document;
+        int next;
+    };
+    std::vector<Frame> stack{{top, 0}};
+    std::unordered_set<const FbxDocument*> entered{top};
+    while (!stack.empty()) {
+        const FbxDocument* document = stack.back().document;
+        const int index = stack.back().next++;
+        if (index >= document->RootProperty().GetSrcObjectCount()) {
+            onDone(document);
+            stack.pop_back();
+            continue;
+        }
+        FbxObject* source = document->RootProperty().GetSrcObject(index);
+        if (!source) continue;
+        onSource(source);
+        const FbxDocument* inner = FbxCast<FbxDocument>(source);
+        if (inner && entered.insert(inner).second) stack.push_back({inner, 0});
+    }
+}
 
 }  // namespace
 
@@ -261,38 +289,27 @@ bool FbxDocument::SetTakeInfo(const FbxTakeInfo& take)
 int FbxDocument::GetReferencedDocuments(FbxArray<FbxDocument*>& documents) const
 {
     documents.Clear();
-    for (int i = 0; i < RootProperty().GetSrcObjectCount(); ++i) {
-        FbxObject* source = RootProperty().GetSrcObject(i);
-        if (!source) continue;
-        AddUnique(documents, DocumentOf(source->GetReferenceObject()));
-        if (const FbxDocument* inner = FbxCast<FbxDocument>(source)) {
-            FbxArray<FbxDocument*> more;
-            inner->GetReferencedDocuments(more);
-            Merge(documents, more);
-        }
-    }
-    AddUnique(documents, DocumentOf(GetReferenceObject()));
+    WalkNested(
+        this, [&](FbxObject* source) { AddUnique(documents, DocumentOf(source->GetReferenceObject())); },
+        [&](const FbxDocument* done) { AddUnique(documents, DocumentOf(done->GetReferenceObject())); });
     return documents.GetCount();
 }
 
 int FbxDocument::GetReferencingDocuments(FbxArray<FbxDocument*>& documents) const
 {
     documents.Clear();
-    for (int i = 0; i < RootProperty().GetSrcObjectCount(); ++i) {
-        FbxObject* source = RootProperty().GetSrcObject(i);
-        if (!source) continue;
-        for (int r = 0; r < source->GetReferencedByCount(); ++r)
-            AddUnique(documents, DocumentOf(source->GetReferencedBy(r)));
-        if (const FbxDocument* inner = FbxCast<FbxDocument>(source)) {
-            FbxArray<FbxDocument*> more;
-            inner->GetReferencingDocuments(more);
-            Merge(documents, more);
-        }
-    }
-    for (int r = 0; r < GetReferencedByCount(); ++r) {
-        FbxDocument* document = DocumentOf(GetReferencedBy(r));
-        if (document != this) AddUnique(documents, document);
-    }
+    WalkNested(
+        this,
+        [&](FbxObject* source) {
+            for (int r = 0; r < source->GetReferencedByCount(); ++r)
+                AddUnique(documents, DocumentOf(source->GetReferencedBy(r)));
+        },
+        [&](const FbxDocument* done) {
+            for (int r = 0; r < done->GetReferencedByCount(); ++r) {
+                FbxDocument* document = DocumentOf(done->GetReferencedBy(r));
+                if (document != done) AddUnique(documents, document);
+            }
+        });
     return documents.GetCount();
 }
 
@@ -300,20 +317,11 @@ int FbxDocument::GetReferencingObjects(const FbxDocument* document, FbxArray<Fbx
 {
     objects.Clear();
     if (!document) return 0;
-    auto test = [&](FbxObject* object) {
-        FbxObject* reference = object ? object->GetReferenceObject() : nullptr;
+    auto test = [&](const FbxObject* object) {
+        FbxObject* reference = object->GetReferenceObject();
         if (reference && DocumentOf(reference) == document) AddUnique(objects, reference);
     };
-    for (int i = 0; i < RootProperty().GetSrcObjectCount(); ++i) {
-        FbxObject* source = RootProperty().GetSrcObject(i);
-        test(source);
-        if (const FbxDocument* inner = FbxCast<FbxDocument>(source)) {
-            FbxArray<FbxObject*> more;
-            inner->GetReferencingObjects(document, more);
-            Merge(objects, more);
-        }
-    }
-    test(const_cast<FbxDocument*>(this));
+    WalkNested(this, test, test);
     return objects.GetCount();
 }
 
@@ -321,21 +329,18 @@ int FbxDocument::GetObjectsReferencingDocument(const FbxDocument* document, FbxA
 {
     objects.Clear();
     if (!document) return 0;
-    for (int i = 0; i < document->RootProperty().GetSrcObjectCount(); ++i) {
-        FbxObject* source = document->RootProperty().GetSrcObject(i);
-        if (!source) continue;
-        FbxObject* reference = source->GetReferenceObject();
-        if (reference && DocumentOf(reference) == this) AddUnique(objects, source);
-        if (const FbxDocument* inner = FbxCast<FbxDocument>(source)) {
-            FbxArray<FbxObject*> more;
-            GetObjectsReferencingDocument(inner, more);
-            Merge(objects, more);
-        }
-    }
-    for (int r = 0; r < GetReferencedByCount(); ++r) {
-        FbxObject* object = GetReferencedBy(r);
-        if (object && DocumentOf(object) == document) AddUnique(objects, object);
-    }
+    WalkNested(
+        document,
+        [&](FbxObject* source) {
+            FbxObject* reference = source->GetReferenceObject();
+            if (reference && DocumentOf(reference) == this) AddUnique(objects, source);
+        },
+        [&](const FbxDocument* done) {
+            for (int r = 0; r < GetReferencedByCount(); ++r) {
+                FbxObject* object = GetReferencedBy(r);
+                if (object && DocumentOf(object) == done) AddUnique(objects, object);
+            }
+        });
     return objects.GetCount();
 }
 

@@ -30,6 +30,7 @@
 #include "tests/fbx/io/FieldTestSupport.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
 #include "tests/fixtures/FbxTestTempDir.h"
+#include "tests/fixtures/SmallStack.h"
 
 namespace writer_frame_test {
 
@@ -491,6 +492,61 @@ TEST_F(WriterFrameTest, AForeignChainOfAnyDepthIsCollapsedAndGivenBack)
     EXPECT_EQ(deepest->GetDocument(), library);
     EXPECT_EQ(library->GetSrcObjectCount(), depth);
     EXPECT_TRUE(WriterFrameSnapshot::Take(manager, scene) == before);
+}
+
+// Documents nested deeper than a small stack holds one frame per document:
+// a library instanced from its bottom, and a scene holding its instance at
+// the bottom of its own nest, collapsed and not. The write runs on a small
+// stack so that a modest nest shows a walk taking a call per level.
+TEST_F(WriterFrameTest, DocumentsNestedBeyondTheCallStackAreWritten)
+{
+    constexpr size_t stackBytes = 128 * 1024;
+    constexpr int depth = 2000;
+    struct Case
+    {
+        const char* name;
+        int libraryDepth;
+        int sceneDepth;
+        bool collapse;
+    };
+    const Case cases[] = {
+        {"deep library", depth, 0, true},
+        {"deep scene, collapsed", 0, depth, true},
+        {"deep scene, apart", 0, depth, false},
+    };
+    FbxIOSettings* settings = exporter->GetIOSettings();
+    for (const Case& c : cases) {
+        FbxDocument* library = FbxDocument::Create(manager, "Library");
+        for (int i = 0; i < c.libraryDepth; ++i) library = FbxDocument::Create(library, "Inner");
+        FbxNode* original = FbxNode::Create(library, "Original");
+        FbxScene* scene = MakeScene();
+        FbxDocument* holder = scene;
+        for (int i = 0; i < c.sceneDepth; ++i) holder = FbxDocument::Create(holder, "Inner");
+        FbxObject* instance = manager->CreateObject(FbxNode::ClassId, "Instance", holder, original);
+        ASSERT_NE(instance, nullptr) << c.name;
+        const WriterFrameSnapshot before = WriterFrameSnapshot::Take(manager, scene);
+
+        FbxTestTempDir folder;
+        const std::string target = folder / "deep.fbx";
+        settings->SetBoolOption("Export|AdvOptGrp|Fbx|COLLAPSE EXTERNALS", c.collapse);
+        ASSERT_TRUE(exporter->Initialize(target.c_str(), textFormat, settings)) << c.name;
+        bool written = false;
+        ASSERT_TRUE(RunOnSmallStack(stackBytes, [&] { written = exporter->Export(scene); })) << c.name;
+        settings->SetBoolOption("Export|AdvOptGrp|Fbx|COLLAPSE EXTERNALS", true);
+        ASSERT_TRUE(written) << c.name << ": " << exporter->GetStatus().GetMessage().Buffer();
+        std::ifstream file(target, std::ios::binary);
+        const std::string text(std::istreambuf_iterator<char>(file), {});
+        // The instance is written as one; the original is written inside
+        // the file only when collapsed.
+        const std::string header = "\tModel: " + std::to_string(instance->GetUniqueID()) + ", \"Model::Instance\"";
+        EXPECT_NE(text.find(header), std::string::npos) << c.name;
+        EXPECT_NE(text.find("\tReference: \"Reference_1\""), std::string::npos) << c.name;
+        const bool originalWritten =
+            text.find("\tModel: " + std::to_string(original->GetUniqueID())) != std::string::npos;
+        EXPECT_EQ(originalWritten, c.collapse) << c.name;
+        EXPECT_EQ(original->GetDocument(), library) << c.name;
+        EXPECT_TRUE(WriterFrameSnapshot::Take(manager, scene) == before) << c.name;
+    }
 }
 
 // The password comes only from the option tree and is kept only by

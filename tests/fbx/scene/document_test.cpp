@@ -11,10 +11,13 @@
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"
 #include "fbx/scene/FbxTakeInfo.h"
+#include "tests/fixtures/SmallStack.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -217,6 +220,114 @@ TEST_F(DocumentTest, NestingPathsAndDuplicateMembers)
     a->FbxCollection::Clear();
     EXPECT_EQ(a->GetSrcObjectCount(), 0);
     EXPECT_FALSE(a->IsMember(nullptr));
+}
+
+// ---------------------------------------------------------------- references
+
+namespace document_test {
+
+template <class T>
+std::vector<T*> Listed(const FbxArray<T*>& array)
+{
+    return std::vector<T*>(array.begin(), array.end());
+}
+
+}  // namespace document_test
+
+using document_test::Listed;
+
+// Each answer lists a document's own objects and those of the documents
+// inside it depth first: what a document holds comes before its next sibling.
+TEST_F(DocumentTest, ReferenceAnswersTakeInnerDocumentsInPlace)
+{
+    auto instance = [&](const char* name, FbxObject* container, FbxObject* original) {
+        FbxObject* made = manager->CreateObject(FbxNode::ClassId, name, container, original);
+        EXPECT_EQ(made ? made->GetReferenceObject() : nullptr, original) << name;
+        return made;
+    };
+    // Library L holds o1, Sub (with o2), o3, o4; M and N hold one original each.
+    FbxDocument* library = FbxDocument::Create(manager, "L");
+    FbxNode* o1 = FbxNode::Create(library, "o1");
+    FbxDocument* sub = FbxDocument::Create(library, "Sub");
+    FbxNode* o2 = FbxNode::Create(sub, "o2");
+    FbxNode* o3 = FbxNode::Create(library, "o3");
+    FbxNode* o4 = FbxNode::Create(library, "o4");
+    FbxDocument* m = FbxDocument::Create(manager, "M");
+    FbxNode* m1 = FbxNode::Create(m, "m1");
+    FbxDocument* n = FbxDocument::Create(manager, "N");
+    FbxNode* n1 = FbxNode::Create(n, "n1");
+    // The user S holds a, D (with b, e, g), f, h.
+    FbxDocument* user = FbxDocument::Create(manager, "S");
+    FbxObject* a = instance("a", user, o3);
+    FbxDocument* d = FbxDocument::Create(user, "D");
+    instance("b", d, o2);
+    instance("e", d, m1);
+    FbxObject* g = instance("g", d, o1);
+    instance("f", user, n1);
+    FbxObject* h = instance("h", user, o4);
+    FbxDocument* y = FbxDocument::Create(manager, "Y");
+    instance("y", y, o2);
+
+    FbxArray<FbxDocument*> documents;
+    EXPECT_EQ(user->GetReferencedDocuments(documents), 4);
+    EXPECT_EQ(Listed(documents), (std::vector<FbxDocument*>{library, sub, m, n}));
+    EXPECT_EQ(library->GetReferencingDocuments(documents), 3);
+    EXPECT_EQ(Listed(documents), (std::vector<FbxDocument*>{d, y, user}));
+    FbxArray<FbxObject*> objects;
+    EXPECT_EQ(user->GetReferencingObjects(library, objects), 3);
+    EXPECT_EQ(Listed(objects), (std::vector<FbxObject*>{o3, o1, o4}));
+    EXPECT_EQ(library->GetObjectsReferencingDocument(user, objects), 3);
+    EXPECT_EQ(Listed(objects), (std::vector<FbxObject*>{a, g, h}));
+    EXPECT_EQ(user->GetReferencingObjects(nullptr, objects), 0);
+}
+
+// Nesting deeper than a small stack holds one frame per document: each
+// answer runs on such a stack and still reaches the bottom.
+TEST_F(DocumentTest, ReferenceAnswersReachTheBottomOfADeepNest)
+{
+    constexpr size_t stackBytes = 128 * 1024;
+    constexpr int depth = 2000;
+    FbxDocument* library = FbxDocument::Create(manager, "Library");
+    FbxNode* original = FbxNode::Create(library, "Original");
+    FbxDocument* top = FbxDocument::Create(manager, "Top");
+    FbxDocument* bottom = top;
+    for (int i = 0; i < depth; ++i) bottom = FbxDocument::Create(bottom, "Inner");
+    FbxObject* user = manager->CreateObject(FbxNode::ClassId, "User", bottom, original);
+    FbxNode* used = FbxNode::Create(bottom, "Used");
+    ASSERT_NE(manager->CreateObject(FbxNode::ClassId, "Instance", library, used), nullptr);
+
+    struct Case
+    {
+        const char* name;
+        std::function<std::vector<void*>()> answer;
+        std::vector<void*> expected;
+    };
+    auto documents = [](int (FbxDocument::*query)(FbxArray<FbxDocument*>&) const, const FbxDocument* of) {
+        return [=] {
+            FbxArray<FbxDocument*> found;
+            (of->*query)(found);
+            return std::vector<void*>(found.begin(), found.end());
+        };
+    };
+    auto objects = [](int (FbxDocument::*query)(const FbxDocument*, FbxArray<FbxObject*>&) const,
+                      const FbxDocument* of, const FbxDocument* argument) {
+        return [=] {
+            FbxArray<FbxObject*> found;
+            (of->*query)(argument, found);
+            return std::vector<void*>(found.begin(), found.end());
+        };
+    };
+    const Case cases[] = {
+        {"referenced documents", documents(&FbxDocument::GetReferencedDocuments, top), {library}},
+        {"referencing documents", documents(&FbxDocument::GetReferencingDocuments, top), {library}},
+        {"referencing objects", objects(&FbxDocument::GetReferencingObjects, top, library), {original}},
+        {"objects referencing", objects(&FbxDocument::GetObjectsReferencingDocument, library, top), {user}},
+    };
+    for (const Case& c : cases) {
+        std::vector<void*> found;
+        ASSERT_TRUE(RunOnSmallStack(stackBytes, [&] { found = c.answer(); })) << c.name;
+        EXPECT_EQ(found, c.expected) << c.name;
+    }
 }
 
 TEST_F(DocumentTest, CopyAppendsTakesAndInfo)
