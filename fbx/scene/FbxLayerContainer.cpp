@@ -15,44 +15,6 @@ FBX_OBJECT_IMPLEMENT(FbxLayerContainer)
 
 namespace {
 
-FbxLayerContainerLinks MakeLinks()
-{
-    FbxLayerContainerLinks links{};
-    links.registerElement = [](FbxLayerContainer* owner, FbxLayerElement* element) {
-        return owner->RegisterElement(element);
-    };
-    links.unregisterElement = [](FbxLayerContainer* owner, FbxLayerElement* element) {
-        owner->UnregisterElement(element);
-    };
-    links.isMesh = [](FbxLayerContainer* owner) { return owner->GetAttributeType() == FbxNodeAttribute::eMesh; };
-    links.getPolygonSize = [](FbxLayerContainer* owner, int polygon) {
-        return owner->GetAttributeType() == FbxNodeAttribute::eMesh ? static_cast<FbxMesh*>(owner)->GetPolygonSize(polygon)
-                                                                    : -1;
-    };
-    links.getMaterialNode = [](FbxLayerContainer* owner, int instance) -> FbxObject* {
-        return owner->GetNode(instance);
-    };
-    links.getMaterialCount = [](FbxObject* node) { return static_cast<FbxNode*>(node)->GetMaterialCount(); };
-    links.getMaterial = [](FbxObject* node, int index) {
-        return static_cast<FbxSurfaceMaterial*>(static_cast<FbxNode*>(node)->GetMaterial(index));
-    };
-    links.disconnectAllMaterials = [](FbxObject* node) {
-        node->RootProperty().DisconnectAllSrcObject(FbxSurfaceMaterial::ClassId);
-    };
-    links.connectMaterial = [](FbxObject* node, FbxSurfaceMaterial* material) {
-        static_cast<FbxNode*>(node)->AddMaterial(material);
-    };
-    return links;
-}
-
-// Installed by the first container; a test may have put stand-ins in place
-// (they leave the links empty when they go).
-void InstallLinks()
-{
-    if (!FbxGetLayerContainerLinks().registerElement)
-        FbxSetLayerContainerLinks(MakeLinks());
-}
-
 FbxLayer* NewLayer(FbxLayerContainer* owner)
 {
     void* memory = FbxMemAlloc(sizeof(FbxLayer));
@@ -69,10 +31,7 @@ void DeleteLayer(FbxLayer* layer)
 
 }  // namespace
 
-FbxLayerContainer::FbxLayerContainer(FbxManager* manager, const char* name) : FbxNodeAttribute(manager, name)
-{
-    InstallLinks();
-}
+FbxLayerContainer::FbxLayerContainer(FbxManager* manager, const char* name) : FbxNodeAttribute(manager, name) {}
 
 FbxLayerContainer::~FbxLayerContainer() { ClearLayers(); }
 

@@ -3,7 +3,11 @@
 #include "fbx/base/FbxFile.h"
 #include "fbx/base/FbxMemory.h"
 #include "fbx/object/FbxObject.h"
+#include "fbx/scene/FbxLayerContainer.h"
 #include "fbx/scene/FbxLayerElementContent.h"
+#include "fbx/scene/FbxMesh.h"
+#include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxSurfaceMaterial.h"
 
 #include <cstring>
 #include <new>
@@ -11,7 +15,17 @@
 
 namespace {
 
-FbxLayerContainerLinks gLinks{};
+// The owner's node at an instance index, which lends a material element its
+// materials; none while objects are destroyed without recursion.
+FbxNode* MaterialNode(FbxLayerContainer* owner, int instance)
+{
+    return owner && !FbxObject::GetNoRecursiveDestroy() ? owner->GetNode(instance) : nullptr;
+}
+
+FbxSurfaceMaterial* MaterialOf(const FbxNode* node, int index)
+{
+    return static_cast<FbxSurfaceMaterial*>(node->GetMaterial(index));
+}
 
 template <class T, class... Args>
 T* NewWithHandlers(Args&&... args)
@@ -47,31 +61,30 @@ public:
     // An empty array takes the node's materials.
     void Lock() override
     {
-        FbxObject* node = Node();
-        if (!node || GetCount() != 0 || !gLinks.getMaterialCount || !gLinks.getMaterial)
+        FbxNode* node = MaterialNode(mOwner, mInstance);
+        if (!node || GetCount() != 0)
             return;
-        int count = gLinks.getMaterialCount(node);
+        int count = node->GetMaterialCount();
         if (count <= 0 || !SetCount(count))
             return;
         auto** data = static_cast<FbxSurfaceMaterial**>(GetData());
         for (int i = 0; i < count; ++i)
-            data[i] = gLinks.getMaterial(node, i);
+            data[i] = MaterialOf(node, i);
     }
 
     // The node's materials take the array's order; none the node had is lost.
     void Unlock() override
     {
-        FbxObject* node = Node();
-        if (!node || !gLinks.getMaterialCount || !gLinks.getMaterial || !gLinks.disconnectAllMaterials ||
-            !gLinks.connectMaterial)
+        FbxNode* node = MaterialNode(mOwner, mInstance);
+        if (!node)
             return;
         std::vector<FbxSurfaceMaterial*> before = Materials(node);
-        gLinks.disconnectAllMaterials(node);
+        node->RootProperty().DisconnectAllSrcObject(FbxSurfaceMaterial::ClassId);
         auto** data = static_cast<FbxSurfaceMaterial**>(GetData());
         for (int i = 0, n = GetCount(); i < n; ++i)
         {
             if (data[i])
-                gLinks.connectMaterial(node, data[i]);
+                node->AddMaterial(data[i]);
         }
         std::vector<FbxSurfaceMaterial*> now = Materials(node);
         for (FbxSurfaceMaterial* material : before)
@@ -81,27 +94,18 @@ public:
                 connected = connected || m == material;
             if (!connected && material)
             {
-                gLinks.connectMaterial(node, material);
+                node->AddMaterial(material);
                 now.push_back(material);
             }
         }
     }
 
 private:
-    // Nothing is mirrored while objects are destroyed without recursion.
-    FbxObject* Node() const
-    {
-        if (FbxObject::GetNoRecursiveDestroy() || !mOwner || !gLinks.getMaterialNode)
-            return nullptr;
-        return gLinks.getMaterialNode(mOwner, mInstance);
-    }
-
-    static std::vector<FbxSurfaceMaterial*> Materials(FbxObject* node)
+    static std::vector<FbxSurfaceMaterial*> Materials(const FbxNode* node)
     {
         std::vector<FbxSurfaceMaterial*> list;
-        int count = gLinks.getMaterialCount(node);
-        for (int i = 0; i < count; ++i)
-            list.push_back(gLinks.getMaterial(node, i));
+        for (int i = 0, count = node->GetMaterialCount(); i < count; ++i)
+            list.push_back(MaterialOf(node, i));
         return list;
     }
 
@@ -136,10 +140,6 @@ const char* const kReferenceNames[] = {"Direct", "Index", "IndexToDirect"};
 
 }  // namespace
 
-void FbxSetLayerContainerLinks(const FbxLayerContainerLinks& links) { gLinks = links; }
-
-const FbxLayerContainerLinks& FbxGetLayerContainerLinks() { return gLinks; }
-
 // ---------------------------------------------------------------------------
 // FbxLayerElement
 
@@ -157,17 +157,17 @@ FbxLayerElement::~FbxLayerElement() = default;
 
 void FbxLayerElement::SetOwner(FbxLayerContainer* owner, int /*instance*/)
 {
-    if (mOwner && gLinks.unregisterElement)
-        gLinks.unregisterElement(mOwner, this);
+    if (mOwner)
+        mOwner->UnregisterElement(this);
     mOwner = owner;
-    if (mOwner && gLinks.registerElement)
-        gLinks.registerElement(mOwner, this);
+    if (mOwner)
+        mOwner->RegisterElement(this);
 }
 
 void FbxLayerElement::Destroy()
 {
-    if (mOwner && gLinks.unregisterElement)
-        gLinks.unregisterElement(mOwner, this);
+    if (mOwner)
+        mOwner->UnregisterElement(this);
     mOwner = nullptr;
     this->~FbxLayerElement();
     FbxMemFree(this);
@@ -261,8 +261,9 @@ int FbxLayerElementTemplate<T>::RemapIndexTo(int newMapping)
         return 1;
     if (mMappingMode != eByPolygon)
         return -1;
-    if (!mOwner || !gLinks.isMesh || !gLinks.getPolygonSize || !gLinks.isMesh(mOwner))
+    if (!mOwner || mOwner->GetAttributeType() != FbxNodeAttribute::eMesh)
         return 0;
+    const FbxMesh& mesh = *static_cast<const FbxMesh*>(mOwner);
     if (newMapping > eAllSame)
         return 1;
     if (newMapping != eByPolygonVertex)
@@ -273,7 +274,7 @@ int FbxLayerElementTemplate<T>::RemapIndexTo(int newMapping)
     for (int i = 0; i < count; ++i)
     {
         int index = mIndexArray->GetAt(i);
-        int size = gLinks.getPolygonSize(mOwner, i);
+        int size = mesh.GetPolygonSize(i);
         for (int k = 0; k < size; ++k)
             remapped.push_back(index);
     }
@@ -396,12 +397,12 @@ void FbxLayerElementMaterial::SetInstance(int instance) { SetOwner(mOwner, insta
 
 int FbxLayerElementMaterial::ReferenceToIndex(const void* reference) const
 {
-    FbxObject* node = mOwner && gLinks.getMaterialNode ? gLinks.getMaterialNode(mOwner, mInstance) : nullptr;
-    if (!node || !reference || !gLinks.getMaterialCount || !gLinks.getMaterial)
+    const FbxNode* node = MaterialNode(mOwner, mInstance);
+    if (!node || !reference)
         return -1;
-    for (int i = 0, n = gLinks.getMaterialCount(node); i < n; ++i)
+    for (int i = 0, n = node->GetMaterialCount(); i < n; ++i)
     {
-        if (gLinks.getMaterial(node, i) == reference)
+        if (MaterialOf(node, i) == reference)
             return i;
     }
     return -1;
@@ -409,10 +410,10 @@ int FbxLayerElementMaterial::ReferenceToIndex(const void* reference) const
 
 void* FbxLayerElementMaterial::IndexToReference(int index) const
 {
-    FbxObject* node = mOwner && gLinks.getMaterialNode ? gLinks.getMaterialNode(mOwner, mInstance) : nullptr;
-    if (!node || index < 0 || !gLinks.getMaterialCount || !gLinks.getMaterial || index >= gLinks.getMaterialCount(node))
+    const FbxNode* node = MaterialNode(mOwner, mInstance);
+    if (!node || index < 0 || index >= node->GetMaterialCount())
         return nullptr;
-    return gLinks.getMaterial(node, index);
+    return MaterialOf(node, index);
 }
 
 // --- user data

@@ -12,32 +12,6 @@ class FbxStream;
 class FbxSurfaceMaterial;
 class FbxTexture;
 
-// What layer elements need of their owner container and of the node that
-// lends a material element its materials. The layer container fills these
-// links; while one is null its step is skipped (nothing is registered, there
-// is no mesh, no node).
-struct FbxLayerContainerLinks
-{
-    // The owner's list of owned elements.
-    int (*registerElement)(FbxLayerContainer* owner, FbxLayerElement* element);
-    void (*unregisterElement)(FbxLayerContainer* owner, FbxLayerElement* element);
-    // Polygons of an owner that is a mesh; the size is -1 outside the polygons.
-    bool (*isMesh)(FbxLayerContainer* owner);
-    int (*getPolygonSize)(FbxLayerContainer* owner, int polygon);
-    // The owner's destination node at an instance index; null when there is
-    // none. (Material elements ask nothing while objects are destroyed
-    // without recursion.)
-    FbxObject* (*getMaterialNode)(FbxLayerContainer* owner, int instance);
-    // The node's materials in connection order, and their connections.
-    int (*getMaterialCount)(FbxObject* node);
-    FbxSurfaceMaterial* (*getMaterial)(FbxObject* node, int index);
-    void (*disconnectAllMaterials)(FbxObject* node);
-    void (*connectMaterial)(FbxObject* node, FbxSurfaceMaterial* material);
-};
-
-void FbxSetLayerContainerLinks(const FbxLayerContainerLinks& links);
-const FbxLayerContainerLinks& FbxGetLayerContainerLinks();
-
 // One kind of per-geometry data of a layer: how it maps onto the geometry,
 // how it is addressed, a name, and a direct array with an index array.
 class FbxLayerElement

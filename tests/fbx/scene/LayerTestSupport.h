@@ -1,15 +1,22 @@
 #pragma once
 
-// Stand-ins for what the layer classes reach through their container links:
-// an owner's element list, a mesh's polygon sizes and a node's materials.
+// What the layer tests stand on: a byte stream in memory, and a manager with
+// the scene classes that makes the real owners of layer elements (a mesh
+// with polygons, a shape that is no mesh) and the nodes lending them their
+// materials.
 
 #include "fbx/base/FbxFile.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxLayerElement.h"
+#include "fbx/scene/FbxMesh.h"
+#include "fbx/scene/FbxNode.h"
+#include "fbx/scene/FbxSceneModule.h"
+#include "fbx/scene/FbxShape.h"
+#include "fbx/scene/FbxSurfaceMaterial.h"
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <initializer_list>
 #include <vector>
 
 // A byte stream in memory.
@@ -61,82 +68,64 @@ public:
     void Rewind() { position = 0; }
 };
 
-// A fake node: its materials in connection order.
-struct FakeNode
+// A manager with the scene classes for the life of the object; every
+// container it made, with the elements they own, goes with it. A test
+// declares it before its layers, so that they go first.
+struct LayerOwners
+{
+    FbxManager* manager = nullptr;
+
+    LayerOwners()
+    {
+        FbxManager::AddModule(&FbxSceneModule());
+        manager = FbxManager::Create();
+    }
+    ~LayerOwners()
+    {
+        if (manager)
+            manager->Destroy();
+        FbxManager::RemoveModule(&FbxSceneModule());
+    }
+    LayerOwners(const LayerOwners&) = delete;
+    LayerOwners& operator=(const LayerOwners&) = delete;
+
+    // A mesh with one polygon of each size, on as many points as the
+    // largest needs.
+    FbxMesh* Mesh(std::initializer_list<int> polygonSizes = {}) const
+    {
+        FbxMesh* mesh = FbxMesh::Create(manager, "mesh");
+        int points = 0;
+        for (int size : polygonSizes)
+            points = std::max(points, size);
+        mesh->InitControlPoints(points);
+        for (int size : polygonSizes)
+        {
+            mesh->BeginPolygon();
+            for (int corner = 0; corner < size; ++corner)
+                mesh->AddPolygon(corner);
+            mesh->EndPolygon();
+        }
+        return mesh;
+    }
+    // A container that is not a mesh.
+    FbxShape* Shape() const { return FbxShape::Create(manager, "shape"); }
+    FbxSurfaceMaterial* Material(const char* name) const { return FbxSurfacePhong::Create(manager, name); }
+    // A node using the container, holding the materials in that order.
+    FbxNode* NodeWith(FbxLayerContainer* container, std::initializer_list<FbxSurfaceMaterial*> materials) const
+    {
+        FbxNode* node = FbxNode::Create(manager, "node");
+        for (FbxSurfaceMaterial* material : materials)
+            node->AddMaterial(material);
+        node->SetNodeAttribute(container);
+        return node;
+    }
+};
+
+// The node's materials in connection order.
+inline std::vector<FbxSurfaceMaterial*> MaterialsOf(const FbxNode* node)
 {
     std::vector<FbxSurfaceMaterial*> materials;
-};
-
-// A fake owner container with its element list, polygons and node instances.
-struct FakeContainer
-{
-    std::vector<FbxLayerElement*> elements;
-    bool isMesh = false;
-    std::vector<int> polygonSizes;
-    std::vector<FakeNode*> nodes;
-
-    FbxLayerContainer* AsOwner() { return reinterpret_cast<FbxLayerContainer*>(this); }
-    static FakeContainer* From(FbxLayerContainer* owner) { return reinterpret_cast<FakeContainer*>(owner); }
-
-    // What the container does when it goes: every element it owns dies. The
-    // nodes of a test may be gone already.
-    ~FakeContainer()
-    {
-        nodes.clear();
-        while (!elements.empty())
-        {
-            FbxLayerElement* element = elements.back();
-            element->Clear();
-            element->Destroy();
-        }
-    }
-};
-
-inline FbxObject* AsObject(FakeNode* node) { return reinterpret_cast<FbxObject*>(node); }
-inline FakeNode* NodeOf(FbxObject* node) { return reinterpret_cast<FakeNode*>(node); }
-
-// A manager for the life of the object (it fills the registry's data types),
-// and links to the fakes.
-struct FakeLinks
-{
-    FbxManager* manager = FbxManager::Create();
-
-    FakeLinks()
-    {
-        FbxLayerContainerLinks links{};
-        links.registerElement = [](FbxLayerContainer* owner, FbxLayerElement* element) {
-            auto& list = FakeContainer::From(owner)->elements;
-            list.push_back(element);
-            return static_cast<int>(list.size()) - 1;
-        };
-        links.unregisterElement = [](FbxLayerContainer* owner, FbxLayerElement* element) {
-            auto& list = FakeContainer::From(owner)->elements;
-            auto it = std::find(list.begin(), list.end(), element);
-            if (it != list.end())
-                list.erase(it);
-        };
-        links.isMesh = [](FbxLayerContainer* owner) { return FakeContainer::From(owner)->isMesh; };
-        links.getPolygonSize = [](FbxLayerContainer* owner, int polygon) {
-            auto& sizes = FakeContainer::From(owner)->polygonSizes;
-            return polygon >= 0 && polygon < static_cast<int>(sizes.size()) ? sizes[static_cast<size_t>(polygon)] : -1;
-        };
-        links.getMaterialNode = [](FbxLayerContainer* owner, int instance) -> FbxObject* {
-            auto& nodes = FakeContainer::From(owner)->nodes;
-            return instance >= 0 && instance < static_cast<int>(nodes.size()) ? AsObject(nodes[static_cast<size_t>(instance)]) : nullptr;
-        };
-        links.getMaterialCount = [](FbxObject* node) { return static_cast<int>(NodeOf(node)->materials.size()); };
-        links.getMaterial = [](FbxObject* node, int index) { return NodeOf(node)->materials[static_cast<size_t>(index)]; };
-        links.disconnectAllMaterials = [](FbxObject* node) { NodeOf(node)->materials.clear(); };
-        links.connectMaterial = [](FbxObject* node, FbxSurfaceMaterial* material) {
-            auto& list = NodeOf(node)->materials;
-            if (std::find(list.begin(), list.end(), material) == list.end())
-                list.push_back(material);
-        };
-        FbxSetLayerContainerLinks(links);
-    }
-    ~FakeLinks()
-    {
-        FbxSetLayerContainerLinks(FbxLayerContainerLinks{});
-        manager->Destroy();
-    }
-};
+    for (int i = 0; i < node->GetMaterialCount(); ++i)
+        materials.push_back(static_cast<FbxSurfaceMaterial*>(node->GetMaterial(i)));
+    return materials;
+}

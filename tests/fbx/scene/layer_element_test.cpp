@@ -1,5 +1,6 @@
 #include "fbx/scene/FbxLayerElement.h"
 
+#include "fbx/scene/FbxTexture.h"
 #include "tests/fbx/scene/LayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,8 @@ using Array = FbxLayerElementArray;
 class LayerElementTest : public ::testing::Test
 {
 protected:
-    FakeLinks links;
-    FakeContainer owner;
+    LayerOwners owners;
+    FbxMesh* owner = owners.Mesh();
 };
 
 template <class T>
@@ -31,7 +32,7 @@ std::vector<T> Values(FbxLayerElementArrayTemplate<T>& a)
 
 TEST_F(LayerElementTest, NewNormalElementIsEmptyAndInItsOwnersList)
 {
-    FbxLayerElementNormal* normals = FbxLayerElementNormal::Create(owner.AsOwner(), "N");
+    FbxLayerElementNormal* normals = FbxLayerElementNormal::Create(owner, "N");
     ASSERT_NE(normals, nullptr);
     EXPECT_EQ(normals->GetMappingMode(), LE::eNoMapping);
     EXPECT_EQ(normals->GetReferenceMode(), LE::eDirect);
@@ -42,8 +43,8 @@ TEST_F(LayerElementTest, NewNormalElementIsEmptyAndInItsOwnersList)
     EXPECT_EQ(normals->GetDirectArray().GetCount(), 0);
     EXPECT_EQ(normals->GetIndexArray().GetValueType(), eFbxInteger);
     EXPECT_EQ(normals->GetIndexArray().GetCount(), 0);
-    EXPECT_EQ(normals->GetOwner(), owner.AsOwner());
-    EXPECT_EQ(owner.elements, (std::vector<FbxLayerElement*>{normals}));
+    EXPECT_EQ(normals->GetOwner(), owner);
+    EXPECT_EQ(owner->GetOwnedElementCount(), 1);
 }
 
 TEST_F(LayerElementTest, FamilyTable)
@@ -56,7 +57,7 @@ TEST_F(LayerElementTest, FamilyTable)
         int valueType;
         int stride;
     };
-    FbxLayerContainer* o = owner.AsOwner();
+    FbxLayerContainer* o = owner;
     const std::vector<Row> rows = {
         {"normal", [o] { return FbxLayerElementNormal::Create(o, ""); }, &FbxLayerElementNormalDT, eFbxVector4, 32},
         {"binormal", [o] { return FbxLayerElementBinormal::Create(o, ""); }, &FbxLayerElementBinormalDT, eFbxVector4, 32},
@@ -83,12 +84,12 @@ TEST_F(LayerElementTest, FamilyTable)
         EXPECT_EQ(element->GetDirectArray().GetStride(), row.stride);
         EXPECT_EQ(element->GetIndexArray().GetValueType(), eFbxInteger);
     }
-    EXPECT_EQ(owner.elements.size(), rows.size());
+    EXPECT_EQ(owner->GetOwnedElementCount(), static_cast<int>(rows.size()));
 }
 
 TEST_F(LayerElementTest, TextureElementDefaults)
 {
-    FbxLayerElementTexture* textures = FbxLayerElementTexture::Create(owner.AsOwner(), "");
+    FbxLayerElementTexture* textures = FbxLayerElementTexture::Create(owner, "");
     EXPECT_EQ(textures->GetReferenceMode(), LE::eIndexToDirect);
     EXPECT_EQ(textures->GetAlpha(), 1.0);
     EXPECT_EQ(textures->GetBlendMode(), 0);
@@ -97,24 +98,24 @@ TEST_F(LayerElementTest, TextureElementDefaults)
 
 TEST_F(LayerElementTest, OwnerChangesMoveTheElementBetweenLists)
 {
-    FakeContainer other;
-    FbxLayerElementUV* uvs = FbxLayerElementUV::Create(owner.AsOwner(), "");
-    uvs->SetOwner(owner.AsOwner());
-    EXPECT_EQ(owner.elements.size(), 1u);
-    uvs->SetOwner(other.AsOwner());
-    EXPECT_TRUE(owner.elements.empty());
-    EXPECT_EQ(other.elements.size(), 1u);
+    FbxShape* other = owners.Shape();
+    FbxLayerElementUV* uvs = FbxLayerElementUV::Create(owner, "");
+    uvs->SetOwner(owner);
+    EXPECT_EQ(owner->GetOwnedElementCount(), 1);
+    uvs->SetOwner(other);
+    EXPECT_EQ(owner->GetOwnedElementCount(), 0);
+    EXPECT_EQ(other->GetOwnedElementCount(), 1);
     uvs->SetOwner(nullptr);
-    EXPECT_TRUE(other.elements.empty());
-    uvs->SetOwner(owner.AsOwner());
+    EXPECT_EQ(other->GetOwnedElementCount(), 0);
+    uvs->SetOwner(owner);
     uvs->Destroy();
-    EXPECT_TRUE(owner.elements.empty());
+    EXPECT_EQ(owner->GetOwnedElementCount(), 0);
 }
 
 TEST_F(LayerElementTest, AssignCopiesTheArraysTheReferenceModeUses)
 {
-    FbxLayerElementUV* source = FbxLayerElementUV::Create(owner.AsOwner(), "source");
-    FbxLayerElementUV* target = FbxLayerElementUV::Create(owner.AsOwner(), "target");
+    FbxLayerElementUV* source = FbxLayerElementUV::Create(owner, "source");
+    FbxLayerElementUV* target = FbxLayerElementUV::Create(owner, "target");
     source->GetDirectArray().Add(FbxVector2(1, 2));
     source->GetIndexArray().Add(0);
     source->GetIndexArray().Add(0);
@@ -137,9 +138,8 @@ TEST_F(LayerElementTest, AssignCopiesTheArraysTheReferenceModeUses)
 
 TEST_F(LayerElementTest, RemapByPolygonToByPolygonVertex)
 {
-    owner.isMesh = true;
-    owner.polygonSizes = {3, 4};
-    FbxLayerElementMaterial* materials = FbxLayerElementMaterial::Create(owner.AsOwner(), "");
+    FbxMesh* mesh = owners.Mesh({3, 4});
+    FbxLayerElementMaterial* materials = FbxLayerElementMaterial::Create(mesh, "");
     materials->SetMappingMode(LE::eByPolygon);
     materials->SetReferenceMode(LE::eIndexToDirect);
     materials->GetIndexArray().Add(5);
@@ -151,19 +151,18 @@ TEST_F(LayerElementTest, RemapByPolygonToByPolygonVertex)
     EXPECT_EQ(Values(materials->GetIndexArray()), (std::vector<int>{5, 5, 5, 7, 7, 7, 7}));
     EXPECT_EQ(materials->RemapIndexTo(LE::eByPolygon), -1);  // only ByPolygon converts
 
-    FbxLayerElementSmoothing* direct = FbxLayerElementSmoothing::Create(owner.AsOwner(), "");
+    FbxLayerElementSmoothing* direct = FbxLayerElementSmoothing::Create(mesh, "");
     EXPECT_EQ(direct->RemapIndexTo(LE::eByPolygonVertex), -1);
-    FakeContainer notMesh;
-    FbxLayerElementUV* uvs = FbxLayerElementUV::Create(notMesh.AsOwner(), "");
+    FbxLayerElementUV* uvs = FbxLayerElementUV::Create(owners.Shape(), "");
     uvs->SetReferenceMode(LE::eIndexToDirect);
     uvs->SetMappingMode(LE::eByPolygon);
     EXPECT_EQ(uvs->RemapIndexTo(LE::eByPolygonVertex), 0);
 }
 
 // The UV element of the issue: a two-character name, 2 UVs, 3 indices.
-FbxLayerElementUV* SampleUVs(FakeContainer& owner)
+FbxLayerElementUV* SampleUVs(FbxLayerContainer* owner)
 {
-    FbxLayerElementUV* uvs = FbxLayerElementUV::Create(owner.AsOwner(), "uv");
+    FbxLayerElementUV* uvs = FbxLayerElementUV::Create(owner, "uv");
     uvs->SetMappingMode(LE::eByPolygonVertex);
     uvs->SetReferenceMode(LE::eIndexToDirect);
     uvs->GetDirectArray().Add(FbxVector2(0.25, 0.5));
@@ -198,7 +197,7 @@ TEST_F(LayerElementTest, ContentOfAUVElement)
     EXPECT_EQ(At<int>(b, 60), 2);
     EXPECT_EQ(std::string(b.begin() + 64, b.end()), "uv");
 
-    FbxLayerElementUV* read = FbxLayerElementUV::Create(owner.AsOwner(), "");
+    FbxLayerElementUV* read = FbxLayerElementUV::Create(owner, "");
     stream.Rewind();
     ASSERT_TRUE(read->ContentReadFrom(stream));
     EXPECT_STREQ(read->GetName(), "uv");
@@ -217,7 +216,7 @@ TEST_F(LayerElementTest, ShortOrLyingContentFailsAsAWhole)
         SCOPED_TRACE(cut);
         MemoryStream stream;
         stream.bytes.assign(full.bytes.begin(), full.bytes.begin() + static_cast<long>(cut));
-        FbxLayerElementUV* uvs = FbxLayerElementUV::Create(owner.AsOwner(), "kept");
+        FbxLayerElementUV* uvs = FbxLayerElementUV::Create(owner, "kept");
         uvs->GetDirectArray().Add(FbxVector2(3, 3));
         EXPECT_FALSE(uvs->ContentReadFrom(stream));
         EXPECT_STREQ(uvs->GetName(), "kept");
@@ -231,7 +230,7 @@ TEST_F(LayerElementTest, ShortOrLyingContentFailsAsAWhole)
         MemoryStream stream = full;
         std::memcpy(stream.bytes.data(), &count, sizeof count);
         stream.Rewind();
-        FbxLayerElementUV* uvs = FbxLayerElementUV::Create(owner.AsOwner(), "");
+        FbxLayerElementUV* uvs = FbxLayerElementUV::Create(owner, "");
         EXPECT_FALSE(uvs->ContentReadFrom(stream));
     }
     // A short write is reported.
@@ -242,14 +241,12 @@ TEST_F(LayerElementTest, ShortOrLyingContentFailsAsAWhole)
 
 TEST_F(LayerElementTest, MaterialElementMirrorsTheNodesMaterials)
 {
-    int a = 0, b = 0, c = 0;
-    auto* m0 = reinterpret_cast<FbxSurfaceMaterial*>(&a);
-    auto* m1 = reinterpret_cast<FbxSurfaceMaterial*>(&b);
-    auto* m2 = reinterpret_cast<FbxSurfaceMaterial*>(&c);
-    FakeNode node{{m0, m1, m2}};
-    owner.nodes = {&node};
+    FbxSurfaceMaterial* m0 = owners.Material("m0");
+    FbxSurfaceMaterial* m1 = owners.Material("m1");
+    FbxSurfaceMaterial* m2 = owners.Material("m2");
+    FbxNode* node = owners.NodeWith(owner, {m0, m1, m2});
 
-    FbxLayerElementMaterial* materials = FbxLayerElementMaterial::Create(owner.AsOwner(), "");
+    FbxLayerElementMaterial* materials = FbxLayerElementMaterial::Create(owner, "");
     auto& direct = materials->GetDirectArray();
     // Not while objects are destroyed without recursion.
     FbxObject::SetNoRecursiveDestroy(true);
@@ -264,28 +261,26 @@ TEST_F(LayerElementTest, MaterialElementMirrorsTheNodesMaterials)
     ASSERT_NE(data, nullptr);
     std::swap(data[0], data[2]);
     direct.Release(&data);
-    EXPECT_EQ(node.materials, (std::vector<FbxSurfaceMaterial*>{m2, m1, m0}));
+    EXPECT_EQ(MaterialsOf(node), (std::vector<FbxSurfaceMaterial*>{m2, m1, m0}));
 
     // A material dropped from the array stays on the node, after the others.
     FbxSurfaceMaterial* removed = direct.RemoveAt(0);
     EXPECT_EQ(removed, m2);
-    EXPECT_EQ(node.materials, (std::vector<FbxSurfaceMaterial*>{m1, m0, m2}));
+    EXPECT_EQ(MaterialsOf(node), (std::vector<FbxSurfaceMaterial*>{m1, m0, m2}));
 
     // Another instance without a node changes nothing.
     materials->SetInstance(1);
     direct.Clear();
     EXPECT_EQ(direct.GetCount(), 0);
-    EXPECT_EQ(node.materials.size(), 3u);
+    EXPECT_EQ(node->GetMaterialCount(), 3);
 }
 
 TEST_F(LayerElementTest, MaterialContentHoldsIndicesNotAddresses)
 {
-    int a = 0, b = 0;
-    auto* m0 = reinterpret_cast<FbxSurfaceMaterial*>(&a);
-    auto* m1 = reinterpret_cast<FbxSurfaceMaterial*>(&b);
-    FakeNode node{{m0, m1}};
-    owner.nodes = {&node};
-    FbxLayerElementMaterial* materials = FbxLayerElementMaterial::Create(owner.AsOwner(), "");
+    FbxSurfaceMaterial* m0 = owners.Material("m0");
+    FbxSurfaceMaterial* m1 = owners.Material("m1");
+    FbxNode* node = owners.NodeWith(owner, {m0, m1});
+    FbxLayerElementMaterial* materials = FbxLayerElementMaterial::Create(owner, "");
     ASSERT_EQ(materials->GetDirectArray().GetCount(), 2);  // filled from the node
     materials->GetDirectArray().Add(m1);
     ASSERT_EQ(Values(materials->GetDirectArray()), (std::vector<FbxSurfaceMaterial*>{m0, m1, m1}));
@@ -298,16 +293,16 @@ TEST_F(LayerElementTest, MaterialContentHoldsIndicesNotAddresses)
     EXPECT_EQ(At<int>(stream.bytes, 12), 1);
     EXPECT_EQ(At<int>(stream.bytes, 16), 0);  // index count right after three 4-byte entries
 
-    FbxLayerElementMaterial* read = FbxLayerElementMaterial::Create(owner.AsOwner(), "");
+    FbxLayerElementMaterial* read = FbxLayerElementMaterial::Create(owner, "");
     stream.Rewind();
     ASSERT_TRUE(read->ContentReadFrom(stream));
     EXPECT_EQ(Values(read->GetDirectArray()), (std::vector<FbxSurfaceMaterial*>{m0, m1, m1}));
-    EXPECT_EQ(node.materials, (std::vector<FbxSurfaceMaterial*>{m0, m1}));
+    // The node follows the array read, as after any write: m1 is connected twice.
+    EXPECT_EQ(MaterialsOf(node), (std::vector<FbxSurfaceMaterial*>{m0, m1, m1}));
 
     // Without a node a reference has no index and reads back as null.
-    FakeContainer lonely;
-    FbxLayerElementTexture* textures = FbxLayerElementTexture::Create(lonely.AsOwner(), "");
-    textures->GetDirectArray().Add(reinterpret_cast<FbxTexture*>(&a));
+    FbxLayerElementTexture* textures = FbxLayerElementTexture::Create(owners.Shape(), "");
+    textures->GetDirectArray().Add(FbxFileTexture::Create(owners.manager, "texture"));
     MemoryStream textureStream;
     ASSERT_TRUE(textures->ContentWriteTo(textureStream));
     EXPECT_EQ(At<int>(textureStream.bytes, 4), -1);

@@ -13,9 +13,9 @@ using LE = FbxLayerElement;
 class LayerTest : public ::testing::Test
 {
 protected:
-    FakeLinks links;
-    FakeContainer owner;
-    FbxLayer layer{owner.AsOwner()};
+    LayerOwners owners;
+    FbxMesh* owner = owners.Mesh();
+    FbxLayer layer{owner};
 };
 
 std::vector<int> Channels(const FbxLayer& layer)
@@ -26,13 +26,13 @@ std::vector<int> Channels(const FbxLayer& layer)
 
 TEST_F(LayerTest, TypeSixAndChannelFourteenShareTheUVSlot)
 {
-    FbxLayerElementUV* uvs = FbxLayerElementUV::Create(owner.AsOwner(), "");
+    FbxLayerElementUV* uvs = FbxLayerElementUV::Create(owner, "");
     layer.SetUVs(uvs, LE::eTextureDiffuse);
     EXPECT_EQ(layer.GetLayerElementOfType(LE::eUV), uvs);
     EXPECT_EQ(layer.GetUVs(LE::eTextureDiffuse), uvs);
     EXPECT_EQ(layer.GetUVs(LE::eUV), nullptr);
 
-    FbxLayerElementUV* other = FbxLayerElementUV::Create(owner.AsOwner(), "");
+    FbxLayerElementUV* other = FbxLayerElementUV::Create(owner, "");
     layer.SetUVs(other, LE::eTextureDiffuseFactor);
     EXPECT_EQ(layer.GetLayerElementOfType(LE::eUV), uvs);
     layer.SetLayerElementOfType(other, LE::eUV);
@@ -79,23 +79,23 @@ TEST_F(LayerTest, CreationByType)
         ASSERT_NE(element, nullptr);
         EXPECT_TRUE(row.isKind(element));
         EXPECT_STREQ(element->GetName(), "");
-        EXPECT_EQ(element->GetOwner(), owner.AsOwner());
+        EXPECT_EQ(element->GetOwner(), owner);
         EXPECT_EQ(layer.GetLayerElementOfType(row.type, row.isUV), element);
     }
     EXPECT_NE(layer.GetVertexCrease(), layer.GetEdgeCrease());
     EXPECT_EQ(layer.GetTextures(LE::eTextureDiffuse)->GetDataType(), &FbxLayerElementTextureDT);
 
-    size_t made = owner.elements.size();
+    const int made = owner->GetOwnedElementCount();
     EXPECT_EQ(layer.CreateLayerElementOfType(LE::eUserData), nullptr);
     EXPECT_EQ(layer.CreateLayerElementOfType(LE::eUnknown), nullptr);
     EXPECT_EQ(layer.CreateLayerElementOfType(31), nullptr);
     EXPECT_EQ(layer.CreateLayerElementOfType(31, true), nullptr);
-    EXPECT_EQ(owner.elements.size(), made);
+    EXPECT_EQ(owner->GetOwnedElementCount(), made);
 }
 
 TEST_F(LayerTest, SetTexturesTakesOnlyTheTextureChannels)
 {
-    FbxLayerElementTexture* textures = FbxLayerElementTexture::Create(owner.AsOwner(), "");
+    FbxLayerElementTexture* textures = FbxLayerElementTexture::Create(owner, "");
     for (int channel : {-1, 0, 6, 13, 31, 1000})
         layer.SetTextures(channel, textures);
     for (int type = 0; type < LE::eTypeCount; ++type)
@@ -129,9 +129,9 @@ TEST_F(LayerTest, ClearDestroysEveryElementOnce)
     layer.CreateLayerElementOfType(LE::eMaterial);
     layer.CreateLayerElementOfType(LE::eTextureBump);
     layer.CreateLayerElementOfType(LE::eTextureBump, true);
-    EXPECT_EQ(owner.elements.size(), 5u);
+    EXPECT_EQ(owner->GetOwnedElementCount(), 5);
     layer.Clear();
-    EXPECT_TRUE(owner.elements.empty());
+    EXPECT_EQ(owner->GetOwnedElementCount(), 0);
     for (int type = 0; type < LE::eTypeCount; ++type)
     {
         EXPECT_EQ(layer.GetLayerElementOfType(type, false), nullptr) << type;
@@ -156,16 +156,16 @@ TEST_F(LayerTest, CopyMakesOwnElementsWithNamesModesAndArrays)
     textures->SetBlendMode(2);
     layer.SetTextures(LE::eTextureDiffuse, textures);
 
-    FakeContainer other;
-    FbxLayer copy(other.AsOwner());
+    FbxMesh* other = owners.Mesh();
+    FbxLayer copy(other);
     copy = layer;
-    EXPECT_EQ(other.elements.size(), 3u);
+    EXPECT_EQ(other->GetOwnedElementCount(), 3);
     ASSERT_NE(copy.GetNormals(), nullptr);
     EXPECT_NE(copy.GetNormals(), normals);
     EXPECT_STREQ(copy.GetNormals()->GetName(), "normals");
     EXPECT_EQ(copy.GetNormals()->GetMappingMode(), LE::eByPolygonVertex);
     EXPECT_EQ(copy.GetNormals()->GetDirectArray().GetAt(0), FbxVector4(0, 1, 0, 0));
-    EXPECT_EQ(copy.GetNormals()->GetOwner(), other.AsOwner());
+    EXPECT_EQ(copy.GetNormals()->GetOwner(), other);
     ASSERT_NE(copy.GetUVs(), nullptr);
     EXPECT_EQ(copy.GetLayerElementOfType(LE::eUV), copy.GetUVs());
     EXPECT_STREQ(copy.GetUVs()->GetName(), "map1");
@@ -178,16 +178,16 @@ TEST_F(LayerTest, CopyMakesOwnElementsWithNamesModesAndArrays)
 
     // Copying again replaces the copies; copying itself changes nothing.
     copy = layer;
-    EXPECT_EQ(other.elements.size(), 3u);
+    EXPECT_EQ(other->GetOwnedElementCount(), 3);
     layer = layer;
     EXPECT_EQ(layer.GetNormals(), normals);
 
     // A type-6 element without a channel-14 UV set is not copied.
-    FbxLayer lone(owner.AsOwner());
-    lone.SetLayerElementOfType(FbxLayerElementUV::Create(owner.AsOwner(), ""), LE::eUV);
+    FbxLayer lone(owner);
+    lone.SetLayerElementOfType(FbxLayerElementUV::Create(owner, ""), LE::eUV);
     copy = lone;
     EXPECT_EQ(copy.GetLayerElementOfType(LE::eUV), nullptr);
-    EXPECT_TRUE(other.elements.empty());
+    EXPECT_EQ(other->GetOwnedElementCount(), 0);
 }
 
 TEST_F(LayerTest, UserDataColumnsAreCopiedAndStreamedByValue)
@@ -198,7 +198,7 @@ TEST_F(LayerTest, UserDataColumnsAreCopiedAndStreamedByValue)
     FbxArray<const char*> names;
     names.Add("weights");
     names.Add("notes");
-    FbxLayerElementUserData* userData = FbxLayerElementUserData::Create(owner.AsOwner(), "ud", 7, types, names);
+    FbxLayerElementUserData* userData = FbxLayerElementUserData::Create(owner, "ud", 7, types, names);
     ASSERT_NE(userData, nullptr);
     layer.SetUserData(userData);
     EXPECT_EQ(userData->GetDirectArrayCount(), 2);
@@ -209,8 +209,7 @@ TEST_F(LayerTest, UserDataColumnsAreCopiedAndStreamedByValue)
     double w = 0.75;
     column->Add(&w, eFbxNumber);
 
-    FakeContainer other;
-    FbxLayer copy(other.AsOwner());
+    FbxLayer copy(owners.Mesh());
     copy = layer;
     FbxLayerElementUserData* copied = copy.GetUserData();
     ASSERT_NE(copied, nullptr);
@@ -231,7 +230,7 @@ TEST_F(LayerTest, UserDataColumnsAreCopiedAndStreamedByValue)
     // Content of other columns does not fit.
     FbxArray<FbxDataType> oneType;
     oneType.Add(FbxNumberDT);
-    FbxLayerElementUserData* narrow = FbxLayerElementUserData::Create(owner.AsOwner(), "", 1, oneType, FbxArray<const char*>());
+    FbxLayerElementUserData* narrow = FbxLayerElementUserData::Create(owner, "", 1, oneType, FbxArray<const char*>());
     stream.Rewind();
     EXPECT_FALSE(narrow->ContentReadFrom(stream));
 }
@@ -253,16 +252,16 @@ void FillLayer(FbxLayer& layer)
 
 TEST_F(LayerTest, ContentRoundTripAndStepChecks)
 {
-    int a = 0, b = 0;
-    FakeNode node{{reinterpret_cast<FbxSurfaceMaterial*>(&a), reinterpret_cast<FbxSurfaceMaterial*>(&b)}};
-    owner.nodes = {&node};
+    FbxSurfaceMaterial* m0 = owners.Material("m0");
+    FbxSurfaceMaterial* m1 = owners.Material("m1");
+    owners.NodeWith(owner, {m0, m1});
     FillLayer(layer);
     MemoryStream stream;
     ASSERT_TRUE(layer.ContentWriteTo(stream));
 
-    FakeContainer readOwner;
-    readOwner.nodes = {&node};
-    FbxLayer read(readOwner.AsOwner());
+    FbxMesh* readOwner = owners.Mesh();
+    owners.NodeWith(readOwner, {m0, m1});
+    FbxLayer read(readOwner);
     stream.Rewind();
     ASSERT_TRUE(read.ContentReadFrom(stream));
     EXPECT_EQ(stream.position, static_cast<long long>(stream.bytes.size()));
@@ -278,7 +277,7 @@ TEST_F(LayerTest, ContentRoundTripAndStepChecks)
     EXPECT_EQ(read.GetMaterials()->GetDirectArray().GetCount(), 2);
     ASSERT_NE(read.GetUVs(LE::eTextureEmissive), nullptr);
     EXPECT_STREQ(read.GetUVs(LE::eTextureEmissive)->GetName(), "emissive uv");
-    EXPECT_EQ(readOwner.elements.size(), 4u);
+    EXPECT_EQ(readOwner->GetOwnedElementCount(), 4);
 
     // Any cut fails before a slot changes.
     for (size_t cut : {size_t{0}, size_t{4}, size_t{5}, size_t{40}, stream.bytes.size() / 2, stream.bytes.size() - 1})
@@ -286,10 +285,10 @@ TEST_F(LayerTest, ContentRoundTripAndStepChecks)
         SCOPED_TRACE(cut);
         MemoryStream shortStream;
         shortStream.bytes.assign(stream.bytes.begin(), stream.bytes.begin() + static_cast<long>(cut));
-        FakeContainer cutOwner;
-        FbxLayer target(cutOwner.AsOwner());
+        FbxMesh* cutOwner = owners.Mesh();
+        FbxLayer target(cutOwner);
         EXPECT_FALSE(target.ContentReadFrom(shortStream));
-        EXPECT_TRUE(cutOwner.elements.empty());
+        EXPECT_EQ(cutOwner->GetOwnedElementCount(), 0);
     }
 
     // A record out of step (another type, or a presence byte other than 0 or 1) fails.
@@ -298,10 +297,10 @@ TEST_F(LayerTest, ContentRoundTripAndStepChecks)
         MemoryStream bad = stream;
         bad.bytes[at] = 9;
         bad.Rewind();
-        FakeContainer badOwner;
-        FbxLayer target(badOwner.AsOwner());
+        FbxMesh* badOwner = owners.Mesh();
+        FbxLayer target(badOwner);
         EXPECT_FALSE(target.ContentReadFrom(bad));
-        EXPECT_TRUE(badOwner.elements.empty());
+        EXPECT_EQ(badOwner->GetOwnedElementCount(), 0);
     }
 
     // A short write is reported.
@@ -316,7 +315,7 @@ TEST_F(LayerTest, UserDataRecordWithoutASlotIsReadOverAndLeft)
     types.Add(FbxIntegerDT);
     FbxArray<const char*> names;
     names.Add("ids");
-    FbxLayerElementUserData* userData = FbxLayerElementUserData::Create(owner.AsOwner(), "ud", 1, types, names);
+    FbxLayerElementUserData* userData = FbxLayerElementUserData::Create(owner, "ud", 1, types, names);
     int id = 5;
     userData->GetDirectArrayVoid(0)->Add(&id, eFbxInteger);
     layer.SetUserData(userData);
@@ -324,8 +323,7 @@ TEST_F(LayerTest, UserDataRecordWithoutASlotIsReadOverAndLeft)
 
     MemoryStream stream;
     ASSERT_TRUE(layer.ContentWriteTo(stream));
-    FakeContainer readOwner;
-    FbxLayer read(readOwner.AsOwner());
+    FbxLayer read(owners.Mesh());
     stream.Rewind();
     ASSERT_TRUE(read.ContentReadFrom(stream));
     EXPECT_EQ(read.GetUserData(), nullptr);
