@@ -46,6 +46,22 @@ struct TempFolder
     fs::path path;
 };
 
+// A scene whose document is "hero.fbx" in the folder.
+FbxScene* SceneIn(FbxManager* manager, const TempFolder& folder)
+{
+    FbxScene* scene = FbxScene::Create(manager, "");
+    scene->GetDocumentInfo()->Url.Set(FbxString((folder.path / "hero.fbx").string().c_str()));
+    return scene;
+}
+
+FbxFileTexture* FileTexture(FbxScene* scene, const char* name, const std::string& fileName, const char* relative)
+{
+    FbxFileTexture* texture = FbxFileTexture::Create(scene, name);
+    texture->SetFileName(fileName.c_str());
+    texture->SetRelativeFileName(relative);
+    return texture;
+}
+
 std::string ReadText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -218,16 +234,12 @@ TEST_F(TextureMediaTest, MediaCopiesStayInsideTheCallersFolder)
     ASSERT_FALSE(output.path.empty());
     source.Write("maps/skin.png", "skin bytes");
     output.Write("kept.png", "the user's file");
-    FbxScene* scene = FbxScene::Create(manager, "");
-    scene->GetDocumentInfo()->Url.Set(FbxString((source.path / "hero.fbx").string().c_str()));
+    FbxScene* scene = SceneIn(manager, source);
 
     auto* processor = FbxProcessorXRefCopy::Create(manager, "");
     processor->OutputFolder.Set(FbxString(output.path.string().c_str()));
     auto textureWith = [&](const char* name, const char* relative) {
-        FbxFileTexture* texture = FbxFileTexture::Create(scene, name);
-        texture->SetFileName("maps/skin.png");
-        texture->SetRelativeFileName(relative);
-        return texture;
+        return FileTexture(scene, name, "maps/skin.png", relative);
     };
     FbxFileTexture* good = textureWith("good", "maps/skin.png");
     FbxFileTexture* climbing = textureWith("climbing", "../escape/skin.png");
@@ -263,17 +275,10 @@ TEST_F(TextureMediaTest, ExternalMediaIsCopiedOnlyWhileTheSettingIsOn)
     ASSERT_FALSE(elsewhere.path.empty());
     source.Write("maps/own.png", "own bytes");
     elsewhere.Write("far.png", "far bytes");
-    FbxScene* scene = FbxScene::Create(manager, "");
-    scene->GetDocumentInfo()->Url.Set(FbxString((source.path / "hero.fbx").string().c_str()));
-    auto textureWith = [&](const char* name, const std::string& fileName, const char* relative) {
-        FbxFileTexture* texture = FbxFileTexture::Create(scene, name);
-        texture->SetFileName(fileName.c_str());
-        texture->SetRelativeFileName(relative);
-        return texture;
-    };
-    FbxFileTexture* own = textureWith("own", "maps/own.png", "maps/own.png");
-    FbxFileTexture* far = textureWith("far", (elsewhere.path / "far.png").string(), "");
-    FbxFileTexture* climbing = textureWith("climbing", "maps/own.png", "../escape.png");
+    FbxScene* scene = SceneIn(manager, source);
+    FbxFileTexture* own = FileTexture(scene, "own", "maps/own.png", "maps/own.png");
+    FbxFileTexture* far = FileTexture(scene, "far", (elsewhere.path / "far.png").string(), "");
+    FbxFileTexture* climbing = FileTexture(scene, "climbing", "maps/own.png", "../escape.png");
     scene->ResolveMediaPaths();
 
     const struct
