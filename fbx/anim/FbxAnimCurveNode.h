@@ -31,11 +31,9 @@ public:
     // "Lcl Translation", "Lcl Rotation", "Lcl Scaling" give "T", "R", "S".
     static const char* GetShortName(const char* name);
 
-    int GetKind() const { return mKind; }
     void SetKindFromDataType(const FbxDataType& type);
 
     // Channels.
-    unsigned GetChannelCountMember() const { return mChannelCount; }
     int GetChannelsCount() const;
     FbxProperty GetChannel(int index) const;
     FbxProperty GetChannel(const char* name) const;

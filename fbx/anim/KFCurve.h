@@ -143,8 +143,6 @@ public:
     int KeyGetConstantMode(int index) const { return static_cast<int>(Flags(index) & KFCurveFlag::ConstantMask); }
     int KeyGetTangentMode(int index, bool withGeneric = false) const;
     int KeyGetWeightedMode(int index) const { return static_cast<int>(Flags(index) & KFCurveFlag::WeightedMask); }
-    int KeyGetVelocityMode(int index) const { return static_cast<int>(Flags(index) & KFCurveFlag::VelocityMask); }
-    uint32_t KeyGetFlags(int index) const { return Flags(index); }
     float KeyGetDataFloat(int index, int word) const;
     KFCurveKey KeyGet(int index) const;
     KFCurveKeyEntry& KeyGetEntry(int index) { return Entry(index); }
@@ -182,13 +180,9 @@ public:
     uint32_t GetModificationCount() const { return mModificationCount; }
     int GetKeyChangeCount() const { return static_cast<int>(mModificationCount & 0xFFFFu); }
     void AddModificationCount(uint32_t n) { mModificationCount += n; }
-    const KFCurveChangeRecord& GetChangeRecord() const { return mChange; }
-    uint32_t GetState() const { return mState; }
-    int GetEditNesting() const { return mEditNesting; }
 
     void SetMergeAttributes(bool on) { SetState(0x2, on); }
     void SetMergeThreshold(int n) { mMergeThreshold = n <= 2 ? 2 : n; }
-    int GetMergeThreshold() const { return mMergeThreshold; }
     void SetCompactionHoldA(bool on) { SetState(0x4, on); }
     bool GetCompactionHoldA() const { return (mState & 0x4) != 0; }
     void SetCompactionHoldB(bool on) { SetState(0x8, on); }

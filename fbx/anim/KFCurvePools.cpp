@@ -104,14 +104,6 @@ void* FbxItemPool::Allocate()
     return nullptr;
 }
 
-void* FbxItemPool::AllocateUncounted()
-{
-    void* item = Pop();
-    if (item)
-        return item;
-    return mItemSize ? FbxMemAlloc(mItemSize) : nullptr;
-}
-
 void FbxItemPool::Release(void* item)
 {
     if (!item)
@@ -229,7 +221,6 @@ void KFCurveKeyBlockPool::Fill()
 
 void* KFCurveKeyBlockPool::Take()
 {
-    ++mOutstanding;
     Cell* cell = mHead;
     if (!cell)
         return NewBlock();
@@ -248,7 +239,6 @@ void KFCurveKeyBlockPool::Give(void* block)
 {
     if (!block)
         return;
-    --mOutstanding;
     memset(block, 0, static_cast<size_t>(mBlockSize));
     if (mPooled < mTarget)
         Enqueue(block);
@@ -370,18 +360,6 @@ void KFCurveFreeBlock(void* block, size_t size)
     }
     FbxMemFree(block);
     KFCurveCountBytes(-static_cast<int64_t>(size));
-}
-
-void KFCurveSetKeyBlockPoolTarget(int target)
-{
-    if (gKeyBlockPool)
-        gKeyBlockPool->SetTarget(target);
-}
-
-void KFCurveDrainKeyBlockPool()
-{
-    if (gKeyBlockPool)
-        gKeyBlockPool->Drain();
 }
 
 void KFCurveAttrAddRef(KFCurveKeyAttr* attr)

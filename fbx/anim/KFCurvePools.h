@@ -22,14 +22,9 @@ public:
     // A free item (free count - 1), else a new one while the pool may grow;
     // null when it may not or the allocation fails.
     void* Allocate();
-    // Takes an item without changing the free count.
-    void* AllocateUncounted();
     void Release(void* item);
     // Frees every item held.
     void Drain();
-
-    size_t GetItemSize() const { return mItemSize; }
-    int64_t GetFreeCount() const { return mFreeCount.load(std::memory_order_relaxed); }
 
 private:
     void* Pop();
@@ -88,8 +83,6 @@ public:
     int GetBlockSize() const { return mBlockSize; }
     int GetTarget() const { return mTarget; }
     int GetPooledCount() const { return mPooled; }
-    // Blocks handed out and not given back.
-    int64_t GetOutstandingCount() const { return mOutstanding; }
 
 private:
     struct Cell
@@ -108,7 +101,6 @@ private:
     int mTarget = 0;
     int mBlockSize = 0;
     int mPooled = 0;
-    int64_t mOutstanding = 0;
 };
 
 // Globals of the curve engine (null while absent).
@@ -125,10 +117,6 @@ void KFCurveCountBytes(int64_t delta);
 void* KFCurveAllocBlock(size_t size);
 // Back to the pool when size equals its block size, else freed; null ignored.
 void KFCurveFreeBlock(void* block, size_t size);
-
-// The global pool's target and drain.
-void KFCurveSetKeyBlockPoolTarget(int target);
-void KFCurveDrainKeyBlockPool();
 
 // Attribute reference helpers: release drops one reference and returns the
 // attribute to the pool at 0.

@@ -273,10 +273,6 @@ TEST_F(AnimEvaluatorTest, CurveNodeChannelOperations)
     EXPECT_STREQ(FbxAnimCurveNode::GetShortName(nullptr), "");
     EXPECT_STREQ(FbxAnimCurveNode::GetShortName("Lcl Scaling"), "S");
     EXPECT_STREQ(FbxAnimCurveNode::GetShortName("Roll"), "Roll");
-    node->SetKindFromDataType(FbxLocalQuaternionDT);
-    EXPECT_EQ(node->GetKind(), 4);
-    node->SetKindFromDataType(FbxNumberDT);
-    EXPECT_EQ(node->GetKind(), 0);
 
     FbxArray<FbxAnimCurveNode*> found;
     found.Add(node);

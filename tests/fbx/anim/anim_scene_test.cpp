@@ -61,7 +61,6 @@ TEST_F(AnimSceneTest, GetCurveMakesNodeAndCurveOnceWithTheCurrentValues)
     FbxAnimCurveNode* node = translation.GetCurveNode(mLayer);
     ASSERT_NE(node, nullptr);
     EXPECT_STREQ(node->GetName(), "T");
-    EXPECT_EQ(node->GetKind(), FbxAnimCurveNode::eKindTranslation);
     ASSERT_EQ(node->GetChannelsCount(), 3);
     const char* names[] = {"X", "Y", "Z"};
     for (int i = 0; i < 3; ++i) {
@@ -91,7 +90,6 @@ TEST_F(AnimSceneTest, GetCurveMakesNodeAndCurveOnceWithTheCurrentValues)
     ASSERT_NE(rx, nullptr);
     FbxAnimCurveNode* r = rotation.GetCurveNode(mLayer);
     EXPECT_EQ(r->FindCurveNode("Lcl Rotation"), r);
-    EXPECT_EQ(r->GetKind(), FbxAnimCurveNode::eKindRotation);
 }
 
 TEST_F(AnimSceneTest, TwoStacksGiveDistinctCurveNodesForOneBone)
@@ -147,7 +145,6 @@ TEST_F(AnimSceneTest, SingleValuePropertiesGetOneChannelOfTheirOwnType)
     FbxAnimCurveNode* node = flag.GetCurveNode(mLayer, true);
     ASSERT_NE(node, nullptr);
     EXPECT_STREQ(node->GetName(), "Flag");
-    EXPECT_EQ(node->GetKind(), FbxAnimCurveNode::eKindOther);
     ASSERT_EQ(node->GetChannelsCount(), 1);
     EXPECT_EQ(node->GetChannel(0).GetName(), FbxString("Flag"));
     EXPECT_EQ(node->GetChannel(0).GetPropertyDataType().GetType(), int(eFbxBool));

@@ -13,7 +13,7 @@ TEST(CurveEdit, AddingAtAnExistingTimeReplaces)
     EXPECT_EQ(curve->KeyAdd(Sec(1.0), key, &last), 1);
     EXPECT_EQ(curve->KeyGetCount(), 2);
     EXPECT_EQ(curve->KeyGetValue(1), 7.0f);
-    EXPECT_EQ(curve->KeyGetFlags(1), 0x2108u);
+    EXPECT_EQ(curve->KeyGet(1).mFlags, 0x2108u);
 }
 
 TEST(CurveEdit, InsertAtZeroWithAFullBlock)
@@ -42,7 +42,7 @@ TEST(CurveEdit, InsertAtZeroWithAFullBlock)
         EXPECT_EQ(curve->KeyGetTime(i), Sec(i)) << i;
         EXPECT_EQ(curve->KeyGetValue(i), i == 0 ? 0.5f : static_cast<float>(i)) << i;
     }
-    EXPECT_EQ(curve->KeyGetFlags(0), 0x2108u);
+    EXPECT_EQ(curve->KeyGet(0).mFlags, 0x2108u);
     ASSERT_FALSE(log.records.empty());
     EXPECT_TRUE(log.records.back().mFlags & 0x810u);
     EXPECT_EQ(log.records.back().mFirstIndex, 0);
@@ -176,9 +176,9 @@ TEST(CurveEdit, AttributeSetters)
     curve->CallbackRegister(&ChangeLog::Callback, &log);
 
     curve->KeySetTangentMode(0, KFCurveFlag::TangeantAuto, true);
-    EXPECT_EQ(curve->KeyGetFlags(0), 0x108u);
+    EXPECT_EQ(curve->KeyGet(0).mFlags, 0x108u);
     curve->KeySetTangentMode(0, KFCurveFlag::TangeantAuto);
-    EXPECT_EQ(curve->KeyGetFlags(0), 0x2108u);
+    EXPECT_EQ(curve->KeyGet(0).mFlags, 0x2108u);
 
     curve->KeySetDataValue(0, KFCurveData::RightWeight, 1.5f);
     EXPECT_EQ(curve->KeyGetEntry(0).mAttr->GetRightWeightStored(), 9899);
@@ -193,7 +193,7 @@ TEST(CurveEdit, AttributeSetters)
     curve->KeySetTangentWeightMode(0, 0x3000000, 0x1000000);
     EXPECT_EQ(curve->KeyGetWeightedMode(0), 0x1000000);
     curve->KeySetTangentVelocityMode(0, 0x30000000, 0x30000000);
-    EXPECT_EQ(curve->KeyGetVelocityMode(0), 0x30000000);
+    EXPECT_EQ(static_cast<int>(curve->KeyGet(0).mFlags & KFCurveFlag::VelocityMask), 0x30000000);
 
     // Scaling tangents: factor 1 records nothing; user slopes scale.
     seen = log.records.size();
@@ -207,13 +207,13 @@ TEST(CurveEdit, AttributeSetters)
     EXPECT_EQ(curve->KeyGetDataFloat(0, 1), 6.0f);
 
     curve->KeySetTCB(1, Sec(1.0), 5.0f, 0.5f, 0.25f, -0.5f);
-    EXPECT_EQ(curve->KeyGetFlags(1), 0x208u);
+    EXPECT_EQ(curve->KeyGet(1).mFlags, 0x208u);
     EXPECT_EQ(curve->KeyGetValue(1), 5.0f);
     EXPECT_EQ(curve->KeyGetDataFloat(1, 2), -0.5f);
 
     curve->KeySetAll(1, Sec(1.0), 6.0f, KFCurveFlag::Cubic, KFCurveFlag::TangeantUser, 1.0f, 2.0f, 0x1000000,
                      0.5f, 0.5f, 0.0f, 0.0f);
-    EXPECT_EQ(curve->KeyGetFlags(1), 0x1000408u);
+    EXPECT_EQ(curve->KeyGet(1).mFlags, 0x1000408u);
     EXPECT_EQ(curve->KeyGetValue(1), 6.0f);
 
     curve->KeySetBreak(1, true);
@@ -241,7 +241,7 @@ TEST(CurveEdit, AllKeysInterpolationKeepsSlopes)
     EXPECT_FLOAT_EQ(curve->KeyGetLeftDerivative(1), 2.0f);
     EXPECT_FLOAT_EQ(curve->KeyGetRightDerivative(1), 2.0f);
     EXPECT_FLOAT_EQ(curve->KeyGetLeftDerivative(2), 0.0f);
-    EXPECT_EQ(curve->KeyGetFlags(1) & KFCurveFlag::TangeantShowMask, 0u);
+    EXPECT_EQ(curve->KeyGet(1).mFlags & KFCurveFlag::TangeantShowMask, 0u);
 }
 
 TEST(CurveEdit, CopiesShareAttributes)

@@ -138,7 +138,7 @@ TEST(CurveEvaluate, ConstantNextJumpsAtOnce)
     CurvePtr curve = NewCurve();
     AddKey(*curve, 0.0, 1.0f, KFCurveFlag::Constant);
     AddKey(*curve, 1.0, 3.0f, KFCurveFlag::Constant);
-    EXPECT_EQ(curve->KeyGetFlags(0), 0x2102u);
+    EXPECT_EQ(curve->KeyGet(0).mFlags, 0x2102u);
     EXPECT_EQ(curve->Evaluate(Sec(0.001)), 3.0f);
     EXPECT_EQ(curve->Evaluate(Sec(0.999)), 3.0f);
     EXPECT_EQ(curve->Evaluate(Sec(0.0)), 1.0f);
@@ -296,7 +296,7 @@ TEST(CurveEvaluate, TCBKeys)
     // Weights do not apply to TCB keys.
     curve->KeySetRightTangentWeight(1, 0.9f);
     EXPECT_EQ(curve->KeyGetDataFloat(1, 2), 0.0f);
-    EXPECT_EQ(curve->KeyGetFlags(1), 0x208u);
+    EXPECT_EQ(curve->KeyGet(1).mFlags, 0x208u);
 }
 
 TEST(CurveEvaluate, ExtremaOfASegment)

@@ -46,7 +46,7 @@ TEST(CurveSpan, InsertKeepsTheShape)
     empty->SetDefaultValue(4.0f);
     EXPECT_EQ(empty->KeyInsertKeepShape(Sec(1.0)), 0);
     EXPECT_EQ(empty->KeyGetValue(0), 4.0f);
-    EXPECT_EQ(empty->KeyGetFlags(0), 0x2108u);
+    EXPECT_EQ(empty->KeyGet(0).mFlags, 0x2108u);
 }
 
 TEST(CurveSpan, KeyingAtTheCachedTime)

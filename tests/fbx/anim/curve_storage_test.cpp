@@ -16,9 +16,7 @@ TEST(CurveStorage, NewCurve)
     EXPECT_EQ(curve->GetPreExtrapolationCount(), 0);
     EXPECT_EQ(curve->GetPostExtrapolation(), 1);
     EXPECT_EQ(curve->GetPostExtrapolationCount(), 0);
-    EXPECT_EQ(curve->GetState(), 3u);
     EXPECT_FALSE(curve->HasEvaluationCache());
-    EXPECT_EQ(curve->GetMergeThreshold(), 16);
     EXPECT_EQ(KFCurve::GetMinimumKeySpacing().Get(), 461861);
     EXPECT_TRUE(curve->CheckBlockTable());
 }
@@ -83,7 +81,7 @@ TEST(CurveStorage, KeySetKeepsTimeOrder)
     key.Set(Sec(1.5), 9.0f);
     EXPECT_TRUE(curve->KeySet(1, key));
     EXPECT_EQ(curve->KeyGetValue(1), 9.0f);
-    EXPECT_EQ(curve->KeyGetFlags(1), 0x2108u);
+    EXPECT_EQ(curve->KeyGet(1).mFlags, 0x2108u);
     // Beyond the count nothing is written; at the count the key is appended.
     key.Set(Sec(9.0), 1.0f);
     EXPECT_FALSE(curve->KeySet(5, key));
@@ -112,8 +110,6 @@ TEST(CurveStorage, ModificationBlockDeliversOneRecord)
     EXPECT_EQ(log.records[0].mFirstIndex, 3);
     EXPECT_EQ(log.records[0].mLastIndex, 7);
     EXPECT_EQ(log.records[0].mCount, 2);
-    EXPECT_EQ(curve->GetChangeRecord().mCount, 0);
-    EXPECT_EQ(curve->GetChangeRecord().mFirstIndex, -1);
 
     // Outside a block each change arrives at once.
     log.records.clear();
@@ -186,8 +182,8 @@ TEST(CurveStorage, AttributeSetSharingAndUnsharing)
     curve->KeySetTangentMode(1, KFCurveFlag::TangeantUser);
     EXPECT_NE(curve->KeyGetEntry(1).mAttr, shared);
     EXPECT_EQ(shared->mRefCount, 1u);
-    EXPECT_EQ(curve->KeyGetFlags(0), 0x2108u);
-    EXPECT_EQ(curve->KeyGetFlags(1), 0x408u);
+    EXPECT_EQ(curve->KeyGet(0).mFlags, 0x2108u);
+    EXPECT_EQ(curve->KeyGet(1).mFlags, 0x408u);
     ASSERT_EQ(log.records.size(), 1u);
     EXPECT_EQ(log.records[0].mFlags, 0x8010u);
 
@@ -198,8 +194,8 @@ TEST(CurveStorage, AttributeSetSharingAndUnsharing)
     KFCurveKey tcb;
     tcb.SetTCB(Sec(1), 0.0f, 0.5f, 0.0f, 0.0f);
     curve->KeyAttrSet(1, tcb);
-    EXPECT_EQ(curve->KeyGetFlags(0), 0x2108u);
-    EXPECT_EQ(curve->KeyGetFlags(1), 0x208u);
+    EXPECT_EQ(curve->KeyGet(0).mFlags, 0x2108u);
+    EXPECT_EQ(curve->KeyGet(1).mFlags, 0x208u);
     EXPECT_EQ(shared->mRefCount, 1u);
 }
 
@@ -249,7 +245,7 @@ TEST(CurveStorage, MergeUsesTheDefaultAttributeAndRespectsHolds)
     EXPECT_NE(curve->KeyGetEntry(2).mAttr, fallback);
     curve->KeyAttrMerge(0, 5);
     EXPECT_EQ(curve->KeyGetEntry(2).mAttr, fallback);
-    EXPECT_EQ(curve->KeyGetFlags(1), 0x2104u);
+    EXPECT_EQ(curve->KeyGet(1).mFlags, 0x2104u);
 
     // With a compaction hold the end of a block merges nothing.
     curve->SetCompactionHoldA(true);
@@ -347,7 +343,7 @@ TEST(CurveStorage, ShrinkAndAdopt)
     adopted->KeyAdoptBlocks(blocks, K + 1);
     ASSERT_EQ(adopted->KeyGetCount(), K + 1);
     EXPECT_EQ(adopted->KeyGetValue(K), static_cast<float>(K));
-    EXPECT_EQ(adopted->KeyGetFlags(3), 0x2104u);
+    EXPECT_EQ(adopted->KeyGet(3).mFlags, 0x2104u);
     EXPECT_NE(adopted->KeyGetEntry(3).mAttr, curve->KeyGetEntry(3).mAttr);
     EXPECT_EQ(adopted->KeyGetEntry(2).mAttr, adopted->KeyGetEntry(3).mAttr);
     EXPECT_EQ(adopted->KeyGetEntry(2).mAttr->mRefCount, static_cast<uint32_t>(K + 1));

@@ -167,13 +167,13 @@ TEST(CurveTangentEdit, IncrementsAndMultiplicationTouchOnlyUserOrBrokenTangents)
     // increments and multiplication change nothing.
     CurvePtr plain = ThreeKeys(KFCurveFlag::TangeantAuto);
     plain->KeySetTangentMode(0, KFCurveFlag::TangeantAuto, true);
-    const uint32_t flags = plain->KeyGetFlags(1);
+    const uint32_t flags = plain->KeyGet(1).mFlags;
     const float word0 = plain->KeyGetDataFloat(1, 0);
     const float word1 = plain->KeyGetDataFloat(0, 1);
     plain->KeyIncRightDerivative(1, 1.0f);
     plain->KeyIncLeftDerivative(1, 1.0f);
     plain->KeyMultDerivative(1, 3.0f);
-    EXPECT_EQ(plain->KeyGetFlags(1), flags);
+    EXPECT_EQ(plain->KeyGet(1).mFlags, flags);
     EXPECT_EQ(plain->KeyGetDataFloat(1, 0), word0);
     EXPECT_EQ(plain->KeyGetDataFloat(0, 1), word1);
 }
@@ -214,13 +214,13 @@ TEST(CurveTangentEdit, WholeRightTangentsRoundTripAndTcbKeysRefuseThem)
     // TCB: neither the whole tangent nor a weight changes the key.
     CurvePtr tcb = ThreeKeys(KFCurveFlag::TangeantUser);
     tcb->KeySetTCB(1, Sec(1.0), 1.0f, 0.25f, 0.5f, 0.75f);
-    const uint32_t flags = tcb->KeyGetFlags(1);
+    const uint32_t flags = tcb->KeyGet(1).mFlags;
     float words[3];
     for (int w = 0; w < 3; ++w) words[w] = tcb->KeyGetDataFloat(1, w);
     EXPECT_EQ(words[0], 0.25f);
     tcb->KeySetRightTangent(1, tangent);
     tcb->KeySetRightTangentWeight(1, 0.7f);
-    EXPECT_EQ(tcb->KeyGetFlags(1), flags);
+    EXPECT_EQ(tcb->KeyGet(1).mFlags, flags);
     for (int w = 0; w < 3; ++w) EXPECT_EQ(tcb->KeyGetDataFloat(1, w), words[w]) << w;
 }
 
