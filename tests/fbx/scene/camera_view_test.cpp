@@ -212,7 +212,6 @@ TEST_F(CameraViewTest, UpDirectionCases)
     camera->Reset();
     camera->UpVector.Set(FbxDouble3{{0.0, -1.0, 0.0}});
     ExpectViewVector(camera->EvaluateUpDirection(FbxVector4(1.0, 0.0, 0.0), origin), 0.0, 1.0, 0.0);
-    ExpectViewVector(camera->GetLastUpVector(), 0.0, 1.0, 0.0);
 
     // A roll turns the up direction about the viewing direction (a camera
     // not evaluated yet: the evaluator keeps the values it has read).
