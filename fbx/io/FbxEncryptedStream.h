@@ -39,7 +39,6 @@ public:
     // Writes the held block now (write state); false when that failed.
     bool Flush();
     bool IsCipherReady() const { return mCipher.IsReady(); }
-    long long GetHighestBlock() const { return mHighest; }
 
 private:
     enum { eNoTransfer = 0, eReadTransfer = 1, eWriteTransfer = 3 };

@@ -31,7 +31,6 @@ public:
     bool ExportInThisThread(FbxDocument* document);
 
     bool SetFileExportVersion(const FbxString& version, int renamingMode = 0);
-    void SetResamplingRate(double rate) { mResamplingRate = rate; }
     void SetDefaultRenderResolution(const FbxString& camera, const FbxString& mode, double width, double height);
     FbxHeaderInfo* GetFileHeaderInfo() const { return mHeaderInfo; }
     int GetFileFormat() const { return mFormat; }
@@ -42,7 +41,6 @@ public:
     {
         mProgress.SetCallback(callback, userData);
     }
-    FbxWriter* GetWriter() const { return mWriter; }
 
     // Drops the writer and any finished thread, clears the status and the
     // render resolution and forgets the stream; the option tree stays.

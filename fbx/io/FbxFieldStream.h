@@ -160,10 +160,8 @@ public:
     int GetErrorNumber() const;
 
     int GetMode() const;
-    int GetState() const { return mState; }
     // This stream's own file (null with an inner stream or before an open).
     FbxFile* GetFile() const { return mFile; }
-    uint64_t GetStartOffset() const { return mStartOffset; }
 
     // Takes an open file without ownership (or forwards to the inner stream).
     bool Attach(FbxFile* file);

@@ -64,14 +64,8 @@ public:
     virtual bool SupportsStreams() const { return false; }
 
     bool SetFileExportVersion(const FbxString& version);
-    const FbxString& GetFileExportVersion() const { return mFileExportVersion; }
     void SetResamplingRate(double rate) { mResamplingRate = rate; }
-    double GetResamplingRate() const { return mResamplingRate; }
     void SetRenamingMode(int mode) { mRenamingMode = mode; }
-    int GetRenamingMode() const { return mRenamingMode; }
-    int GetFormatIndex() const { return mFormatIndex; }
-    FbxStatus& GetStatus() { return mStatus; }
-    FbxManager& GetManager() { return mManager; }
     // Whether this writer's registry entry is one of the built-in formats.
     bool IsInternalPlugin() const;
 

@@ -18,13 +18,6 @@ FbxIOSettingsInfo::FbxIOSettingsInfo()
     for (int i = 0; i < kLanguageCount; ++i) mLabels.Add("");
 }
 
-FbxString FbxIOSettingsInfo::GetLabelsText() const
-{
-    FbxString text;
-    mLabels.GetText(text);
-    return text;
-}
-
 FbxString* FbxNewString(const char* text)
 {
     void* memory = FbxMemAlloc(sizeof(FbxString));

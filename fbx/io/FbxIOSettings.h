@@ -12,8 +12,6 @@ public:
     FbxIOSettingsInfo();
     FbxStringList& GetLabels() { return mLabels; }
     const FbxStringList& GetLabels() const { return mLabels; }
-    // The labels joined with "~".
-    FbxString GetLabelsText() const;
 
 private:
     FbxStringList mLabels;

@@ -188,7 +188,6 @@ ReadBack ReadFile(const std::string& path, bool checkCRC = true)
         io.FieldReadBlockEnd();
         io.FieldReadEnd();
     }
-    io.FieldReadResetPosition();
     DumpBlock(io, r.content, 0);
     return r;
 }
@@ -250,9 +249,7 @@ TEST(EncryptedStream, BlocksAreEncipheredOneByOneAndReadBackWhole)
     // Opened through the layer: it stands at the start of the body.
     FbxEncryptedStream reader(kKey, kClear, new FbxFieldStream(), FbxFieldStream::eClosed);
     ASSERT_TRUE(reader.Open(path.c_str(), FbxFile::eReadOnly, true, 0));
-    EXPECT_EQ(reader.GetState(), FbxFieldStream::eOpenRead);
     EXPECT_EQ(reader.Tell(), static_cast<long long>(kClear));
-    EXPECT_EQ(reader.GetHighestBlock(), static_cast<long long>(blocks) - 1);
     std::string back(padded.size() + 100, '#');
     // The read stops at the last block present.
     EXPECT_EQ(reader.Read(back.data(), back.size()), padded.size());

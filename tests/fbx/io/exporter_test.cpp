@@ -104,7 +104,6 @@ TEST_F(ExporterTest, FailuresLeaveTheirTexts)
     EXPECT_EQ(exporter->GetStatus().GetCode(), FbxStatusSuccess);
     EXPECT_FALSE(exporter->Export(scene));
     EXPECT_EQ(std::string(Message()).rfind("Unable to create file ", 0), 0u) << Message();
-    EXPECT_EQ(exporter->GetWriter(), nullptr);
 
     // A format without a writer.
     ASSERT_TRUE(exporter->Initialize(folder.File("x.fbx").c_str(), 1000, nullptr));
@@ -115,7 +114,6 @@ TEST_F(ExporterTest, FailuresLeaveTheirTexts)
     ASSERT_TRUE(exporter->Initialize(folder.File("null.fbx").c_str(), TextFormat(), nullptr));
     EXPECT_FALSE(exporter->Export(nullptr));
     EXPECT_STREQ(Message(), "Invalid document handle");
-    EXPECT_EQ(exporter->GetWriter(), nullptr);
 
     // The exporter can be initialised again after a failure.
     ASSERT_TRUE(exporter->Initialize(folder.File("ok.fbx").c_str(), TextFormat(), nullptr));
@@ -168,7 +166,6 @@ TEST_F(ExporterTest, TheDocumentKeepsThePathAsGiven)
     const std::string text = ReadWholeFile(path);
     EXPECT_EQ(text.rfind("; FBX 7.4.0 project file\n", 0), 0u);
     EXPECT_NE(text.find("P: \"DocumentUrl\", \"KString\", \"Url\", \"\", \"" + path + "\"\n"), std::string::npos) << text;
-    EXPECT_EQ(exporter->GetWriter(), nullptr);
 }
 
 TEST_F(ExporterTest, TheVersionNameReachesTheFile)

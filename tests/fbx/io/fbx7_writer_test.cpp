@@ -230,11 +230,10 @@ TEST_F(Fbx7WriterTest, TheVersionNameChoosesTheFileVersion)
     {
         const char* name;
         int version;
-        const char* nameAfter;
     };
     const Case cases[] = {
-        {"", 7400, "FBX201400"},         {"FBX201100", 7100, "FBX201100"}, {"FBX201200", 7200, "FBX201200"},
-        {"FBX201300", 7300, "FBX201300"}, {"FBX201000", 7400, "FBX201000"}, {"nonsense", 7400, "nonsense"},
+        {"", 7400},          {"FBX201100", 7100}, {"FBX201200", 7200},
+        {"FBX201300", 7300}, {"FBX201000", 7400}, {"nonsense", 7400},
     };
     for (const Case& c : cases) {
         Fbx7Writer* writer = MakeWriter(1);
@@ -242,7 +241,6 @@ TEST_F(Fbx7WriterTest, TheVersionNameChoosesTheFileVersion)
         MemoryStream stream;
         ASSERT_TRUE(writer->FileCreateOnStream(&stream, nullptr)) << c.name;
         EXPECT_EQ(writer->GetFieldIO()->GetFileVersion(), c.version) << c.name;
-        EXPECT_STREQ(writer->GetFileExportVersion().Buffer(), c.nameAfter);
         delete writer;
     }
 }

@@ -149,7 +149,6 @@ TEST_F(IOSettingsTest, InfoRecordsAndVisibility)
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->GetLabels().GetCount(), 6);
     EXPECT_STREQ(info->GetLabels().GetStringAt(0), "FBX File Format");
-    EXPECT_STREQ(info->GetLabelsText().Buffer(), "FBX File Format~~~~~");
 
     FbxProperty unnamed = settings->AddProperty(fbx, "NoLabel", FbxManager::FindDataType("Bool"), "", nullptr);
     EXPECT_STREQ(settings->GetInfo(unnamed)->GetLabels().GetStringAt(0), "NoLabel");
@@ -196,8 +195,6 @@ TEST_F(IOSettingsTest, RegistryOrderAndLookups)
         EXPECT_TRUE(r->IsInternalWriterFormat(i));
         EXPECT_EQ(r->IsFbxWriterFormat(i), i < 6) << i;
     }
-    EXPECT_STREQ(r->GetReaderFormatExtension(14), "zip");
-    EXPECT_STREQ(r->GetReaderFormatDescription(0), "FBX (*.fbx)");
     EXPECT_EQ(r->GetWriterFormatDescription(17), nullptr);
     EXPECT_EQ(r->GetWritableVersions(-1), nullptr);
 

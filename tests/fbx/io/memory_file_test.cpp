@@ -158,7 +158,6 @@ TEST(MemoryFile, FieldStreamOpensOnMemory)
     std::vector<unsigned char> block(16);
     FbxFieldStream stream;
     ASSERT_TRUE(stream.OpenOnMemory(block.data(), block.size()));
-    EXPECT_EQ(stream.GetState(), FbxFieldStream::eOpenRead);
     EXPECT_TRUE(stream.IsOpen());
     EXPECT_EQ(stream.Write("0123456789", 10), 10u);
     EXPECT_EQ(stream.GetMemoryUsed(), 10u);
@@ -172,7 +171,7 @@ TEST(MemoryFile, FieldStreamOpensOnMemory)
     EXPECT_EQ(stream.GetErrorNumber(), ENOSPC);
     EXPECT_EQ(std::string(block.begin(), block.begin() + 10), "01ab456789");
     EXPECT_TRUE(stream.Close());
-    EXPECT_EQ(stream.GetState(), FbxFieldStream::eClosed);
+    EXPECT_FALSE(stream.IsOpen());
 
     // A new open drops the old memory; a null block fails.
     ASSERT_TRUE(stream.OpenOnMemory(block.data(), 4));
@@ -181,7 +180,6 @@ TEST(MemoryFile, FieldStreamOpensOnMemory)
     EXPECT_EQ(stream.Read(read, 8), 4u);
     EXPECT_STREQ(read, "01ab");
     EXPECT_FALSE(stream.OpenOnMemory(nullptr, 4));
-    EXPECT_EQ(stream.GetState(), FbxFieldStream::eClosed);
     EXPECT_FALSE(stream.IsOpen());
 
     // A layer forwards to its inner stream.

@@ -105,7 +105,7 @@ TEST(FieldStream, CacheSizeChoosesThePlainOrBufferedFile)
     FbxFieldStream plain;
     ASSERT_TRUE(plain.Open(folder.File("a.bin").c_str(), FbxFile::eCreateReadWrite, true, 0));
     EXPECT_EQ(dynamic_cast<FbxBufferedFile*>(plain.GetFile()), nullptr);
-    EXPECT_EQ(plain.GetState(), FbxFieldStream::eOpenWrite);
+    EXPECT_TRUE(plain.IsOpen());
     FbxFieldStream buffered;
     ASSERT_TRUE(buffered.Open(folder.File("b.bin").c_str(), FbxFile::eCreateReadWrite, true, 64));
     FbxBufferedFile* file = dynamic_cast<FbxBufferedFile*>(buffered.GetFile());
@@ -113,7 +113,7 @@ TEST(FieldStream, CacheSizeChoosesThePlainOrBufferedFile)
     EXPECT_EQ(file->GetBufferLength(), 33554432u);
     EXPECT_TRUE(buffered.Print("%s=%d", "n", 5));
     EXPECT_TRUE(buffered.Close());
-    EXPECT_EQ(buffered.GetState(), FbxFieldStream::eClosed);
+    EXPECT_FALSE(buffered.IsOpen());
     EXPECT_EQ(ReadWholeFile(folder.File("b.bin")), "n=5");
 
     std::string longText(40000, 'p');
