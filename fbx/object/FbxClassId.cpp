@@ -36,7 +36,6 @@ bool FbxClassId::SetAllocator(FbxObjectAllocator allocator)
     return true;
 }
 
-FbxObjectAllocator FbxClassId::GetAllocator() const { return mRecord ? mRecord->mAllocator : nullptr; }
 
 FbxObject* FbxClassId::Create(FbxManager* manager, const char* name, const FbxObject* from) const
 {

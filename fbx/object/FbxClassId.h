@@ -32,7 +32,6 @@ public:
     const char* GetName() const;
     FbxClassId GetParent() const;
     bool SetAllocator(FbxObjectAllocator allocator);
-    FbxObjectAllocator GetAllocator() const;
     FbxObject* Create(FbxManager* manager, const char* name, const FbxObject* from) const;
     const char* GetObjectTypeName(bool inherit = false) const;
     const char* GetObjectSubTypeName() const;

@@ -129,7 +129,6 @@ public:
     int GetFlags() const { return mFlags; }
     bool IsView() const { return (mFlags & eIsView) != 0; }
     FbxConnectionPoint* GetParent() const { return mParent; }
-    FbxConnectionFilter* GetFilter() const { return mFilter; }
 
 private:
     static int ViewPosition(const FbxConnectionList& parentList, const FbxConnectionList& viewList, int parentIndex);

@@ -303,8 +303,6 @@ FbxCriteria FbxCriteria::operator!() const
 
 FbxCriteriaCache* FbxCriteriaCache::Get() { return reinterpret_cast<FbxCriteriaCache*>(GetCache()); }
 
-bool FbxCriteriaCache::Exists() { return gCache != nullptr; }
-
 void FbxCriteriaCache::Destroy()
 {
     if (!gCache) return;

@@ -45,7 +45,6 @@ public:
 
     void AddRef() { ++mRefCount; }
     void Release();
-    int GetRefCount() const { return mRefCount; }
     FbxCriteriaFilter* GetFilter() { return &mFilter; }
 
 private:
@@ -88,5 +87,4 @@ public:
     static FbxCriteriaCache* Get();
     // Releases every interned query; criteria still held keep theirs.
     static void Destroy();
-    static bool Exists();
 };

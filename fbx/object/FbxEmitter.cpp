@@ -89,10 +89,3 @@ void FbxEmitter::Emit(const FbxEventBase& event) const
     }
 }
 
-int FbxEmitter::GetListenerCount() const
-{
-    int count = 0;
-    if (mHead)
-        for (FbxListenerEntry* e = mHead->mNext; e != mHead; e = e->mNext) ++count;
-    return count;
-}

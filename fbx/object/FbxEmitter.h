@@ -71,7 +71,6 @@ public:
     void Clear();
     // Calls, in insertion order, every entry listening to the event's type.
     void Emit(const FbxEventBase& event) const;
-    int GetListenerCount() const;
 
 private:
     struct Sentinel : FbxListenerEntry

@@ -85,7 +85,6 @@ FbxObject::FbxObject(FbxManager* manager, const char* name)
 
 FbxObject::~FbxObject() {}
 
-uint64_t FbxObject::PeekNextUniqueId() { return gNextUniqueId; }
 
 FbxObject* FbxObject::Allocate(FbxManager* manager, const char* name, const FbxObject* from)
 {

@@ -55,8 +55,6 @@ public:
     void SetName(const char* name) { mCurrentName = name; }
     const FbxString& GetNameSpace() const { return mNameSpace; }
     void SetNameSpace(const char* nameSpace) { mNameSpace = nameSpace; }
-    const FbxString& GetReserved() const { return mReserved; }
-    void SetReserved(const char* text) { mReserved = text; }
     bool IsInitialName() const { return mInitialName == mCurrentName; }
     // Components of the name space, last first; the strings belong to the
     // caller (FbxArray::DeleteStringsAndClear).
@@ -142,7 +140,6 @@ public:
     // Whether the object's class is FbxMesh (or FbxNurbs) or derives from it;
     // false while that class is not registered.
     static bool IsMesh(const FbxObject* object);
-    static bool IsNurbs(const FbxObject* object);
 
     // Virtual operations.
     virtual FbxObject& Copy(const FbxObject& other);
@@ -191,7 +188,6 @@ public:
     // User data.
     void SetUserDataPtr(uint64_t key, void* data);
     void* GetUserDataPtr(uint64_t key) const;
-    int GetUserDataCount() const { return mUserDataCount; }
 
     // Properties.
     FbxProperty& RootProperty() { return mRootProperty; }
@@ -213,7 +209,6 @@ public:
     void CopyPropertyValues(const FbxObject& other);
     void ResetPropertyValues();
     bool HasSameValues(const FbxObject& other) const;
-    bool HasDifferentValues(const FbxObject& other) const { return !HasSameValues(other); }
     void ClearRootConnections();
 
     // Connections of the object (its root property).
@@ -277,7 +272,6 @@ public:
     void LockContent() { ++mContentLockCount; }
     int UnlockContent();
     bool IsContentLocked() const { return mContentLockCount > 0; }
-    int GetContentLockCount() const { return mContentLockCount; }
 
     FbxEmitter& GetEmitter() { return mEmitter; }
 
@@ -290,9 +284,6 @@ public:
     virtual const char* const* GetCurrentWritableVersions() const { return nullptr; }
     // True for a pose that is a bind pose (the pose class overrides this).
     virtual bool IsBindPose() const { return false; }
-
-    // The process-wide id counter: the id the next object takes.
-    static uint64_t PeekNextUniqueId();
 
 protected:
     FbxObject(FbxManager* manager, const char* name);

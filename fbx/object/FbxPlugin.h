@@ -92,7 +92,6 @@ public:
     ~FbxPluginLoadingStrategy() override;
     EStatus Load(const FbxPluginData& data);
     void Unload();
-    EStatus GetStatus() const { return mStatus; }
 
 protected:
     virtual bool SpecificLoad(FbxPluginData& data) = 0;
@@ -111,7 +110,6 @@ class FbxPluginDirectoryStrategy : public FbxPluginLoadingStrategy
 public:
     FbxPluginDirectoryStrategy(const char* folder, const char* extension);
     ~FbxPluginDirectoryStrategy() override;
-    int GetModuleCount() const { return mModules.GetCount(); }
 
 protected:
     bool SpecificLoad(FbxPluginData& data) override;
@@ -128,7 +126,6 @@ class FbxPluginFileStrategy : public FbxPluginLoadingStrategy
 public:
     explicit FbxPluginFileStrategy(const char* path);
     ~FbxPluginFileStrategy() override;
-    bool HasModule() const { return mModule != nullptr; }
 
 protected:
     bool SpecificLoad(FbxPluginData& data) override;

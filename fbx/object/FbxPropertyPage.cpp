@@ -104,7 +104,6 @@ bool FbxPropertyValue::Set(const void* value, int typeCode)
 }
 
 size_t FbxPropertyValue::GetSize() const { return FbxValueSize(mTypeCode); }
-int FbxPropertyValue::GetComponentCount() const { return FbxValueComponentCount(mTypeCode); }
 
 // ---------------------------------------------------------------- infos
 
@@ -818,12 +817,6 @@ int FbxPropertyPage::GetTypeCode(int id) const
 {
     FbxPropertyInfo* info = FindInfo(id);
     return info ? info->GetTypeCode() : 0;
-}
-
-FbxPropertyPage* FbxPropertyPage::GetTypePage(int id) const
-{
-    FbxPropertyInfo* info = FindInfo(id);
-    return info ? info->GetTypePage() : nullptr;
 }
 
 // ---------------------------------------------------------------- values

@@ -35,7 +35,6 @@ struct FbxPropertyFlagRecord
     // Only the bits this record defines override the inherited word; a bit
     // that left the mask inherits again even when its value bit stays.
     uint32_t Combine(uint32_t inherited) const { return (inherited & ~mMask) | (mValues & mMask); }
-    bool EqualUnder(const FbxPropertyFlagRecord& other, uint32_t m) const { return (mValues & m) == (other.mValues & m); }
     bool IsInherited(uint32_t m) const { return (mMask & m) == 0; }
 };
 
@@ -55,8 +54,6 @@ public:
     int GetTypeCode() const { return mTypeCode; }
     const void* GetData() const { return mData; }
     size_t GetSize() const;
-    int GetComponentCount() const;
-    int GetRefCount() const { return mRefCount; }
 
 private:
     int mRefCount = 0;
@@ -188,7 +185,6 @@ public:
     bool DestroyProperty(int id);
     void BeginCreateBatch();
     void EndCreateBatch();
-    int GetBatchCount() const { return mBatchCount; }
     bool PushPropertiesToParentInstance();
 
     // Descriptions.
@@ -196,7 +192,6 @@ public:
     const char* GetLabel(int id) const;
     bool SetLabel(int id, const char* label);
     int GetTypeCode(int id) const;
-    FbxPropertyPage* GetTypePage(int id) const;
 
     // Values.
     bool GetValue(int id, void* buffer, int typeCode) const;

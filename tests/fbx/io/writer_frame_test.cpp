@@ -192,7 +192,11 @@ TEST_F(WriterPluginTest, EachPlugInWritesItsParameters)
     Fbx7Writer* writer = MakeWriter();
     MemoryStream stream;
     ASSERT_TRUE(writer->FileCreateOnStream(&stream, nullptr));
-    const uint64_t id = FbxObject::PeekNextUniqueId();
+    // Ids are handed out in order: the parameter object takes the one after
+    // this probe's.
+    FbxObject* probe = FbxObject::Create(manager, "probe");
+    const uint64_t id = probe->GetUniqueID() + 1;
+    probe->Destroy();
     const int objects = manager->GetObjectCount();
     writer->WritePluginParameters(*writer->GetFieldIO(), true);
     EXPECT_EQ(TakeLog(), "W");

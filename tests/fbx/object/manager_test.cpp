@@ -459,7 +459,6 @@ TEST_F(ManagerTest, NamesIdsFlagsAndUserData)
         previous = next->GetUniqueID();
     }
     EXPECT_NE(first->GetUniqueID(), 0u);
-    EXPECT_GE(FbxObject::PeekNextUniqueId(), 1u);
 
     first->SetInitialName("Start");
     first->SetName("Now");
@@ -497,8 +496,8 @@ TEST_F(ManagerTest, NamesIdsFlagsAndUserData)
     first->SetUserDataPtr(7, &x);
     first->SetUserDataPtr(9, &y);
     first->SetUserDataPtr(7, &y);
-    EXPECT_EQ(first->GetUserDataCount(), 2);
     EXPECT_EQ(first->GetUserDataPtr(7), &y);
+    EXPECT_EQ(first->GetUserDataPtr(9), &y);
     EXPECT_EQ(first->GetUserDataPtr(8), nullptr);
 }
 
