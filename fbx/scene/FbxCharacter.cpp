@@ -72,12 +72,6 @@ bool FbxCharacter::SetNodeLink(int kind, int index, int subIndex, FbxNode* node)
     return true;
 }
 
-FbxNode* FbxCharacter::GetNodeLink(int kind, int index, int subIndex) const
-{
-    const int at = FindLink(kind, index, subIndex);
-    return at >= 0 ? mLinks[at].mNode : nullptr;
-}
-
 void FbxCharacter::ClearNodeReference(int kind, int index, int subIndex)
 {
     const int at = FindLink(kind, index, subIndex);

@@ -30,8 +30,6 @@ public:
     // link on the node; a node already in the slot loses its record first.
     // A null node empties the slot. False for a kind outside 0 to 3.
     bool SetNodeLink(int kind, int index, int subIndex, FbxNode* node);
-    FbxNode* GetNodeLink(int kind, int index, int subIndex) const;
-    int GetNodeLinkCount() const { return static_cast<int>(mLinks.size()); }
     // Empties the slot without touching the node: the node's destruction
     // calls it while it drops its own records.
     void ClearNodeReference(int kind, int index, int subIndex);

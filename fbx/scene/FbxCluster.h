@@ -38,11 +38,9 @@ public:
     void SetLink(const FbxNode* node);
     FbxNode* GetLink();
     const FbxNode* GetLink() const;
-    const FbxString& GetLinkName() const { return mLinkName; }
 
     void SetAssociateModel(FbxNode* node);
     FbxNode* GetAssociateModel() const;
-    const FbxString& GetAssociateModelName() const { return mAssociateModelName; }
 
     void SetUserData(const FbxString& identifier, const FbxString& data);
     FbxString GetUserDataId() const { return mUserDataId; }

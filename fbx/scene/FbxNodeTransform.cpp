@@ -209,11 +209,6 @@ const FbxNodePivot& FbxNodePivots::Read(int set) const
     return DefaultRecord();
 }
 
-void FbxNodePivots::ClearDefault(int set)
-{
-    if (ValidSet(set)) mDefault[set] = false;
-}
-
 void FbxNodePivots::SetState(int set, int state)
 {
     if (!ValidSet(set)) return;

@@ -129,8 +129,6 @@ public:
 
     void Reset();
 
-    // Null when the slot is unset.
-    const FbxVector4* GetSlot(FbxPivotSlot slot) const { return mVectors[slot]; }
     // The slot's value, or the unset default.
     const FbxVector4& GetValue(FbxPivotSlot slot) const;
     // Copies value into the slot; a slot whose storage cannot be had stays unset.
@@ -152,7 +150,6 @@ public:
     void SetRotationSpaceForLimitOnly(bool limitOnly) { mRotationSpaceForLimitOnly = limitOnly; }
     int GetQuaternionInterpolation() const { return mQuaternionInterpolation; }
     void SetQuaternionInterpolation(int mode) { mQuaternionInterpolation = mode; }
-    int GetState() const { return mState; }
     void SetState(int state) { mState = state; }
 
     // (0, 0, 0, 0) and (1, 1, 1, 1), the values of unset slots.
@@ -193,7 +190,6 @@ public:
     const FbxNodePivot& Read(int set) const;
 
     bool IsDefault(int set) const { return !ValidSet(set) || mDefault[set]; }
-    void ClearDefault(int set);
     int GetState(int set) const { return ValidSet(set) ? mState[set] : 1; }
     // Stores the state in the set and in its record when it has one.
     void SetState(int set, int state);

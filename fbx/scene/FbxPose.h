@@ -18,7 +18,6 @@ class FbxPose : public FbxObject
 public:
     void SetIsBindPose(bool isBindPose) { mIsBindPose = isBindPose; }
     bool IsBindPose() const override { return mIsBindPose; }
-    bool IsRestPose() const { return !mIsBindPose; }
 
     int GetCount() const { return static_cast<int>(mEntries.size()); }
     // Adds the node's matrix, global unless `local`, and answers its index.

@@ -97,12 +97,6 @@ FbxString FbxProcessorXRefCopy::GetTargetName(const FbxVideo& video, FbxStatus& 
     return name;
 }
 
-FbxString FbxProcessorXRefCopy::GetTargetPath(const FbxVideo& video, FbxStatus& status) const
-{
-    const FbxString name = GetTargetName(video, status);
-    return name.IsEmpty() ? name : FbxPathJoin(OutputFolder.Get().Buffer(), name.Buffer());
-}
-
 bool FbxProcessorXRefCopy::CopyVideo(const FbxVideo& video, const FbxDocument* document)
 {
     using VELDRUN::Platform::FolderBelow;

@@ -31,9 +31,6 @@ public:
     // as it is. False when a copy was refused or failed; the status says
     // which and why.
     bool ProcessObject(FbxObject* object);
-    // The target path of a video's media inside the output folder; empty
-    // (with the reason in `status`) when its name may not be written there.
-    FbxString GetTargetPath(const FbxVideo& video, FbxStatus& status) const;
     const FbxStatus& GetStatus() const { return mStatus; }
 
 protected:

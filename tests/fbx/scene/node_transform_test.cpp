@@ -179,12 +179,10 @@ TEST(NodePivots, UnwrittenSetsReadTheSharedDefaultRecord)
 
     for (int slot = 0; slot < FbxPivotSlotCount; ++slot) {
         const FbxPivotSlot s = static_cast<FbxPivotSlot>(slot);
-        EXPECT_EQ(nullptr, def.GetSlot(s));
         const double expected = s == FbxPivotGeometricScaling ? 1.0 : 0.0;
         EXPECT_EQ(FbxVector4(expected, expected, expected, expected), def.GetValue(s));
     }
     EXPECT_EQ(0, def.GetRotationOrder());
-    EXPECT_EQ(1, def.GetState());
 
     // Writing makes an own record; the shared one stays untouched.
     FbxNodePivot* own = pivots.Get(0);
@@ -196,7 +194,6 @@ TEST(NodePivots, UnwrittenSetsReadTheSharedDefaultRecord)
     EXPECT_EQ(4, pivots.Read(0).GetRotationOrder());
     EXPECT_EQ(FbxVector4(1.0, 2.0, 3.0, 0.0), pivots.Read(0).GetValue(FbxPivotRotationPivot));
     EXPECT_EQ(0, def.GetRotationOrder());
-    EXPECT_EQ(nullptr, def.GetSlot(FbxPivotRotationPivot));
     EXPECT_TRUE(pivots.IsDefault(1));
 
     // Reset returns the set to default but keeps (and clears) its record.
@@ -204,23 +201,17 @@ TEST(NodePivots, UnwrittenSetsReadTheSharedDefaultRecord)
     EXPECT_TRUE(pivots.IsDefault(0));
     EXPECT_EQ(own, &pivots.Read(0));
     EXPECT_EQ(0, own->GetRotationOrder());
-    EXPECT_EQ(nullptr, own->GetSlot(FbxPivotRotationPivot));
+    EXPECT_EQ(FbxVector4(0.0, 0.0, 0.0, 0.0), own->GetValue(FbxPivotRotationPivot));
 }
 
-TEST(NodePivots, StatesLiveInTheContainerAndFollowIntoRecords)
+TEST(NodePivots, StatesLiveInTheContainer)
 {
     FbxNodePivots pivots;
     EXPECT_EQ(1, pivots.GetState(0));
     pivots.SetState(0, 0);
     EXPECT_EQ(0, pivots.GetState(0));
     EXPECT_EQ(1, pivots.GetState(1));
-    FbxNodePivot* record = pivots.Get(0);
-    ASSERT_NE(nullptr, record);
-    EXPECT_EQ(0, record->GetState()) << "a record handed out carries its set's state";
-    pivots.SetState(0, 1);
-    EXPECT_EQ(1, record->GetState());
-    pivots.SetState(0, 0);
+    ASSERT_NE(nullptr, pivots.Get(0));
     pivots.Reset();
     EXPECT_EQ(1, pivots.GetState(0));
-    EXPECT_EQ(1, record->GetState());
 }

@@ -152,20 +152,17 @@ TEST_F(NodeManagerTest, ClusterLinkModeUserDataAndLinks)
     EXPECT_EQ(cluster->GetLink(), nullptr);
     cluster->SetLink(a);
     cluster->SetLink(b);
-    // Both stay connected; the first is the link, the name is the last one's.
+    // Both stay connected; the first is the link.
     EXPECT_TRUE(cluster->IsConnectedSrcObject(a));
     EXPECT_TRUE(cluster->IsConnectedSrcObject(b));
     EXPECT_EQ(cluster->GetLink(), a);
-    EXPECT_STREQ(cluster->GetLinkName().Buffer(), "B");
 
     cluster->SetAssociateModel(a);
     cluster->SetAssociateModel(b);
     EXPECT_EQ(cluster->GetAssociateModel(), b);
     EXPECT_EQ(cluster->SrcModelReference.GetSrcObjectCount(), 1);
-    EXPECT_STREQ(cluster->GetAssociateModelName().Buffer(), "B");
     cluster->SetAssociateModel(nullptr);
     EXPECT_EQ(cluster->GetAssociateModel(), nullptr);
-    EXPECT_STREQ(cluster->GetAssociateModelName().Buffer(), "");
     // A non-node source is not an associate model.
     cluster->SrcModelReference.ConnectSrcObject(FbxObject::Create(manager, "x"));
     EXPECT_EQ(cluster->GetAssociateModel(), nullptr);
@@ -181,7 +178,6 @@ TEST_F(NodeManagerTest, ClusterLinkModeUserDataAndLinks)
     EXPECT_EQ(cluster->SrcModelReference.GetSrcObjectCount(), 0);
     EXPECT_FALSE(cluster->IsTransformParentSet());
     EXPECT_EQ(cluster->GetControlPointIndicesCount(), 0);
-    EXPECT_STREQ(cluster->GetLinkName().Buffer(), "");
     EXPECT_STREQ(cluster->GetUserDataId().Buffer(), "");
 }
 
