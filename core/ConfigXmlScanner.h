@@ -21,7 +21,6 @@ struct StringSlice {
   uint32_t length = 0;
 
   uint32_t Length() const { return length & kLengthMask; }
-  bool IsTerminated() const { return (length & kTerminatedBit) != 0; }
   std::string_view view() const { return {data ? data : "", data ? Length() : 0}; }
 
   // Slice of a buffer from an offset; count -1 (or past the end) runs to the

@@ -56,7 +56,6 @@ class XmlWriter {
   // Appends a range of a slice; a range outside the slice appends nothing.
   void AppendRange(const StringSlice& slice, StringRange range);
 
-  uint32_t Depth() const { return stack.count; }
   void Free();
 
  private:

@@ -137,18 +137,14 @@ TEST(ConfigXmlScanner, TypedReads) {
 TEST(ConfigXmlScanner, SliceOperations) {
   NarrowString bytes("hello");
   StringSlice all = StringSlice::FromString(bytes);
-  EXPECT_TRUE(all.IsTerminated());
   EXPECT_EQ(all.Length(), 5u);
   StringSlice tail = StringSlice::Make(all, 2, -1);
-  EXPECT_TRUE(tail.IsTerminated());
   EXPECT_EQ(tail.view(), "llo");
   StringSlice mid = StringSlice::Make(all, 1, 2);
-  EXPECT_FALSE(mid.IsTerminated());
   EXPECT_TRUE(mid.EqualsCString("el"));
   EXPECT_FALSE(mid.EqualsCString("e"));
   EXPECT_FALSE(mid.EqualsCString("ell"));
   EXPECT_EQ(StringSlice::Make(all, 9, 1).Length(), 0u);  // outside: empty
-  EXPECT_TRUE(StringSlice::Make(all, 3, 9).IsTerminated());
   EXPECT_EQ(mid.ToNarrowString().view(), "el");
   EXPECT_EQ(StringSlice::FromCString("abc").Length(), 3u);
 

@@ -31,7 +31,6 @@ TEST(XmlWriter, EmptyRootIsOneEmptyElementTag) {
   w.BeginElement("a");
   w.EndElement();
   EXPECT_EQ(Text(w), kHead + "<a />\r\n");
-  EXPECT_EQ(w.Depth(), 0u);
 }
 
 TEST(XmlWriter, NestedLayoutIndentsChildrenAndKeepsLeavesOnOneLine) {
@@ -130,7 +129,6 @@ TEST(XmlWriter, UnbalancedCallsDoNotBreak) {
   EXPECT_EQ(Text(w), "loose<open");
   w.Free();
   EXPECT_EQ(Text(w), "");
-  EXPECT_EQ(w.Depth(), 0u);
 }
 
 TEST(XmlWriter, AssignToAndAppendRangeHonourTheirRanges) {
