@@ -50,7 +50,6 @@ class BytesFileWriter {
   void PushVec4(const Vec4& v);
   void PushVarInt(int32_t value) { Push(varInts, value); }
   void PushVarFloat(float value) { Push(varFloats, value); }
-  void PushVarByte(uint8_t value) { Push(varBytes, value); }
   void PushVarVec3(float x, float y, float z);
   void PushVarVec3(const Vec4& v) { PushVarVec3(v.x, v.y, v.z); }
   void PushVarVec4(const Vec4& v);

@@ -52,7 +52,6 @@ void BuildSample(BytesFileWriter& w) {
   w.PushByte(9);
   w.PushVarInt(11);
   w.PushVarFloat(3.0f);
-  w.PushVarByte(5);
   w.EndRecord();
   w.BeginRecord();
   w.PushInt(1);
@@ -71,11 +70,11 @@ TEST(BytesFileWriter, ByteLayoutIsExact) {
 
   std::vector<uint8_t> e;
   PutText(e, "TST1");
-  for (int32_t v : {1, 1, 0, 0, 0, 0, 2, 10, 2, 2, 3, 1, 1, 1, 3}) PutInt(e, v);
+  for (int32_t v : {1, 1, 0, 0, 0, 0, 2, 10, 2, 2, 3, 1, 0, 1, 3}) PutInt(e, v);
   for (int32_t v : {FourCharCode("AAAA"), 0, 2, 5, 1, 1, 0, 0, 0}) PutInt(e, v);
-  for (int32_t v : {FourCharCode("BBBB"), 0, 0, 0, 0, 0, 3, 1, 1}) PutInt(e, v);
+  for (int32_t v : {FourCharCode("BBBB"), 0, 0, 0, 0, 0, 3, 1, 0}) PutInt(e, v);
   PutInt(e, 7);                                                       // header ints
-  for (int32_t v : {1, 1, 1, 0, 0, 2, 0, 0, 1, 0}) PutInt(e, v);      // record ints
+  for (int32_t v : {1, 1, 0, 0, 0, 2, 0, 0, 1, 0}) PutInt(e, v);      // record ints
   for (int32_t v : {11, 12, 13}) PutInt(e, v);                        // variable ints
   PutInt(e, 2);                                                       // string lengths
   PutFloat(e, 1.5f);                                                  // header floats
@@ -84,12 +83,11 @@ TEST(BytesFileWriter, ByteLayoutIsExact) {
   PutFloat(e, 3.0f);                                                  // variable floats
   e.push_back(9);                                                     // record bytes
   e.push_back(8);
-  e.push_back(5);                                                     // variable bytes
   PutText(e, "ab");                                                   // string bytes
   e.push_back(0);
 
   EXPECT_EQ(Bytes(w), e);
-  EXPECT_EQ(e.size(), 64u + 36 * 2 + 4 * (1 + 10 + 3 + 1 + 1 + 2 + 1) + 0 + 2 + 1 + 3);
+  EXPECT_EQ(e.size(), 64u + 36 * 2 + 4 * (1 + 10 + 3 + 1 + 1 + 2 + 1) + 0 + 2 + 3);
 }
 
 TEST(BytesFileWriter, ReaderSplitsRecordsAndVariableParts) {
@@ -100,7 +98,7 @@ TEST(BytesFileWriter, ReaderSplitsRecordsAndVariableParts) {
   ASSERT_EQ(f.chunks.size(), 2u);
   const Chunk& a = f.chunks[0];
   ASSERT_EQ(a.records.size(), 2u);
-  EXPECT_EQ(a.records[0].ints, (std::vector<int32_t>{1, 1, 1, 0, 0}));
+  EXPECT_EQ(a.records[0].ints, (std::vector<int32_t>{1, 1, 0, 0, 0}));
   EXPECT_EQ(a.records[0].varInts, (std::vector<int32_t>{11}));
   EXPECT_EQ(a.records[1].ints, (std::vector<int32_t>{2, 0, 0, 1, 0}));
   EXPECT_EQ(a.records[1].varInts, (std::vector<int32_t>{12, 13}));
