@@ -36,7 +36,6 @@ class PMXTextureLoader {
   SharedHandle<PMXTexture> Get(int32_t index) const;
   // Position of an entry in the list, -1 when absent.
   int32_t IndexOf(const PMXTexture* texture) const;
-  uint32_t Count() const { return textures.count; }
 
   AlignedArray<SharedHandle<PMXTexture>> textures;
 

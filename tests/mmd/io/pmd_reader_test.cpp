@@ -110,7 +110,7 @@ TEST(PmdReader, ReadsEverySectionOfTheFixture) {
   EXPECT_EQ(Utf8(model.toonTextures[1]->path), "toon01.bmp");
   EXPECT_EQ(Utf8(model.toonTextures[2]->path), "myToon.bmp");
   EXPECT_EQ(Utf8(model.toonTextures[10]->path), "toon10.bmp");
-  EXPECT_EQ(model.textureLoader->Count(), 14u);
+  EXPECT_EQ(model.textureLoader->textures.count, 14u);
 
   // Materials.
   ASSERT_EQ(model.materials.count, 3u);

@@ -163,7 +163,7 @@ TEST(TextureList, EntriesByExactPath) {
   auto c = loader.GetOrCreate(folder, WideString(u"tex.png"));
   EXPECT_NE(a, b);
   EXPECT_EQ(a, c);
-  EXPECT_EQ(loader.Count(), 2u);
+  EXPECT_EQ(loader.textures.count, 2u);
   EXPECT_EQ(std::string(a->format.c_str()), "png");
   EXPECT_EQ(loader.Get(1), b);
   EXPECT_FALSE(loader.Get(-1));
@@ -234,7 +234,7 @@ TEST(TextureList, DefaultToonsAfterTheFileTextures) {
   model.textureLoader->GetOrCreate(model.folder, WideString(u"toon01.bmp"));
   model.AddDefaultToons();
   ASSERT_EQ(model.toonTextures.count, 11u);
-  EXPECT_EQ(model.textureLoader->Count(), 11u);
+  EXPECT_EQ(model.textureLoader->textures.count, 11u);
   EXPECT_EQ(Utf8(model.toonTextures[0]->path), "toon0.bmp");
   EXPECT_EQ(model.toonTextures[1], model.textureLoader->Get(0));
   EXPECT_EQ(Utf8(model.toonTextures[10]->path), "toon10.bmp");
