@@ -1,5 +1,6 @@
 #include "mmd/physics/PhysicsWorld.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/XMLConfig.h"
@@ -81,8 +82,11 @@ void PhysicsWorld::Create(const XMLConfig& config) {
   const float gravity = static_cast<float>(-9.8 * settings.gravityScale);
   dynamicsWorld->setGravity(btVector3(0.0f, gravity, 0.0f));
   btContactSolverInfo& solverInfo = dynamicsWorld->getSolverInfo();
-  solverInfo.m_numIterations =
-      settings.worldSolverInfoNumIterations >= 1 ? settings.worldSolverInfoNumIterations : 600 / framePerSecond;
+  // Above 600 steps a second the derived count would be 0 and the solver
+  // would never run: every joint and contact ignored, the bodies frozen.
+  solverInfo.m_numIterations = settings.worldSolverInfoNumIterations >= 1
+                                   ? settings.worldSolverInfoNumIterations
+                                   : std::max(600 / framePerSecond, 1);
   solverInfo.m_splitImpulse = settings.worldSolverInfoSplitImpulse != 0 ? 1 : 0;
 
   if (settings.worldAddFloorPlane != 0) {

@@ -29,6 +29,10 @@ const WorldCase kWorldCases[] = {
     {45, 0.5, 0, 7, 1, 45, -4.9f, 13, 1},      // 600 / 45, any nonzero split is on
     {60, 10.0, 30, 1, 1, 60, -98.0f, 30, 1},   // configured iterations win
     {200, 0.0, 0, 1, 1, 200, 0.0f, 3, 1},      // no gravity
+    {600, 10.0, 0, 1, 1, 600, -98.0f, 1, 1},   // 600 / 600
+    // Above 600 the quotient is 0; the solver still runs once a step.
+    {601, 10.0, 0, 1, 1, 601, -98.0f, 1, 1},
+    {1200, 10.0, 0, 1, 1, 1200, -98.0f, 1, 1},
 };
 
 int g_ticks = 0;
