@@ -3,6 +3,7 @@
 // it to its bone.
 #include <cstdint>
 
+#include "core/AlignedArray.h"
 #include "core/FileBuffer.h"
 #include "mmd/model/ColliderShape.h"
 #include "mmd/model/PMXTypes.h"
@@ -98,5 +99,17 @@ class PMXRigidBody {
   uint8_t refreshBone = 0;
   ColliderShape collider;
 };
+
+class PMXJoint;
+
+// Takes the joints' constraints and the bodies out of their dynamics world
+// at once, keeping their Bullet objects and clearing their world references.
+// Removed one by one, each body scans all the world's pairs for its own
+// (bodies x pairs among bodies that overlap) and each constraint and body is
+// searched for from the start of the world's arrays (squared in their
+// number); here the pairs go in one pass over the pair cache and each
+// object where it sits. The world is left as one-by-one removal leaves it.
+void TakeOutOfWorld(const AlignedArray<SharedHandle<PMXJoint>>& joints,
+                    const AlignedArray<SharedHandle<PMXRigidBody>>& bodies);
 
 }  // namespace VELDRUN

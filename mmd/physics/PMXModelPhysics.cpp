@@ -107,6 +107,7 @@ void PMXModel::BuildSimulatedBodies() {
 }
 
 void PMXModel::SetupPhysics() {
+  TakeOutOfWorld(joints, rigidBodies);
   for (auto& joint : joints) joint->DestroyConstraint();
   for (auto& body : rigidBodies) body->DestroyBody();
 
