@@ -277,6 +277,8 @@ int main(int argc, char** argv) {
             WriteBytes(root + "/physics/bodies.pmx", WritePmx(bodies)) &&
             WriteBytes(root + "/physics/bodies.pmd", WritePmd(PmdFromPmx(bodies))) &&
             WriteBytes(root + "/physics/past-non-finite.pmx", WritePmx(nonFinite)) &&
+            // Bodies that all overlap: a contact test per pair at every step.
+            WriteBytes(root + "/physics/past-overlapping.pmx", WritePmx(OverlappingBodiesModel(300, 300))) &&
             WriteBytes(root + "/vmd/walk.vmd", WriteVmd(motion)) &&
             WriteBytes(root + "/vmd/every-section.vmd", WriteVmd(scene)) &&
             WriteBytes(root + "/vmd/past-extremes.vmd", WriteVmd(extremes)) &&

@@ -1,7 +1,8 @@
 // Fuzz target: a model (PMX, or PMD by its magic) loaded with its rigid
 // bodies and joints, then the first frames of a walk baked with physics on,
 // as a conversion bakes its motions: the start from the rest pose, one
-// second of settling and three frames.
+// second of settling and three frames, once the physics work is counted and
+// found within a fuzz input's share.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "core/ConfigLimits.h"
 #include "fuzz/FuzzInput.h"
 #include "mmd/bake/Bake.h"
+#include "mmd/bake/PhysicsBudget.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/VmdWriter.h"
@@ -23,6 +25,11 @@ namespace {
 using namespace VELDRUN;
 
 XMLConfig PhysicsConfig() { return Testing::ShortPhysicsBakeConfig(2); }
+
+// The physics work one input may bake: a run's bound is minutes, an input's
+// about a second. Heavier models (hundreds of overlapping bodies) are
+// refused as a run refuses them above its bound.
+constexpr uint64_t kFuzzPhysicsWorkLimit = kPhysicsWorkPerRunLimit / 1000;
 
 }  // namespace
 
@@ -48,10 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ApplyVertexScaleForHeight(config, model.boundingBoxSize.y);
       FileBuffer motionBytes;
       Fuzz::FillBuffer(motionBytes, walk.data(), walk.size());
-      VMDMotion motion;
-      if (CheckVertexScaleLimit(config.globalSettings.vertexScale) && motion.Parse(motionBytes)) {
+      AlignedArray<SharedHandle<VMDMotion>> motions;
+      motions.PushBack(std::make_shared<VMDMotion>());
+      if (CheckVertexScaleLimit(config.globalSettings.vertexScale) && motions[0]->Parse(motionBytes) &&
+          MeasurePhysicsWork(model, motions, config).total <= kFuzzPhysicsWorkLimit) {
         model.SetupPhysics();
-        BakeMotion(model, motion, config, {});
+        BakeMotion(model, *motions[0], config, {});
       }
     }
     model.Clear();

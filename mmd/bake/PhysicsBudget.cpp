@@ -9,6 +9,7 @@
 #include "core/Console.h"
 #include "core/SaturatingMath.h"
 #include "mmd/bake/Bake.h"
+#include "mmd/physics/BodyPairs.h"
 #include "mmd/physics/PhysicsWorld.h"
 
 namespace VELDRUN {
@@ -34,29 +35,41 @@ PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<SharedH
   if (model.physicsEnabled) {
     work.bodies = model.rigidBodies.count;
     work.joints = model.joints.count;
+    work.pairs = CountTouchingBodyPairs(model);
   }
-  for (const SharedHandle<VMDMotion>& motion : motions)
-    if (motion) work.steps = SaturatingAdd(work.steps, BakePhysicsSteps(model, *motion, config));
-  // A solver pass visits every body and joint; a world without them still
-  // runs its passes.
-  const uint64_t members = std::max<uint64_t>(uint64_t{work.bodies} + work.joints, 1);
-  work.total = SaturatingMultiply(SaturatingMultiply(work.steps, static_cast<uint64_t>(std::max(work.iterations, 1))),
-                                   members);
+  work.rebuilds = 1;
+  for (const SharedHandle<VMDMotion>& motion : motions) {
+    if (!motion) continue;
+    work.steps = SaturatingAdd(work.steps, BakePhysicsSteps(model, *motion, config));
+    ++work.rebuilds;
+  }
+  // A solver pass visits every body, joint and contact pair; a world without
+  // them still runs its passes. Each pair is tested for contact once a step.
+  const uint64_t iterations = static_cast<uint64_t>(std::max(work.iterations, 1));
+  const uint64_t members = std::max<uint64_t>(SaturatingAdd(uint64_t{work.bodies} + work.joints, work.pairs), 1);
+  const uint64_t perStep =
+      SaturatingAdd(SaturatingMultiply(iterations, members), SaturatingMultiply(kPairTestPasses, work.pairs));
+  const uint64_t rebuild = SaturatingMultiply(work.rebuilds, uint64_t{work.bodies} * work.bodies);
+  work.total = SaturatingAdd(SaturatingMultiply(work.steps, perStep), rebuild);
   return work;
+}
+
+bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config) {
+  if (work.total <= kPhysicsWorkPerRunLimit) return true;
+  ConsolePrint(
+      "[Error] framePerSecond %d, worldSolverInfoNumIterations %d, animAwakeWaitingTime %d: the bakes need %llu "
+      "physics steps of %d solver iterations over %u rigid bodies, %u joints and %llu pairs of bodies that touch, "
+      "%llu solver passes, at most %llu.",
+      config.bulletPhysics.framePerSecond, config.bulletPhysics.worldSolverInfoNumIterations,
+      config.globalSettings.animAwakeWaitingTime, static_cast<unsigned long long>(work.steps), work.iterations,
+      work.bodies, work.joints, static_cast<unsigned long long>(work.pairs),
+      static_cast<unsigned long long>(work.total), static_cast<unsigned long long>(kPhysicsWorkPerRunLimit));
+  return false;
 }
 
 bool CheckPhysicsWork(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
                       const XMLConfig& config) {
-  const PhysicsWork work = MeasurePhysicsWork(model, motions, config);
-  if (work.total <= kPhysicsWorkPerRunLimit) return true;
-  ConsolePrint(
-      "[Error] framePerSecond %d, worldSolverInfoNumIterations %d, animAwakeWaitingTime %d: the bakes need %llu "
-      "physics steps of %d solver iterations over %u rigid bodies and %u joints, %llu solver passes, at most %llu.",
-      config.bulletPhysics.framePerSecond, config.bulletPhysics.worldSolverInfoNumIterations,
-      config.globalSettings.animAwakeWaitingTime, static_cast<unsigned long long>(work.steps), work.iterations,
-      work.bodies, work.joints, static_cast<unsigned long long>(work.total),
-      static_cast<unsigned long long>(kPhysicsWorkPerRunLimit));
-  return false;
+  return CheckPhysicsWork(MeasurePhysicsWork(model, motions, config), config);
 }
 
 }  // namespace VELDRUN

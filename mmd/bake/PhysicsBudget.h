@@ -18,12 +18,25 @@ namespace VELDRUN {
 // minutes.
 constexpr uint64_t kPhysicsWorkPerRunLimit = 10000000000ull;
 
+// What one pair of touching bodies costs a step beyond its solver passes,
+// in passes: the narrow phase finding its contacts (about 4 us a pair, a
+// solver pass about 60 ns).
+constexpr uint64_t kPairTestPasses = 64;
+
 struct PhysicsWork {
   uint64_t steps = 0;       // Bullet steps of every motion's bake, warm-up and settling included
   int32_t iterations = 0;   // solver iterations of each step
   uint32_t bodies = 0;      // rigid bodies in the world
   uint32_t joints = 0;      // joints in the world
-  uint64_t total = 0;       // steps x iterations x bodies and joints (at least 1), saturating
+  uint64_t pairs = 0;       // pairs of bodies that can touch (CountTouchingBodyPairs)
+  // Bodies and joints taken out of the world and back: the driver's once,
+  // each motion's bake once. Bullet inserts and removes each body in its box
+  // tree at the cost of the tree's depth, up to the bodies when they stand
+  // in a row: bodies x bodies passes each.
+  uint64_t rebuilds = 0;
+  // steps x (iterations x (bodies, joints and pairs, at least 1) +
+  // kPairTestPasses x pairs) + rebuilds x bodies x bodies, saturating
+  uint64_t total = 0;
 };
 
 // Bullet steps of one motion's bake: the warm-up's first step and its
@@ -37,6 +50,7 @@ PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<SharedH
 
 // False, with a line naming the settings and the work, when the bakes need
 // more than kPhysicsWorkPerRunLimit.
+bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config);
 bool CheckPhysicsWork(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
                       const XMLConfig& config);
 

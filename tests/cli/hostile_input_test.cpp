@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/IKChainModel.h"
 #include "tests/fixtures/PmdWriter.h"
@@ -406,10 +407,58 @@ TEST(HostilePhysicsWork, SettingsThatMultiplyAreRefusedBeforeTheBake) {
   EXPECT_TRUE(std::regex_search(
       r.out, std::regex(R"((^|\n)\[Error\] framePerSecond 1200, worldSolverInfoNumIterations 1000, )"
                         R"(animAwakeWaitingTime 600: the bakes need 1444920 physics steps of 1000 solver iterations )"
-                        R"(over [0-9]+ rigid bodies and [0-9]+ joints, [0-9]+ solver passes, at most 10000000000\.\n)")))
+                        R"(over [0-9]+ rigid bodies, [0-9]+ joints and [0-9]+ pairs of bodies that touch, [0-9]+ )"
+                        R"(solver passes, at most 10000000000\.\n)")))
       << r.out;
   run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
 }
+
+// --- Overlapping bodies. A model of a few tens of KB whose bodies all
+// overlap hands Bullet a contact test and contact rows for every pair at
+// every step: hours of stepping and gigabytes of contacts, though bodies,
+// joints and settings are each modest. The run is refused before its first
+// step, in a second or two, with the pairs named.
+struct OverlapCase {
+  const char* name;
+  int bodies;
+  const char* iterations;  // worldSolverInfoNumIterations, or null for the default
+  uint32_t lastFrame;
+  const char* line;
+};
+
+void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileOverlappingBodies : public ::testing::TestWithParam<OverlapCase> {};
+
+TEST_P(HostileOverlappingBodies, RefusedBeforeTheFirstStep) {
+  const OverlapCase& c = GetParam();
+  Conversion run(OneBoneKey(c.lastFrame), OverlappingBodiesModel(c.bodies, c.bodies));
+  std::vector<std::string> inputs{"m.pmx", "w.vmd"};
+  if (c.iterations) {
+    ASSERT_TRUE(XmlConfigWriter().Bullet("worldSolverInfoNumIterations", c.iterations).WriteTo(run.dir.File("m.veldrun.xml")));
+    inputs.push_back("m.veldrun.xml");
+  }
+  const ProcessResult r = RunRefused(run);
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(c.line))) << r.out;
+  EXPECT_EQ(r.out.find("Export FBX."), std::string::npos) << r.out;
+  run.ExpectNothingWritten(inputs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, HostileOverlappingBodies,
+    ::testing::Values(
+        // A real-length dance (2,810 frames) at the default settings.
+        OverlapCase{"ManyBodies", 1000, nullptr, 2809,
+                    R"((^|\n)\[Error\] framePerSecond 60, worldSolverInfoNumIterations 0, animAwakeWaitingTime 3: the )"
+                    R"(bakes need 5984 physics steps of 10 solver iterations over 1000 rigid bodies, 0 joints and )"
+                    R"(499500 pairs of bodies that touch, [0-9]+ solver passes, at most 10000000000\.\n)"},
+        // Fewer bodies, each step solved a thousand times: under the bound
+        // as bodies and joints alone.
+        OverlapCase{"ManyIterations", 300, "1000", 2809,
+                    R"((^|\n)\[Error\] framePerSecond 60, worldSolverInfoNumIterations 1000, animAwakeWaitingTime )"
+                    R"(3: the bakes need 5984 physics steps of 1000 solver iterations over 300 rigid bodies, 0 joints )"
+                    R"(and 44850 pairs of bodies that touch, [0-9]+ solver passes, at most 10000000000\.\n)"}),
+    [](const ::testing::TestParamInfo<OverlapCase>& info) { return std::string(info.param.name); });
 
 // --- IK work of a run. A model within the IK bound of one pose is posed
 // once per warm-up frame, settling frame and sub-step: a long warm-up

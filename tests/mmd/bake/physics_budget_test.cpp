@@ -18,6 +18,7 @@
 #include "mmd/io/IKBudget.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
+#include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
@@ -135,7 +136,10 @@ TEST_P(PhysicsSteps, CountedAheadAsTheBakeTakesThem) {
   if (world) {
     EXPECT_EQ(work.iterations, world->dynamicsWorld->getSolverInfo().m_numIterations);
     const uint64_t members = c.physics ? 3 : 1;
-    EXPECT_EQ(work.total, work.steps * static_cast<uint64_t>(work.iterations) * members);
+    // The two bodies stand apart; the rebuilds before and for the bake
+    // take each body out and back.
+    EXPECT_EQ(work.pairs, 0u);
+    EXPECT_EQ(work.total, work.steps * static_cast<uint64_t>(work.iterations) * members + 2 * work.bodies * work.bodies);
   }
   model->Clear();
 }
@@ -151,6 +155,79 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"DebugRange", 60, 1, 40, true, 10, 15},
                       StepCase{"NoWorld", 90, 1, 4, false, 0, 0, false}),
     [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+
+// Bodies that overlap cost Bullet a contact test and contact rows per pair
+// at every step: the pairs count beside the bodies and joints. Ordinary
+// models, crowded ones too, stay far inside the bound with a dance of real
+// length (2,810 frames); a small model of overlapping bodies, inside it by
+// bodies and joints alone, is refused.
+struct PairWorkCase {
+  const char* name;
+  PmxModel model;
+  int32_t iterations;
+  uint64_t pairs;
+  uint64_t atMost;  // the work, at most this share of the bound: kPhysicsWorkPerRunLimit / atMost
+  bool passes;
+};
+
+void PrintTo(const PairWorkCase& c, std::ostream* os) { *os << c.name; }
+
+class PairWork : public ::testing::TestWithParam<PairWorkCase> {};
+
+TEST_P(PairWork, CountedBesideBodiesAndJoints) {
+  const PairWorkCase& c = GetParam();
+  const XMLConfig config = BudgetConfig(60, c.iterations, 3);
+  auto world = std::make_shared<PhysicsWorld>();
+  world->Create(config);
+  auto model = std::make_shared<PMXModel>();
+  auto motion = std::make_shared<VMDMotion>();
+  VmdDocument vmd;
+  VmdBoneKey key;
+  key.name = "root";
+  key.frame = 2809;
+  vmd.bones.push_back(key);
+  {
+    QuietStdout quiet;
+    FileBuffer pmx = BufferOf(WritePmx(c.model));
+    ASSERT_TRUE(PMXImporter::LoadBuffer(*model, config, WideString(u"/nonexistent/pairs.pmx"), pmx, true, world));
+    FileBuffer bytes = BufferOf(WriteVmd(vmd));
+    ASSERT_TRUE(motion->Parse(bytes));
+  }
+  AlignedArray<SharedHandle<VMDMotion>> motions;
+  motions.PushBack(motion);
+  const PhysicsWork work = MeasurePhysicsWork(*model, motions, config);
+  EXPECT_EQ(work.pairs, c.pairs);
+  const uint64_t members = uint64_t{work.bodies} + work.joints + work.pairs;
+  // One rebuild before the bakes, one for the motion's bake.
+  EXPECT_EQ(work.rebuilds, 2u);
+  EXPECT_EQ(work.total, work.steps * (static_cast<uint64_t>(work.iterations) * members + kPairTestPasses * work.pairs) +
+                            2 * uint64_t{work.bodies} * work.bodies);
+  if (c.passes) {
+    EXPECT_LE(work.total, kPhysicsWorkPerRunLimit / c.atMost) << work.total;
+    EXPECT_TRUE(CheckPhysicsWork(work, config));
+  } else {
+    // Bodies and joints alone would pass.
+    EXPECT_LE(work.steps * static_cast<uint64_t>(work.iterations) * (work.bodies + work.joints),
+              kPhysicsWorkPerRunLimit);
+    QuietStdout quiet;
+    EXPECT_FALSE(CheckPhysicsWork(work, config));
+  }
+  model->Clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, PairWork,
+    ::testing::Values(
+        // A classic 45-body model and a crowded 600-body skirt and hair,
+        // each body touching its neighbours: 8 + 2 x 8 x 4 and
+        // 39 + 2 x 39 x 14 pairs that no joint holds.
+        PairWorkCase{"Classic45", CrowdedBodiesModel(9, 5), 0, 72, 100, true},
+        PairWorkCase{"Crowded600", CrowdedBodiesModel(40, 15), 0, 1131, 10, true},
+        // 300 bodies all overlapping at the default iterations, 120 at a
+        // thousand iterations.
+        PairWorkCase{"Overlapping", OverlappingBodiesModel(300, 300), 0, 44850, 1, false},
+        PairWorkCase{"OverlappingManyIterations", OverlappingBodiesModel(120, 120), 1000, 7140, 1, false}),
+    [](const ::testing::TestParamInfo<PairWorkCase>& info) { return std::string(info.param.name); });
 
 // Gene.pmx with both of its motions: the default settings need a small
 // share of both bounds; the settings of the report that led to the physics
@@ -194,7 +271,9 @@ TEST(BakeWorkRealData, DefaultsFarBelowTheBoundsHostileSettingsAbove) {
     EXPECT_EQ(work.steps, s.steps);
     if (s.rate == 60) {
       EXPECT_EQ(work.iterations, 10);
-      EXPECT_LE(work.total, kPhysicsWorkPerRunLimit / 1000) << work.total;
+      // 132 pairs of bodies that touch weigh more than the bodies and joints.
+      EXPECT_EQ(work.pairs, 132u);
+      EXPECT_LE(work.total, kPhysicsWorkPerRunLimit / 500) << work.total;
       EXPECT_TRUE(CheckPhysicsWork(*model, motions, config));
     } else {
       EXPECT_EQ(work.iterations, 1000);
@@ -202,8 +281,8 @@ TEST(BakeWorkRealData, DefaultsFarBelowTheBoundsHostileSettingsAbove) {
       EXPECT_FALSE(CheckPhysicsWork(*model, motions, config));
       EXPECT_EQ(testing::internal::GetCapturedStdout(),
                 "[Error] framePerSecond 1200, worldSolverInfoNumIterations 1000, animAwakeWaitingTime 600: the bakes "
-                "need 2897040 physics steps of 1000 solver iterations over 87 rigid bodies and 92 joints, "
-                "518570160000 solver passes, at most 10000000000.\n");
+                "need 2897040 physics steps of 1000 solver iterations over 87 rigid bodies, 92 joints and 132 pairs "
+                "of bodies that touch, 925453656627 solver passes, at most 10000000000.\n");
     }
     model->Clear();
   }

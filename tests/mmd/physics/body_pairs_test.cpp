@@ -1,0 +1,109 @@
+// The pairs of bodies Bullet tests for contact, counted ahead from the rest
+// pose as Bullet's broadphase finds them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unordered_set>
+
+#include "mmd/physics/BodyPairs.h"
+#include "tests/fixtures/BodiesModel.h"
+#include "tests/fixtures/RealData.h"
+#include "tests/mmd/physics/physics_rig.h"
+
+using namespace VELDRUN;
+using namespace VELDRUN::Testing;
+
+namespace body_pairs_test {
+
+// Pairs in Bullet's pair cache between two bodies of the model that no joint
+// holds together.
+uint64_t BulletPairs(const PhysicsRig& rig) {
+  std::unordered_set<const PMXRigidBody*> ours;
+  for (auto& body : rig.model->rigidBodies) ours.insert(body.get());
+  std::unordered_set<std::string> joined;
+  auto key = [](const PMXRigidBody* a, const PMXRigidBody* b) {
+    if (a > b) std::swap(a, b);
+    return std::to_string(reinterpret_cast<uintptr_t>(a)) + ":" + std::to_string(reinterpret_cast<uintptr_t>(b));
+  };
+  for (auto& joint : rig.model->joints)
+    if (joint->rigidBodyA && joint->rigidBodyB) joined.insert(key(joint->rigidBodyA.get(), joint->rigidBodyB.get()));
+  auto bodyOf = [&ours](const btBroadphaseProxy* proxy) -> const PMXRigidBody* {
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const auto* body = static_cast<const PMXRigidBody*>(object->getUserPointer());
+    return ours.count(body) ? body : nullptr;
+  };
+  const btBroadphasePairArray& pairs =
+      rig.Dynamics()->getBroadphase()->getOverlappingPairCache()->getOverlappingPairArray();
+  uint64_t count = 0;
+  for (int i = 0; i < pairs.size(); ++i) {
+    const PMXRigidBody* a = bodyOf(pairs[i].m_pProxy0);
+    const PMXRigidBody* b = bodyOf(pairs[i].m_pProxy1);
+    if (a && b && !joined.count(key(a, b))) ++count;
+  }
+  return count;
+}
+
+struct PairCase {
+  const char* name;
+  PmxModel model;
+  uint64_t pairs;
+  bool exact;  // Bullet finds exactly these; else at most these (its margins are narrower before a body moves)
+};
+
+void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
+
+class TouchingPairs : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P(TouchingPairs, CountedAheadAsBulletFindsThem) {
+  const PairCase& c = GetParam();
+  PhysicsRig rig;
+  ASSERT_TRUE(rig.Load(c.model));
+  EXPECT_EQ(CountTouchingBodyPairs(*rig.model), c.pairs);
+  rig.Step();
+  if (c.exact) {
+    EXPECT_EQ(BulletPairs(rig), c.pairs);
+  } else {
+    EXPECT_LE(BulletPairs(rig), c.pairs);
+  }
+  // The rebuild before each motion's bake finds the same pairs again.
+  rig.model->SetupPhysics();
+  EXPECT_EQ(CountTouchingBodyPairs(*rig.model), c.pairs);
+  if (c.exact) {
+    EXPECT_EQ(BulletPairs(rig), c.pairs);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, TouchingPairs,
+    ::testing::Values(
+        // Every one of 50 bodies overlaps every other: 50 x 49 / 2.
+        PairCase{"AllOverlap", OverlappingBodiesModel(50, 50), 1225, true},
+        // Each reaches 8 others on either side, and the contact margins one
+        // more: 9 x 100 - (1 + ... + 9).
+        PairCase{"Row", OverlappingBodiesModel(100, 8), 855, false},
+        // Masks that let no group collide, or not the bodies' own group.
+        PairCase{"NoMask", OverlappingBodiesModel(50, 50, 0), 0, true},
+        PairCase{"OwnGroupMasked", OverlappingBodiesModel(50, 50, 0xFFFE), 0, true},
+        // Ten chains of six: the boxes meet their eight neighbours; the
+        // joints hold every pair along a chain and across below the first
+        // row, leaving the first row's 9 and the 2 x 9 x 5 diagonals.
+        PairCase{"Crowded", CrowdedBodiesModel(10, 6), 99, false}),
+    [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
+
+// Gene.pmx: the pairs counted at rest are the very pairs Bullet finds, at
+// the first step and two seconds on.
+TEST(BodyPairs, RealModelCountedAsBulletFindsThem) {
+  const std::filesystem::path path = RealDataFolder() / "Gene.pmx";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no real data";
+  PhysicsRig rig;
+  ASSERT_TRUE(rig.LoadFile(path.string()));
+  const uint64_t counted = CountTouchingBodyPairs(*rig.model);
+  EXPECT_EQ(counted, 132u);
+  rig.Step();
+  EXPECT_EQ(BulletPairs(rig), counted);
+  for (int i = 0; i < 120; ++i) rig.Step();
+  EXPECT_EQ(BulletPairs(rig), counted);
+}
+
+}  // namespace body_pairs_test
