@@ -137,12 +137,25 @@ void ApplyVertexScale(ConversionRun& run) {
 
 // Every motion's bake fits: its frame numbers in a frame index, its
 // recording in the memory the machine can give (the recordings of the
-// motions before it stay held), and the physics and IK work of all the
-// bakes within their bounds. Checked before anything is written, so a run
-// refused leaves no partial output.
+// motions before it and the physics world stay held), and the physics and
+// IK work of all the bakes within their bounds. Checked before anything is
+// written, so a run refused leaves no partial output.
 bool CheckBakeBudgets(ConversionRun& run) {
+  constexpr uint64_t kMB = 1024 * 1024;
   const uint64_t available = Platform::MemoryAvailableBytes();
-  uint64_t held = 0;
+  // The physics world with its bodies, joints and contact pairs is held
+  // through every bake.
+  const PhysicsWork physics = MeasurePhysicsWork(*run.model, run.motions, run.config);
+  if (physics.bytes > available) {
+    ConsolePrint("[Error] Model %s: its %u rigid bodies, %u joints and %llu pairs of bodies that touch need %llu MB "
+                 "of physics, %llu MB available.",
+                 WideToUtf8(run.command.modelPath).c_str(), physics.bodies, physics.joints,
+                 static_cast<unsigned long long>(physics.pairs),
+                 static_cast<unsigned long long>((physics.bytes + kMB - 1) / kMB),
+                 static_cast<unsigned long long>(available / kMB));
+    return false;
+  }
+  uint64_t held = physics.bytes;
   for (const SharedHandle<VMDMotion>& motion : run.motions) {
     const BakeBudget budget = EstimateBake(*run.model, *motion, run.config);
     const NarrowString path = WideToUtf8(motion->path);
@@ -153,7 +166,6 @@ bool CheckBakeBudgets(ConversionRun& run) {
     }
     const uint64_t left = available > held ? available - held : 0;
     if (budget.bytes > left) {
-      constexpr uint64_t kMB = 1024 * 1024;
       ConsolePrint("[Error] Motion %s: last frame %u needs %llu MB to bake, %llu MB available.", path.c_str(),
                    budget.lastFrame, static_cast<unsigned long long>((budget.bytes + kMB - 1) / kMB),
                    static_cast<unsigned long long>(left / kMB));
@@ -161,7 +173,7 @@ bool CheckBakeBudgets(ConversionRun& run) {
     }
     held += budget.bytes;
   }
-  return CheckPhysicsWork(*run.model, run.motions, run.config) && CheckIKRunWork(*run.model, run.motions, run.config);
+  return CheckPhysicsWork(physics, run.config) && CheckIKRunWork(*run.model, run.motions, run.config);
 }
 
 // Physics rebuilt with the final settings, then the bones' export names.

@@ -51,6 +51,8 @@ PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<SharedH
       SaturatingAdd(SaturatingMultiply(iterations, members), SaturatingMultiply(kPairTestPasses, work.pairs));
   const uint64_t rebuild = SaturatingMultiply(work.rebuilds, uint64_t{work.bodies} * work.bodies);
   work.total = SaturatingAdd(SaturatingMultiply(work.steps, perStep), rebuild);
+  work.bytes = SaturatingAdd(SaturatingMultiply(work.pairs, kPhysicsBytesPerPair),
+                             uint64_t{work.bodies} * kPhysicsBytesPerBody + uint64_t{work.joints} * kPhysicsBytesPerJoint);
   return work;
 }
 

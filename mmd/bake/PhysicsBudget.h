@@ -23,6 +23,14 @@ constexpr uint64_t kPhysicsWorkPerRunLimit = 10000000000ull;
 // solver pass about 60 ns).
 constexpr uint64_t kPairTestPasses = 64;
 
+// The memory the world holds for each pair of touching bodies: its entry in
+// the pair cache, the collision algorithm and the contact manifold, and the
+// solver's rows for its contacts (about 1.6 KB measured on 1,000 overlapping
+// spheres), and for each body and joint with their solver rows.
+constexpr uint64_t kPhysicsBytesPerPair = 2048;
+constexpr uint64_t kPhysicsBytesPerBody = 2048;
+constexpr uint64_t kPhysicsBytesPerJoint = 4096;
+
 struct PhysicsWork {
   uint64_t steps = 0;       // Bullet steps of every motion's bake, warm-up and settling included
   int32_t iterations = 0;   // solver iterations of each step
@@ -37,6 +45,7 @@ struct PhysicsWork {
   // steps x (iterations x (bodies, joints and pairs, at least 1) +
   // kPairTestPasses x pairs) + rebuilds x bodies x bodies, saturating
   uint64_t total = 0;
+  uint64_t bytes = 0;       // the world's bodies, joints and pairs (kPhysicsBytesPer*), saturating
 };
 
 // Bullet steps of one motion's bake: the warm-up's first step and its

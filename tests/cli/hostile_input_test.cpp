@@ -512,6 +512,36 @@ TEST(HostileMemory, MotionsThatFitOnlyOneByOneAreRefused) {
 #endif
 }
 
+// The contacts of overlapping bodies are held by the physics world through
+// every bake: a model whose pairs need more memory than the run may take is
+// refused up front with a line, never ended by an allocation that fails
+// halfway (or by the kernel).
+TEST(HostileMemory, OverlappingBodiesBeyondTheMemoryAreRefused) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
+#else
+  TestFolder dir;
+  const std::string model = dir.Write("m.pmx", WritePmx(OverlappingBodiesModel(700, 700)));
+  const std::string motion = dir.Write("w.vmd", WriteVmd(OneBoneKey(3)));
+  const std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v \"$1\" && shift && exec \"$@\"", "sh",
+                                      std::to_string(400 * 1024), VeldrunExecutable(), model, motion};
+  ProcessOptions options;
+  options.workingDirectory = dir.path();
+  options.timeoutSeconds = 30;
+  const ProcessResult r = RunProcess(argv, options);
+  ASSERT_TRUE(r.started);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"((^|\n)\[Error\] Model .*/m\.pmx: its 700 rigid bodies, 0 joints )"
+                                                  R"(and 244650 pairs of bodies that touch need [0-9]+ MB of physics, )"
+                                                  R"([0-9]+ MB available\.\n)")))
+      << r.out;
+  std::vector<std::string> expected{"m.pmx", "w.vmd"};
+  EXPECT_EQ(NamesIn(dir.path()), expected);
+#endif
+}
+
 // --- Names holding control characters: the console shows them as "\xNN",
 // so the terminal gets no escape sequence, while the scene keeps the bytes.
 TEST(HostileValue, ControlCharactersInNamesNeverReachTheTerminal) {

@@ -202,6 +202,8 @@ TEST_P(PairWork, CountedBesideBodiesAndJoints) {
   EXPECT_EQ(work.rebuilds, 2u);
   EXPECT_EQ(work.total, work.steps * (static_cast<uint64_t>(work.iterations) * members + kPairTestPasses * work.pairs) +
                             2 * uint64_t{work.bodies} * work.bodies);
+  EXPECT_EQ(work.bytes, work.pairs * kPhysicsBytesPerPair + uint64_t{work.bodies} * kPhysicsBytesPerBody +
+                            uint64_t{work.joints} * kPhysicsBytesPerJoint);
   if (c.passes) {
     EXPECT_LE(work.total, kPhysicsWorkPerRunLimit / c.atMost) << work.total;
     EXPECT_TRUE(CheckPhysicsWork(work, config));
