@@ -8,12 +8,9 @@
 #include "core/JobQueue.h"
 #include "core/Kakasi.h"
 #include "core/Paths.h"
-#include "core/TextConvert.h"
 #include "core/XMLConfig.h"
 #include "export/ExportFbx.h"
-#include "mmd/bake/Bake.h"
-#include "mmd/bake/IKRunBudget.h"
-#include "mmd/bake/PhysicsBudget.h"
+#include "mmd/bake/RunBudget.h"
 #include "mmd/export/ExportNames.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
@@ -136,44 +133,12 @@ void ApplyVertexScale(ConversionRun& run) {
 }
 
 // Every motion's bake fits: its frame numbers in a frame index, its
-// recording in the memory the machine can give (the recordings of the
-// motions before it and the physics world stay held), and the physics and
-// IK work of all the bakes within their bounds. Checked before anything is
-// written, so a run refused leaves no partial output.
+// recording and the physics world in the memory the machine can give, and
+// the physics and IK work of all the bakes within their bounds. Checked
+// before anything is written, so a run refused leaves no partial output.
 bool CheckBakeBudgets(ConversionRun& run) {
-  constexpr uint64_t kMB = 1024 * 1024;
-  const uint64_t available = Platform::MemoryAvailableBytes();
-  // The physics world with its bodies, joints and contact pairs is held
-  // through every bake.
-  const PhysicsWork physics = MeasurePhysicsWork(*run.model, run.motions, run.config);
-  if (physics.bytes > available) {
-    ConsolePrint("[Error] Model %s: its %u rigid bodies, %u joints and %llu pairs of bodies that touch need %llu MB "
-                 "of physics, %llu MB available.",
-                 WideToUtf8(run.command.modelPath).c_str(), physics.bodies, physics.joints,
-                 static_cast<unsigned long long>(physics.pairs),
-                 static_cast<unsigned long long>((physics.bytes + kMB - 1) / kMB),
-                 static_cast<unsigned long long>(available / kMB));
-    return false;
-  }
-  uint64_t held = physics.bytes;
-  for (const SharedHandle<VMDMotion>& motion : run.motions) {
-    const BakeBudget budget = EstimateBake(*run.model, *motion, run.config);
-    const NarrowString path = WideToUtf8(motion->path);
-    if (!budget.frameFits) {
-      ConsolePrint("[Error] Motion %s: last frame %u is beyond the largest frame %u.", path.c_str(),
-                   budget.lastFrame, kLargestBakeFrame);
-      return false;
-    }
-    const uint64_t left = available > held ? available - held : 0;
-    if (budget.bytes > left) {
-      ConsolePrint("[Error] Motion %s: last frame %u needs %llu MB to bake, %llu MB available.", path.c_str(),
-                   budget.lastFrame, static_cast<unsigned long long>((budget.bytes + kMB - 1) / kMB),
-                   static_cast<unsigned long long>(left / kMB));
-      return false;
-    }
-    held += budget.bytes;
-  }
-  return CheckPhysicsWork(physics, run.config) && CheckIKRunWork(*run.model, run.motions, run.config);
+  return CheckRunBudget(EstimateRun(*run.model, run.motions, run.config), run.motions, run.command.modelPath,
+                        Platform::MemoryAvailableBytes(), run.config);
 }
 
 // Physics rebuilt with the final settings, then the bones' export names.

@@ -15,7 +15,7 @@
 #include "core/ConfigLimits.h"
 #include "fuzz/FuzzInput.h"
 #include "mmd/bake/Bake.h"
-#include "mmd/bake/PhysicsBudget.h"
+#include "mmd/bake/RunBudget.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/VmdWriter.h"
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       AlignedArray<SharedHandle<VMDMotion>> motions;
       motions.PushBack(std::make_shared<VMDMotion>());
       if (CheckVertexScaleLimit(config.globalSettings.vertexScale) && motions[0]->Parse(motionBytes) &&
-          MeasurePhysicsWork(model, motions, config).total <= kFuzzPhysicsWorkLimit) {
+          EstimateRun(model, motions, config).physics.total <= kFuzzPhysicsWorkLimit) {
         model.SetupPhysics();
         BakeMotion(model, *motions[0], config, {});
       }

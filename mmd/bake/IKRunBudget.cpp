@@ -4,29 +4,23 @@
 
 #include "core/Console.h"
 #include "core/SaturatingMath.h"
-#include "mmd/bake/Bake.h"
 #include "mmd/io/IKBudget.h"
 
 namespace VELDRUN {
 
-uint64_t BakePoses(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config) {
-  const BakeBudget bake = EstimateBake(model, motion, config);
+uint64_t BakePoses(const BakeBudget& bake) {
   return SaturatingAdd(1 + bake.settleFrames, SaturatingMultiply(bake.frames, bake.subSteps));
 }
 
-IKRunWork MeasureIKRunWork(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                           const XMLConfig& config) {
+IKRunWork MeasureIKRunWork(const PMXModel& model, const AlignedArray<BakeBudget>& bakes) {
   IKRunWork work;
   work.perPose = MeasureIKWork(model).total;
-  for (const SharedHandle<VMDMotion>& motion : motions)
-    if (motion) work.poses = SaturatingAdd(work.poses, BakePoses(model, *motion, config));
+  for (const BakeBudget& bake : bakes) work.poses = SaturatingAdd(work.poses, BakePoses(bake));
   work.total = SaturatingMultiply(work.poses, work.perPose);
   return work;
 }
 
-bool CheckIKRunWork(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                    const XMLConfig& config) {
-  const IKRunWork work = MeasureIKRunWork(model, motions, config);
+bool CheckIKRunWork(const IKRunWork& work, const XMLConfig& config) {
   if (work.total <= kIKWorkPerRunLimit) return true;
   ConsolePrint(
       "[Error] framePerSecond %d, animAwakeWaitingTime %d: the bakes pose the model %llu times at %llu IK bone "

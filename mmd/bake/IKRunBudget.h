@@ -7,8 +7,8 @@
 
 #include "core/AlignedArray.h"
 #include "core/XMLConfig.h"
+#include "mmd/bake/Bake.h"
 #include "mmd/model/PMXModel.h"
-#include "mmd/motion/VMDMotion.h"
 
 namespace VELDRUN {
 
@@ -25,19 +25,17 @@ struct IKRunWork {
   uint64_t total = 0;    // poses x perPose, saturating
 };
 
-// Poses of one motion's bake: the warm-up's first pose and its
-// animAwakeWaitingTime x 30 frames, the settling's one frame more, and one
-// pose per sub-step of every frame. framePerSecond as the world was created
-// (or as configured, without a world).
-uint64_t BakePoses(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config);
+// Poses of one motion's bake (`bake` its EstimateBake): the warm-up's first
+// pose and its animAwakeWaitingTime x 30 frames, the settling's one frame
+// more, and one pose per sub-step of every frame.
+uint64_t BakePoses(const BakeBudget& bake);
 
-// The IK work of baking every motion on the model.
-IKRunWork MeasureIKRunWork(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                           const XMLConfig& config);
+// The IK work of baking every motion on the model (`bakes` their
+// estimates).
+IKRunWork MeasureIKRunWork(const PMXModel& model, const AlignedArray<BakeBudget>& bakes);
 
 // False, with a line naming the settings and the work, when the bakes need
 // more than kIKWorkPerRunLimit.
-bool CheckIKRunWork(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                    const XMLConfig& config);
+bool CheckIKRunWork(const IKRunWork& work, const XMLConfig& config);
 
 }  // namespace VELDRUN

@@ -8,26 +8,23 @@
 
 #include "core/Console.h"
 #include "core/SaturatingMath.h"
-#include "mmd/bake/Bake.h"
 #include "mmd/physics/BodyPairs.h"
 #include "mmd/physics/PhysicsWorld.h"
 
 namespace VELDRUN {
 
-uint64_t BakePhysicsSteps(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config) {
+uint64_t BakePhysicsSteps(const PMXModel& model, const BakeBudget& bake) {
   const PhysicsWorld* world = model.physicsWorld.get();
   if (!world || !world->dynamicsWorld) return 0;
   // Warm-up and settling step whole 1/30 s frames (none below 30 steps a
   // second), the first only with physics on; the frames step once per
   // sub-step.
   const uint64_t frameSteps = static_cast<uint64_t>(std::max(world->framePerSecond, 0) / 30);
-  const BakeBudget bake = EstimateBake(model, motion, config);
   const uint64_t wholeFrames = (model.physicsEnabled ? 1 : 0) + bake.settleFrames;
   return SaturatingAdd(SaturatingMultiply(wholeFrames, frameSteps), SaturatingMultiply(bake.frames, bake.subSteps));
 }
 
-PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                               const XMLConfig& config) {
+PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBudget>& bakes) {
   PhysicsWork work;
   const PhysicsWorld* world = model.physicsWorld.get();
   if (!world || !world->dynamicsWorld) return work;
@@ -38,9 +35,8 @@ PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<SharedH
     work.pairs = CountTouchingBodyPairs(model);
   }
   work.rebuilds = 1;
-  for (const SharedHandle<VMDMotion>& motion : motions) {
-    if (!motion) continue;
-    work.steps = SaturatingAdd(work.steps, BakePhysicsSteps(model, *motion, config));
+  for (const BakeBudget& bake : bakes) {
+    work.steps = SaturatingAdd(work.steps, BakePhysicsSteps(model, bake));
     ++work.rebuilds;
   }
   // A solver pass visits every body, joint and contact pair; a world without
@@ -69,9 +65,5 @@ bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config) {
   return false;
 }
 
-bool CheckPhysicsWork(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                      const XMLConfig& config) {
-  return CheckPhysicsWork(MeasurePhysicsWork(model, motions, config), config);
-}
 
 }  // namespace VELDRUN

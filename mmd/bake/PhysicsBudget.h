@@ -6,8 +6,8 @@
 
 #include "core/AlignedArray.h"
 #include "core/XMLConfig.h"
+#include "mmd/bake/Bake.h"
 #include "mmd/model/PMXModel.h"
-#include "mmd/motion/VMDMotion.h"
 
 namespace VELDRUN {
 
@@ -48,19 +48,18 @@ struct PhysicsWork {
   uint64_t bytes = 0;       // the world's bodies, joints and pairs (kPhysicsBytesPer*), saturating
 };
 
-// Bullet steps of one motion's bake: the warm-up's first step and its
-// animAwakeWaitingTime x 30 frames, the settling's one frame more, each of
-// framePerSecond / 30 steps, and one step per sub-step of every frame.
-uint64_t BakePhysicsSteps(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config);
+// Bullet steps of one motion's bake (`bake` its EstimateBake): the
+// warm-up's first step and its animAwakeWaitingTime x 30 frames, the
+// settling's one frame more, each of framePerSecond / 30 steps, and one step
+// per sub-step of every frame.
+uint64_t BakePhysicsSteps(const PMXModel& model, const BakeBudget& bake);
 
-// The work of baking every motion on the model, as the world was created.
-PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                               const XMLConfig& config);
+// The work of baking every motion on the model (`bakes` their estimates),
+// as the world was created.
+PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBudget>& bakes);
 
 // False, with a line naming the settings and the work, when the bakes need
 // more than kPhysicsWorkPerRunLimit.
 bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config);
-bool CheckPhysicsWork(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                      const XMLConfig& config);
 
 }  // namespace VELDRUN

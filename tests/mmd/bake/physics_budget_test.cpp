@@ -13,8 +13,7 @@
 #include "core/ConfigChain.h"
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
-#include "mmd/bake/IKRunBudget.h"
-#include "mmd/bake/PhysicsBudget.h"
+#include "mmd/bake/RunBudget.h"
 #include "mmd/io/IKBudget.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
@@ -115,8 +114,10 @@ TEST_P(PhysicsSteps, CountedAheadAsTheBakeTakesThem) {
   }
   AlignedArray<SharedHandle<VMDMotion>> motions;
   motions.PushBack(motion);
-  const PhysicsWork work = MeasurePhysicsWork(*model, motions, config);
-  const uint64_t poses = BakePoses(*model, *motion, config);
+  const RunEstimate estimate = EstimateRun(*model, motions, config);
+  const PhysicsWork& work = estimate.physics;
+  const uint64_t poses = BakePoses(EstimateBake(*model, *motion, config));
+  EXPECT_EQ(estimate.ik.poses, poses);
 
   uint64_t ticks = 0, reported = 0;
   if (world) {
@@ -195,7 +196,7 @@ TEST_P(PairWork, CountedBesideBodiesAndJoints) {
   }
   AlignedArray<SharedHandle<VMDMotion>> motions;
   motions.PushBack(motion);
-  const PhysicsWork work = MeasurePhysicsWork(*model, motions, config);
+  const PhysicsWork work = EstimateRun(*model, motions, config).physics;
   EXPECT_EQ(work.pairs, c.pairs);
   const uint64_t members = uint64_t{work.bodies} + work.joints + work.pairs;
   // One rebuild before the bakes, one for the motion's bake.
@@ -262,12 +263,13 @@ TEST(BakeWorkRealData, DefaultsFarBelowTheBoundsHostileSettingsAbove) {
       }
     }
     // Gene's IK stays far below its bound even at the hostile settings.
-    const IKRunWork ik = MeasureIKRunWork(*model, motions, config);
+    const RunEstimate estimate = EstimateRun(*model, motions, config);
+    const IKRunWork& ik = estimate.ik;
     EXPECT_EQ(ik.perPose, MeasureIKWork(*model).total);
     EXPECT_GT(ik.perPose, 0u);
     EXPECT_LE(ik.total, kIKWorkPerRunLimit / (s.rate == 60 ? 1000 : 20)) << ik.poses << " poses at " << ik.perPose;
-    EXPECT_TRUE(CheckIKRunWork(*model, motions, config));
-    const PhysicsWork work = MeasurePhysicsWork(*model, motions, config);
+    EXPECT_TRUE(CheckIKRunWork(ik, config));
+    const PhysicsWork& work = estimate.physics;
     EXPECT_EQ(work.bodies, 87u);
     EXPECT_EQ(work.joints, 92u);
     EXPECT_EQ(work.steps, s.steps);
@@ -276,11 +278,11 @@ TEST(BakeWorkRealData, DefaultsFarBelowTheBoundsHostileSettingsAbove) {
       // 132 pairs of bodies that touch weigh more than the bodies and joints.
       EXPECT_EQ(work.pairs, 132u);
       EXPECT_LE(work.total, kPhysicsWorkPerRunLimit / 500) << work.total;
-      EXPECT_TRUE(CheckPhysicsWork(*model, motions, config));
+      EXPECT_TRUE(CheckPhysicsWork(work, config));
     } else {
       EXPECT_EQ(work.iterations, 1000);
       testing::internal::CaptureStdout();
-      EXPECT_FALSE(CheckPhysicsWork(*model, motions, config));
+      EXPECT_FALSE(CheckPhysicsWork(work, config));
       EXPECT_EQ(testing::internal::GetCapturedStdout(),
                 "[Error] framePerSecond 1200, worldSolverInfoNumIterations 1000, animAwakeWaitingTime 600: the bakes "
                 "need 2897040 physics steps of 1000 solver iterations over 87 rigid bodies, 92 joints and 132 pairs "

@@ -1,0 +1,59 @@
+// One estimate of a run's bakes and one check of it against every bound.
+#include "mmd/bake/RunBudget.h"
+
+#include "core/Console.h"
+#include "core/TextConvert.h"
+
+namespace VELDRUN {
+
+RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
+                        const XMLConfig& config) {
+  RunEstimate estimate;
+  for (const SharedHandle<VMDMotion>& motion : motions)
+    if (motion) estimate.bakes.PushBack(EstimateBake(model, *motion, config));
+  estimate.physics = MeasurePhysicsWork(model, estimate.bakes);
+  estimate.ik = MeasureIKRunWork(model, estimate.bakes);
+  return estimate;
+}
+
+bool CheckRunBudget(const RunEstimate& estimate, const AlignedArray<SharedHandle<VMDMotion>>& motions,
+                    const WideString& modelPath, uint64_t availableBytes, const XMLConfig& config) {
+  constexpr uint64_t kMB = 1024 * 1024;
+  // The physics world with its bodies, joints and contact pairs is held
+  // through every bake.
+  const PhysicsWork& physics = estimate.physics;
+  if (physics.bytes > availableBytes) {
+    ConsolePrint("[Error] Model %s: its %u rigid bodies, %u joints and %llu pairs of bodies that touch need %llu MB "
+                 "of physics, %llu MB available.",
+                 WideToUtf8(modelPath).c_str(), physics.bodies, physics.joints,
+                 static_cast<unsigned long long>(physics.pairs),
+                 static_cast<unsigned long long>((physics.bytes + kMB - 1) / kMB),
+                 static_cast<unsigned long long>(availableBytes / kMB));
+    return false;
+  }
+  // The recordings of the motions before each one stay held until the scene
+  // is written.
+  uint64_t held = physics.bytes;
+  uint32_t next = 0;
+  for (const SharedHandle<VMDMotion>& motion : motions) {
+    if (!motion) continue;
+    const BakeBudget& budget = estimate.bakes[next++];
+    const NarrowString path = WideToUtf8(motion->path);
+    if (!budget.frameFits) {
+      ConsolePrint("[Error] Motion %s: last frame %u is beyond the largest frame %u.", path.c_str(),
+                   budget.lastFrame, kLargestBakeFrame);
+      return false;
+    }
+    const uint64_t left = availableBytes > held ? availableBytes - held : 0;
+    if (budget.bytes > left) {
+      ConsolePrint("[Error] Motion %s: last frame %u needs %llu MB to bake, %llu MB available.", path.c_str(),
+                   budget.lastFrame, static_cast<unsigned long long>((budget.bytes + kMB - 1) / kMB),
+                   static_cast<unsigned long long>(left / kMB));
+      return false;
+    }
+    held += budget.bytes;
+  }
+  return CheckPhysicsWork(physics, config) && CheckIKRunWork(estimate.ik, config);
+}
+
+}  // namespace VELDRUN

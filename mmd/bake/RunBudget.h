@@ -1,0 +1,38 @@
+#pragma once
+// What all the bakes of a run will take, estimated once before the first
+// and checked against every bound: each motion's frame numbers, the memory
+// of the recordings and the physics world, the physics work and the IK
+// work. A run refused leaves no partial output.
+#include <cstdint>
+
+#include "core/AlignedArray.h"
+#include "core/WideString.h"
+#include "core/XMLConfig.h"
+#include "mmd/bake/Bake.h"
+#include "mmd/bake/IKRunBudget.h"
+#include "mmd/bake/PhysicsBudget.h"
+#include "mmd/model/PMXModel.h"
+#include "mmd/motion/VMDMotion.h"
+
+namespace VELDRUN {
+
+struct RunEstimate {
+  AlignedArray<BakeBudget> bakes;  // each motion's bake (EstimateBake), in the motions' order
+  PhysicsWork physics;             // of every bake
+  IKRunWork ik;                    // of every bake
+};
+
+// Every motion's bake estimated once, and the physics and IK work of them
+// all from those estimates.
+RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
+                        const XMLConfig& config);
+
+// True when the run fits: the physics world (named by modelPath) and then
+// each motion's recording, the ones before it still held, within
+// availableBytes; each motion's last frame within kLargestBakeFrame; the
+// physics and IK work within their bounds. Otherwise false after one line
+// naming the first that does not fit.
+bool CheckRunBudget(const RunEstimate& estimate, const AlignedArray<SharedHandle<VMDMotion>>& motions,
+                    const WideString& modelPath, uint64_t availableBytes, const XMLConfig& config);
+
+}  // namespace VELDRUN
