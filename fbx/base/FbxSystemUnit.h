@@ -36,6 +36,7 @@ public:
     // "Centimeters" for a predefined unit, else "Custom unit".
     FbxString GetScaleFactorAsStringPlural() const;
 
+    // defined in fbx/scene
     // Steps of rescaling a whole scene: multiply the lengths a node keeps
     // outside its properties' values by the factor. A null node is left
     // alone. They need the scene classes and are defined with them

@@ -302,6 +302,7 @@ public:
     FbxProperty FindDst(const FbxCriteria& criteria, const char* name, int startIndex = 0) const;
 
     // Object ends (an object is its root property).
+    // defined in fbx/scene
     // Animation access; defined by the animation layer (fbx/anim), which a
     // program using them links.
     FbxAnimEvaluator* GetAnimEvaluator() const;

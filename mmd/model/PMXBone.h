@@ -50,6 +50,7 @@ struct BonePoseState {
 
 class PMXBone : public BonePoseState {
  public:
+  // defined in mmd/model
   explicit PMXBone(PMXModel* owner = nullptr);
   ~PMXBone() = default;
   PMXBone(const PMXBone&) = delete;
@@ -61,16 +62,20 @@ class PMXBone : public BonePoseState {
   BonePoseState& PoseState() { return *this; }
   const BonePoseState& PoseState() const { return *this; }
 
+  // defined in mmd/model
   // Back to the constructed state; releases every handle (breaks cycles).
   void Reset();
+  // defined in mmd/io
   // Reads one PMX bone record; false when the reader failed.
   bool ReadPMX(int32_t boneIndex, FileBuffer& reader);
   // Reads one 39-byte PMD bone record; flags mapped from the PMD type.
   static bool ReadPMD(PMXBone& bone, FileBuffer& reader, int32_t boneIndex, uint32_t boneCount);
+  // defined in mmd/model
   // Sets the name and the five name flags derived from it.
   void SetName(const WideString& name);
 
   // --- pose operations (defined in mmd/pose/PMXBonePose.cpp) ---
+  // defined in mmd/pose
   void InitPose();
   void ResetPoseState();
   // The bone whose result this one reads first: PMD types 5 and 9 their

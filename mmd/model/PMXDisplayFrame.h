@@ -18,7 +18,9 @@ class PMXDisplayFrame {
   PMXDisplayFrame(const PMXDisplayFrame&) = delete;
   PMXDisplayFrame& operator=(const PMXDisplayFrame&) = delete;
 
+  // defined in mmd/model
   void Reset();
+  // defined in mmd/io
   static bool ReadPMX(FileBuffer& reader, PMXDisplayFrame& frame, int32_t frameIndex);
 
   PMXModel* model = nullptr;

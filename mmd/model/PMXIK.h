@@ -22,15 +22,19 @@ class PMXIK {
   PMXIK(const PMXIK&) = delete;
   PMXIK& operator=(const PMXIK&) = delete;
 
+  // defined in mmd/model
   void Reset();
+  // defined in mmd/io
   // Reads the IK part of a PMX bone record for the given IK bone.
   bool ReadPMX(const SharedHandle<PMXBone>& ownBone, FileBuffer& reader);
   // Reads a PMD IK record with its links; false when a bone is missing.
   static bool ReadPMD(FileBuffer& reader, PMXIK& ik);
+  // defined in mmd/model
   // Link i's bone; empty when i is not below the link count.
   SharedHandle<PMXBone> GetLinkBone(int32_t i) const;
 
   // --- IK solvers (defined in mmd/pose/IKSolver.cpp) ---
+  // defined in mmd/pose
   // Solve one chain in place; nothing happens when the destination, the
   // target or the links are missing. The disabled switch is the caller's.
   static void SolvePMD(PMXIK& ik);

@@ -9,11 +9,14 @@ namespace VELDRUN {
 
 class PMXMaterial {
  public:
+  // defined in mmd/model
   explicit PMXMaterial(PMXModel* owner = nullptr);
   PMXMaterial(const PMXMaterial&) = delete;
   PMXMaterial& operator=(const PMXMaterial&) = delete;
 
+  // defined in mmd/model
   void Reset();
+  // defined in mmd/io
   bool ReadPMX(int32_t materialIndex, FileBuffer& reader);
   // Reads one 70-byte PMD material record; colours, flags and textures.
   static bool ReadPMD(FileBuffer& reader, PMXMaterial& material, int32_t materialIndex);

@@ -28,11 +28,13 @@ enum : int32_t { kFileTypeNone = 0, kFileTypePMD = 1, kFileTypePMX = 2 };
 
 class PMXModel {
  public:
+  // defined in mmd/model
   PMXModel();
   ~PMXModel();
   PMXModel(const PMXModel&) = delete;
   PMXModel& operator=(const PMXModel&) = delete;
 
+  // defined in mmd/model
   // Releases everything read or derived; first step of every load.
   void Clear();
 
@@ -45,10 +47,12 @@ class PMXModel {
   void SetRootBone(const SharedHandle<PMXBone>& bone) { rootBone = bone; }
   void SetPhysicsWorld(const SharedHandle<PhysicsWorld>& world) { physicsWorld = world; }
 
+  // defined in mmd/model
   // Toon textures.
   void AddDefaultToons();
   void AddFirstToon();
 
+  // defined in mmd/model
   // Queries.
   SharedHandle<PMXBone> FindBone(const WideString& name) const;
   SharedHandle<PMXBone> FindBoneForMotion(const WideString& name, bool allowPrefix) const;
@@ -64,30 +68,41 @@ class PMXModel {
   // Steps run by the readers after the bones are read and at the end
   // (defined in mmd/pose/PMXBonePose.cpp, mmd/physics/PMXModelPhysics.cpp
   // and mmd/io/PMXModelPrepare.cpp).
+  // defined in mmd/pose
   void InitializeBonePoses();  // pose state, dependency marks, first transforms
+  // defined in mmd/physics
   void AddRigidBodiesToWorld();
   void AddJointsToWorld();
+  // defined in mmd/io
   void PrepareAfterLoad(const XMLConfig& config);
 
   // --- pose driver (defined in mmd/pose/PMXModelPose.cpp; the steps that
   // touch the rigid bodies in mmd/physics/PMXModelPhysics.cpp) ---
+  // defined in mmd/pose
   void ResetMorphs();
   void ApplyMorphs();
   void ResetPose();
+  // defined in mmd/physics
   // Forward kinematics with IK, then the hand-over to the rigid bodies.
   void UpdateBones();
+  // defined in mmd/pose
   // The two halves of UpdateBones.
   void UpdatePoseBeforePhysics();
+  // defined in mmd/physics
   void PushPoseToBodies();
+  // defined in mmd/pose
   // PMX bones of one phase: 0 before physics, 1 after physics.
   void UpdateLayers(int32_t phase);
   void UpdatePass();
+  // defined in mmd/physics
   // Read-back after a physics step of dt seconds, the after-physics phase
   // and the skinning matrices.
   void SyncPhysics(float dt);
   void BuildSimulatedBodies();
+  // defined in mmd/pose
   // True when b is a or one of a's ancestors.
   static bool IsAncestorOrSelf(const PMXBone* a, const PMXBone* b);
+  // defined in mmd/physics
   // Deletes and recreates every Bullet object and puts the pose at rest.
   void SetupPhysics();
   void BeginWarmUp();

@@ -36,12 +36,15 @@ class PMXMorph {
   PMXMorph(const PMXMorph&) = delete;
   PMXMorph& operator=(const PMXMorph&) = delete;
 
+  // defined in mmd/model
   void Reset();
+  // defined in mmd/io
   bool ReadPMX(int32_t morphIndex, FileBuffer& reader);
   // Reads a PMD morph header and its entries as a vertex morph.
   static bool ReadPMD(PMXMorph& morph, FileBuffer& reader, int32_t morphIndex);
 
   // --- bone morph (defined in mmd/pose/BoneMorph.cpp) ---
+  // defined in mmd/pose
   // Writes a bone morph's offsets at its current weight into its bones.
   static void ApplyBoneMorph(PMXMorph& morph);
   // --- end of bone morph ---

@@ -23,26 +23,32 @@ class VMDMotion {
   AlignedArray<SelfShadowKey> selfShadowKeys;
   AlignedArray<ShowIKKey> showIKKeys;
 
+  // defined in mmd/motion
   VMDMotion() = default;
   ~VMDMotion();
   VMDMotion(const VMDMotion&) = delete;
   VMDMotion& operator=(const VMDMotion&) = delete;
 
+  // defined in mmd/motion
   // Empties path, last frame and the bone and morph tracks.
   void Reset();
+  // defined in mmd/io
   // Reads the whole file and parses it; prints nothing itself.
   bool Load(const WideString& filePath);
   // False leaves the motion as after Reset.
   bool Parse(FileBuffer& buffer);
 
+  // defined in mmd/motion
   // Find-or-append by (name, filled); null when the array cannot grow.
   BoneTrack* AddBoneMotion(const WideString& name, uint8_t filled);
   MorphTrack* AddMorphMotion(const WideString& name, uint8_t filled);
   BoneTrack* FindBoneTrack(const WideString& name, uint8_t filled);
   MorphTrack* FindMorphTrack(const WideString& name, uint8_t filled);
 
+  // defined in mmd/io
   static bool SetCameraInterpolationTable(CameraKey& key, const uint8_t* block);
 
+  // defined in mmd/motion
   // Evaluation at a fractional frame.
   static bool EvaluateBone(BoneMotionValue& out, const AlignedArray<BoneKey>& keys, double frame);
   static uint32_t FindBoneKeySegment(const AlignedArray<BoneKey>& keys, double frame);

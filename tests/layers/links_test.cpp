@@ -1,6 +1,8 @@
 // Holds the layering at link time: every library's references resolve in
 // itself, in the libraries below it in the layer table, or in system and
-// third-party libraries. Reads the built libraries with nm.
+// third-party libraries; and the declarations a header marks "// defined in
+// <folder>" are defined in that folder's library. Reads the built libraries
+// with nm.
 #include "LayerTable.h"
 
 #include <cxxabi.h>
@@ -11,7 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -148,6 +152,290 @@ std::vector<std::string> FindUpwardLinks(const SymbolTables& tables) {
   return found;
 }
 
+// One function declared in a marked block, with the folder its mark names.
+struct MarkedDeclaration {
+  std::string where;  // header:line of the declaration
+  std::string name;   // qualified as nm's demangled names are
+  std::string folder;
+};
+
+// The header's text with comments, string and character literals blanked
+// out (line breaks kept, so that offsets keep their line).
+std::string CodeOnly(const std::string& text) {
+  std::string code = text;
+  enum { kCode, kLine, kBlock, kString, kChar } state = kCode;
+  for (size_t i = 0; i < code.size(); ++i) {
+    const char c = text[i];
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    switch (state) {
+      case kCode:
+        if (c == '/' && next == '/') state = kLine;
+        else if (c == '/' && next == '*') state = kBlock;
+        else if (c == '"') state = kString;
+        else if (c == '\'') state = kChar;
+        else continue;
+        if (state == kLine || state == kBlock) code[i] = ' ';
+        continue;
+      case kLine:
+        if (c == '\n') state = kCode;
+        break;
+      case kBlock:
+        if (c == '*' && next == '/') {
+          code[i] = code[i + 1] = ' ';
+          ++i;
+          state = kCode;
+          continue;
+        }
+        break;
+      case kString:
+      case kChar:
+        if (c == '\\') {
+          code[i] = ' ';
+          if (i + 1 < code.size() && text[i + 1] != '\n') code[++i] = ' ';
+          continue;
+        }
+        if (c == (state == kString ? '"' : '\'')) {
+          state = kCode;
+          continue;
+        }
+        break;
+    }
+    if (c != '\n') code[i] = ' ';
+  }
+  // Preprocessor lines too, with their continuations (a macro's braces are
+  // no scope).
+  bool directive = false;
+  for (size_t start = 0; start < code.size();) {
+    size_t end = code.find('\n', start);
+    if (end == std::string::npos) end = code.size();
+    const size_t first = code.find_first_not_of(" \t", start);
+    const bool continued = end > start && text[end - 1] == '\\';
+    if (directive || (first < end && code[first] == '#')) {
+      for (size_t i = start; i < end; ++i) code[i] = ' ';
+      directive = continued;
+    }
+    start = end + 1;
+  }
+  return code;
+}
+
+// The scope ("A::B", "" at file scope) at each offset's brace level: classes,
+// structs and named namespaces name a scope; other braces (function bodies,
+// enums, initialisers) hold no declarations of their own and are "{".
+std::vector<std::string> ScopesOf(const std::string& code) {
+  static const std::regex kClassHead(R"((?:^|[\s;}])(?:class|struct|union)\s+(?:\[\[[^\]]*\]\]\s*)?(?:alignas\s*\([^)]*\)\s*)?(\w+)(?:\s+final)?\s*(?::[^{}]*)?$)");
+  static const std::regex kNamespaceHead(R"((?:^|[\s;}])namespace\s+([\w:]+)\s*$)");
+  static const std::regex kEnumHead(R"((?:^|[\s;}])enum\b[^{}]*$)");
+  std::vector<std::string> stack;
+  std::vector<std::string> scopes(code.size());
+  std::string pending;
+  auto scope = [&] {
+    std::string joined;
+    for (const auto& s : stack) {
+      if (s == "{") return std::string("{");
+      if (s.empty()) continue;
+      joined += (joined.empty() ? "" : "::") + s;
+    }
+    return joined;
+  };
+  std::string current;
+  for (size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (c == '{') {
+      std::smatch m;
+      if (std::regex_search(pending, m, kEnumHead)) stack.push_back("{");
+      else if (std::regex_search(pending, m, kClassHead)) stack.push_back(m[1]);
+      else if (std::regex_search(pending, m, kNamespaceHead)) stack.push_back(m[1]);
+      else if (pending.find("extern") != std::string::npos || pending.find("namespace") != std::string::npos) stack.push_back("");
+      else stack.push_back("{");
+      pending.clear();
+      current = scope();
+    } else if (c == '}') {
+      if (!stack.empty()) stack.pop_back();
+      pending.clear();
+      current = scope();
+    } else if (c == ';') {
+      pending.clear();
+    } else if (c != '\n' && c != '#') {
+      pending += c;
+    } else if (c == '\n') {
+      pending += ' ';
+    }
+    scopes[i] = current;
+  }
+  return scopes;
+}
+
+// The function name a declaration statement declares ("" when it is not a
+// function: data, aliases, friends, pure, defaulted or deleted functions).
+std::string DeclaredFunction(const std::string& statement) {
+  static const std::regex kSkip(R"(^\s*(?:using|typedef|friend|static_assert|template\s*<[^>]*>\s*friend|public|private|protected)\b)");
+  static const std::regex kNoDefinition(R"(=\s*(?:0|default|delete)\s*$)");
+  static const std::regex kName(R"(((?:operator\s*(?:\(\)|[^\s(]+))|~?\w+)\s*\($)");
+  if (std::regex_search(statement, kSkip) || std::regex_search(statement, kNoDefinition)) return "";
+  int depth = 0;
+  for (size_t i = 0; i < statement.size(); ++i) {
+    const char c = statement[i];
+    if (c == '<') ++depth;
+    if (c == '>' && depth > 0) --depth;
+    if (c != '(' || depth != 0) continue;
+    const std::string head = statement.substr(0, i + 1);
+    // Data: an initialiser's call, a pointer to a function.
+    const size_t operator_at = head.find("operator");
+    if (head.find('=') < operator_at || statement.find_first_not_of(" \t", i + 1) == statement.find('*', i + 1)) {
+      return "";
+    }
+    std::smatch m;
+    if (!std::regex_search(head, m, kName)) return "";
+    std::string name = m[1];
+    if (name.rfind("operator", 0) == 0) {
+      std::string compact;
+      for (char ch : name) if (ch != ' ') compact += ch;
+      name = "operator" + compact.substr(8);
+    }
+    return name;
+  }
+  return "";
+}
+
+// The functions declared under each "// defined in <folder>" mark of a header.
+std::vector<MarkedDeclaration> MarkedDeclarations(const fs::path& header, const std::string& rel) {
+  static const std::regex kMark(R"(^\s*//\s*defined in\s+(\S+)\s*$)");
+  std::ifstream in(header);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = buffer.str();
+  const std::string code = CodeOnly(text);
+  const std::vector<std::string> scopes = ScopesOf(code);
+  std::vector<size_t> line_starts = {0};
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') line_starts.push_back(i + 1);
+  }
+  auto line_text = [&](size_t n, const std::string& from) {
+    const size_t end = n + 1 < line_starts.size() ? line_starts[n + 1] - 1 : from.size();
+    return from.substr(line_starts[n], end - line_starts[n]);
+  };
+  std::vector<MarkedDeclaration> found;
+  for (size_t n = 0; n < line_starts.size(); ++n) {
+    std::smatch mark;
+    const std::string mark_line = line_text(n, text);
+    if (!std::regex_match(mark_line, mark, kMark)) continue;
+    const std::string folder = mark[1];
+    const std::string scope = scopes[line_starts[n]];
+    // The block: up to a blank line, the next mark or the end of the scope.
+    std::string statement;
+    size_t statement_line = 0;
+    int depth = 0;   // braces of a body in the header
+    int parens = 0;  // a default argument's braces are no body
+    for (size_t k = n + 1; k < line_starts.size(); ++k) {
+      const std::string raw = line_text(k, text);
+      if (raw.find_first_not_of(" \t\r") == std::string::npos || std::regex_match(raw, kMark)) break;
+      const std::string line = line_text(k, code);
+      bool scope_ended = false;
+      for (char c : line) {
+        if (statement.find_first_not_of(" \t") == std::string::npos && c != ' ' && c != '\t') statement_line = k;
+        if (depth == 0 && parens <= 0 && c == '}') {
+          scope_ended = true;
+          break;
+        }
+        if (depth == 0 && (c == '(' || c == ')')) parens += c == '(' ? 1 : -1;
+        if (c == '{' && parens <= 0) {
+          // A body in the header: nothing to find in the libraries.
+          if (depth++ == 0) statement = "{";
+          continue;
+        }
+        if (c == '}' && depth > 0) {
+          if (--depth == 0) statement.clear();
+          continue;
+        }
+        if (depth > 0) continue;
+        if (c == ';' && parens <= 0) {
+          parens = 0;
+          const std::string name = statement == "{" ? "" : DeclaredFunction(statement);
+          if (!name.empty()) {
+            found.push_back({rel + ":" + std::to_string(statement_line + 1),
+                             scope.empty() ? name : scope + "::" + name, folder});
+          }
+          statement.clear();
+          continue;
+        }
+        if (statement == "{") statement.clear();  // the optional ';' after a body
+        statement += c;
+      }
+      if (scope_ended) break;
+      if (depth == 0 && !statement.empty() && statement != "{") {
+        // A label ("public:") ends its own statement.
+        const size_t last = statement.find_last_not_of(" \t");
+        if (last != std::string::npos && statement[last] == ':' && (last == 0 || statement[last - 1] != ':')) {
+          statement.clear();
+          continue;
+        }
+        statement += ' ';
+      }
+    }
+  }
+  return found;
+}
+
+// "<header>:<line> <name> ..." for each function of a marked block whose
+// out-of-line definitions are not all in the library its mark names.
+std::vector<std::string> FindMisplacedDefinitions(const fs::path& root, const SymbolTables& tables) {
+  // Qualified name -> the libraries that define it (strongly: out of line).
+  std::map<std::string, std::set<std::string>> definitions;
+  for (const auto& [folder, symbols] : tables) {
+    for (const auto& symbol : symbols.strong) definitions[QualifiedName(Demangle(symbol))].insert(folder);
+  }
+  std::vector<std::string> found;
+  std::vector<fs::path> headers;
+  for (const auto& [folder, symbols] : tables) {
+    (void)symbols;
+    std::vector<std::string> folders = {folder};
+    for (const auto& [shared, layer] : SharedLayers()) {
+      if (layer == folder) folders.push_back(shared);
+    }
+    for (const auto& f : folders) {
+      if (!fs::is_directory(root / f)) continue;
+      for (const auto& entry : fs::directory_iterator(root / f)) {
+        if (entry.path().extension() == ".h") headers.push_back(entry.path());
+      }
+    }
+  }
+  std::sort(headers.begin(), headers.end());
+  for (const auto& header : headers) {
+    std::ifstream in(header);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (text.find("defined in") == std::string::npos) continue;
+    const std::string rel = fs::relative(header, root).generic_string();
+    const auto declarations = MarkedDeclarations(header, rel);
+    // A name overloaded under marks of several libraries may be defined in any of them.
+    std::map<std::string, std::set<std::string>> marked;
+    for (const auto& d : declarations) marked[d.name].insert(LayerOf(d.folder));
+    for (const auto& d : declarations) {
+      const std::string library = LayerOf(d.folder);
+      if (!tables.count(library)) {
+        found.push_back(d.where + " names " + d.folder + ", which is no library");
+        continue;
+      }
+      const auto it = definitions.find(d.name);
+      if (it == definitions.end()) {
+        found.push_back(d.where + " " + d.name + " is defined in no library (marked " + d.folder + ")");
+        continue;
+      }
+      if (!it->second.count(library)) {
+        std::string elsewhere;
+        for (const auto& f : it->second) elsewhere += (elsewhere.empty() ? "" : ", ") + f;
+        found.push_back(d.where + " " + d.name + " is defined in " + elsewhere + ", not " + d.folder);
+        continue;
+      }
+      for (const auto& f : it->second) {
+        if (!marked[d.name].count(f)) found.push_back(d.where + " " + d.name + " is also defined in " + f);
+      }
+    }
+  }
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
 // Runs nm over each library of the list "<folder> <path>" a line.
 SymbolTables ReadLibraries(const std::string& list_file, std::vector<std::string>& errors) {
   SymbolTables tables;
@@ -214,6 +502,11 @@ void ExpectPlantedLinks(const PlantedLink (&cases)[N]) {
   }
 }
 
+void WriteText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
 }  // namespace links_test
 
 using namespace links_test;
@@ -234,6 +527,14 @@ TEST(Links, EveryLibraryLinksOnlyTheLayersBelowIt) {
   }
   const auto found = FindUpwardLinks(tables);
   EXPECT_TRUE(found.empty()) << "references into a library above (user: symbol -> definer):\n" << Lines(found);
+}
+
+TEST(Links, MarkedDeclarationsAreDefinedInTheLibraryTheyName) {
+  std::vector<std::string> errors;
+  const SymbolTables& tables = BuiltLibraries(errors);
+  ASSERT_TRUE(errors.empty()) << Lines(errors);
+  const auto found = FindMisplacedDefinitions(VELDRUN_SOURCE_DIR, tables);
+  EXPECT_TRUE(found.empty()) << Lines(found);
 }
 
 TEST(Links, PlantedUpwardLinkIsReportedWithSymbolAndDefiner) {
@@ -295,6 +596,60 @@ TEST(Links, LibrariesLinkOnlyTheLayersBelow) {
       {"platform", "memcpy", {}, true},
   };
   ExpectPlantedLinks(cases);
+}
+
+// A header's marked blocks against the libraries that define their functions.
+TEST(Links, PlantedMarksAreHeldAgainstTheDefinitions) {
+  char pattern[] = "/tmp/veldrun-links-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path root(pattern);
+  WriteText(root / "mmd/model/Thing.h",
+            "#pragma once\n"
+            "namespace VELDRUN {\n"
+            "class Thing\n"
+            "{\n"
+            "public:\n"
+            "    // The record's own.\n"
+            "    int Count() const { return 0; }\n"
+            "    void Clear();\n"
+            "\n"
+            "    // defined in mmd/io\n"
+            "    // Reading (a comment that says Step(); is no declaration).\n"
+            "    bool Load(const char* path,\n"
+            "              int flags);\n"
+            "    bool Load(int handle);\n"
+            "    void Finish() { if (true) { Clear(); } }\n"
+            "    virtual void Reset() = 0;\n"
+            "\n"
+            "    // defined in mmd/physics\n"
+            "    void Step();\n"
+            "    void Build();\n"
+            "    void Forgotten(const Options& options = {});\n"
+            "};\n"
+            "// defined in mmd/io\n"
+            "Thing* ReadThing(const char* path);\n"
+            "// defined in mmd/nowhere\n"
+            "void Lost();\n"
+            "}  // namespace VELDRUN\n");
+  SymbolTables tables;
+  tables["mmd/model"] = ParseNmOutput(NmLines({{"_ZN7VELDRUN5Thing5ClearEv", 'T'}}));
+  tables["mmd/io"] = ParseNmOutput(NmLines({{"_ZN7VELDRUN5Thing4LoadEPKci", 'T'},
+                                            {"_ZN7VELDRUN5Thing4LoadEi", 'T'},
+                                            {"_ZN7VELDRUN9ReadThingEPKc", 'T'},
+                                            {"_ZN7VELDRUN5Thing5BuildEv", 'T'}}));
+  tables["mmd/physics"] = ParseNmOutput(NmLines({{"_ZN7VELDRUN5Thing4StepEv", 'T'},
+                                                 {"_ZN7VELDRUN5Thing4LoadEi", 'T'},
+                                                 {"_ZN7VELDRUN4LostEv", 'T'}}));
+  const auto found = FindMisplacedDefinitions(root, tables);
+  fs::remove_all(root);
+  const std::vector<std::string> expected = {
+      "mmd/model/Thing.h:12 VELDRUN::Thing::Load is also defined in mmd/physics",
+      "mmd/model/Thing.h:14 VELDRUN::Thing::Load is also defined in mmd/physics",
+      "mmd/model/Thing.h:20 VELDRUN::Thing::Build is defined in mmd/io, not mmd/physics",
+      "mmd/model/Thing.h:21 VELDRUN::Thing::Forgotten is defined in no library (marked mmd/physics)",
+      "mmd/model/Thing.h:26 names mmd/nowhere, which is no library",
+  };
+  EXPECT_EQ(found, expected);
 }
 
 TEST(Links, DemangledNamesAreQualifiedWithoutTypes) {
