@@ -52,9 +52,9 @@ std::vector<FbxVector4> RestPoints(const PMXModel& model, const PointMap& map) {
 
 // The points where the mesh (in double) and the rest points already
 // disagree (none at a power-of-two scale).
-std::vector<int> DifferingPoints(FbxMesh& mesh, const std::vector<FbxVector4>& rest, int pointCount) {
+std::vector<int> DifferingPoints(const FbxMesh& mesh, const std::vector<FbxVector4>& rest, int pointCount) {
   std::vector<int> differing;
-  if (const FbxVector4* meshPoints = pointCount > 0 ? mesh.GetControlPoints() : nullptr) {
+  if (const FbxVector4* meshPoints = pointCount > 0 ? mesh.ReadControlPoints() : nullptr) {
     for (int i = 0; i < pointCount; ++i) {
       const FbxVector4& a = meshPoints[i];
       const FbxVector4& b = rest[static_cast<size_t>(i)];
