@@ -14,6 +14,7 @@
 #include "mmd/export/ExportNames.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
+#include "mmd/physics/BulletObjects.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/motion/VMDMotion.h"
 #include "platform/Console.h"
@@ -67,7 +68,11 @@ void WaitPrompt(const ConversionRun& run) {
 // Releases what the run holds, in reverse order of creation.
 void ReleaseAll(ConversionRun& run) {
   run.motions.Release();
-  if (run.model) run.model->Clear();
+  if (run.model) {
+    // The bodies leave the world at once, not one by one.
+    TakeOutOfWorld(run.model->joints, run.model->rigidBodies);
+    run.model->Clear();
+  }
   run.model.reset();
   run.physicsWorld.reset();
   DestroyFbxManager();

@@ -1,7 +1,5 @@
 #include "mmd/model/PMXJoint.h"
 
-#include <btBulletDynamicsCommon.h>
-
 #include <memory>
 
 #include "mmd/model/PMXRigidBody.h"
@@ -18,11 +16,7 @@ void PMXJoint::Reset() {
 }
 
 void PMXJoint::DestroyConstraint() {
-  if (constraint) {
-    if (world) world->removeConstraint(constraint);
-    delete constraint;
-    constraint = nullptr;
-  }
+  bulletObjects.reset();
   world = nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A joint: a six-degree-of-freedom spring constraint between two bodies.
 #include <cstdint>
+#include <memory>
 
 #include "core/FileBuffer.h"
 #include "mmd/model/PMXTypes.h"
@@ -47,6 +48,8 @@ class PMXJoint {
   Vec4 springRotation;
   btGeneric6DofSpringConstraint* constraint = nullptr;
   btDiscreteDynamicsWorld* world = nullptr;
+  // Owns the constraint (made by the physics with it).
+  std::unique_ptr<PhysicsObjects> bulletObjects;
 };
 
 }  // namespace VELDRUN

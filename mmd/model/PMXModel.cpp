@@ -68,7 +68,6 @@ void PMXModel::Clear() {
   if (baseMorph) baseMorph->Reset();
   baseMorph.reset();
   // Constraints go before the bodies they connect.
-  TakeOutOfWorld(joints, rigidBodies);
   ReleaseList(joints);
   simulatedBodies.Release();
   ReleaseList(rigidBodies);

@@ -1,12 +1,8 @@
 #include "mmd/model/PMXRigidBody.h"
 
-#include <btBulletDynamicsCommon.h>
-
 #include <memory>
-#include <unordered_map>
 #include <utility>
 
-#include "mmd/model/PMXJoint.h"
 #include "mmd/model/PMXModel.h"
 
 namespace VELDRUN {
@@ -64,84 +60,9 @@ void PMXRigidBody::ApplyFreezeList(const XMLConfig& config) {
   }
 }
 
-namespace {
-
-// The world of the first of these bodies in one; bodies in another world
-// leave it one by one.
-btDiscreteDynamicsWorld* WorldOf(const AlignedArray<SharedHandle<PMXRigidBody>>& bodies,
-                                 const AlignedArray<SharedHandle<PMXJoint>>& joints) {
-  for (const auto& body : bodies)
-    if (body && body->body && body->world) return body->world;
-  for (const auto& joint : joints)
-    if (joint && joint->constraint && joint->world) return joint->world;
-  return nullptr;
-}
-
-void DropPairsOf(btDiscreteDynamicsWorld& world, const std::unordered_map<const btCollisionObject*, PMXRigidBody*>& ours) {
-  btOverlappingPairCache* cache = world.getBroadphase()->getOverlappingPairCache();
-  btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
-  auto isOurs = [&ours](const btBroadphaseProxy* proxy) {
-    return ours.count(static_cast<const btCollisionObject*>(proxy->m_clientObject)) != 0;
-  };
-  // From the end: a removal moves the last pair, already kept, into its slot.
-  for (int i = pairs.size() - 1; i >= 0; --i) {
-    btBroadphaseProxy* a = pairs[i].m_pProxy0;
-    btBroadphaseProxy* b = pairs[i].m_pProxy1;
-    if (isOurs(a) || isOurs(b)) cache->removeOverlappingPair(a, b, world.getDispatcher());
-  }
-}
-
-}  // namespace
-
-void TakeOutOfWorld(const AlignedArray<SharedHandle<PMXJoint>>& joints,
-                    const AlignedArray<SharedHandle<PMXRigidBody>>& bodies) {
-  btDiscreteDynamicsWorld* world = WorldOf(bodies, joints);
-  if (!world) return;
-  std::unordered_map<const btTypedConstraint*, PMXJoint*> constraints;
-  for (const auto& joint : joints)
-    if (joint && joint->constraint && joint->world == world) constraints.emplace(joint->constraint, joint.get());
-  std::unordered_map<const btCollisionObject*, PMXRigidBody*> ours;
-  for (const auto& body : bodies)
-    if (body && body->body && body->world == world) ours.emplace(body->body, body.get());
-
-  // Constraints first, as one by one: a removal finds its constraint where
-  // this walk stands, and the last one fills the slot.
-  for (int i = 0; i < world->getNumConstraints() && !constraints.empty();) {
-    auto found = constraints.find(world->getConstraint(i));
-    if (found == constraints.end()) {
-      ++i;
-      continue;
-    }
-    world->removeConstraint(found->second->constraint);
-    found->second->world = nullptr;
-    constraints.erase(found);
-  }
-  DropPairsOf(*world, ours);
-  // The world keeps its moving bodies in the order of its objects.
-  const btCollisionObjectArray& objects = world->getCollisionObjectArray();
-  for (int i = 0; i < objects.size() && !ours.empty();) {
-    auto found = ours.find(objects[i]);
-    if (found == ours.end()) {
-      ++i;
-      continue;
-    }
-    world->removeRigidBody(found->second->body);
-    found->second->world = nullptr;
-    ours.erase(found);
-  }
-}
-
 void PMXRigidBody::DestroyBody() {
-  if (body) {
-    if (world) world->removeRigidBody(body);
-    delete body;
-    body = nullptr;
-  }
+  bulletObjects.reset();
   world = nullptr;
-  delete motionState;
-  motionState = nullptr;
-  delete shape;
-  shape = nullptr;
 }
 
 }  // namespace VELDRUN

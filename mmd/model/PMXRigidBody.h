@@ -2,6 +2,7 @@
 // One rigid body: the file record, its Bullet objects and the state that ties
 // it to its bone.
 #include <cstdint>
+#include <memory>
 
 #include "core/AlignedArray.h"
 #include "core/FileBuffer.h"
@@ -98,18 +99,8 @@ class PMXRigidBody {
   uint8_t writeBackBody = 0;
   uint8_t refreshBone = 0;
   ColliderShape collider;
+  // Owns shape, motion state and body (made by the physics with them).
+  std::unique_ptr<PhysicsObjects> bulletObjects;
 };
-
-class PMXJoint;
-
-// Takes the joints' constraints and the bodies out of their dynamics world
-// at once, keeping their Bullet objects and clearing their world references.
-// Removed one by one, each body scans all the world's pairs for its own
-// (bodies x pairs among bodies that overlap) and each constraint and body is
-// searched for from the start of the world's arrays (squared in their
-// number); here the pairs go in one pass over the pair cache and each
-// object where it sits. The world is left as one-by-one removal leaves it.
-void TakeOutOfWorld(const AlignedArray<SharedHandle<PMXJoint>>& joints,
-                    const AlignedArray<SharedHandle<PMXRigidBody>>& bodies);
 
 }  // namespace VELDRUN

@@ -9,7 +9,7 @@
 // The FBX node made for a bone; the model only keeps its address.
 class FbxNode;
 
-// Bullet objects owned by rigid bodies and joints.
+// Bullet objects a rigid body or joint holds (their owner: PhysicsObjects).
 class btCollisionShape;
 class btRigidBody;
 class btMotionState;
@@ -17,6 +17,14 @@ class btDiscreteDynamicsWorld;
 class btGeneric6DofSpringConstraint;
 
 namespace VELDRUN {
+
+// What the physics built for a rigid body or a joint. The physics derives
+// from it; the destructor takes the Bullet objects out of their world and
+// deletes them, so a record owns them without naming Bullet.
+class PhysicsObjects {
+ public:
+  virtual ~PhysicsObjects() = default;
+};
 
 class PMXModel;
 class PMXBone;

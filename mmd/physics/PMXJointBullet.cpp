@@ -1,7 +1,10 @@
 // The joint's six-degree-of-freedom spring constraint between its bodies.
+#include <memory>
+
 #include "core/Console.h"
 #include "core/PoseMath.h"
 #include "mmd/model/PMXModel.h"
+#include "mmd/physics/BulletObjects.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/physics/RigidBodySync.h"
 
@@ -25,6 +28,7 @@ bool PMXJoint::CreateConstraint() {
   const btTransform frame = ToBtTransform(joint);
   const btTransform frameA = rigidBodyA->body->getWorldTransform().inverse() * frame;
   const btTransform frameB = rigidBodyB->body->getWorldTransform().inverse() * frame;
+  if (!bulletObjects) bulletObjects = std::make_unique<JointObjects>(*this);
   constraint = new btGeneric6DofSpringConstraint(*rigidBodyA->body, *rigidBodyB->body, frameA, frameB, true);
 
   constraint->setLinearLowerLimit(btVector3(limitPosFrom.x, limitPosFrom.y, limitPosFrom.z));

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "mmd/model/PMXModel.h"
+#include "mmd/physics/BulletObjects.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/physics/RigidBodyCollider.h"
 

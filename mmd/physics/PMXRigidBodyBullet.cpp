@@ -1,7 +1,10 @@
 // Bullet objects of a rigid body: local transform, default limits, shape,
-// motion state and body (the record itself deletes them).
+// motion state and body (their owner, RigidBodyObjects, deletes them).
+#include <memory>
+
 #include "core/PoseMath.h"
 #include "mmd/model/PMXModel.h"
+#include "mmd/physics/BulletObjects.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/physics/RigidBodySync.h"
 
@@ -82,6 +85,7 @@ bool PMXRigidBody::CreateBody() {
 
   const float scale = shapeScale < 0.0f ? 1.0f : shapeScale;
   scaledSize = MakeVec4(scale * size.x, scale * size.y, scale * size.z);
+  if (!bulletObjects) bulletObjects = std::make_unique<RigidBodyObjects>(*this);
   if (!shape) {
     switch (shapeType) {
       case kRigidShapeSphere:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mmd/physics/BulletObjects.h"
 #include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/mmd/physics/physics_rig.h"
