@@ -477,6 +477,25 @@ TEST(HostileIKRunWork, LongWarmUpOfAHeavyModelIsRefusedBeforeTheBake) {
   run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
 }
 
+// The converter on `args`, run in `folder` under an address-space limit of
+// `megabytes`, must be refused: it ends within `timeoutSeconds`, by
+// itself, with exit code 1.
+ProcessResult RunRefusedUnderMemoryLimit(const std::string& folder, int megabytes,
+                                         const std::vector<std::string>& args, int timeoutSeconds) {
+  std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v \"$1\" && shift && exec \"$@\"", "sh",
+                                std::to_string(megabytes * 1024), VeldrunExecutable()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ProcessOptions options;
+  options.workingDirectory = folder;
+  options.timeoutSeconds = timeoutSeconds;
+  const ProcessResult r = RunProcess(argv, options);
+  EXPECT_TRUE(r.started);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  return r;
+}
+
 // --- Memory. The recordings of all motions stay held until the scene is
 // written: two motions that each fit the memory at hand but not together
 // are refused, naming the second with what the first leaves of it.
@@ -488,17 +507,7 @@ TEST(HostileMemory, MotionsThatFitOnlyOneByOneAreRefused) {
   const std::string model = dir.Write("m.pmx", WritePmx(MannequinPmxModel()));
   const std::string first = dir.Write("a.vmd", WriteVmd(OneMorphKey(kSumTestFrames)));
   const std::string second = dir.Write("b.vmd", WriteVmd(OneMorphKey(kSumTestFrames)));
-  const std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v \"$1\" && shift && exec \"$@\"", "sh",
-                                      std::to_string(kSumTestLimitMB * 1024), VeldrunExecutable(), model, first,
-                                      second};
-  ProcessOptions options;
-  options.workingDirectory = dir.path();
-  options.timeoutSeconds = 60;
-  const ProcessResult r = RunProcess(argv, options);
-  ASSERT_TRUE(r.started);
-  ASSERT_FALSE(r.timedOut);
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.exitCode, 1) << r.out;
+  const ProcessResult r = RunRefusedUnderMemoryLimit(dir.path(), kSumTestLimitMB, {model, first, second}, 60);
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.out, m,
                                 std::regex(R"(\[Error\] Motion .*/b\.vmd: last frame [0-9]+ needs ([0-9]+) MB to bake, )"
@@ -523,16 +532,7 @@ TEST(HostileMemory, OverlappingBodiesBeyondTheMemoryAreRefused) {
   TestFolder dir;
   const std::string model = dir.Write("m.pmx", WritePmx(OverlappingBodiesModel(700, 700)));
   const std::string motion = dir.Write("w.vmd", WriteVmd(OneBoneKey(3)));
-  const std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v \"$1\" && shift && exec \"$@\"", "sh",
-                                      std::to_string(400 * 1024), VeldrunExecutable(), model, motion};
-  ProcessOptions options;
-  options.workingDirectory = dir.path();
-  options.timeoutSeconds = 30;
-  const ProcessResult r = RunProcess(argv, options);
-  ASSERT_TRUE(r.started);
-  ASSERT_FALSE(r.timedOut);
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.exitCode, 1) << r.out;
+  const ProcessResult r = RunRefusedUnderMemoryLimit(dir.path(), 400, {model, motion}, 30);
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"((^|\n)\[Error\] Model .*/m\.pmx: its 700 rigid bodies, 0 joints )"
                                                   R"(and 244650 pairs of bodies that touch need [0-9]+ MB of physics, )"
                                                   R"([0-9]+ MB available\.\n)")))

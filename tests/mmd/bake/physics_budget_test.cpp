@@ -71,6 +71,22 @@ XMLConfig BudgetConfig(int32_t rate, int32_t iterations, int32_t awake) {
   return config;
 }
 
+// The model read into the world (physics on or off; without a world when
+// null) and a motion whose one key, on "root", sits at lastFrame.
+bool LoadWithMotion(const PmxModel& pmx, const XMLConfig& config, bool physics, const SharedHandle<PhysicsWorld>& world,
+                    uint32_t lastFrame, PMXModel& model, VMDMotion& motion) {
+  VmdDocument vmd;
+  VmdBoneKey key;
+  key.name = "root";
+  key.frame = lastFrame;
+  vmd.bones.push_back(key);
+  QuietStdout quiet;
+  FileBuffer modelBytes = BufferOf(WritePmx(pmx));
+  FileBuffer motionBytes = BufferOf(WriteVmd(vmd));
+  return PMXImporter::LoadBuffer(model, config, WideString(u"/nonexistent/budget.pmx"), modelBytes, physics, world) &&
+         motion.Parse(motionBytes);
+}
+
 struct StepCase {
   const char* name;
   int32_t rate;
@@ -100,18 +116,7 @@ TEST_P(PhysicsSteps, CountedAheadAsTheBakeTakesThem) {
   }
   auto model = std::make_shared<PMXModel>();
   auto motion = std::make_shared<VMDMotion>();
-  VmdDocument vmd;
-  VmdBoneKey key;
-  key.name = "root";
-  key.frame = c.lastFrame;
-  vmd.bones.push_back(key);
-  {
-    QuietStdout quiet;
-    FileBuffer pmx = BufferOf(WritePmx(SwingModel()));
-    ASSERT_TRUE(PMXImporter::LoadBuffer(*model, config, WideString(u"/nonexistent/swing.pmx"), pmx, c.physics, world));
-    FileBuffer bytes = BufferOf(WriteVmd(vmd));
-    ASSERT_TRUE(motion->Parse(bytes));
-  }
+  ASSERT_TRUE(LoadWithMotion(SwingModel(), config, c.physics, world, c.lastFrame, *model, *motion));
   AlignedArray<SharedHandle<VMDMotion>> motions;
   motions.PushBack(motion);
   const RunEstimate estimate = EstimateRun(*model, motions, config);
@@ -182,18 +187,7 @@ TEST_P(PairWork, CountedBesideBodiesAndJoints) {
   world->Create(config);
   auto model = std::make_shared<PMXModel>();
   auto motion = std::make_shared<VMDMotion>();
-  VmdDocument vmd;
-  VmdBoneKey key;
-  key.name = "root";
-  key.frame = 2809;
-  vmd.bones.push_back(key);
-  {
-    QuietStdout quiet;
-    FileBuffer pmx = BufferOf(WritePmx(c.model));
-    ASSERT_TRUE(PMXImporter::LoadBuffer(*model, config, WideString(u"/nonexistent/pairs.pmx"), pmx, true, world));
-    FileBuffer bytes = BufferOf(WriteVmd(vmd));
-    ASSERT_TRUE(motion->Parse(bytes));
-  }
+  ASSERT_TRUE(LoadWithMotion(c.model, config, true, world, 2809, *model, *motion));
   AlignedArray<SharedHandle<VMDMotion>> motions;
   motions.PushBack(motion);
   const PhysicsWork work = EstimateRun(*model, motions, config).physics;
