@@ -8,25 +8,31 @@
 
 namespace VELDRUN {
 
+// defined in mmd/physics
 // Rotation rows Ry * Rx * Rz of the Euler angles (radians) of a joint or a
 // rigid body.
 Matrix3 JointBasisFromEuler(const Vec4& euler);
 
 class PMXJoint {
  public:
+  // defined in mmd/model
   explicit PMXJoint(PMXModel* owner = nullptr) : model(owner) {}
   ~PMXJoint();
   PMXJoint(const PMXJoint&) = delete;
   PMXJoint& operator=(const PMXJoint&) = delete;
 
+  // defined in mmd/model
   // Removes and deletes the constraint and returns every field to its
   // constructed value.
   void Reset();
+  // defined in mmd/io
   static bool ReadPMX(FileBuffer& reader, PMXJoint& joint, int32_t jointIndex);
   // Reads one 124-byte PMD joint record and creates the constraint.
   static bool ReadPMD(PMXJoint& joint, int32_t jointIndex, FileBuffer& reader);
 
+  // defined in mmd/physics
   bool CreateConstraint();
+  // defined in mmd/model
   void DestroyConstraint();
 
   PMXModel* model = nullptr;

@@ -17,30 +17,37 @@ enum : int32_t { kRigidShapeSphere = 0, kRigidShapeBox = 1, kRigidShapeCapsule =
 
 class PMXRigidBody {
  public:
+  // defined in mmd/model
   explicit PMXRigidBody(PMXModel* owner = nullptr);
   ~PMXRigidBody();
   PMXRigidBody(const PMXRigidBody&) = delete;
   PMXRigidBody& operator=(const PMXRigidBody&) = delete;
 
+  // defined in mmd/model
   // Destroys the Bullet objects and returns every field but the collider
   // shape to its constructed value.
   void Reset();
+  // defined in mmd/io
   // Reads one PMX body record, links its bone and creates the Bullet body.
   static bool ReadPMX(FileBuffer& reader, PMXRigidBody& body, int32_t bodyIndex, const XMLConfig& config);
   // Reads one 83-byte PMD body record (position already relative to the
   // bone), links its bone and creates the Bullet body.
   static bool ReadPMD(PMXRigidBody& body, FileBuffer& reader, int32_t bodyIndex, const XMLConfig& config);
 
+  // defined in mmd/model
   // Links the bone (bone index -1: the model's first bone) and applies the
   // freeze list of the configuration.
   void LinkBone(const XMLConfig& config);
   void ApplyFreezeList(const XMLConfig& config);
+  // defined in mmd/physics
   bool ComputeLocalTransform();
   bool CreateBody();
+  // defined in mmd/model
   void DestroyBody();
 
   // --- Bullet set-up and per-step exchange with the bone (defined in
   // mmd/physics) ---
+  // defined in mmd/physics
   // Fills the unset per-body limits from the model's bulletPhysics copy.
   void ApplyDefaultLimits();
   void SyncToBone();
