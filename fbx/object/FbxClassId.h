@@ -81,7 +81,6 @@ public:
     Record* Minimum() const { return mMap.Minimum(); }
     static Record* Next(const Record* node) { return Map::Next(node); }
     int GetSize() const { return mMap.GetSize(); }
-    void Clear() { mMap.Clear(); }
 
 private:
     Map mMap;

@@ -16,7 +16,6 @@ public:
     unsigned int GetKindId() const override;
     bool Accepts(const FbxConnectionPoint* point) const override;
     bool SameAs(const FbxConnectionFilter* other) const override;
-    FbxCriteriaQuery* GetQuery() const { return mQuery; }
 
 private:
     FbxCriteriaQuery* mQuery;
@@ -72,7 +71,6 @@ public:
     FbxCriteriaQuery* GetQuery() const { return mQuery; }
     // What a connection point filters its view with (null: no filter).
     FbxConnectionFilter* GetFilter() const { return mQuery ? mQuery->GetFilter() : nullptr; }
-    bool IsEmpty() const { return mQuery == nullptr; }
 
 private:
     // Takes over one reference already held on the query.

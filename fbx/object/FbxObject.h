@@ -239,7 +239,6 @@ public:
     FbxObject* GetDstObject(int index = 0) const { return mRootProperty.GetDstObject(index); }
     FbxObject* GetDstObject(const FbxCriteria& criteria, int index = 0) const { return mRootProperty.GetDstObject(criteria, index); }
     FbxObject* GetDstObject(const FbxClassId& classId, int index = 0) const { return mRootProperty.GetDstObject(classId, index); }
-    FbxObject* FindDstObject(const char* name, int start = 0) const { return mRootProperty.FindDstObject(name, start); }
     template <class T> int GetSrcObjectCount() const { return GetSrcObjectCount(T::ClassId); }
     template <class T> T* GetSrcObject(int index = 0) const { return static_cast<T*>(GetSrcObject(T::ClassId, index)); }
     template <class T> int GetDstObjectCount() const { return GetDstObjectCount(T::ClassId); }
@@ -355,7 +354,6 @@ public:
     FbxSrcObjectIterator(const FbxObject* object, const FbxClassId& classId);
     FbxObject* First();
     FbxObject* Next();
-    int GetCount() const { return mCount; }
 
 private:
     FbxProperty mRoot;

@@ -39,6 +39,4 @@ public:
         RemoveAt(at);
         return true;
     }
-    void RemoveLast() { RemoveAt(GetCount() - 1); }
-    void Clear() { Free(); }
 };

@@ -103,8 +103,6 @@ bool FbxPropertyValue::Set(const void* value, int typeCode)
     return mData && value && FbxTypeCopy(mData, mTypeCode, value, typeCode);
 }
 
-size_t FbxPropertyValue::GetSize() const { return FbxValueSize(mTypeCode); }
-
 // ---------------------------------------------------------------- infos
 
 FbxPropertyInfo* FbxPropertyInfo::Create(const char* name, int typeCode)

@@ -52,8 +52,6 @@ public:
     bool Get(void* buffer, int typeCode) const;
     bool Set(const void* value, int typeCode);
     int GetTypeCode() const { return mTypeCode; }
-    const void* GetData() const { return mData; }
-    size_t GetSize() const;
 
 private:
     int mRefCount = 0;
