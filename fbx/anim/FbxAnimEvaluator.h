@@ -49,7 +49,6 @@ public:
     uint64_t mOwnerId = 0;
     // Null for an invalid property or a type without a value.
     void* GetValue() const { return mValue; }
-    int GetType() const { return mType; }
     // Stores values given as type code from; false when they do not convert.
     bool SetValue(const void* values, int from);
 
@@ -64,7 +63,6 @@ public:
     FbxAnimCurveNode* GetCurveNode(const FbxProperty& property, FbxAnimLayer* layer);
     void RemoveProperty(const FbxProperty& property);
     void Clear();
-    FbxTime GetTime() const { return mTime; }
     // Moves the cache to the time; true when it changed (every entry then
     // stops being valid).
     bool SetTime(FbxTime time);
