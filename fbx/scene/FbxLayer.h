@@ -31,8 +31,6 @@ public:
     // The data type of a texture channel 14 to 30; null otherwise.
     static const FbxDataType* GetChannelDataType(int channel);
 
-    FbxLayerContainer* GetOwner() const { return mOwner; }
-
     FbxLayerElementNormal* GetNormals() const { return Slot<FbxLayerElementNormal>(FbxLayerElement::eNormal); }
     FbxLayerElementBinormal* GetBinormals() const { return Slot<FbxLayerElementBinormal>(FbxLayerElement::eBinormal); }
     FbxLayerElementTangent* GetTangents() const { return Slot<FbxLayerElementTangent>(FbxLayerElement::eTangent); }

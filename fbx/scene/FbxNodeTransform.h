@@ -197,7 +197,6 @@ public:
     // Both sets back to default state 1; existing records are reset but kept.
     void Reset();
 
-    FbxNode* GetNode() const { return mNode; }
     void SetNode(FbxNode* node) { mNode = node; }
 
     static const FbxNodePivot& DefaultRecord();

@@ -193,7 +193,6 @@ TEST_F(NodeManagerTest, FreshNodeAnswers)
     EXPECT_TRUE(node->GetVisibility());
     EXPECT_EQ(D3(1, 1, 1), node->LclScaling.Get());
     EXPECT_TRUE(node->GetPivots().IsDefault(0));
-    EXPECT_EQ(node, node->GetPivots().GetNode());
 
     node->SetVisibility(false);
     EXPECT_EQ(0.0, node->Visibility.Get());
