@@ -34,7 +34,6 @@ struct StringSlice {
   // Byte-wise equality: every byte matches and both end together.
   bool EqualsCString(const char* text) const;
   bool EqualsRange(const char* bytes, int64_t count) const;
-  bool Equals(const StringSlice& other) const { return EqualsRange(other.data, other.Length()); }
 };
 
 class XmlScanner {
