@@ -29,7 +29,6 @@ class AtomicFile {
   // permission bit outside modeMask. shownFolder (the folder's path, may be
   // empty) only names the temporary for removal on a terminating signal.
   bool OpenIn(int folder, const std::string& name, unsigned modeMask, const std::string& shownFolder);
-  std::FILE* Stream() const { return file_; }
   // Hands the open stream to a caller who writes and closes it (fclose)
   // itself; Commit then only renames.
   std::FILE* ReleaseStream();
