@@ -140,10 +140,14 @@ void ApplyVertexScale(ConversionRun& run) {
 // Every motion's bake fits: its frame numbers in a frame index, its
 // recording and the physics world in the memory the machine can give, and
 // the physics and IK work of all the bakes within their bounds. Checked
-// before anything is written, so a run refused leaves no partial output.
+// before anything is written, so a run refused leaves no partial output;
+// the bakes then hold the physics to the same bounds at every step.
 bool CheckBakeBudgets(ConversionRun& run) {
-  return CheckRunBudget(EstimateRun(*run.model, run.motions, run.config), run.motions, run.command.modelPath,
-                        Platform::MemoryAvailableBytes(), run.config);
+  const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config);
+  const uint64_t available = Platform::MemoryAvailableBytes();
+  if (!CheckRunBudget(estimate, run.motions, run.command.modelPath, available, run.config)) return false;
+  HandRunBudgetToBakes(estimate, available, *run.model);
+  return true;
 }
 
 // Physics rebuilt with the final settings, then the bones' export names.
@@ -183,11 +187,16 @@ void WriteSideFiles(ConversionRun& run) {
 
 // FBX file, then the side files, which read the export parents the scene
 // construction sets. Their results never change the flow; an FBX file that
-// was not written ends the run with kExitOutputFailed.
-void ExportAll(ConversionRun& run) {
+// was not written ends the run with kExitOutputFailed. False, with nothing
+// written, when a bake stopped at its physics bounds.
+bool ExportAll(ConversionRun& run) {
   ConsolePrint("Export FBX.");
-  if (!ExportFBX(run.model, run.motions, run.config)) ReportOutputWriteFailure();
+  if (!ExportFBX(run.model, run.motions, run.config)) {
+    if (run.physicsWorld && run.physicsWorld->stopped) return false;
+    ReportOutputWriteFailure();
+  }
   WriteSideFiles(run);
+  return true;
 }
 
 // Normal end of a run.
@@ -250,7 +259,7 @@ int RunConversion(const AlignedArray<WideString>& args) {
     ConsolePrint("Unable to create the FBX manager");
     return Abort(run);
   }
-  ExportAll(run);
+  if (!ExportAll(run)) return Abort(run);
   return CleanUp(run);
 }
 

@@ -23,7 +23,8 @@ bool CreateFbxManager();
 void DestroyFbxManager();
 
 // Builds the scene and saves it as the output path with ".fbx"; true when
-// the file was written.
+// the file was written. A bake stopped at its physics bounds leaves nothing
+// written (the model's physics world then says stopped).
 bool ExportFBX(const SharedHandle<PMXModel>& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
                const XMLConfig& config);
 

@@ -35,7 +35,10 @@ void SceneBuilder::CreateAnimations(SceneBuilder& builder, FbxNode* skeletonRoot
     }
   }
   if (builder.motions && skeletonRoot) {
-    for (const SharedHandle<VMDMotion>& motion : *builder.motions) CreateAnimation(builder, skeletonRoot, motion);
+    for (const SharedHandle<VMDMotion>& motion : *builder.motions) {
+      CreateAnimation(builder, skeletonRoot, motion);
+      if (builder.bakeStopped) return;
+    }
     if (builder.config->globalSettings.animNullAnimationFlag > 0) CreateNullAnimation(builder, skeletonRoot);
   }
   ConsolePrint("Create Animation End.");
@@ -67,7 +70,10 @@ void SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot,
   };
   callbacks.frame = [&](PMXModel&, const BakeFrame& frame) { RecordFrame(builder, walk, frame.index); };
   callbacks.progress = PrintProgress;
-  BakeMotion(*builder.model, *motion, config, callbacks);
+  if (!BakeMotion(*builder.model, *motion, config, callbacks)) {
+    builder.bakeStopped = true;
+    return;
+  }
 
   ConsolePrint("Phase2");
   // A model without root bone has no records to reduce.

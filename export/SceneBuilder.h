@@ -55,6 +55,7 @@ struct SceneBoneVertices {
 
 struct SceneBuilder {
   SharedHandle<PMXModel> model;
+  bool bakeStopped = false;  // a motion's bake stopped at its physics bounds: no scene
   const AlignedArray<SharedHandle<VMDMotion>>* motions = nullptr;  // may be empty
   const XMLConfig* config = nullptr;
   FbxManager* manager = nullptr;
@@ -85,7 +86,8 @@ struct SceneBuilder {
   float Scale() const { return static_cast<float>(config->globalSettings.vertexScale); }
 
   // --- scene and meshes (ExportFbx / SceneBuilder*.cpp) ---
-  // Fills an empty scene; always true.
+  // Fills an empty scene; false only when a motion's bake stopped at its
+  // physics bounds (the scene is then not to be saved).
   static bool CreateScene(const SharedHandle<PMXModel>& model, FbxManager* manager, FbxScene* scene,
                           const AlignedArray<SharedHandle<VMDMotion>>& motions, const XMLConfig& config);
   // The single mesh "U_CharMesh" on node "U_Char"; null when it cannot be made.

@@ -42,6 +42,7 @@ bool SceneBuilder::CreateScene(const SharedHandle<PMXModel>& model, FbxManager* 
   if (gs.createSkeletonFlag) {
     FbxNode* skeletonRoot = CreateSkeleton(builder);
     if (!motions.empty()) CreateAnimations(builder, skeletonRoot);
+    if (builder.bakeStopped) return false;
     if (skeletonRoot && scene->GetRootNode()) scene->GetRootNode()->AddChild(skeletonRoot);
   }
 

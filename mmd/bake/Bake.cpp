@@ -13,7 +13,10 @@
 #include "core/Console.h"
 #include "core/TextConvert.h"
 #include "core/PoseMath.h"
+#include "core/SaturatingMath.h"
 #include "mmd/bake/MotionController.h"
+#include "mmd/bake/PhysicsBudget.h"
+#include "mmd/physics/BodyPairs.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/bake/PoseAhead.h"
 #include "mmd/bake/SlotRing.h"
@@ -43,6 +46,70 @@ void Report(const BakeCallbacks& callbacks, PMXModel& model, BakePhase phase, in
   s.dt = dt;
   callbacks.step(model, s);
 }
+
+// Watches every Bullet step of one bake: the pairs the step is about to
+// find, counted over the bodies where they now stand, with the run's
+// physics work so far and the memory of the world. The first step that
+// would pass either bound is not taken, and the bake stops with a line.
+// The bounds checked before the run saw the rest pose only; a motion can
+// gather the bodies into one place.
+class StepGuard {
+ public:
+  StepGuard(PMXModel& model, const VMDMotion& motion, const int32_t& frame)
+      : world_(model.physicsWorld.get()), counter_(model), motion_(motion), frame_(frame) {
+    if (!world_ || !world_->dynamicsWorld) return;
+    for (const auto& body : model.rigidBodies) bodies_ += body && body->world ? 1 : 0;
+    for (const auto& joint : model.joints) joints_ += joint && joint->world ? 1 : 0;
+    // The bake's rebuild, as the run's check counts it.
+    world_->workDone = SaturatingAdd(world_->workDone, uint64_t{bodies_} * bodies_);
+    world_->stopped = false;
+    world_->beforeStep = [this](btDiscreteDynamicsWorld& dynamics) { return Allow(dynamics); };
+  }
+  ~StepGuard() {
+    if (world_) world_->beforeStep = nullptr;
+  }
+  StepGuard(const StepGuard&) = delete;
+  StepGuard& operator=(const StepGuard&) = delete;
+
+  bool Stopped() const { return world_ && world_->stopped; }
+
+ private:
+  bool Allow(btDiscreteDynamicsWorld& dynamics) {
+    constexpr uint64_t kMB = 1024 * 1024;
+    const uint64_t pairs = counter_.CountNow();
+    const uint64_t workLimit = std::min(world_->workLimit, kPhysicsWorkPerRunLimit);
+    const uint64_t work =
+        SaturatingAdd(world_->workDone,
+                      PhysicsStepWork(dynamics.getSolverInfo().m_numIterations, bodies_, joints_, pairs));
+    const uint64_t bytes = PhysicsBytes(bodies_, joints_, pairs);
+    if (bytes > world_->bytesLimit) {
+      const NarrowString path = WideToUtf8(motion_.path);
+      ConsolePrint("[Error] Motion %s: at frame %d its %llu pairs of bodies that touch need %llu MB of physics, %llu "
+                   "MB available.",
+                   path.c_str(), frame_, static_cast<unsigned long long>(pairs),
+                   static_cast<unsigned long long>((bytes + kMB - 1) / kMB),
+                   static_cast<unsigned long long>(world_->bytesLimit / kMB));
+      return false;
+    }
+    if (work > workLimit) {
+      const NarrowString path = WideToUtf8(motion_.path);
+      ConsolePrint("[Error] Motion %s: at frame %d its %llu pairs of bodies that touch take the physics work of the "
+                   "bakes past %llu solver passes.",
+                   path.c_str(), frame_, static_cast<unsigned long long>(pairs),
+                   static_cast<unsigned long long>(workLimit));
+      return false;
+    }
+    world_->workDone = work;
+    return true;
+  }
+
+  PhysicsWorld* world_;
+  TouchingPairCounter counter_;
+  const VMDMotion& motion_;
+  const int32_t& frame_;
+  uint32_t bodies_ = 0;
+  uint32_t joints_ = 0;
+};
 
 }  // namespace
 
@@ -115,13 +182,15 @@ BakeRange ComputeBakeRange(const PMXModel& model, const VMDMotion& motion, const
   return range;
 }
 
-void BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks) {
+bool BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks) {
   MotionController controller(config, &model, &motion);
   model.SetupPhysics();
   model.ResetMorphs();
   const uint64_t divergedBefore = model.physicsWorld ? model.physicsWorld->divergedBodySteps : 0;
 
   const BakeRange range = ComputeBakeRange(model, motion, config);
+  int32_t frame = range.begin;
+  StepGuard guard(model, motion, frame);
   if (callbacks.begin) callbacks.begin(model, range);
 
   // Warm-up: from the rest pose into the first frame, bodies following.
@@ -144,8 +213,10 @@ void BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, con
       model.SyncPhysics(kFrameStep);
       const auto step = static_cast<int32_t>(i);
       Report(callbacks, model, BakePhase::Hold, step, range.begin, range.begin, 0.0f, kFrameStep);
+      if (guard.Stopped()) return false;
     }
   }
+  if (guard.Stopped()) return false;
 
   BakeProgress progress(range.end - range.begin);
   int32_t lastReported = range.begin - 1;
@@ -156,6 +227,7 @@ void BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, con
   if (range.end > range.begin && PoseAhead::Supported(model))
     ahead = std::make_unique<PoseAhead>(model, controller, range);
   for (int32_t i = range.begin; i <= range.end; ++i) {
+    frame = i;
     const int32_t j = i - range.begin;
     if (progress.Due(j) && callbacks.progress) {
       callbacks.progress(i, range.end);
@@ -177,6 +249,7 @@ void BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, con
       StepWorldOnce(model);
       model.SyncPhysics(range.dt);
       Report(callbacks, model, BakePhase::SubStep, k, i, x, 0.0f, range.dt);
+      if (guard.Stopped()) return false;
     }
     if (callbacks.frame) {
       BakeFrame frame;
@@ -193,6 +266,7 @@ void BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, con
                  "rest where its step began.",
                  WideToUtf8(motion.path).c_str(), static_cast<unsigned long long>(diverged));
   }
+  return true;
 }
 
 namespace {

@@ -100,8 +100,12 @@ BakeBudget EstimateBake(const PMXModel& model, const VMDMotion& motion, const XM
 // Bakes one motion: physics rebuild, binding, warm-up from the rest pose,
 // settling, then every frame in sub-steps of motion evaluation, bone
 // morphs, forward kinematics with IK, one physics step and the bodies back
-// to the bones.
-void BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks);
+// to the bones. Before every Bullet step the pairs of bodies that touch are
+// counted where the bodies stand: a step that would take the world's
+// physics work past its workLimit (and kPhysicsWorkPerRunLimit) or its
+// bytes past bytesLimit is not taken, and the bake stops after a line
+// naming the motion: false then, true when every frame was baked.
+bool BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks);
 
 // Decides when a "%d/%d" progress line is due: on the first frame and each
 // time the recording index reaches the next twentieth of the range.

@@ -24,6 +24,19 @@ uint64_t BakePhysicsSteps(const PMXModel& model, const BakeBudget& bake) {
   return SaturatingAdd(SaturatingMultiply(wholeFrames, frameSteps), SaturatingMultiply(bake.frames, bake.subSteps));
 }
 
+uint64_t PhysicsStepWork(int32_t iterations, uint32_t bodies, uint32_t joints, uint64_t pairs) {
+  // A solver pass visits every body, joint and contact pair; a world without
+  // them still runs its passes. Each pair is tested for contact once a step.
+  const uint64_t passes = static_cast<uint64_t>(std::max(iterations, 1));
+  const uint64_t members = std::max<uint64_t>(SaturatingAdd(uint64_t{bodies} + joints, pairs), 1);
+  return SaturatingAdd(SaturatingMultiply(passes, members), SaturatingMultiply(kPairTestPasses, pairs));
+}
+
+uint64_t PhysicsBytes(uint32_t bodies, uint32_t joints, uint64_t pairs) {
+  return SaturatingAdd(SaturatingMultiply(pairs, kPhysicsBytesPerPair),
+                       uint64_t{bodies} * kPhysicsBytesPerBody + uint64_t{joints} * kPhysicsBytesPerJoint);
+}
+
 PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBudget>& bakes) {
   PhysicsWork work;
   const PhysicsWorld* world = model.physicsWorld.get();
@@ -39,16 +52,10 @@ PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBud
     work.steps = SaturatingAdd(work.steps, BakePhysicsSteps(model, bake));
     ++work.rebuilds;
   }
-  // A solver pass visits every body, joint and contact pair; a world without
-  // them still runs its passes. Each pair is tested for contact once a step.
-  const uint64_t iterations = static_cast<uint64_t>(std::max(work.iterations, 1));
-  const uint64_t members = std::max<uint64_t>(SaturatingAdd(uint64_t{work.bodies} + work.joints, work.pairs), 1);
-  const uint64_t perStep =
-      SaturatingAdd(SaturatingMultiply(iterations, members), SaturatingMultiply(kPairTestPasses, work.pairs));
+  const uint64_t perStep = PhysicsStepWork(work.iterations, work.bodies, work.joints, work.pairs);
   const uint64_t rebuild = SaturatingMultiply(work.rebuilds, uint64_t{work.bodies} * work.bodies);
   work.total = SaturatingAdd(SaturatingMultiply(work.steps, perStep), rebuild);
-  work.bytes = SaturatingAdd(SaturatingMultiply(work.pairs, kPhysicsBytesPerPair),
-                             uint64_t{work.bodies} * kPhysicsBytesPerBody + uint64_t{work.joints} * kPhysicsBytesPerJoint);
+  work.bytes = PhysicsBytes(work.bodies, work.joints, work.pairs);
   return work;
 }
 
@@ -64,6 +71,5 @@ bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config) {
       static_cast<unsigned long long>(work.total), static_cast<unsigned long long>(kPhysicsWorkPerRunLimit));
   return false;
 }
-
 
 }  // namespace VELDRUN

@@ -48,6 +48,15 @@ struct PhysicsWork {
   uint64_t bytes = 0;       // the world's bodies, joints and pairs (kPhysicsBytesPer*), saturating
 };
 
+// The solver passes of one Bullet step over the bodies, joints and
+// touching pairs: iterations (at least 1) x (bodies + joints + pairs, at
+// least 1) + kPairTestPasses x pairs, saturating.
+uint64_t PhysicsStepWork(int32_t iterations, uint32_t bodies, uint32_t joints, uint64_t pairs);
+
+// The memory the world holds for its bodies, joints and touching pairs
+// (kPhysicsBytesPer*), saturating.
+uint64_t PhysicsBytes(uint32_t bodies, uint32_t joints, uint64_t pairs);
+
 // Bullet steps of one motion's bake (`bake` its EstimateBake): the
 // warm-up's first step and its animAwakeWaitingTime x 30 frames, the
 // settling's one frame more, each of framePerSecond / 30 steps, and one step

@@ -2,7 +2,9 @@
 #include "mmd/bake/RunBudget.h"
 
 #include "core/Console.h"
+#include "core/SaturatingMath.h"
 #include "core/TextConvert.h"
+#include "mmd/physics/PhysicsWorld.h"
 
 namespace VELDRUN {
 
@@ -54,6 +56,17 @@ bool CheckRunBudget(const RunEstimate& estimate, const AlignedArray<SharedHandle
     held += budget.bytes;
   }
   return CheckPhysicsWork(physics, config) && CheckIKRunWork(estimate.ik, config);
+}
+
+void HandRunBudgetToBakes(const RunEstimate& estimate, uint64_t availableBytes, PMXModel& model) {
+  PhysicsWorld* world = model.physicsWorld.get();
+  if (!world) return;
+  uint64_t recordings = 0;
+  for (const BakeBudget& bake : estimate.bakes) recordings = SaturatingAdd(recordings, bake.bytes);
+  world->workLimit = kPhysicsWorkPerRunLimit;
+  // The driver's rebuild, as the check counts it.
+  world->workDone = uint64_t{estimate.physics.bodies} * estimate.physics.bodies;
+  world->bytesLimit = availableBytes > recordings ? availableBytes - recordings : 0;
 }
 
 }  // namespace VELDRUN

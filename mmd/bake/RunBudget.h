@@ -35,4 +35,9 @@ RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<V
 bool CheckRunBudget(const RunEstimate& estimate, const AlignedArray<SharedHandle<VMDMotion>>& motions,
                     const WideString& modelPath, uint64_t availableBytes, const XMLConfig& config);
 
+// Hands a run that fits its bounds to the model's physics world for the
+// bakes to hold it at every step: the physics work bound, and the bytes the
+// check left the world (availableBytes less every motion's recording).
+void HandRunBudgetToBakes(const RunEstimate& estimate, uint64_t availableBytes, PMXModel& model);
+
 }  // namespace VELDRUN

@@ -16,26 +16,12 @@ namespace body_pairs {
 // broadphase margin; two boxes this close are already a pair.
 constexpr float kPairMargin = 0.02f + 0.05f;
 
-struct Box {
-  float min[3];
-  float max[3];
-  int16_t group;
-  int16_t mask;
-  uint32_t body;
-};
+using Box = TouchingPairCounter::Box;
 
-// The box where CreateBody puts the body: its local frame from the bone's
-// position and the root's origin.
-bool RestBox(const PMXModel& model, const PMXRigidBody& body, uint32_t index, Box& box) {
-  if (!body.body || !body.shape || !body.bone || !model.rootBone) return false;
-  PoseTransform start;
-  start.rotation = body.localTransform.rotation;
-  const Vec4& root = model.rootBone->globalMatrix.origin;
-  start.origin = MakeVec4(body.localTransform.origin.x + body.bone->origin.x + root.x,
-                          body.localTransform.origin.y + body.bone->origin.y + root.y,
-                          body.localTransform.origin.z + body.bone->origin.z + root.z);
+// The body's shape at `at`, grown by the margins; false when not finite.
+bool BoxAt(const PMXRigidBody& body, const btTransform& at, uint32_t index, Box& box) {
   btVector3 lo, hi;
-  body.shape->getAabb(ToBtTransform(start), lo, hi);
+  body.shape->getAabb(at, lo, hi);
   for (int k = 0; k < 3; ++k) {
     box.min[k] = lo[k] - kPairMargin;
     box.max[k] = hi[k] + kPairMargin;
@@ -49,30 +35,39 @@ bool RestBox(const PMXModel& model, const PMXRigidBody& body, uint32_t index, Bo
   return true;
 }
 
+// The box where CreateBody puts the body: its local frame from the bone's
+// position and the root's origin.
+bool RestBox(const PMXModel& model, const PMXRigidBody& body, uint32_t index, Box& box) {
+  if (!body.body || !body.shape || !body.bone || !model.rootBone) return false;
+  PoseTransform start;
+  start.rotation = body.localTransform.rotation;
+  const Vec4& root = model.rootBone->globalMatrix.origin;
+  start.origin = MakeVec4(body.localTransform.origin.x + body.bone->origin.x + root.x,
+                          body.localTransform.origin.y + body.bone->origin.y + root.y,
+                          body.localTransform.origin.z + body.bone->origin.z + root.z);
+  return BoxAt(body, ToBtTransform(start), index, box);
+}
+
 uint64_t PairKey(uint32_t a, uint32_t b) {
   if (a > b) std::swap(a, b);
   return (static_cast<uint64_t>(a) << 32) | b;
 }
 
-}  // namespace body_pairs
-
-uint64_t CountTouchingBodyPairs(const PMXModel& model) {
-  using body_pairs::Box;
-  std::vector<Box> boxes;
-  boxes.reserve(model.rigidBodies.count);
-  for (uint32_t i = 0; i < model.rigidBodies.count; ++i) {
-    Box box;
-    if (model.rigidBodies[i] && body_pairs::RestBox(model, *model.rigidBodies[i], i, box)) boxes.push_back(box);
-  }
-  if (boxes.size() < 2) return 0;
-
+// The pairs of bodies held together by a joint.
+std::unordered_set<uint64_t> JoinedPairs(const PMXModel& model) {
   std::unordered_set<uint64_t> joined;
   for (const auto& joint : model.joints) {
     if (!joint || !joint->rigidBodyA || !joint->rigidBodyB) continue;
     const int32_t a = joint->rigidBodyA->index, b = joint->rigidBodyB->index;
-    if (a >= 0 && b >= 0) joined.insert(body_pairs::PairKey(static_cast<uint32_t>(a), static_cast<uint32_t>(b)));
+    if (a >= 0 && b >= 0) joined.insert(PairKey(static_cast<uint32_t>(a), static_cast<uint32_t>(b)));
   }
+  return joined;
+}
 
+// The overlapping pairs of `boxes` (reordered) that may collide and are not
+// joined.
+uint64_t CountPairs(std::vector<Box>& boxes, const std::unordered_set<uint64_t>& joined) {
+  if (boxes.size() < 2) return 0;
   // Sweep along the axis where the boxes spread widest: the fewest boxes
   // meet along it without meeting at all.
   int axis = 0;
@@ -98,11 +93,40 @@ uint64_t CountTouchingBodyPairs(const PMXModel& model) {
       bool overlap = true;
       for (int k = 0; k < 3 && overlap; ++k) overlap = a.min[k] <= b.max[k] && b.min[k] <= a.max[k];
       if (!overlap || !(a.group & b.mask) || !(b.group & a.mask)) continue;
-      if (!joined.empty() && joined.count(body_pairs::PairKey(a.body, b.body))) continue;
+      if (!joined.empty() && joined.count(PairKey(a.body, b.body))) continue;
       ++pairs;
     }
   }
   return pairs;
+}
+
+}  // namespace body_pairs
+
+uint64_t CountTouchingBodyPairs(const PMXModel& model) {
+  std::vector<body_pairs::Box> boxes;
+  boxes.reserve(model.rigidBodies.count);
+  for (uint32_t i = 0; i < model.rigidBodies.count; ++i) {
+    body_pairs::Box box;
+    if (model.rigidBodies[i] && body_pairs::RestBox(model, *model.rigidBodies[i], i, box)) boxes.push_back(box);
+  }
+  if (boxes.size() < 2) return 0;
+  return body_pairs::CountPairs(boxes, body_pairs::JoinedPairs(model));
+}
+
+TouchingPairCounter::TouchingPairCounter(const PMXModel& model)
+    : model_(model), joined_(body_pairs::JoinedPairs(model)) {
+  boxes_.reserve(model.rigidBodies.count);
+}
+
+uint64_t TouchingPairCounter::CountNow() {
+  boxes_.clear();
+  for (uint32_t i = 0; i < model_.rigidBodies.count; ++i) {
+    const PMXRigidBody* body = model_.rigidBodies[i].get();
+    if (!body || !body->body || !body->shape || !body->world) continue;
+    Box box;
+    if (body_pairs::BoxAt(*body, body->body->getWorldTransform(), i, box)) boxes_.push_back(box);
+  }
+  return body_pairs::CountPairs(boxes_, joined_);
 }
 
 }  // namespace VELDRUN

@@ -5,6 +5,8 @@
 // much memory the world holds, and it can grow with the square of the
 // bodies.
 #include <cstdint>
+#include <unordered_set>
+#include <vector>
 
 #include "mmd/model/PMXModel.h"
 
@@ -16,5 +18,30 @@ namespace VELDRUN {
 // joint turns its own pair's contacts off). A sort and sweep along the
 // widest axis: bodies log bodies plus the boxes it meets.
 uint64_t CountTouchingBodyPairs(const PMXModel& model);
+
+// The same count for the bodies in a world where Bullet holds them now, for
+// every step of a bake: the joints are looked up once, the boxes' storage
+// is kept between counts.
+class TouchingPairCounter {
+ public:
+  // The model's joints as they stand; the model must outlive the counter.
+  explicit TouchingPairCounter(const PMXModel& model);
+  // Pairs among the bodies added to a world, each at its current world
+  // transform (a body following its bone there once the step has read it).
+  uint64_t CountNow();
+
+  struct Box {
+    float min[3];
+    float max[3];
+    int16_t group;
+    int16_t mask;
+    uint32_t body;
+  };
+
+ private:
+  const PMXModel& model_;
+  std::unordered_set<uint64_t> joined_;
+  std::vector<Box> boxes_;
+};
 
 }  // namespace VELDRUN

@@ -18,23 +18,31 @@ bool IsFinite(const btTransform& t) {
   return IsFinite(t.getOrigin()) && IsFinite(basis[0]) && IsFinite(basis[1]) && IsFinite(basis[2]);
 }
 
-// The dynamics world with the put-back after each of its steps, counted in
-// the owning world. An override rather than a tick callback: the callbacks
-// and the world's user pointer stay free for whoever watches the steps.
+// The dynamics world with the owner's question before each of its steps
+// and the put-back after it, counted in the owning world. An override
+// rather than a tick callback: the callbacks and the world's user pointer
+// stay free for whoever watches the steps, and the question comes after
+// Bullet has read the followers' poses but before its broadphase finds the
+// pairs.
 class GuardedDynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   GuardedDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
-                       btCollisionConfiguration* configuration, uint64_t& diverged)
-      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), diverged_(diverged) {}
+                       btCollisionConfiguration* configuration, PhysicsWorld& owner)
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), owner_(owner) {}
 
  protected:
   void internalSingleStepSimulation(btScalar timeStep) override {
+    if (owner_.stopped) return;
+    if (owner_.beforeStep && !owner_.beforeStep(*this)) {
+      owner_.stopped = true;
+      return;
+    }
     btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
-    diverged_ += PutBackDivergedBodies(*this);
+    owner_.divergedBodySteps += PutBackDivergedBodies(*this);
   }
 
  private:
-  uint64_t& diverged_;
+  PhysicsWorld& owner_;
 };
 
 }  // namespace
@@ -77,7 +85,7 @@ void PhysicsWorld::Create(const XMLConfig& config) {
   solver = new btSequentialImpulseConstraintSolver();
   divergedBodySteps = 0;
   dynamicsWorld =
-      new GuardedDynamicsWorld(dispatcher, broadphase, solver, collisionConfiguration, divergedBodySteps);
+      new GuardedDynamicsWorld(dispatcher, broadphase, solver, collisionConfiguration, *this);
 
   const float gravity = static_cast<float>(-9.8 * settings.gravityScale);
   dynamicsWorld->setGravity(btVector3(0.0f, gravity, 0.0f));

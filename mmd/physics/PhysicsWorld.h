@@ -5,6 +5,7 @@
 // optional floor. Bullet's declarations come along where its headers are on
 // the include path (the mmd libraries); the driver holds the world without.
 #include <cstdint>
+#include <functional>
 
 #include "mmd/model/PMXTypes.h"
 
@@ -51,6 +52,17 @@ class PhysicsWorld {
   btRigidBody* floorBody = nullptr;
   int32_t framePerSecond = 0;
   float fixedTimeStep = 0;
+  // Asked before every Bullet step, the bodies that follow their bones
+  // already at the bones' pose: false skips that step and sets `stopped`,
+  // after which no step runs until `stopped` is cleared.
+  std::function<bool(btDiscreteDynamicsWorld& world)> beforeStep;
+  bool stopped = false;
+  // What a run may spend on this world, handed from the run's check to the
+  // bakes, and what they have spent: solver passes and bytes of bodies,
+  // joints and pairs. Unbounded until a run sets them.
+  uint64_t workLimit = UINT64_MAX;
+  uint64_t workDone = 0;
+  uint64_t bytesLimit = UINT64_MAX;
   // Times a simulated body's state stopped being finite in a step and was
   // put back at rest where the step began (see PutBackDivergedBodies).
   uint64_t divergedBodySteps = 0;

@@ -460,6 +460,41 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(and 44850 pairs of bodies that touch, [0-9]+ solver passes, at most 10000000000\.\n)"}),
     [](const ::testing::TestParamInfo<OverlapCase>& info) { return std::string(info.param.name); });
 
+// --- Bodies a motion gathers. Apart at rest, the bodies of SpreadBodiesModel
+// pass every check made before the bake; a motion that moves all their bones
+// onto one point makes every two of them a pair. Each bake step counts the
+// pairs it is about to hand Bullet and stops the run, with nothing written,
+// when they would take the physics work or memory past what the run was
+// allowed.
+// Every bone of SpreadBodiesModel(bodies) at rest on frame 0, moved to the
+// first one's place by frame 10 and held there until lastFrame.
+VmdDocument GatheringMotion(int bodies, uint32_t lastFrame) {
+  VmdDocument vmd;
+  for (int i = 0; i < bodies; ++i) {
+    VmdBoneKey key;
+    key.name = "g" + std::to_string(i);
+    key.frame = 0;
+    vmd.bones.push_back(key);
+    key.position[1] = -2.0f * static_cast<float>(i);
+    for (const uint32_t frame : {10u, lastFrame}) {
+      key.frame = frame;
+      vmd.bones.push_back(key);
+    }
+  }
+  return vmd;
+}
+
+TEST(HostileGathering, PairsPastTheWorkBoundStopTheBake) {
+  Conversion run(GatheringMotion(300, 1200), SpreadBodiesModel(300));
+  ASSERT_TRUE(XmlConfigWriter().Bullet("worldSolverInfoNumIterations", "1000").WriteTo(run.dir.File("m.veldrun.xml")));
+  const ProcessResult r = RunRefused(run);
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"((^|\n)\[Error\] Motion .*/w\.vmd: at frame [0-9]+ its [0-9]+ pairs )"
+                                                  R"(of bodies that touch take the physics work of the bakes past )"
+                                                  R"(10000000000 solver passes\.\n)")))
+      << r.out;
+  run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
+}
+
 // --- IK work of a run. A model within the IK bound of one pose is posed
 // once per warm-up frame, settling frame and sub-step: a long warm-up
 // multiplies it into hours. The run is refused with a line naming the
@@ -536,6 +571,25 @@ TEST(HostileMemory, OverlappingBodiesBeyondTheMemoryAreRefused) {
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"((^|\n)\[Error\] Model .*/m\.pmx: its 700 rigid bodies, 0 joints )"
                                                   R"(and 244650 pairs of bodies that touch need [0-9]+ MB of physics, )"
                                                   R"([0-9]+ MB available\.\n)")))
+      << r.out;
+  std::vector<std::string> expected{"m.pmx", "w.vmd"};
+  EXPECT_EQ(NamesIn(dir.path()), expected);
+#endif
+}
+
+// The pairs a motion gathers, held by the world while it steps, need more
+// than the memory the run's check left the physics.
+TEST(HostileMemory, BodiesAMotionGathersBeyondTheMemoryStopTheBake) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
+#else
+  TestFolder dir;
+  const std::string model = dir.Write("m.pmx", WritePmx(SpreadBodiesModel(800)));
+  const std::string motion = dir.Write("w.vmd", WriteVmd(GatheringMotion(800, 60)));
+  const ProcessResult r = RunRefusedUnderMemoryLimit(dir.path(), 400, {model, motion}, 30);
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"((^|\n)\[Error\] Motion .*/w\.vmd: at frame [0-9]+ its [0-9]+ pairs )"
+                                                  R"(of bodies that touch need [0-9]+ MB of physics, [0-9]+ MB )"
+                                                  R"(available\.\n)")))
       << r.out;
   std::vector<std::string> expected{"m.pmx", "w.vmd"};
   EXPECT_EQ(NamesIn(dir.path()), expected);
