@@ -221,7 +221,6 @@ public:
     void WriteByteArray(int count, const unsigned char* values);
     FbxIOSettings* GetIOSettings() const { return mImpl->mIOSettings; }
     void SetWriteMode(int mode) { mImpl->mMode = mode; }
-    const Fbx7Definitions& GetDefinitions() const { return mImpl->mDefinitions; }
     // Only a model's "Version" field (232).
     bool WriteModelVersion();
     // The object header with the object's own type name as sub-type; false
@@ -428,7 +427,6 @@ public:
     // already not savable is left alone.
     void HideProperty(FbxObject* object, const FbxProperty& property);
     int GetHiddenPropertyCount() const { return static_cast<int>(mHiddenProperties.size()); }
-    FbxDocument* GetExternalsDocument() const { return mExternals; }
     // Makes only the "Externals" document; true when it exists afterwards.
     bool CreateExternalsDocument(FbxDocument* document);
 

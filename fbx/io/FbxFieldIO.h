@@ -60,7 +60,6 @@ public:
     // Flags false, strings empty, numbers 0.
     virtual void Reset();
     virtual bool ReadExtraHeaderFields(class FbxFieldIO*) { return true; }
-    FbxHeaderCameraInfo GetCameraInfo() const;
     void SetCameraInfo(const FbxHeaderCameraInfo& camera);
 
     bool mCameraResolutionPresent;
@@ -165,7 +164,6 @@ public:
     const FbxLocalTime& GetCreationTime() const { return mCreationTime; }
     // "%04d-%02d-%02d %02d:%02d:%02d:%03d" of the creation time.
     FbxString GetCreationTimeText() const;
-    FbxStatus* GetStatus() const { return mStatus; }
 
     // Path operations; each returns a scratch text valid until the next call.
     const char* GetRelativeFileName(const char* name);  // seen from the FBX file's folder
@@ -227,7 +225,6 @@ public:
     // Key text mixed into the password hash, written and checked alike;
     // kFbxPasswordKeyDefault unless set.
     void SetPasswordKey(const char* keyText);
-    const FbxString& GetPasswordKey() const { return mPasswordKey; }
     // Reading: true when the file carries no password or password is its
     // own (the protection is then lifted); else false with "Invalid
     // password" (code 5) in the status.

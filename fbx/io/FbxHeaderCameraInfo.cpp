@@ -10,17 +10,6 @@ void FbxHeaderCameraInfo::Reset()
     mCameraResolutionH = 0.0;
 }
 
-FbxHeaderCameraInfo FbxHeaderInfo::GetCameraInfo() const
-{
-    FbxHeaderCameraInfo camera;
-    camera.mCameraResolutionPresent = mCameraResolutionPresent;
-    camera.mCameraName = mCameraName;
-    camera.mCameraResolutionMode = mCameraResolutionMode;
-    camera.mCameraResolutionW = mCameraResolutionW;
-    camera.mCameraResolutionH = mCameraResolutionH;
-    return camera;
-}
-
 void FbxHeaderInfo::SetCameraInfo(const FbxHeaderCameraInfo& camera)
 {
     mCameraResolutionPresent = camera.mCameraResolutionPresent;

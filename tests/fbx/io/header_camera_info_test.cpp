@@ -32,14 +32,13 @@ TEST(HeaderCameraInfo, RoundTripsThroughTheHeaderExtension)
     io.SetFbx7Mode(true);
     FbxHeaderInfo read;
     ASSERT_TRUE(io.ProjectOpenOnStream(&stream, nullptr, nullptr, false, true, &read));
-    const FbxHeaderCameraInfo back = read.GetCameraInfo();
-    EXPECT_TRUE(back.mCameraResolutionPresent);
-    EXPECT_EQ(back.mCameraName, camera.mCameraName);
-    EXPECT_EQ(back.mCameraResolutionMode, camera.mCameraResolutionMode);
-    EXPECT_EQ(back.mCameraResolutionW, 1920.0);
-    EXPECT_EQ(back.mCameraResolutionH, 1080.0);
+    EXPECT_TRUE(read.mCameraResolutionPresent);
+    EXPECT_EQ(read.mCameraName, camera.mCameraName);
+    EXPECT_EQ(read.mCameraResolutionMode, camera.mCameraResolutionMode);
+    EXPECT_EQ(read.mCameraResolutionW, 1920.0);
+    EXPECT_EQ(read.mCameraResolutionH, 1080.0);
     read.Reset();
-    EXPECT_FALSE(read.GetCameraInfo().mCameraResolutionPresent);
+    EXPECT_FALSE(read.mCameraResolutionPresent);
 }
 
 }  // namespace header_camera_info_test
