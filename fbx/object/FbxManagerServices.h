@@ -94,7 +94,6 @@ public:
     FbxXRefManager& operator=(const FbxXRefManager&) = delete;
     virtual ~FbxXRefManager() { mEntries.DeleteStringsAndClear(); }
     int GetUrlCount() const { return mEntries.GetCount(); }
-    const char* GetUrl(int index) const { return index >= 0 && index < mEntries.GetCount() ? mEntries[index]->Buffer() : nullptr; }
     // Adds a folder to search; false for an empty name or one already there.
     bool AddXRefProject(const char* folder);
     // The first file, folder by folder in the order added and by name within

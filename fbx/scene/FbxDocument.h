@@ -56,7 +56,6 @@ public:
     FbxTakeInfo* FindTakeInfo(const FbxString& name) const;
     bool SetTakeInfo(const FbxTakeInfo& take);
     int GetTakeInfoCount() const { return mTakeInfos.GetCount(); }
-    FbxTakeInfo* GetTakeInfo(int index) const { return mTakeInfos.GetAt(index, nullptr); }
 
     int GetReferencedDocuments(FbxArray<FbxDocument*>& documents) const;
     int GetReferencingDocuments(FbxArray<FbxDocument*>& documents) const;

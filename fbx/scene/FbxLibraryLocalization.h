@@ -25,7 +25,6 @@ public:
     // translation unit. Without a folder there is nothing to read: an empty
     // table and true.
     bool LoadTable();
-    int GetTranslationCount() const { return static_cast<int>(mTable.size()); }
 
     const char* Translate(const char* text) const override;
 
