@@ -413,16 +413,6 @@ RecordedMatrix* RecordedFrames::Reserve(uint32_t n) {
   return data;
 }
 
-RecordedMatrix* RecordedFrames::Resize(uint32_t n) {
-  if (n > count) {
-    AwaitSlice();
-    if (!Reserve(n)) return nullptr;
-    std::memset(static_cast<void*>(data + count), 0, (n - count) * sizeof(RecordedMatrix));
-  }
-  count = n;
-  return n ? data : nullptr;
-}
-
 bool RecordedFrames::Store(uint32_t index, const float* matrix) {
   AwaitSlice();
   if (index >= count) {

@@ -54,8 +54,6 @@ class RecordedFrames {
 
   // Grows the storage to exactly n frames; on failure empties and answers null.
   RecordedMatrix* Reserve(uint32_t n);
-  // Sets the count; new frames are zero-filled. Null when n is 0 or growth failed.
-  RecordedMatrix* Resize(uint32_t n);
   // Stores one frame, zero-filling any frames skipped; false when it cannot grow.
   bool Store(uint32_t index, const float* matrix);
   void Release();
@@ -66,10 +64,6 @@ class RecordedFrames {
 
   RecordedMatrix& operator[](size_t i) { return data[i]; }
   const RecordedMatrix& operator[](size_t i) const { return data[i]; }
-  RecordedMatrix* begin() { return data; }
-  RecordedMatrix* end() { return data + count; }
-  const RecordedMatrix* begin() const { return data; }
-  const RecordedMatrix* end() const { return data + count; }
 
  private:
   // Before the first write into a borrowed slice.

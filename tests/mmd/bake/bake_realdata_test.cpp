@@ -104,7 +104,7 @@ bool Bake(const ModelLoader& load, VMDMotion& motion, BakeResult& out) {
     BakeMotionToRecorder(model, motion, config, recorder);
     auto take = [&](const MotionRecorder::Bone& r) {
       std::vector<float> v;
-      for (const RecordedMatrix& m : r.frames) v.insert(v.end(), m.m, m.m + 16);
+      for (uint32_t f = 0; f < r.frames.count; ++f) v.insert(v.end(), r.frames[f].m, r.frames[f].m + 16);
       for (const Vec4& t : r.translations) v.insert(v.end(), {t.x, t.y, t.z});
       for (const Vec4& t : r.rotations) v.insert(v.end(), {t.x, t.y, t.z});
       out.records.push_back(v);

@@ -114,7 +114,4 @@ TEST(RecordedFrames, RecordsOutliveTheirRecorder) {
   const MotionRecorder::Bone& self = copy;
   copy = self;
   EXPECT_EQ(copy.frames.count, 5u);
-  copy.frames.Resize(2);
-  EXPECT_EQ(copy.frames.count, 2u);
-  EXPECT_EQ(copy.frames.Resize(0), nullptr);
 }
