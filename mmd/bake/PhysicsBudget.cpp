@@ -32,11 +32,6 @@ uint64_t PhysicsStepWork(int32_t iterations, uint32_t bodies, uint32_t joints, u
   return SaturatingAdd(SaturatingMultiply(passes, members), SaturatingMultiply(kPairTestPasses, pairs));
 }
 
-uint64_t PhysicsBytes(uint32_t bodies, uint32_t joints, uint64_t pairs) {
-  return SaturatingAdd(SaturatingMultiply(pairs, kPhysicsBytesPerPair),
-                       uint64_t{bodies} * kPhysicsBytesPerBody + uint64_t{joints} * kPhysicsBytesPerJoint);
-}
-
 PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBudget>& bakes) {
   PhysicsWork work;
   const PhysicsWorld* world = model.physicsWorld.get();

@@ -8,6 +8,7 @@
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
 #include "mmd/model/PMXModel.h"
+#include "mmd/physics/PhysicsMemory.h"
 
 namespace VELDRUN {
 
@@ -22,14 +23,6 @@ constexpr uint64_t kPhysicsWorkPerRunLimit = 10000000000ull;
 // in passes: the narrow phase finding its contacts (about 4 us a pair, a
 // solver pass about 60 ns).
 constexpr uint64_t kPairTestPasses = 64;
-
-// The memory the world holds for each pair of touching bodies: its entry in
-// the pair cache, the collision algorithm and the contact manifold, and the
-// solver's rows for its contacts (about 1.6 KB measured on 1,000 overlapping
-// spheres), and for each body and joint with their solver rows.
-constexpr uint64_t kPhysicsBytesPerPair = 2048;
-constexpr uint64_t kPhysicsBytesPerBody = 2048;
-constexpr uint64_t kPhysicsBytesPerJoint = 4096;
 
 struct PhysicsWork {
   uint64_t steps = 0;       // Bullet steps of every motion's bake, warm-up and settling included
@@ -52,10 +45,6 @@ struct PhysicsWork {
 // touching pairs: iterations (at least 1) x (bodies + joints + pairs, at
 // least 1) + kPairTestPasses x pairs, saturating.
 uint64_t PhysicsStepWork(int32_t iterations, uint32_t bodies, uint32_t joints, uint64_t pairs);
-
-// The memory the world holds for its bodies, joints and touching pairs
-// (kPhysicsBytesPer*), saturating.
-uint64_t PhysicsBytes(uint32_t bodies, uint32_t joints, uint64_t pairs);
 
 // Bullet steps of one motion's bake (`bake` its EstimateBake): the
 // warm-up's first step and its animAwakeWaitingTime x 30 frames, the

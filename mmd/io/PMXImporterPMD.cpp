@@ -18,7 +18,9 @@
 #include "mmd/io/ImporterShared.h"
 #include "mmd/io/ModelReader.h"
 #include "mmd/io/PMXImporter.h"
+#include "mmd/physics/PhysicsMemory.h"
 #include "platform/Files.h"
+#include "platform/Memory.h"
 
 namespace VELDRUN {
 namespace {
@@ -355,6 +357,7 @@ bool ReadPMDRigidBodies(PMXModel& model, const XMLConfig& config, FileBuffer& r,
     if (!PMXRigidBody::ReadPMD(*model.rigidBodies[i], r, static_cast<int32_t>(i), config)) allOK = false;
   }
   if (r.failed) return ClearAndFail(model);
+  if (!CheckBodiesEnteringWorld(model, Platform::MemoryAvailableBytes())) return false;
   model.AddRigidBodiesToWorld();
   return true;
 }

@@ -16,6 +16,8 @@
 #include "mmd/io/ImporterShared.h"
 #include "mmd/io/ModelReader.h"
 #include "mmd/io/PMXImporter.h"
+#include "mmd/physics/PhysicsMemory.h"
+#include "platform/Memory.h"
 
 namespace VELDRUN {
 namespace {
@@ -260,6 +262,7 @@ bool ReadRigidBodies(PMXModel& model, const XMLConfig& config, FileBuffer& r) {
   for (uint32_t i = 0; i < count; ++i) {
     if (!PMXRigidBody::ReadPMX(r, *model.rigidBodies[i], static_cast<int32_t>(i), config)) return false;
   }
+  if (!CheckBodiesEnteringWorld(model, Platform::MemoryAvailableBytes())) return false;
   model.AddRigidBodiesToWorld();
   return true;
 }

@@ -4,7 +4,6 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
-#include <unordered_set>
 #include <vector>
 
 #include "mmd/physics/RigidBodySync.h"
@@ -53,20 +52,22 @@ uint64_t PairKey(uint32_t a, uint32_t b) {
   return (static_cast<uint64_t>(a) << 32) | b;
 }
 
-// The pairs of bodies held together by a joint.
-std::unordered_set<uint64_t> JoinedPairs(const PMXModel& model) {
-  std::unordered_set<uint64_t> joined;
+// The pairs of bodies held together by a joint, sorted: looked up for each
+// pair at every step, where a search of a few compares beats hashing.
+std::vector<uint64_t> JoinedPairs(const PMXModel& model) {
+  std::vector<uint64_t> joined;
   for (const auto& joint : model.joints) {
     if (!joint || !joint->rigidBodyA || !joint->rigidBodyB) continue;
     const int32_t a = joint->rigidBodyA->index, b = joint->rigidBodyB->index;
-    if (a >= 0 && b >= 0) joined.insert(PairKey(static_cast<uint32_t>(a), static_cast<uint32_t>(b)));
+    if (a >= 0 && b >= 0) joined.push_back(PairKey(static_cast<uint32_t>(a), static_cast<uint32_t>(b)));
   }
+  std::sort(joined.begin(), joined.end());
   return joined;
 }
 
 // The overlapping pairs of `boxes` (reordered) that may collide and are not
 // joined.
-uint64_t CountPairs(std::vector<Box>& boxes, const std::unordered_set<uint64_t>& joined) {
+uint64_t CountPairs(std::vector<Box>& boxes, const std::vector<uint64_t>& joined) {
   if (boxes.size() < 2) return 0;
   // Sweep along the axis where the boxes spread widest: the fewest boxes
   // meet along it without meeting at all.
@@ -93,11 +94,23 @@ uint64_t CountPairs(std::vector<Box>& boxes, const std::unordered_set<uint64_t>&
       bool overlap = true;
       for (int k = 0; k < 3 && overlap; ++k) overlap = a.min[k] <= b.max[k] && b.min[k] <= a.max[k];
       if (!overlap || !(a.group & b.mask) || !(b.group & a.mask)) continue;
-      if (!joined.empty() && joined.count(PairKey(a.body, b.body))) continue;
+      if (!joined.empty() && std::binary_search(joined.begin(), joined.end(), PairKey(a.body, b.body))) continue;
       ++pairs;
     }
   }
   return pairs;
+}
+
+// The boxes of the bodies with Bullet objects (only those in a world when
+// inWorldOnly) at the transforms their Bullet bodies hold.
+void BulletBoxes(const PMXModel& model, bool inWorldOnly, std::vector<Box>& boxes) {
+  boxes.clear();
+  for (uint32_t i = 0; i < model.rigidBodies.count; ++i) {
+    const PMXRigidBody* body = model.rigidBodies[i].get();
+    if (!body || !body->body || !body->shape || (inWorldOnly && !body->world)) continue;
+    Box box;
+    if (BoxAt(*body, body->body->getWorldTransform(), i, box)) boxes.push_back(box);
+  }
 }
 
 }  // namespace body_pairs
@@ -119,14 +132,14 @@ TouchingPairCounter::TouchingPairCounter(const PMXModel& model)
 }
 
 uint64_t TouchingPairCounter::CountNow() {
-  boxes_.clear();
-  for (uint32_t i = 0; i < model_.rigidBodies.count; ++i) {
-    const PMXRigidBody* body = model_.rigidBodies[i].get();
-    if (!body || !body->body || !body->shape || !body->world) continue;
-    Box box;
-    if (body_pairs::BoxAt(*body, body->body->getWorldTransform(), i, box)) boxes_.push_back(box);
-  }
+  body_pairs::BulletBoxes(model_, true, boxes_);
   return body_pairs::CountPairs(boxes_, joined_);
+}
+
+uint64_t CountBodyPairsEnteringWorld(const PMXModel& model) {
+  std::vector<body_pairs::Box> boxes;
+  body_pairs::BulletBoxes(model, false, boxes);
+  return body_pairs::CountPairs(boxes, {});
 }
 
 }  // namespace VELDRUN

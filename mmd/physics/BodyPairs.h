@@ -5,7 +5,6 @@
 // much memory the world holds, and it can grow with the square of the
 // bodies.
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 #include "mmd/model/PMXModel.h"
@@ -18,6 +17,11 @@ namespace VELDRUN {
 // joint turns its own pair's contacts off). A sort and sweep along the
 // widest axis: bodies log bodies plus the boxes it meets.
 uint64_t CountTouchingBodyPairs(const PMXModel& model);
+
+// The pairs Bullet's broadphase makes as the model's bodies (those with
+// Bullet objects) enter the world, each where its Bullet body starts:
+// groups and masks apply, joints not yet (they enter after the bodies).
+uint64_t CountBodyPairsEnteringWorld(const PMXModel& model);
 
 // The same count for the bodies in a world where Bullet holds them now, for
 // every step of a bake: the joints are looked up once, the boxes' storage
@@ -40,7 +44,7 @@ class TouchingPairCounter {
 
  private:
   const PMXModel& model_;
-  std::unordered_set<uint64_t> joined_;
+  std::vector<uint64_t> joined_;  // sorted pair keys
   std::vector<Box> boxes_;
 };
 

@@ -556,45 +556,55 @@ TEST(HostileMemory, MotionsThatFitOnlyOneByOneAreRefused) {
 #endif
 }
 
-// The contacts of overlapping bodies are held by the physics world through
-// every bake: a model whose pairs need more memory than the run may take is
-// refused up front with a line, never ended by an allocation that fails
-// halfway (or by the kernel).
-TEST(HostileMemory, OverlappingBodiesBeyondTheMemoryAreRefused) {
+// Pairs of bodies that touch, held by the physics world, need more memory
+// than the run may take: the run is refused with a line naming them, never
+// ended by an allocation that fails halfway (or by the kernel), and nothing
+// is written.
+struct PairMemoryCase {
+  const char* name;
+  PmxModel model;
+  VmdDocument motion;
+  const char* line;
+};
+
+void PrintTo(const PairMemoryCase& c, std::ostream* os) { *os << c.name; }
+
+class HostilePairMemory : public ::testing::TestWithParam<PairMemoryCase> {};
+
+TEST_P(HostilePairMemory, RefusedWithTheirPairsNamed) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
 #else
+  const PairMemoryCase& c = GetParam();
   TestFolder dir;
-  const std::string model = dir.Write("m.pmx", WritePmx(OverlappingBodiesModel(700, 700)));
-  const std::string motion = dir.Write("w.vmd", WriteVmd(OneBoneKey(3)));
+  const std::string model = dir.Write("m.pmx", WritePmx(c.model));
+  const std::string motion = dir.Write("w.vmd", WriteVmd(c.motion));
   const ProcessResult r = RunRefusedUnderMemoryLimit(dir.path(), 400, {model, motion}, 30);
-  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"((^|\n)\[Error\] Model .*/m\.pmx: its 700 rigid bodies, 0 joints )"
-                                                  R"(and 244650 pairs of bodies that touch need [0-9]+ MB of physics, )"
-                                                  R"([0-9]+ MB available\.\n)")))
-      << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(c.line))) << r.out;
   std::vector<std::string> expected{"m.pmx", "w.vmd"};
   EXPECT_EQ(NamesIn(dir.path()), expected);
 #endif
 }
 
-// The pairs a motion gathers, held by the world while it steps, need more
-// than the memory the run's check left the physics.
-TEST(HostileMemory, BodiesAMotionGathersBeyondTheMemoryStopTheBake) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
-#else
-  TestFolder dir;
-  const std::string model = dir.Write("m.pmx", WritePmx(SpreadBodiesModel(800)));
-  const std::string motion = dir.Write("w.vmd", WriteVmd(GatheringMotion(800, 60)));
-  const ProcessResult r = RunRefusedUnderMemoryLimit(dir.path(), 400, {model, motion}, 30);
-  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"((^|\n)\[Error\] Motion .*/w\.vmd: at frame [0-9]+ its [0-9]+ pairs )"
-                                                  R"(of bodies that touch need [0-9]+ MB of physics, [0-9]+ MB )"
-                                                  R"(available\.\n)")))
-      << r.out;
-  std::vector<std::string> expected{"m.pmx", "w.vmd"};
-  EXPECT_EQ(NamesIn(dir.path()), expected);
-#endif
-}
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, HostilePairMemory,
+    ::testing::Values(
+        // Overlapping at rest: refused before the run starts.
+        PairMemoryCase{"OverlappingBodies", OverlappingBodiesModel(700, 700), OneBoneKey(3),
+                       R"((^|\n)\[Error\] Model .*/m\.pmx: its 700 rigid bodies, 0 joints and 244650 pairs of )"
+                       R"(bodies that touch need [0-9]+ MB of physics, [0-9]+ MB available\.\n)"},
+        // Bullet makes every pair as the bodies enter the world, while the
+        // model is read: 6,000 of them (a 470 KB file) would ask for
+        // gigabytes there, before any check of the run.
+        PairMemoryCase{"OverlappingBodiesEnteringTheWorld", OverlappingBodiesModel(6000, 6000), OneBoneKey(3),
+                       R"((^|\n)\[Error\] Model .*/m\.pmx: its 6000 rigid bodies, 0 joints and 17997000 pairs )"
+                       R"(of bodies that touch need [0-9]+ MB of physics, [0-9]+ MB available\.\n)"},
+        // Apart at rest, gathered by the motion: the bake stops at the step
+        // whose pairs need more than the check left the physics.
+        PairMemoryCase{"BodiesAMotionGathers", SpreadBodiesModel(800), GatheringMotion(800, 60),
+                       R"((^|\n)\[Error\] Motion .*/w\.vmd: at frame [0-9]+ its [0-9]+ pairs of bodies that )"
+                       R"(touch need [0-9]+ MB of physics, [0-9]+ MB available\.\n)"}),
+    [](const ::testing::TestParamInfo<PairMemoryCase>& info) { return std::string(info.param.name); });
 
 // --- Names holding control characters: the console shows them as "\xNN",
 // so the terminal gets no escape sequence, while the scene keeps the bytes.

@@ -16,6 +16,7 @@
 #include "mmd/bake/RunBudget.h"
 #include "mmd/io/IKBudget.h"
 #include "mmd/io/PMXImporter.h"
+#include "mmd/physics/BodyPairs.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/BoneModel.h"
@@ -174,6 +175,7 @@ struct PairWorkCase {
   uint64_t pairs;
   uint64_t atMost;  // the work, at most this share of the bound: kPhysicsWorkPerRunLimit / atMost
   bool passes;
+  uint64_t joinedPairs = 0;  // pairs of touching bodies a joint holds
 };
 
 void PrintTo(const PairWorkCase& c, std::ostream* os) { *os << c.name; }
@@ -192,6 +194,10 @@ TEST_P(PairWork, CountedBesideBodiesAndJoints) {
   motions.PushBack(motion);
   const PhysicsWork work = EstimateRun(*model, motions, config).physics;
   EXPECT_EQ(work.pairs, c.pairs);
+  // The bake's count over the bodies where Bullet holds them finds the same
+  // pairs at rest; as the bodies enter the world no joint leaves one out.
+  EXPECT_EQ(TouchingPairCounter(*model).CountNow(), c.pairs);
+  EXPECT_EQ(CountBodyPairsEnteringWorld(*model), c.pairs + c.joinedPairs);
   const uint64_t members = uint64_t{work.bodies} + work.joints + work.pairs;
   // One rebuild before the bakes, one for the motion's bake.
   EXPECT_EQ(work.rebuilds, 2u);
@@ -217,9 +223,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A classic 45-body model and a crowded 600-body skirt and hair,
         // each body touching its neighbours: 8 + 2 x 8 x 4 and
-        // 39 + 2 x 39 x 14 pairs that no joint holds.
-        PairWorkCase{"Classic45", CrowdedBodiesModel(9, 5), 0, 72, 100, true},
-        PairWorkCase{"Crowded600", CrowdedBodiesModel(40, 15), 0, 1131, 10, true},
+        // 39 + 2 x 39 x 14 pairs that no joint holds, and 9 x 4 + 8 x 4 and
+        // 40 x 14 + 39 x 14 that the joints along and across the chains hold.
+        PairWorkCase{"Classic45", CrowdedBodiesModel(9, 5), 0, 72, 100, true, 68},
+        PairWorkCase{"Crowded600", CrowdedBodiesModel(40, 15), 0, 1131, 10, true, 1106},
         // 300 bodies all overlapping at the default iterations, 120 at a
         // thousand iterations.
         PairWorkCase{"Overlapping", OverlappingBodiesModel(300, 300), 0, 44850, 1, false},

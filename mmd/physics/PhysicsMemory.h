@@ -1,0 +1,30 @@
+#pragma once
+// The memory Bullet holds for the model's bodies, joints and the pairs of
+// bodies that touch, and the check made before the bodies enter the world:
+// Bullet's broadphase makes every pair as a body is added, before anything
+// else could look at them.
+#include <cstdint>
+
+#include "mmd/model/PMXModel.h"
+
+namespace VELDRUN {
+
+// The memory the world holds for each pair of touching bodies: its entry in
+// the pair cache, the collision algorithm and the contact manifold, and the
+// solver's rows for its contacts (about 1.6 KB measured on 1,000 overlapping
+// spheres), and for each body and joint with their solver rows.
+constexpr uint64_t kPhysicsBytesPerPair = 2048;
+constexpr uint64_t kPhysicsBytesPerBody = 2048;
+constexpr uint64_t kPhysicsBytesPerJoint = 4096;
+
+// The memory the world holds for its bodies, joints and touching pairs
+// (kPhysicsBytesPer*), saturating.
+uint64_t PhysicsBytes(uint32_t bodies, uint32_t joints, uint64_t pairs);
+
+// True when the model's bodies, its joints read so far and the pairs the
+// bodies make as they enter the world (CountBodyPairsEnteringWorld) fit in
+// availableBytes; otherwise false after a line naming the model (its path)
+// and what they need. True without a dynamics world.
+bool CheckBodiesEnteringWorld(const PMXModel& model, uint64_t availableBytes);
+
+}  // namespace VELDRUN
