@@ -279,9 +279,19 @@ public:
     void FieldWriteNamedS(const char* name, const char* value);
     void FieldWriteNamedFbxString(const char* name, const FbxString& value);
     void FieldWriteNamedF(const char* name, float value);
+    void FieldWriteNamedFn(const char* name, const float* values, int count);
+    void FieldWriteNamedF3(const char* name, const float* values) { FieldWriteNamedFn(name, values, 3); }
+    void FieldWriteNamedF4(const char* name, const float* values) { FieldWriteNamedFn(name, values, 4); }
     void FieldWriteNamedD(const char* name, double value);
+    void FieldWriteNamedDn(const char* name, const double* values, int count);
+    void FieldWriteNamedD3(const char* name, const double* values) { FieldWriteNamedDn(name, values, 3); }
+    void FieldWriteNamedD4(const char* name, const double* values) { FieldWriteNamedDn(name, values, 4); }
     void FieldWriteNamedI(const char* name, int value);
     void FieldWriteNamedLL(const char* name, long long value);
+    void FieldWriteNamedShort(const char* name, short value);
+    void FieldWriteNamedUShort(const char* name, unsigned short value);
+    void FieldWriteNamedByte(const char* name, signed char value);
+    void FieldWriteNamedUByte(const char* name, unsigned char value);
     void FieldWriteNamedT(const char* name, FbxTime value);
     void FieldWriteNamedTimeSpan(const char* name, const FbxTimeSpan& span);
     void FieldWriteNamedR(const char* name, const void* data, int size);
@@ -391,12 +401,15 @@ public:
     int FieldGetInstanceCount(const char* name) const;
     int FieldGetCount() const;
     const char* FieldGetName(int index) const;
+    void FieldReadResetPosition();
     void FieldReadEnd();
     bool FieldReadIsBlock() const;
     bool FieldReadBlockBegin();
     void FieldReadBlockEnd();
-    // Values left in the current field; the letter of the next one ('S' when none; 'a' for a text array, 'T' for other text tokens).
+    // Values left in the current field; all its values; the letter of the
+    // next one ('S' when none; 'a' for a text array, 'T' for other text tokens).
     int FieldReadGetCount() const;
+    int FieldReadGetValueCount() const;
     char FieldReadGetType() const;
 
     // The value under the cursor, which then moves on; 0, false or empty when
@@ -405,15 +418,36 @@ public:
     const char* FieldReadS();
     int FieldReadI();
     long long FieldReadLL();
+    unsigned long long FieldReadULL();
+    float FieldReadF();
     double FieldReadD();
+    bool FieldReadB();
+    short FieldReadShort();
+    unsigned short FieldReadUShort();
     // Raw bytes (base64 decoded in text files); valid until the next read.
     const void* FieldReadR(int* size);
+    void FieldReadFn(float* values, int count);
+    void FieldRead3F(float* values) { FieldReadFn(values, 3); }
+    void FieldRead4F(float* values) { FieldReadFn(values, 4); }
+    void FieldReadDn(double* values, int count);
+    void FieldRead3D(double* values) { FieldReadDn(values, 3); }
+    void FieldRead4D(double* values) { FieldReadDn(values, 4); }
     FbxTime FieldReadT();
+    bool FieldReadTimeSpan(FbxTimeSpan& span);
 
     char FieldReadNamedC(const char* name, char defaultValue = 0);
     FbxString FieldReadNamedS(const char* name, const char* defaultValue = "");
     int FieldReadNamedI(const char* name, int defaultValue = 0);
+    long long FieldReadNamedLL(const char* name, long long defaultValue = 0);
+    unsigned long long FieldReadNamedULL(const char* name, unsigned long long defaultValue = 0);
+    float FieldReadNamedF(const char* name, float defaultValue = 0);
     double FieldReadNamedD(const char* name, double defaultValue = 0);
+    bool FieldReadNamedB(const char* name, bool defaultValue = false);
+    short FieldReadNamedShort(const char* name, short defaultValue = 0);
+    unsigned short FieldReadNamedUShort(const char* name, unsigned short defaultValue = 0);
+    FbxTime FieldReadNamedT(const char* name, FbxTime defaultValue = FbxTime());
+    void FieldReadNamedFn(const char* name, float* values, const float* defaults, int count);
+    void FieldReadNamedDn(const char* name, double* values, const double* defaults, int count);
 
     // The array under the cursor when it has the type's letter or is a text
     // array: its elements (valid until the next read) and their count;
@@ -423,8 +457,10 @@ public:
     const int* FieldReadArrayI(int& count);
     const unsigned int* FieldReadArrayUI(int& count);
     const long long* FieldReadArrayLL(int& count);
+    const signed char* FieldReadArrayC(int& count);
     const unsigned char* FieldReadArrayUC(int& count);
     const short* FieldReadArrayS16(int& count);
+    const unsigned short* FieldReadArrayU16(int& count);
     const bool* FieldReadArrayB(int& count);
 
 private:

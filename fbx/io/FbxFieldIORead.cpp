@@ -984,6 +984,11 @@ const char* FbxFieldIO::FieldGetName(int index) const
     return list->mFields[static_cast<size_t>(index)].mName.c_str();
 }
 
+void FbxFieldIO::FieldReadResetPosition()
+{
+    if (ReadState::List* list = mRead ? mRead->Current() : nullptr) ReadState::Rewind(*list);
+}
+
 void FbxFieldIO::FieldReadEnd()
 {
     if (!mRead) return;
@@ -1017,6 +1022,12 @@ int FbxFieldIO::FieldReadGetCount() const
 {
     ReadState::Field* f = mRead ? mRead->CurrentField() : nullptr;
     return f ? static_cast<int>(f->mValues.size() - f->mCursor) : 0;
+}
+
+int FbxFieldIO::FieldReadGetValueCount() const
+{
+    ReadState::Field* f = mRead ? mRead->CurrentField() : nullptr;
+    return f ? static_cast<int>(f->mValues.size()) : 0;
 }
 
 const FbxFieldIO::ReadValue* FbxFieldIO::PeekValue() const
@@ -1157,10 +1168,35 @@ long long FbxFieldIO::FieldReadLL()
     return v ? IntOf(*v) : 0;
 }
 
+unsigned long long FbxFieldIO::FieldReadULL()
+{
+    return static_cast<unsigned long long>(FieldReadLL());
+}
+
+float FbxFieldIO::FieldReadF()
+{
+    return static_cast<float>(FieldReadD());
+}
+
 double FbxFieldIO::FieldReadD()
 {
     ReadValue* v = NextValue();
     return v ? DoubleOf(*v) : 0.0;
+}
+
+bool FbxFieldIO::FieldReadB()
+{
+    return FieldReadLL() != 0;
+}
+
+short FbxFieldIO::FieldReadShort()
+{
+    return static_cast<short>(FieldReadLL());
+}
+
+unsigned short FbxFieldIO::FieldReadUShort()
+{
+    return static_cast<unsigned short>(FieldReadLL());
 }
 
 const void* FbxFieldIO::FieldReadR(int* size)
@@ -1182,6 +1218,16 @@ const void* FbxFieldIO::FieldReadR(int* size)
     return out.data();
 }
 
+void FbxFieldIO::FieldReadFn(float* values, int count)
+{
+    for (int i = 0; values && i < count; ++i) values[i] = FieldReadF();
+}
+
+void FbxFieldIO::FieldReadDn(double* values, int count)
+{
+    for (int i = 0; values && i < count; ++i) values[i] = FieldReadD();
+}
+
 FbxTime FbxFieldIO::FieldReadT()
 {
     const ReadValue* v = PeekValue();
@@ -1191,6 +1237,15 @@ FbxTime FbxFieldIO::FieldReadT()
     FbxTime t;
     t.SetSeconds(FieldReadD());
     return t;
+}
+
+bool FbxFieldIO::FieldReadTimeSpan(FbxTimeSpan& span)
+{
+    if (FieldReadGetCount() < 2) return false;
+    FbxTime start = FieldReadT();
+    FbxTime stop = FieldReadT();
+    span.Set(start, stop);
+    return true;
 }
 
 #define FBX_NAMED_READ(type, call)                 \
@@ -1205,9 +1260,41 @@ char FbxFieldIO::FieldReadNamedC(const char* name, char defaultValue) FBX_NAMED_
 FbxString FbxFieldIO::FieldReadNamedS(const char* name, const char* defaultValue)
     FBX_NAMED_READ(FbxString, FbxString(FieldReadS()))
 int FbxFieldIO::FieldReadNamedI(const char* name, int defaultValue) FBX_NAMED_READ(int, FieldReadI())
+long long FbxFieldIO::FieldReadNamedLL(const char* name, long long defaultValue)
+    FBX_NAMED_READ(long long, FieldReadLL())
+unsigned long long FbxFieldIO::FieldReadNamedULL(const char* name, unsigned long long defaultValue)
+    FBX_NAMED_READ(unsigned long long, FieldReadULL())
+float FbxFieldIO::FieldReadNamedF(const char* name, float defaultValue) FBX_NAMED_READ(float, FieldReadF())
 double FbxFieldIO::FieldReadNamedD(const char* name, double defaultValue) FBX_NAMED_READ(double, FieldReadD())
+bool FbxFieldIO::FieldReadNamedB(const char* name, bool defaultValue) FBX_NAMED_READ(bool, FieldReadB())
+short FbxFieldIO::FieldReadNamedShort(const char* name, short defaultValue) FBX_NAMED_READ(short, FieldReadShort())
+unsigned short FbxFieldIO::FieldReadNamedUShort(const char* name, unsigned short defaultValue)
+    FBX_NAMED_READ(unsigned short, FieldReadUShort())
+FbxTime FbxFieldIO::FieldReadNamedT(const char* name, FbxTime defaultValue) FBX_NAMED_READ(FbxTime, FieldReadT())
 
 #undef FBX_NAMED_READ
+
+void FbxFieldIO::FieldReadNamedFn(const char* name, float* values, const float* defaults, int count)
+{
+    if (!values) return;
+    if (!FieldReadBegin(name)) {
+        for (int i = 0; i < count; ++i) values[i] = defaults ? defaults[i] : 0.0f;
+        return;
+    }
+    FieldReadFn(values, count);
+    FieldReadEnd();
+}
+
+void FbxFieldIO::FieldReadNamedDn(const char* name, double* values, const double* defaults, int count)
+{
+    if (!values) return;
+    if (!FieldReadBegin(name)) {
+        for (int i = 0; i < count; ++i) values[i] = defaults ? defaults[i] : 0.0;
+        return;
+    }
+    FieldReadDn(values, count);
+    FieldReadEnd();
+}
 
 // ---------------------------------------------------------------------------
 // Arrays
@@ -1250,6 +1337,8 @@ const float* FbxFieldIO::FieldReadArrayF(int& count) { return ReadArray<float>(c
 const int* FbxFieldIO::FieldReadArrayI(int& count) { return ReadArray<int>(count, 'i'); }
 const unsigned int* FbxFieldIO::FieldReadArrayUI(int& count) { return ReadArray<unsigned int>(count, 'i'); }
 const long long* FbxFieldIO::FieldReadArrayLL(int& count) { return ReadArray<long long>(count, 'l'); }
+const signed char* FbxFieldIO::FieldReadArrayC(int& count) { return ReadArray<signed char>(count, 'c'); }
 const unsigned char* FbxFieldIO::FieldReadArrayUC(int& count) { return ReadArray<unsigned char>(count, 'c'); }
 const short* FbxFieldIO::FieldReadArrayS16(int& count) { return ReadArray<short>(count, 'h'); }
+const unsigned short* FbxFieldIO::FieldReadArrayU16(int& count) { return ReadArray<unsigned short>(count, 'h'); }
 const bool* FbxFieldIO::FieldReadArrayB(int& count) { return ReadArray<bool>(count, 'b'); }

@@ -651,9 +651,27 @@ void FbxFieldIO::FieldWriteNamedFbxString(const char* name, const FbxString& val
     FBX_NAMED(name, FieldWriteS(value));
 }
 void FbxFieldIO::FieldWriteNamedF(const char* name, float value) { FBX_NAMED(name, FieldWriteF(value)); }
+void FbxFieldIO::FieldWriteNamedFn(const char* name, const float* values, int count)
+{
+    FBX_NAMED(name, FieldWriteFn(values, count));
+}
 void FbxFieldIO::FieldWriteNamedD(const char* name, double value) { FBX_NAMED(name, FieldWriteD(value)); }
+void FbxFieldIO::FieldWriteNamedDn(const char* name, const double* values, int count)
+{
+    FBX_NAMED(name, FieldWriteDn(values, count));
+}
 void FbxFieldIO::FieldWriteNamedI(const char* name, int value) { FBX_NAMED(name, FieldWriteI(value)); }
 void FbxFieldIO::FieldWriteNamedLL(const char* name, long long value) { FBX_NAMED(name, FieldWriteLL(value)); }
+void FbxFieldIO::FieldWriteNamedShort(const char* name, short value) { FBX_NAMED(name, FieldWriteShort(value)); }
+void FbxFieldIO::FieldWriteNamedUShort(const char* name, unsigned short value)
+{
+    FBX_NAMED(name, FieldWriteUShort(value));
+}
+void FbxFieldIO::FieldWriteNamedByte(const char* name, signed char value) { FBX_NAMED(name, FieldWriteByte(value)); }
+void FbxFieldIO::FieldWriteNamedUByte(const char* name, unsigned char value)
+{
+    FBX_NAMED(name, FieldWriteUByte(value));
+}
 void FbxFieldIO::FieldWriteNamedT(const char* name, FbxTime value) { FBX_NAMED(name, FieldWriteT(value)); }
 void FbxFieldIO::FieldWriteNamedTimeSpan(const char* name, const FbxTimeSpan& span)
 {

@@ -251,10 +251,40 @@ FbxWriter* FbxIOPluginRegistry::CreateWriter(FbxManager& manager, FbxObject* exp
     return entry->mCreateWriter(manager, exporter, index - entry->mBase, index);
 }
 
+const char* FbxIOPluginRegistry::GetReaderFormatDescription(int index) const
+{
+    const FbxIOPluginEntry* e = Reader(index);
+    return e ? e->mDescription.Buffer() : nullptr;
+}
+
+const char* FbxIOPluginRegistry::GetReaderFormatExtension(int index) const
+{
+    const FbxIOPluginEntry* e = Reader(index);
+    return e ? e->mExtension.Buffer() : nullptr;
+}
+
+bool FbxIOPluginRegistry::IsFbxReaderFormat(int index) const
+{
+    const FbxIOPluginEntry* e = Reader(index);
+    return e && e->mIsFbx;
+}
+
+bool FbxIOPluginRegistry::IsInternalReaderFormat(int index) const
+{
+    const FbxIOPluginEntry* e = Reader(index);
+    return e && e->mBuiltIn;
+}
+
 const char* FbxIOPluginRegistry::GetWriterFormatDescription(int index) const
 {
     const FbxIOPluginEntry* e = Writer(index);
     return e ? e->mDescription.Buffer() : nullptr;
+}
+
+const char* FbxIOPluginRegistry::GetWriterFormatExtension(int index) const
+{
+    const FbxIOPluginEntry* e = Writer(index);
+    return e ? e->mExtension.Buffer() : nullptr;
 }
 
 const char* const* FbxIOPluginRegistry::GetWritableVersions(int index) const
@@ -305,6 +335,11 @@ int FbxIOPluginRegistry::FindReaderIDByExtension(const char* extension) const
 int FbxIOPluginRegistry::FindWriterIDByExtension(const char* extension) const
 {
     return FindByText(mWriters, extension, false);
+}
+
+int FbxIOPluginRegistry::FindReaderIDByDescription(const char* description) const
+{
+    return FindByText(mReaders, description, true);
 }
 
 int FbxIOPluginRegistry::FindWriterIDByDescription(const char* description) const

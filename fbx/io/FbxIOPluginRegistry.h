@@ -59,7 +59,12 @@ public:
     int GetDefaultWriterFormat() const { return mNativeWriter; }
     int GetNativeWriterFormat() const { return mNativeWriter; }
 
+    const char* GetReaderFormatDescription(int index) const;
+    const char* GetReaderFormatExtension(int index) const;
+    bool IsFbxReaderFormat(int index) const;
+    bool IsInternalReaderFormat(int index) const;
     const char* GetWriterFormatDescription(int index) const;
+    const char* GetWriterFormatExtension(int index) const;
     const char* const* GetWritableVersions(int index) const;
     bool IsFbxWriterFormat(int index) const;
     bool IsInternalWriterFormat(int index) const;
@@ -68,6 +73,7 @@ public:
 
     int FindReaderIDByExtension(const char* extension) const;
     int FindWriterIDByExtension(const char* extension) const;
+    int FindReaderIDByDescription(const char* description) const;
     int FindWriterIDByDescription(const char* description) const;
     // By the text after the last '.' of the name, lower-cased; -1 without '.'.
     int FindReaderIDByFileName(const char* fileName) const;

@@ -188,6 +188,7 @@ ReadBack ReadFile(const std::string& path, bool checkCRC = true)
         io.FieldReadBlockEnd();
         io.FieldReadEnd();
     }
+    io.FieldReadResetPosition();
     DumpBlock(io, r.content, 0);
     return r;
 }

@@ -195,6 +195,8 @@ TEST_F(IOSettingsTest, RegistryOrderAndLookups)
         EXPECT_TRUE(r->IsInternalWriterFormat(i));
         EXPECT_EQ(r->IsFbxWriterFormat(i), i < 6) << i;
     }
+    EXPECT_STREQ(r->GetReaderFormatExtension(14), "zip");
+    EXPECT_STREQ(r->GetReaderFormatDescription(0), "FBX (*.fbx)");
     EXPECT_EQ(r->GetWriterFormatDescription(17), nullptr);
     EXPECT_EQ(r->GetWritableVersions(-1), nullptr);
 
