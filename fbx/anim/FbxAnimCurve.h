@@ -54,6 +54,15 @@ class FbxAnimCurveBase : public FbxObject
     FBX_ABSTRACT_OBJECT_DECLARE(FbxAnimCurveBase, FbxObject);
 
 public:
+    int GetPreExtrapolation() const { return mPreExtrapolation; }
+    void SetPreExtrapolation(int mode) { mPreExtrapolation = mode; }
+    int GetPreExtrapolationCount() const { return mPreExtrapolationCount; }
+    void SetPreExtrapolationCount(int count) { mPreExtrapolationCount = count; }
+    int GetPostExtrapolation() const { return mPostExtrapolation; }
+    void SetPostExtrapolation(int mode) { mPostExtrapolation = mode; }
+    int GetPostExtrapolationCount() const { return mPostExtrapolationCount; }
+    void SetPostExtrapolationCount(int count) { mPostExtrapolationCount = count; }
+
     FbxObject& Copy(const FbxObject& other) override;
     // {0, 0} and false for a curve without keys behind it.
     virtual bool GetTimeInterval(FbxTimeSpan& span);

@@ -104,6 +104,14 @@ void* FbxItemPool::Allocate()
     return nullptr;
 }
 
+void* FbxItemPool::AllocateUncounted()
+{
+    void* item = Pop();
+    if (item)
+        return item;
+    return mItemSize ? FbxMemAlloc(mItemSize) : nullptr;
+}
+
 void FbxItemPool::Release(void* item)
 {
     if (!item)
@@ -360,6 +368,18 @@ void KFCurveFreeBlock(void* block, size_t size)
     }
     FbxMemFree(block);
     KFCurveCountBytes(-static_cast<int64_t>(size));
+}
+
+void KFCurveSetKeyBlockPoolTarget(int target)
+{
+    if (gKeyBlockPool)
+        gKeyBlockPool->SetTarget(target);
+}
+
+void KFCurveDrainKeyBlockPool()
+{
+    if (gKeyBlockPool)
+        gKeyBlockPool->Drain();
 }
 
 void KFCurveAttrAddRef(KFCurveKeyAttr* attr)

@@ -22,6 +22,8 @@ public:
     // A free item (free count - 1), else a new one while the pool may grow;
     // null when it may not or the allocation fails.
     void* Allocate();
+    // Takes an item without changing the free count.
+    void* AllocateUncounted();
     void Release(void* item);
     // Frees every item held.
     void Drain();
@@ -117,6 +119,10 @@ void KFCurveCountBytes(int64_t delta);
 void* KFCurveAllocBlock(size_t size);
 // Back to the pool when size equals its block size, else freed; null ignored.
 void KFCurveFreeBlock(void* block, size_t size);
+
+// The global pool's target and drain.
+void KFCurveSetKeyBlockPoolTarget(int target);
+void KFCurveDrainKeyBlockPool();
 
 // Attribute reference helpers: release drops one reference and returns the
 // attribute to the pool at 0.

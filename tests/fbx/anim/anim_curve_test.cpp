@@ -64,12 +64,10 @@ TEST_F(AnimCurveTest, NewCurveDefaultsAndTimeInterval)
     FbxAnimCurve* curve = NewCurve();
     EXPECT_EQ(curve->KeyGetCount(), 0);
     EXPECT_EQ(curve->GetValue(), 0.0f);
-    const KFCurve* engine = curve->GetKFCurve();
-    ASSERT_NE(engine, nullptr);
-    EXPECT_EQ(engine->GetPreExtrapolation(), 1);
-    EXPECT_EQ(engine->GetPreExtrapolationCount(), 0);
-    EXPECT_EQ(engine->GetPostExtrapolation(), 1);
-    EXPECT_EQ(engine->GetPostExtrapolationCount(), 0);
+    EXPECT_EQ(curve->GetPreExtrapolation(), 1);
+    EXPECT_EQ(curve->GetPreExtrapolationCount(), 0);
+    EXPECT_EQ(curve->GetPostExtrapolation(), 1);
+    EXPECT_EQ(curve->GetPostExtrapolationCount(), 0);
 
     FbxTimeSpan span(FbxTime(5), FbxTime(6));
     EXPECT_FALSE(curve->GetTimeInterval(span));
@@ -148,17 +146,27 @@ TEST_F(AnimCurveTest, KeySetTimeDoesNotReorder)
     EXPECT_EQ(curve->KeyGetTime(0), FbxTime(20));
 }
 
-TEST_F(AnimCurveTest, ACopyTakesKeysAndDefaultValue)
+TEST_F(AnimCurveTest, ExtrapolationIsPushedWhenTheEngineIsHandedOutAndCopied)
 {
     FbxAnimCurve* curve = NewCurve();
+    curve->SetPostExtrapolation(KFCurveExtrapolation::Repetition);
+    curve->SetPostExtrapolationCount(3);
     FbxAnimCurve* copy = NewCurve();
     copy->KeyAdd(FbxTime(0));
+    KFCurve* engine = curve->GetKFCurve();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->GetPostExtrapolation(), int(KFCurveExtrapolation::Repetition));
+    EXPECT_EQ(engine->GetPostExtrapolationCount(), 3);
+
+    // A copy takes keys, default value and extrapolation.
     curve->KeyAdd(FbxTime(4));
     curve->SetValue(1.5f);
     copy->Copy(*curve);
     EXPECT_EQ(copy->KeyGetCount(), 1);
     EXPECT_EQ(copy->KeyGetTime(0), FbxTime(4));
     EXPECT_EQ(copy->GetValue(), 1.5f);
+    EXPECT_EQ(copy->GetPostExtrapolation(), int(KFCurveExtrapolation::Repetition));
+    EXPECT_EQ(copy->GetPostExtrapolationCount(), 3);
 }
 
 } // namespace

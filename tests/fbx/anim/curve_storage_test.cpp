@@ -323,6 +323,38 @@ TEST(CurveStorage, ReserveAndClearWithTheDerivedBlockSize)
     EXPECT_EQ(KFCurve::GetBlockBytes(), before - (blocks - kept) * 1024 - 64 * 8);
 }
 
+// The global forwarders reach the process's key-block pool.
+TEST(CurveStorage, TheGlobalPoolTargetAndDrainForwarders)
+{
+    ChangeLog log;
+    CurvePtr curve = NewCurve(); // the globals exist while a curve does
+    KFCurveKeyBlockPool* pool = KFCurveGetKeyBlockPool();
+    ASSERT_NE(pool, nullptr);
+    const int target = pool->GetTarget();
+    KFCurveSetKeyBlockPoolTarget(3);
+    EXPECT_EQ(pool->GetTarget(), 3);
+    EXPECT_EQ(pool->GetPooledCount(), 3);
+    KFCurveDrainKeyBlockPool();
+    EXPECT_EQ(pool->GetPooledCount(), 0);
+    KFCurveSetKeyBlockPoolTarget(target);
+    EXPECT_EQ(pool->GetPooledCount(), target);
+}
+
+// The uncounted take leaves the free count, so a bounded pool then refuses
+// what the counted take would still have made.
+TEST(CurveStorage, AnUncountedTakeLeavesTheFreeCount)
+{
+    for (bool uncounted : {false, true}) {
+        FbxItemPool pool(16, 1, false, false);
+        void* first = uncounted ? pool.AllocateUncounted() : pool.Allocate();
+        ASSERT_NE(first, nullptr);
+        void* second = pool.Allocate();
+        EXPECT_EQ(second != nullptr, !uncounted) << uncounted;
+        pool.Release(first);
+        if (second) pool.Release(second);
+    }
+}
+
 TEST(CurveStorage, ShrinkAndAdopt)
 {
     const int K = KFCurve::KeysPerBlock;

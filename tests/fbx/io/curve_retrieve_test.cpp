@@ -513,6 +513,8 @@ TEST_F(CurveRetrieveSceneTest, CurvesOfAWrittenSceneReadBackExactly)
     KFCurve* mixed = MixedCurve();
     FbxAnimCurve* first = curves.begin()->second;
     first->GetKFCurve()->CopyFrom(*mixed);
+    first->SetPreExtrapolation(KFCurveExtrapolation::Repetition);
+    first->SetPreExtrapolationCount(3);
     KFCurve::Destroy(mixed);
 
     for (int subFormat : {0, 1}) {
@@ -545,6 +547,9 @@ TEST_F(CurveRetrieveSceneTest, CurvesOfAWrittenSceneReadBackExactly)
             ASSERT_NE(original, curves.end()) << id;
             ++found;
             ExpectSameCurve(*original->second->GetKFCurve(), *read->GetKFCurve(), subFormat == 0);
+            EXPECT_EQ(read->GetPreExtrapolation(), original->second->GetPreExtrapolation());
+            EXPECT_EQ(read->GetPreExtrapolationCount(), original->second->GetPreExtrapolationCount());
+            EXPECT_EQ(read->GetPostExtrapolation(), original->second->GetPostExtrapolation());
             read->Destroy();
         }
         EXPECT_EQ(found, curves.size());
