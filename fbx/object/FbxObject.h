@@ -140,6 +140,7 @@ public:
     // Whether the object's class is FbxMesh (or FbxNurbs) or derives from it;
     // false while that class is not registered.
     static bool IsMesh(const FbxObject* object);
+    static bool IsNurbs(const FbxObject* object);
 
     // Virtual operations.
     virtual FbxObject& Copy(const FbxObject& other);
@@ -209,6 +210,7 @@ public:
     void CopyPropertyValues(const FbxObject& other);
     void ResetPropertyValues();
     bool HasSameValues(const FbxObject& other) const;
+    bool HasDifferentValues(const FbxObject& other) const { return !HasSameValues(other); }
     void ClearRootConnections();
 
     // Connections of the object (its root property).

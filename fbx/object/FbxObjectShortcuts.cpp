@@ -16,3 +16,4 @@ bool IsOfNamedClass(const FbxObject* object, const char* className)
 
 bool FbxObject::IsMesh(const FbxObject* object) { return fbx_object_shortcuts::IsOfNamedClass(object, "FbxMesh"); }
 
+bool FbxObject::IsNurbs(const FbxObject* object) { return fbx_object_shortcuts::IsOfNamedClass(object, "FbxNurbs"); }

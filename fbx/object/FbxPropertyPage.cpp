@@ -103,6 +103,9 @@ bool FbxPropertyValue::Set(const void* value, int typeCode)
     return mData && value && FbxTypeCopy(mData, mTypeCode, value, typeCode);
 }
 
+size_t FbxPropertyValue::GetSize() const { return FbxValueSize(mTypeCode); }
+int FbxPropertyValue::GetComponentCount() const { return FbxValueComponentCount(mTypeCode); }
+
 // ---------------------------------------------------------------- infos
 
 FbxPropertyInfo* FbxPropertyInfo::Create(const char* name, int typeCode)

@@ -35,6 +35,7 @@ struct FbxPropertyFlagRecord
     // Only the bits this record defines override the inherited word; a bit
     // that left the mask inherits again even when its value bit stays.
     uint32_t Combine(uint32_t inherited) const { return (inherited & ~mMask) | (mValues & mMask); }
+    bool EqualUnder(const FbxPropertyFlagRecord& other, uint32_t m) const { return (mValues & m) == (other.mValues & m); }
     bool IsInherited(uint32_t m) const { return (mMask & m) == 0; }
 };
 
@@ -52,6 +53,8 @@ public:
     bool Get(void* buffer, int typeCode) const;
     bool Set(const void* value, int typeCode);
     int GetTypeCode() const { return mTypeCode; }
+    size_t GetSize() const;
+    int GetComponentCount() const;
 
 private:
     int mRefCount = 0;

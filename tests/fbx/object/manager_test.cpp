@@ -312,8 +312,10 @@ TEST_F(ManagerTest, ClassRootPagesLiveFromTheFirstToTheLastInstance)
     EXPECT_STREQ(b->Mode.GetEnumValue(1), "On");
     EXPECT_EQ(b->Label.GetFlags(), uint32_t(FbxPropertyFlags::eNotSavable | FbxPropertyFlags::eClassDefined));
     EXPECT_TRUE(a->HasSameValues(*b));
+    EXPECT_FALSE(a->HasDifferentValues(*b));
     b->Weight.Set(4.0);
     EXPECT_FALSE(a->HasSameValues(*b));
+    EXPECT_TRUE(a->HasDifferentValues(*b));
 
     a->Destroy();
     EXPECT_TRUE(b->GetClassRootProperty().IsValid());

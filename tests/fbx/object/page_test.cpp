@@ -149,6 +149,38 @@ TEST_F(PageTest, FlagsInheritUntilChangedWithTheCheck)
     object->Destroy();
 }
 
+// A value holder answers its size and component count by its type code.
+TEST(PropertyValueTest, SizeAndComponentsFollowTheTypeCode)
+{
+    struct Case
+    {
+        int type;
+        size_t size;
+        int components;
+    } cases[] = {
+        {eFbxBool, 1, 1}, {eFbxNumber, 8, 1}, {eFbxVector, 24, 3}, {eFbxVector4, 32, 4}, {eFbxMatrix, 128, 16},
+    };
+    for (const Case& c : cases) {
+        FbxPropertyValue* value = FbxPropertyValue::Create(nullptr, c.type);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->GetSize(), c.size) << c.type;
+        EXPECT_EQ(value->GetComponentCount(), c.components) << c.type;
+        value->Destroy();
+    }
+}
+
+// Two flag records agree under a mask when their value bits inside it do.
+TEST(PropertyFlagRecordTest, EqualUnderAMaskLooksOnlyInsideIt)
+{
+    FbxPropertyFlagRecord a, b;
+    a.SetValues(0x60, 0x60);
+    b.SetValues(0x20, 0x60);
+    EXPECT_TRUE(a.EqualUnder(b, 0x20));
+    EXPECT_FALSE(a.EqualUnder(b, 0x40));
+    EXPECT_FALSE(a.EqualUnder(b, 0x60));
+    EXPECT_TRUE(a.EqualUnder(b, 0x1));
+}
+
 TEST_F(PageTest, DestroyingATemplateLeavesDerivedPagesSelfContained)
 {
     int weight = Add(classRoot, "Weight", eFbxNumber);

@@ -120,6 +120,8 @@ TEST_F(DocumentTest, MeshClassTestsAndCasts)
     EXPECT_TRUE(FbxObject::IsMesh(mesh));
     EXPECT_FALSE(FbxObject::IsMesh(node));
     EXPECT_FALSE(FbxObject::IsMesh(nullptr));
+    // No NURBS class is registered.
+    EXPECT_FALSE(FbxObject::IsNurbs(mesh));
     EXPECT_EQ(FbxCast<FbxGeometry>(mesh), mesh);
     EXPECT_EQ(FbxCast<FbxNodeAttribute>(mesh), mesh);
     EXPECT_EQ(FbxCast<FbxMesh>(node), nullptr);
