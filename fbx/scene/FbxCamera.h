@@ -174,8 +174,53 @@ public:
     void SetPixelAspectRatio(double ratio);
 
     // Plain accessors.
+    int GetCameraFormat() const { return CameraFormat.Get(); }
+    int GetAspectRatioMode() const { return AspectRatioMode.Get(); }
+    double GetPixelAspectRatio() const { return PixelAspectRatio.Get(); }
     double GetNearPlane() const { return NearPlane.Get(); }
+    double GetFarPlane() const { return FarPlane.Get(); }
+    int GetFilmFormatIndex() const { return FilmFormatIndex.Get(); }
+    int GetApertureMode() const { return ApertureMode.Get(); }
+    void SetApertureMode(int mode) { ApertureMode.Set(mode); }
+    double GetFilmWidth() const { return FilmWidth.Get(); }
+    double GetFilmHeight() const { return FilmHeight.Get(); }
+    double GetFilmSqueezeRatio() const { return FilmSqueezeRatio.Get(); }
+    bool GetShowFrontplate() const { return ShowFrontplate.Get(); }
+    void SetShowFrontplate(bool value) { ShowFrontplate.Set(value); }
+    bool GetViewCameraToLookAt() const { return ViewCameraToLookAt.Get(); }
+    void SetViewCameraToLookAt(bool value) { ViewCameraToLookAt.Set(value); }
+    bool GetViewFrustumNearFarPlane() const { return ViewFrustumNearFarPlane.Get(); }
+    void SetViewFrustumNearFarPlane(bool value) { ViewFrustumNearFarPlane.Set(value); }
+    bool GetBackPlateFitImage() const { return BackPlateFitImage.Get(); }
+    void SetBackPlateFitImage(bool value) { BackPlateFitImage.Set(value); }
+    bool GetBackPlateCrop() const { return BackPlateCrop.Get(); }
+    void SetBackPlateCrop(bool value) { BackPlateCrop.Set(value); }
+    bool GetBackPlateCenter() const { return BackPlateCenter.Get(); }
+    void SetBackPlateCenter(bool value) { BackPlateCenter.Set(value); }
+    bool GetBackPlateKeepRatio() const { return BackPlateKeepRatio.Get(); }
+    void SetBackPlateKeepRatio(bool value) { BackPlateKeepRatio.Set(value); }
+    bool GetFrontPlateFitImage() const { return FrontPlateFitImage.Get(); }
+    void SetFrontPlateFitImage(bool value) { FrontPlateFitImage.Set(value); }
+    bool GetFrontPlateCrop() const { return FrontPlateCrop.Get(); }
+    void SetFrontPlateCrop(bool value) { FrontPlateCrop.Set(value); }
+    bool GetFrontPlateCenter() const { return FrontPlateCenter.Get(); }
+    void SetFrontPlateCenter(bool value) { FrontPlateCenter.Set(value); }
+    bool GetFrontPlateKeepRatio() const { return FrontPlateKeepRatio.Get(); }
+    void SetFrontPlateKeepRatio(bool value) { FrontPlateKeepRatio.Set(value); }
+    int GetViewFrustumFrontPlaneMode() const { return ViewFrustumFrontPlaneMode.Get(); }
+    void SetViewFrustumFrontPlaneMode(int mode) { ViewFrustumFrontPlaneMode.Set(mode); }
+    int GetViewFrustumBackPlaneMode() const { return ViewFrustumBackPlaneMode.Get(); }
+    void SetViewFrustumBackPlaneMode(int mode) { ViewFrustumBackPlaneMode.Set(mode); }
+    int GetFrontPlaneDistanceMode() const { return FrontPlaneDistanceMode.Get(); }
+    void SetFrontPlaneDistanceMode(int mode) { FrontPlaneDistanceMode.Set(mode); }
+    int GetBackPlaneDistanceMode() const { return BackPlaneDistanceMode.Get(); }
+    void SetBackPlaneDistanceMode(int mode) { BackPlaneDistanceMode.Set(mode); }
+    double GetFrontPlaneDistance() const { return FrontPlaneDistance.Get(); }
     void SetFrontPlaneDistance(double distance) { FrontPlaneDistance.Set(distance); }
+    double GetForegroundOpacity() const { return ForegroundOpacity.Get(); }
+    void SetForegroundOpacity(double opacity) { ForegroundOpacity.Set(opacity); }
+    double GetBackgroundAlphaTreshold() const { return BackgroundAlphaTreshold.Get(); }
+    void SetBackgroundAlphaTreshold(double threshold) { BackgroundAlphaTreshold.Set(threshold); }
 
     // Focal length (millimetres) from an angle of view (degrees) and back,
     // through the film back of the aperture mode.

@@ -15,12 +15,20 @@ public:
     void SetActive(bool active) { SetBit(ActiveBit, active); }
 
     bool GetMinXActive() const { return Bit(MinXBit); }
+    bool GetMinYActive() const { return Bit(MinXBit << 1); }
+    bool GetMinZActive() const { return Bit(MinXBit << 2); }
     void SetMinXActive(bool active) { SetBit(MinXBit, active); }
+    void SetMinYActive(bool active) { SetBit(MinXBit << 1, active); }
+    void SetMinZActive(bool active) { SetBit(MinXBit << 2, active); }
     void GetMinActive(bool& x, bool& y, bool& z) const { GetAxisBits(MinXBit, x, y, z); }
     void SetMinActive(bool x, bool y, bool z) { SetAxisBits(MinXBit, x, y, z); }
 
     bool GetMaxXActive() const { return Bit(MaxXBit); }
+    bool GetMaxYActive() const { return Bit(MaxXBit << 1); }
+    bool GetMaxZActive() const { return Bit(MaxXBit << 2); }
     void SetMaxXActive(bool active) { SetBit(MaxXBit, active); }
+    void SetMaxYActive(bool active) { SetBit(MaxXBit << 1, active); }
+    void SetMaxZActive(bool active) { SetBit(MaxXBit << 2, active); }
     void GetMaxActive(bool& x, bool& y, bool& z) const { GetAxisBits(MaxXBit, x, y, z); }
     void SetMaxActive(bool x, bool y, bool z) { SetAxisBits(MaxXBit, x, y, z); }
 

@@ -179,8 +179,8 @@ TEST_F(NodeManagerTest, DefaultCameraNamesAndProducerCopies)
     EXPECT_FALSE(settings->CopyProducerCamera("", shot));
     EXPECT_FALSE(settings->CopyProducerCamera("Camera Switcher", shot));
     EXPECT_TRUE(settings->CopyProducerCamera("Producer Left", shot));
-    EXPECT_EQ(settings->GetProducerLeft()->FarPlane.Get(), 77.0);
-    EXPECT_EQ(settings->GetProducerRight()->FarPlane.Get(), 10000.0);
+    EXPECT_EQ(settings->GetProducerLeft()->GetFarPlane(), 77.0);
+    EXPECT_EQ(settings->GetProducerRight()->GetFarPlane(), 10000.0);
 
     EXPECT_FALSE(settings->IsProducerCamera(shot));
     EXPECT_FALSE(settings->IsProducerCamera(nullptr));

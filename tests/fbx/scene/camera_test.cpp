@@ -58,7 +58,7 @@ TEST_F(NodeManagerTest, CameraFocalLengthAndFieldOfView)
     EXPECT_EQ(camera->ComputeFieldOfView(0.0), 0.0);
 
     // Another aperture mode measures the film width with its squeeze.
-    camera->ApertureMode.Set(FbxCamera::eHorizontal);
+    camera->SetApertureMode(FbxCamera::eHorizontal);
     camera->FilmSqueezeRatio.Set(2.0);
     const double expected = 0.816 * 25.4 * 2.0 / std::tan(40.0 * 0.017453292519943295 * 0.5) * 0.5;
     EXPECT_EQ(camera->ComputeFocalLength(40.0), expected);
@@ -90,7 +90,7 @@ TEST_F(NodeManagerTest, CameraClipPlanesKeepTheirOrder)
         else
             camera->SetFarPlane(c.value);
         EXPECT_EQ(camera->GetNearPlane(), c.nearPlane) << c.value;
-        EXPECT_EQ(camera->FarPlane.Get(), c.farPlane) << c.value;
+        EXPECT_EQ(camera->GetFarPlane(), c.farPlane) << c.value;
         camera->Destroy();
     }
 }
@@ -99,28 +99,28 @@ TEST_F(NodeManagerTest, CameraFilmBackAndFormats)
 {
     FbxCamera* camera = FbxCamera::Create(manager, "cam");
     camera->SetFilmFormatIndex(7);
-    EXPECT_EQ(camera->FilmFormatIndex.Get(), 7);
-    EXPECT_EQ(camera->FilmWidth.Get(), 0.864);
-    EXPECT_EQ(camera->FilmHeight.Get(), 0.732);
-    EXPECT_EQ(camera->FilmSqueezeRatio.Get(), 2.0);
+    EXPECT_EQ(camera->GetFilmFormatIndex(), 7);
+    EXPECT_EQ(camera->GetFilmWidth(), 0.864);
+    EXPECT_EQ(camera->GetFilmHeight(), 0.732);
+    EXPECT_EQ(camera->GetFilmSqueezeRatio(), 2.0);
     EXPECT_EQ(camera->FilmAspectRatio.Get(), 0.864 / 0.732);
 
     // A hand-set film back is no preset format any more.
     camera->SetFilmWidth(0.0);
-    EXPECT_EQ(camera->FilmWidth.Get(), 0.0001);
-    EXPECT_EQ(camera->FilmFormatIndex.Get(), 0);
+    EXPECT_EQ(camera->GetFilmWidth(), 0.0001);
+    EXPECT_EQ(camera->GetFilmFormatIndex(), 0);
     EXPECT_EQ(camera->FilmAspectRatio.Get(), 0.0001 / 0.732);
 
     // An equal value changes nothing, not even the format.
     camera->SetFilmFormatIndex(3);
     camera->SetFilmHeight(0.63);
-    EXPECT_EQ(camera->FilmFormatIndex.Get(), 3);
+    EXPECT_EQ(camera->GetFilmFormatIndex(), 3);
 
     // A format outside the table keeps the film back.
     camera->SetFilmFormatIndex(12);
-    EXPECT_EQ(camera->FilmFormatIndex.Get(), 0);
-    EXPECT_EQ(camera->FilmWidth.Get(), 0.864);
-    EXPECT_EQ(camera->FilmHeight.Get(), 0.63);
+    EXPECT_EQ(camera->GetFilmFormatIndex(), 0);
+    EXPECT_EQ(camera->GetFilmWidth(), 0.864);
+    EXPECT_EQ(camera->GetFilmHeight(), 0.63);
 }
 
 TEST_F(NodeManagerTest, CameraAspectModesAndFormats)
@@ -142,14 +142,14 @@ TEST_F(NodeManagerTest, CameraAspectModesAndFormats)
     for (const Case& c : cases) {
         FbxCamera* camera = FbxCamera::Create(manager, "cam");
         camera->SetCameraFormat(5);
-        ASSERT_EQ(camera->CameraFormat.Get(), 5);
+        ASSERT_EQ(camera->GetCameraFormat(), 5);
         camera->AspectWidth.Set(320.0);
         camera->AspectHeight.Set(200.0);
         camera->SetAspect(c.mode, c.width, c.height);
         EXPECT_EQ(camera->AspectWidth.Get(), c.aspectWidth) << c.mode;
         EXPECT_EQ(camera->AspectHeight.Get(), c.aspectHeight) << c.mode;
-        EXPECT_EQ(camera->AspectRatioMode.Get(), c.mode);
-        EXPECT_EQ(camera->CameraFormat.Get(), 0) << "a hand-set aspect is a custom format";
+        EXPECT_EQ(camera->GetAspectRatioMode(), c.mode);
+        EXPECT_EQ(camera->GetCameraFormat(), 0) << "a hand-set aspect is a custom format";
         camera->Destroy();
     }
 
@@ -157,16 +157,16 @@ TEST_F(NodeManagerTest, CameraAspectModesAndFormats)
     camera->SetCameraFormat(5);
     EXPECT_EQ(camera->AspectWidth.Get(), 1920.0);
     EXPECT_EQ(camera->AspectHeight.Get(), 1080.0);
-    EXPECT_EQ(camera->CameraFormat.Get(), 5);
-    EXPECT_EQ(camera->AspectRatioMode.Get(), 0);
-    EXPECT_EQ(camera->PixelAspectRatio.Get(), 0.99999999995625);
+    EXPECT_EQ(camera->GetCameraFormat(), 5);
+    EXPECT_EQ(camera->GetAspectRatioMode(), 0);
+    EXPECT_EQ(camera->GetPixelAspectRatio(), 0.99999999995625);
 
     // The saved mode reshapes the format's resolution.
     camera->SetAspect(FbxCamera::eFixedRatio, 2.0, 1.0);
     camera->SetCameraFormat(1);
     EXPECT_EQ(camera->AspectWidth.Get(), 720.0 / 486.0 * 0.8999999999775);
     EXPECT_EQ(camera->AspectHeight.Get(), 1.0);
-    EXPECT_EQ(camera->AspectRatioMode.Get(), FbxCamera::eFixedRatio);
+    EXPECT_EQ(camera->GetAspectRatioMode(), FbxCamera::eFixedRatio);
     camera->SetAspect(FbxCamera::eFixedWidth, 10.0, 10.0);
     camera->SetCameraFormat(10);
     EXPECT_EQ(camera->AspectWidth.Get(), 1280.0);
@@ -177,10 +177,10 @@ TEST_F(NodeManagerTest, CameraAspectModesAndFormats)
     EXPECT_EQ(camera->AspectHeight.Get(), 200.0);
 
     camera->SetPixelAspectRatio(100.0);
-    EXPECT_EQ(camera->PixelAspectRatio.Get(), 20.0);
-    EXPECT_EQ(camera->CameraFormat.Get(), 0);
+    EXPECT_EQ(camera->GetPixelAspectRatio(), 20.0);
+    EXPECT_EQ(camera->GetCameraFormat(), 0);
     camera->SetCameraFormat(0);
-    EXPECT_EQ(camera->CameraFormat.Get(), 0);
+    EXPECT_EQ(camera->GetCameraFormat(), 0);
 }
 
 TEST_F(NodeManagerTest, CameraResetCopyAndMediaNames)

@@ -227,6 +227,34 @@ TEST(RotationSpace, PreAndPostRotationWrapTheOrderedRotation)
     EXPECT_TRUE(space.HasPostRotation());
 }
 
+// Each per-axis switch sets its own bit and no other.
+TEST(TransformLimits, EachAxisSwitchIsItsOwnBit)
+{
+    using Set = void (FbxTransformLimits::*)(bool);
+    using Get = bool (FbxTransformLimits::*)() const;
+    const struct
+    {
+        Set set;
+        Get get;
+    } axes[] = {
+        {&FbxTransformLimits::SetMinXActive, &FbxTransformLimits::GetMinXActive},
+        {&FbxTransformLimits::SetMinYActive, &FbxTransformLimits::GetMinYActive},
+        {&FbxTransformLimits::SetMinZActive, &FbxTransformLimits::GetMinZActive},
+        {&FbxTransformLimits::SetMaxXActive, &FbxTransformLimits::GetMaxXActive},
+        {&FbxTransformLimits::SetMaxYActive, &FbxTransformLimits::GetMaxYActive},
+        {&FbxTransformLimits::SetMaxZActive, &FbxTransformLimits::GetMaxZActive},
+    };
+    for (size_t i = 0; i < 6; ++i) {
+        FbxTransformLimits limits;
+        (limits.*axes[i].set)(true);
+        EXPECT_TRUE(limits.GetAnyMinMaxActive()) << i;
+        EXPECT_FALSE(limits.GetActive()) << i;
+        for (size_t j = 0; j < 6; ++j) EXPECT_EQ((limits.*axes[j].get)(), i == j) << i << " " << j;
+        (limits.*axes[i].set)(false);
+        EXPECT_FALSE(limits.GetAnyMinMaxActive()) << i;
+    }
+}
+
 TEST(TransformLimits, ApplyClampsOnlyEnabledBounds)
 {
     FbxTransformLimits limits;
