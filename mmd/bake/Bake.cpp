@@ -55,14 +55,27 @@ void Report(const BakeCallbacks& callbacks, PMXModel& model, BakePhase phase, in
 // gather the bodies into one place.
 class StepGuard {
  public:
-  StepGuard(PMXModel& model, const VMDMotion& motion, const int32_t& frame)
+  // steps: the Bullet steps the bake takes (BakePhysicsSteps).
+  StepGuard(PMXModel& model, const VMDMotion& motion, const int32_t& frame, uint64_t steps)
       : world_(model.physicsWorld.get()), counter_(model), motion_(motion), frame_(frame) {
     if (!world_ || !world_->dynamicsWorld) return;
+    world_->stopped = false;
     for (const auto& body : model.rigidBodies) bodies_ += body && body->world ? 1 : 0;
     for (const auto& joint : model.joints) joints_ += joint && joint->world ? 1 : 0;
     // The bake's rebuild, as the run's check counts it.
     world_->workDone = SaturatingAdd(world_->workDone, uint64_t{bodies_} * bodies_);
-    world_->stopped = false;
+    // When even every two bodies touching at every step stays within both
+    // bounds, no step can pass them: the bake is charged that much and its
+    // steps are not counted (a real model's bodies are too few to matter).
+    const uint64_t mostPairs = bodies_ > 1 ? uint64_t{bodies_} * (bodies_ - 1) / 2 : 0;
+    const uint64_t mostWork =
+        SaturatingAdd(world_->workDone,
+                      SaturatingMultiply(steps, PhysicsStepWork(world_->dynamicsWorld->getSolverInfo().m_numIterations,
+                                                                bodies_, joints_, mostPairs)));
+    if (mostWork <= WorkLimit() && PhysicsBytes(bodies_, joints_, mostPairs) <= world_->bytesLimit) {
+      world_->workDone = mostWork;
+      return;
+    }
     world_->beforeStep = [this](btDiscreteDynamicsWorld& dynamics) { return Allow(dynamics); };
   }
   ~StepGuard() {
@@ -74,10 +87,12 @@ class StepGuard {
   bool Stopped() const { return world_ && world_->stopped; }
 
  private:
+  uint64_t WorkLimit() const { return std::min(world_->workLimit, kPhysicsWorkPerRunLimit); }
+
   bool Allow(btDiscreteDynamicsWorld& dynamics) {
     constexpr uint64_t kMB = 1024 * 1024;
     const uint64_t pairs = counter_.CountNow();
-    const uint64_t workLimit = std::min(world_->workLimit, kPhysicsWorkPerRunLimit);
+    const uint64_t workLimit = WorkLimit();
     const uint64_t work =
         SaturatingAdd(world_->workDone,
                       PhysicsStepWork(dynamics.getSolverInfo().m_numIterations, bodies_, joints_, pairs));
@@ -190,7 +205,7 @@ bool BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, con
 
   const BakeRange range = ComputeBakeRange(model, motion, config);
   int32_t frame = range.begin;
-  StepGuard guard(model, motion, frame);
+  StepGuard guard(model, motion, frame, BakePhysicsSteps(model, EstimateBake(model, motion, config)));
   if (callbacks.begin) callbacks.begin(model, range);
 
   // Warm-up: from the rest pose into the first frame, bodies following.

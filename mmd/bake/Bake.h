@@ -104,7 +104,9 @@ BakeBudget EstimateBake(const PMXModel& model, const VMDMotion& motion, const XM
 // counted where the bodies stand: a step that would take the world's
 // physics work past its workLimit (and kPhysicsWorkPerRunLimit) or its
 // bytes past bytesLimit is not taken, and the bake stops after a line
-// naming the motion: false then, true when every frame was baked.
+// naming the motion: false then, true when every frame was baked. A bake
+// whose steps stay within both even with every two bodies touching is
+// charged that work and not counted.
 bool BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks);
 
 // Decides when a "%d/%d" progress line is due: on the first frame and each
