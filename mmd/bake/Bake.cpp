@@ -16,6 +16,7 @@
 #include "core/SaturatingMath.h"
 #include "mmd/bake/MotionController.h"
 #include "mmd/bake/PhysicsBudget.h"
+#include "mmd/physics/PhysicsMemory.h"
 #include "mmd/physics/BodyPairs.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/bake/PoseAhead.h"
@@ -90,7 +91,6 @@ class StepGuard {
   uint64_t WorkLimit() const { return std::min(world_->workLimit, kPhysicsWorkPerRunLimit); }
 
   bool Allow(btDiscreteDynamicsWorld& dynamics) {
-    constexpr uint64_t kMB = 1024 * 1024;
     const uint64_t pairs = counter_.CountNow();
     const uint64_t workLimit = WorkLimit();
     const uint64_t work =
@@ -102,8 +102,8 @@ class StepGuard {
       ConsolePrint("[Error] Motion %s: at frame %d its %llu pairs of bodies that touch need %llu MB of physics, %llu "
                    "MB available.",
                    path.c_str(), frame_, static_cast<unsigned long long>(pairs),
-                   static_cast<unsigned long long>((bytes + kMB - 1) / kMB),
-                   static_cast<unsigned long long>(world_->bytesLimit / kMB));
+                   static_cast<unsigned long long>(MegabytesNeeded(bytes)),
+                   static_cast<unsigned long long>(MegabytesAvailable(world_->bytesLimit)));
       return false;
     }
     if (work > workLimit) {

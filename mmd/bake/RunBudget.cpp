@@ -4,6 +4,7 @@
 #include "core/Console.h"
 #include "core/SaturatingMath.h"
 #include "core/TextConvert.h"
+#include "mmd/physics/PhysicsMemory.h"
 #include "mmd/physics/PhysicsWorld.h"
 
 namespace VELDRUN {
@@ -20,17 +21,12 @@ RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<V
 
 bool CheckRunBudget(const RunEstimate& estimate, const AlignedArray<SharedHandle<VMDMotion>>& motions,
                     const WideString& modelPath, uint64_t availableBytes, const XMLConfig& config) {
-  constexpr uint64_t kMB = 1024 * 1024;
   // The physics world with its bodies, joints and contact pairs is held
   // through every bake.
   const PhysicsWork& physics = estimate.physics;
   if (physics.bytes > availableBytes) {
-    ConsolePrint("[Error] Model %s: its %u rigid bodies, %u joints and %llu pairs of bodies that touch need %llu MB "
-                 "of physics, %llu MB available.",
-                 WideToUtf8(modelPath).c_str(), physics.bodies, physics.joints,
-                 static_cast<unsigned long long>(physics.pairs),
-                 static_cast<unsigned long long>((physics.bytes + kMB - 1) / kMB),
-                 static_cast<unsigned long long>(availableBytes / kMB));
+    PrintPhysicsMemoryRefusal(WideToUtf8(modelPath).c_str(), physics.bodies, physics.joints, physics.pairs,
+                              physics.bytes, availableBytes);
     return false;
   }
   // The recordings of the motions before each one stay held until the scene
@@ -49,8 +45,8 @@ bool CheckRunBudget(const RunEstimate& estimate, const AlignedArray<SharedHandle
     const uint64_t left = availableBytes > held ? availableBytes - held : 0;
     if (budget.bytes > left) {
       ConsolePrint("[Error] Motion %s: last frame %u needs %llu MB to bake, %llu MB available.", path.c_str(),
-                   budget.lastFrame, static_cast<unsigned long long>((budget.bytes + kMB - 1) / kMB),
-                   static_cast<unsigned long long>(left / kMB));
+                   budget.lastFrame, static_cast<unsigned long long>(MegabytesNeeded(budget.bytes)),
+                   static_cast<unsigned long long>(MegabytesAvailable(left)));
       return false;
     }
     held += budget.bytes;

@@ -21,6 +21,17 @@ constexpr uint64_t kPhysicsBytesPerJoint = 4096;
 // (kPhysicsBytesPer*), saturating.
 uint64_t PhysicsBytes(uint32_t bodies, uint32_t joints, uint64_t pairs);
 
+// Whole megabytes in the memory lines: what is needed rounded up, what is
+// available rounded down.
+constexpr uint64_t kBytesPerMB = 1024 * 1024;
+constexpr uint64_t MegabytesNeeded(uint64_t bytes) { return bytes / kBytesPerMB + (bytes % kBytesPerMB != 0); }
+constexpr uint64_t MegabytesAvailable(uint64_t bytes) { return bytes / kBytesPerMB; }
+
+// The line refusing a model (named by its UTF-8 path) whose physics world
+// needs more than availableBytes.
+void PrintPhysicsMemoryRefusal(const char* modelPath, uint32_t bodies, uint32_t joints, uint64_t pairs,
+                               uint64_t bytes, uint64_t availableBytes);
+
 // True when the model's bodies, its joints read so far and the pairs the
 // bodies make as they enter the world (CountBodyPairsEnteringWorld) fit in
 // availableBytes; otherwise false after a line naming the model (its path)
