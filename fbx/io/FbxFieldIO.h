@@ -413,7 +413,10 @@ public:
     char FieldReadGetType() const;
 
     // The value under the cursor, which then moves on; 0, false or empty when
-    // there is none.
+    // there is none. Binary numbers of one width share their letter whatever
+    // their sign: signed reads extend the sign, unsigned reads take the
+    // value's own width, so a number reads back as written by any read of
+    // its sign at least as wide.
     char FieldReadC();
     const char* FieldReadS();
     int FieldReadI();

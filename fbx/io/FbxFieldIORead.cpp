@@ -1085,6 +1085,26 @@ long long IntOf(const V& v)
     }
 }
 
+// The value as unsigned. Binary files share one letter between the signed
+// and unsigned numbers of a width and the value is kept sign-extended, so
+// an unsigned read takes only the bits of that width: an unsigned byte of
+// 250 reads back as 250, not as the 64-bit pattern of -6.
+template <class V>
+unsigned long long UnsignedOf(const V& v)
+{
+    const unsigned long long bits = static_cast<unsigned long long>(IntOf(v));
+    switch (v.mType) {
+    case 'Z':
+        return static_cast<uint8_t>(bits);
+    case 'Y':
+        return static_cast<uint16_t>(bits);
+    case 'I':
+        return static_cast<uint32_t>(bits);
+    default:
+        return bits;
+    }
+}
+
 template <class V>
 double DoubleOf(const V& v)
 {
@@ -1170,7 +1190,8 @@ long long FbxFieldIO::FieldReadLL()
 
 unsigned long long FbxFieldIO::FieldReadULL()
 {
-    return static_cast<unsigned long long>(FieldReadLL());
+    ReadValue* v = NextValue();
+    return v ? UnsignedOf(*v) : 0;
 }
 
 float FbxFieldIO::FieldReadF()
@@ -1196,7 +1217,7 @@ short FbxFieldIO::FieldReadShort()
 
 unsigned short FbxFieldIO::FieldReadUShort()
 {
-    return static_cast<unsigned short>(FieldReadLL());
+    return static_cast<unsigned short>(FieldReadULL());
 }
 
 const void* FbxFieldIO::FieldReadR(int* size)
