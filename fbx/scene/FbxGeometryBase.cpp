@@ -113,7 +113,9 @@ void FbxGeometryBase::SetControlPointCount(int count)
 
 int FbxGeometryBase::GetMemoryUsage() const
 {
-    int usage = static_cast<int>(sizeof(FbxGeometryBase)) + mControlPoints.GetCount() * 32;
+    // By the point count, not the array: a shape holding moved points
+    // answers as the full copy it stands for.
+    int usage = static_cast<int>(sizeof(FbxGeometryBase)) + GetControlPointsCount() * 32;
     for (int i = 0; i < GetLayerCount(); ++i)
     {
         if (const FbxLayer* layer = GetLayer(i))

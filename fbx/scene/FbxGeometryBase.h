@@ -35,6 +35,8 @@ public:
     // at any time within that span.
     virtual FbxVector4* GetControlPoints() const;
     virtual void SetControlPointCount(int count);
+    // The size of a geometry object, 32 bytes a control point and the
+    // layers' usage, whatever the subclass or the form the points are held in.
     virtual int GetMemoryUsage() const;
     // The points for reading only. Unlike GetControlPoints it lends no write
     // access, so the shapes made from these points later can share one frozen

@@ -66,7 +66,6 @@ public:
     int GetControlPointsCount() const override;
     FbxVector4* GetControlPoints() const override;
     void SetControlPointCount(int count) override;
-    int GetMemoryUsage() const override;
     const FbxVector4* ReadControlPoints() const override;
     bool WriteContent(FbxStream& stream) const override;
     bool ReadContent(FbxStream& stream) override;

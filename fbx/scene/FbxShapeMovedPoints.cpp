@@ -137,12 +137,6 @@ void FbxShape::SetControlPointCount(int count)
     if (ExpandMovedPoints()) FbxGeometryBase::SetControlPointCount(count);
 }
 
-int FbxShape::GetMemoryUsage() const
-{
-    const int usage = FbxGeometryBase::GetMemoryUsage();
-    return usage + mMovedIndices.GetCount() * static_cast<int>(sizeof(int) + sizeof(FbxVector4));
-}
-
 bool FbxShape::WriteContent(FbxStream& stream) const
 {
     return ExpandMovedPoints() && FbxGeometryBase::WriteContent(stream);

@@ -10,6 +10,7 @@
 #include "fbx/base/FbxAffineMatrix.h"
 #include "fbx/scene/FbxBlendShape.h"
 #include "fbx/scene/FbxBlendShapeChannel.h"
+#include "fbx/scene/FbxLayer.h"
 #include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxShape.h"
 #include "LayerTestSupport.h"
@@ -135,6 +136,36 @@ TEST_F(ShapeMovedPointsTest, ACopyKeepsTheListAndBoundsCoverEveryPoint)
     EXPECT_EQ(low[0], 0);
     EXPECT_EQ(low[1], 7);
     EXPECT_EQ(high[2], 24);
+}
+
+TEST_F(ShapeMovedPointsTest, MemoryUsageIsTheSameInEveryFormOfThePoints)
+{
+    // The size of a geometry, 32 bytes a point and the layers': whatever
+    // form a shape holds its points in, and whatever the geometry's class.
+    const int expected = static_cast<int>(sizeof(FbxGeometryBase)) + 5 * 32;
+    FbxShape* plain = FbxShape::Create(manager, "Plain");
+    plain->InitControlPoints(5);
+    FbxShape* copy = FbxShape::Create(manager, "Copy");
+    copy->Copy(*shape);
+    ASSERT_TRUE(copy->HoldsMovedPointsOnly());
+    FbxShape* expanded = FbxShape::Create(manager, "Expanded");
+    expanded->Copy(*shape);
+    expanded->GetControlPoints();
+    ASSERT_FALSE(expanded->HoldsMovedPointsOnly());
+    const struct
+    {
+        const char* form;
+        const FbxGeometryBase* geometry;
+    } rows[] = {{"moved points", shape}, {"a copy of them", copy}, {"expanded", expanded},
+                {"a plain shape", plain}, {"the base mesh", mesh}};
+    for (const auto& row : rows) EXPECT_EQ(row.geometry->GetMemoryUsage(), expected) << row.form;
+
+    // A layer counts the same on a shape holding moved points.
+    shape->CreateElementNormal();
+    plain->CreateElementNormal();
+    EXPECT_TRUE(shape->HoldsMovedPointsOnly());
+    EXPECT_EQ(shape->GetMemoryUsage(), plain->GetMemoryUsage());
+    EXPECT_EQ(shape->GetMemoryUsage(), expected + shape->GetLayer(0)->MemoryUsage());
 }
 
 // Nothing but an edit of the shape changes its points: every event that
