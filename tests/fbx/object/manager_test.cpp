@@ -232,6 +232,36 @@ TEST(ManagerLifecycle, FirstManagerRegistersAndLastReleases)
     }
 }
 
+TEST_F(ManagerTest, AnUnregisteredClassLeavesWithItsObjectsUntilTheNextFirstManager)
+{
+    StandInCluster::Create(manager, "a");
+    StandInCluster::Create(manager, "b");
+    TestThing* kept = TestThing::Create(manager, "kept");
+    const int classes = FbxManager::GetClassCount();
+    const int fileTypes = manager->GetFileTypeCount();
+
+    manager->UnregisterClass(StandInCluster::ClassId);
+    EXPECT_EQ(manager->GetObjectCount(), 1);
+    EXPECT_EQ(manager->GetObject(0), kept);
+    EXPECT_EQ(FbxManager::GetClassCount(), classes - 1);
+    EXPECT_FALSE(FbxManager::FindClass("FbxCluster").IsValid());
+    EXPECT_EQ(manager->GetFileTypeCount(), fileTypes - 1);
+    EXPECT_FALSE(manager->FindFbxFileClass("Deformer", "Cluster").IsValid());
+    EXPECT_EQ(manager->FindFbxFileClass("Deformer", "Skin"), StandInSkin::ClassId);
+    EXPECT_FALSE(StandInCluster::ClassId.IsValid()) << "no variable names the freed record";
+    EXPECT_EQ(StandInCluster::Create(manager, "c"), nullptr);
+    manager->UnregisterClass(FbxClassId());
+    EXPECT_EQ(FbxManager::GetClassCount(), classes - 1);
+
+    manager->Destroy();
+    manager = FbxManager::Create();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(FbxManager::GetClassCount(), classes);
+    EXPECT_EQ(manager->GetFileTypeCount(), fileTypes);
+    EXPECT_EQ(manager->FindFbxFileClass("Deformer", "Cluster"), StandInCluster::ClassId);
+    EXPECT_NE(StandInCluster::Create(manager, "d"), nullptr);
+}
+
 TEST(ManagerLifecycle, ModulesMergeTheirRowsByPlace)
 {
     static std::string order;
