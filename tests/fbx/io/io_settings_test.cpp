@@ -1,6 +1,8 @@
 // The option tree, the format registry and the writer base.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <string>
 
 #include "fbx/base/FbxLibraryLoad.h"
@@ -10,6 +12,7 @@
 #include "fbx/io/FbxIOPluginRegistry.h"
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxManager.h"
+#include "platform/Library.h"
 
 namespace {
 
@@ -231,6 +234,65 @@ TEST_F(IOSettingsTest, RegistryOrderAndLookups)
     r->RegisterWriter(nullptr, &Fbx7WriterInfo, first, count, nullptr, false);
     EXPECT_EQ(first, 17);
     EXPECT_EQ(r->GetWriterFormatCount(), 20);
+}
+
+TEST_F(IOSettingsTest, FormatsRegisterFromALibraryWithAllFourEntryPoints)
+{
+    FbxIOPluginRegistry* r = manager->GetIOPluginRegistry();
+    ASSERT_NE(r, nullptr);
+    const std::string folder = VELDRUN::Platform::ExecutableFolder() + "/";
+    const std::string full = folder + "veldrun_test_format_plugin_full.so";
+    const struct
+    {
+        const char* what;
+        std::string path;
+        bool writers;
+        int first;
+        int count;
+    } rows[] = {
+        {"readers", full, false, 15, 2},
+        {"writers", full, true, 17, 2},
+        {"no library", folder + "veldrun_test_no_such_plugin.so", false, -1, 0},
+        {"no library", folder + "veldrun_test_no_such_plugin.so", true, -1, 0},
+        {"no path", "", true, -1, 0},
+        {"no entry points", folder + "veldrun_test_export_plugin.so", false, -1, 0},
+        {"no entry points", folder + "veldrun_test_export_plugin.so", true, -1, 0},
+        {"info without create", folder + "veldrun_test_format_plugin_info_only.so", false, -1, 0},
+        {"info without create", folder + "veldrun_test_format_plugin_info_only.so", true, -1, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.what) + (row.writers ? " (writers)" : " (readers)"));
+        const int before = row.writers ? r->GetWriterFormatCount() : r->GetReaderFormatCount();
+        int first = 99, count = 99;
+        if (row.writers)
+            r->RegisterWriterFromLibrary(row.path.c_str(), first, count);
+        else
+            r->RegisterReaderFromLibrary(row.path.c_str(), first, count);
+        EXPECT_EQ(first, row.first);
+        EXPECT_EQ(count, row.count);
+        EXPECT_EQ(row.writers ? r->GetWriterFormatCount() : r->GetReaderFormatCount(), before + row.count);
+    }
+
+    // The library's formats, found and created as the built-in ones are; a
+    // create function gets its sub-format and the entry's index.
+    EXPECT_STREQ(r->GetReaderFormatDescription(16), "Veldrun test B (*.vrb)");
+    EXPECT_EQ(r->FindWriterIDByExtension("VWB"), 18);
+    EXPECT_EQ(r->FindWriterIDByFileName("out/scene.vwa"), 17);
+    EXPECT_FALSE(r->IsInternalWriterFormat(17));
+    EXPECT_FALSE(r->IsFbxWriterFormat(17));
+    EXPECT_TRUE(r->IsFbxWriterFormat(18));
+    ASSERT_NE(r->GetWritableVersions(18), nullptr);
+    EXPECT_STREQ(r->GetWritableVersions(18)[0], "VT100");
+    EXPECT_EQ(r->GetWriterFiller(17), nullptr);
+    void* library = dlopen(full.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    const char* log = static_cast<const char*>(dlsym(library, "veldrun_format_plugin_log"));
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(r->CreateWriter(*manager, nullptr, 18), nullptr);
+    EXPECT_STREQ(log, "w 1 18");
+    EXPECT_EQ(r->CreateReader(*manager, nullptr, 15), nullptr);
+    EXPECT_STREQ(log, "r 0 15");
+    dlclose(library);
 }
 
 TEST(IOWriterBase, VersionNumbersAndCreatorText)
