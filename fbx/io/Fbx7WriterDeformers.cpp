@@ -1,7 +1,7 @@
 #include "fbx/io/Fbx7Writer.h"
 
 #include "fbx/base/FbxAffineMatrix.h"
-#include "fbx/base/FbxDataType.h"
+#include "fbx/object/FbxDataType.h"
 #include "fbx/scene/FbxBlendShape.h"
 #include "fbx/scene/FbxBlendShapeChannel.h"
 #include "fbx/scene/FbxCluster.h"

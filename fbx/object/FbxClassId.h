@@ -1,8 +1,8 @@
 #pragma once
 
 #include "fbx/base/FbxMap.h"
-#include "fbx/base/FbxPropertyHandle.h"
 #include "fbx/base/FbxString.h"
+#include "fbx/object/FbxPropertyHandle.h"
 
 class FbxManager;
 class FbxObject;

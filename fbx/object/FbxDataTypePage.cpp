@@ -1,7 +1,7 @@
 // The data-type handle's operations that reach its page in the object
 // model's registry, and the lookup of the type names written into files,
 // which compares the pages' type codes.
-#include "fbx/base/FbxDataType.h"
+#include "fbx/object/FbxDataType.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "fbx/base/FbxGlobals.h"
 #include "fbx/base/FbxMemory.h"
-#include "fbx/base/FbxStatics.h"
 #include "fbx/base/FbxTime.h"
 #include "fbx/object/FbxCriteria.h"
+#include "fbx/object/FbxDataTypeRegistry.h"
 #include "fbx/object/FbxKnownClasses.h"
 #include "fbx/object/FbxPeripheral.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "fbx/base/FbxArray.h"
-#include "fbx/base/FbxDataType.h"
 #include "fbx/object/FbxClassId.h"
+#include "fbx/object/FbxDataType.h"
 #include "fbx/object/FbxManagerServices.h"
 #include "fbx/object/FbxObject.h"
 #include "fbx/object/FbxObjectList.h"

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "fbx/base/FbxBlob.h"
-#include "fbx/base/FbxDataType.h"
 #include "fbx/base/FbxDateTime.h"
 #include "fbx/base/FbxDistance.h"
 #include "fbx/base/FbxHalfFloat.h"
-#include "fbx/base/FbxPropertyHandle.h"
 #include "fbx/base/FbxString.h"
 #include "fbx/base/FbxTime.h"
 #include "fbx/base/FbxValueType.h"
 #include "fbx/base/FbxVectorTypes.h"
 #include "fbx/object/FbxClassId.h"
 #include "fbx/object/FbxCriteria.h"
+#include "fbx/object/FbxDataType.h"
+#include "fbx/object/FbxPropertyHandle.h"
 
 #include <cstdint>
 

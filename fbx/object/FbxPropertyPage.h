@@ -3,10 +3,10 @@
 #include "fbx/base/FbxArray.h"
 #include "fbx/base/FbxGlobals.h"
 #include "fbx/base/FbxMap.h"
-#include "fbx/base/FbxPropertyHandle.h"
 #include "fbx/base/FbxString.h"
 #include "fbx/base/FbxStringList.h"
 #include "fbx/object/FbxConnectionPoint.h"
+#include "fbx/object/FbxPropertyHandle.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "fbx/scene/FbxBlendShapeChannel.h"
 
-#include "fbx/base/FbxDataType.h"
 #include "fbx/base/FbxStringList.h"
+#include "fbx/object/FbxDataType.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxBlendShape.h"
 #include "fbx/scene/FbxShape.h"

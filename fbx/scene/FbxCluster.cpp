@@ -1,7 +1,7 @@
 #include "fbx/scene/FbxCluster.h"
 
-#include "fbx/base/FbxDataType.h"
 #include "fbx/base/FbxStringList.h"
+#include "fbx/object/FbxDataType.h"
 #include "fbx/scene/FbxNode.h"
 
 FBX_OBJECT_IMPLEMENT(FbxCluster)

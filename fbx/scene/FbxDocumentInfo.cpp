@@ -1,6 +1,6 @@
 #include "fbx/scene/FbxDocumentInfo.h"
 
-#include "fbx/base/FbxDataType.h"
+#include "fbx/object/FbxDataType.h"
 
 FBX_OBJECT_IMPLEMENT(FbxDocumentInfo)
 

@@ -1,9 +1,9 @@
 #include "fbx/scene/FbxGeometryBase.h"
 
-#include "fbx/base/FbxDataType.h"
 #include "fbx/base/FbxFile.h"
 #include "fbx/base/FbxMemory.h"
 #include "fbx/base/FbxStringList.h"
+#include "fbx/object/FbxDataType.h"
 
 #include <cfloat>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "fbx/base/FbxArray.h"
-#include "fbx/base/FbxDataType.h"
 #include "fbx/base/FbxString.h"
+#include "fbx/object/FbxDataType.h"
 #include "fbx/scene/FbxLayerElementArray.h"
 
 class FbxLayerContainer;

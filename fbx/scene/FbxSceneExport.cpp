@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "fbx/base/FbxDataType.h"
+#include "fbx/object/FbxDataType.h"
 #include "fbx/scene/FbxGeometry.h"
 #include "fbx/scene/FbxLayer.h"
 #include "fbx/scene/FbxLayerElement.h"

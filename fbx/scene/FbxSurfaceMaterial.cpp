@@ -1,6 +1,6 @@
 #include "fbx/scene/FbxSurfaceMaterial.h"
 
-#include "fbx/base/FbxDataType.h"
+#include "fbx/object/FbxDataType.h"
 
 FBX_OBJECT_IMPLEMENT(FbxSurfaceMaterial)
 FBX_OBJECT_IMPLEMENT(FbxSurfaceLambert)

@@ -28,11 +28,6 @@ TEST(FbxStaticsTest, ConstantsAndUnitTable)
 
 TEST(FbxStaticsTest, EmptyBeforeAnyManager)
 {
-    EXPECT_EQ(FbxDataTypeList.GetCount(), 0);
-    EXPECT_EQ(FbxDataTypeNameMap.GetCount(), 0);
-    EXPECT_EQ(FbxDataTypeNameMap.Find("Bool"), nullptr);
-    EXPECT_FALSE(FbxBoolDT.Valid());
-    EXPECT_FALSE(FbxUndefinedDT.Valid());
     EXPECT_EQ(FbxSymbolTable::Get(), nullptr);
 }
 
@@ -45,13 +40,10 @@ namespace {
     if (!FbxSymbolTable::Create()) std::exit(3);
     FbxSymbol a("Lcl Translation"), b("Lcl Translation");
     if (a != b) std::exit(4);
-    FbxDataTypeList.Add(FbxDataType());
-    FbxDataTypeNameMap.Add("SomeType", reinterpret_cast<void*>(static_cast<uintptr_t>(0)));
     FbxNamePairRegistry::GetId("first", "second");
     FbxNamePairRegistry::GetId("third", "fourth");
     FbxSymbolTable::Destroy();
-    // The data-type list, the name map and the pair registry stay filled on
-    // purpose: their exit teardown frees them.
+    // The pair registry stays filled on purpose: its exit teardown frees it.
     std::exit(0);
 }
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "fbx/base/FbxDataType.h"
+#include "fbx/object/FbxDataType.h"
 #include "fbx/scene/FbxLayer.h"
 #include "fbx/scene/FbxMesh.h"
 #include "tests/fbx/io/WriterBodySupport.h"

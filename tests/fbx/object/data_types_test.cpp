@@ -1,11 +1,14 @@
 #include "ObjectTestClasses.h"
 
-#include "fbx/base/FbxDataType.h"
 #include "fbx/base/FbxGlobals.h"
 #include "fbx/base/FbxStatics.h"
+#include "fbx/object/FbxDataType.h"
+#include "fbx/object/FbxDataTypeRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace data_types_test {
@@ -45,6 +48,37 @@ protected:
         FbxSymbolTable::Destroy();
     }
 };
+
+TEST(FbxDataTypeTest, EmptyBeforeRegistration)
+{
+    FbxDataType empty;
+    EXPECT_FALSE(empty.Valid());
+    for (int c = 0; c < 24; ++c) EXPECT_FALSE(FbxDataTypeFromValueType(c).Valid()) << c;
+}
+
+TEST(FbxDataTypeRegistryTest, EmptyBeforeAnyManager)
+{
+    EXPECT_EQ(FbxDataTypeList.GetCount(), 0);
+    EXPECT_EQ(FbxDataTypeNameMap.GetCount(), 0);
+    EXPECT_EQ(FbxDataTypeNameMap.Find("Bool"), nullptr);
+    EXPECT_FALSE(FbxBoolDT.Valid());
+    EXPECT_FALSE(FbxUndefinedDT.Valid());
+}
+
+// The lists filled as the registration fills them, then a normal exit that
+// runs their static teardowns over what is left in them.
+[[noreturn]] void RunRegistryListsAndExit()
+{
+    FbxDataTypeList.Add(FbxDataType());
+    FbxDataTypeNameMap.Add("SomeType", reinterpret_cast<void*>(static_cast<uintptr_t>(0)));
+    std::exit(0);
+}
+
+TEST(FbxDataTypeRegistryDeathTest, ProcessExitsWithCleanTeardown)
+{
+    // Under the leak checker a leaked block turns the exit code non-zero.
+    EXPECT_EXIT(RunRegistryListsAndExit(), ::testing::ExitedWithCode(0), "");
+}
 
 // Outside any manager every predefined type is an empty handle again.
 TEST(UnregisteredTypes, EmptyHandlesHaveNoCodeNameOrFileName)

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "NodeTestManager.h"
-#include "fbx/base/FbxDataType.h"
 #include "fbx/base/FbxStringList.h"
+#include "fbx/object/FbxDataType.h"
 #include "fbx/scene/FbxCamera.h"
 #include "fbx/scene/FbxNode.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "DocumentTestSupport.h"
-#include "fbx/base/FbxDataType.h"
+#include "fbx/object/FbxDataType.h"
 #include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"

@@ -1,5 +1,4 @@
 #include "fbx/base/FbxBlob.h"
-#include "fbx/base/FbxDataType.h"
 #include "fbx/base/FbxDateTime.h"
 #include "fbx/base/FbxDistance.h"
 #include "fbx/base/FbxString.h"
@@ -107,13 +106,4 @@ TEST(FbxValueTypeTest, EqualityRules)
     EXPECT_FALSE(FbxValuesEqual(&t1, &t2, eFbxDateTime));
     EXPECT_FALSE(FbxValuesEqual(&x, &x, 0));
     EXPECT_FALSE(FbxValuesEqual(&x, &x, 30));
-}
-
-// The code, name and file name of an empty handle are the object model's
-// (tests/fbx/object's data-type tests).
-TEST(FbxDataTypeTest, EmptyBeforeRegistration)
-{
-    FbxDataType empty;
-    EXPECT_FALSE(empty.Valid());
-    for (int c = 0; c < 24; ++c) EXPECT_FALSE(FbxDataTypeFromValueType(c).Valid()) << c;
 }

@@ -1,4 +1,8 @@
-#include "fbx/base/FbxDataType.h"
+// The process-wide data types, the registry's lists and the lookup of a
+// predefined data type by its value-type code.
+#include "fbx/object/FbxDataType.h"
+
+#include "fbx/object/FbxDataTypeRegistry.h"
 
 constinit FbxDataType FbxUndefinedDT;
 constinit FbxDataType FbxByteDT;
@@ -115,6 +119,9 @@ constinit FbxDataType FbxOcclusionDT;
 constinit FbxDataType FbxWeightDT;
 constinit FbxDataType FbxIKReachTranslationDT;
 constinit FbxDataType FbxIKReachRotationDT;
+
+FbxArray<FbxDataType> FbxDataTypeList;
+FbxNameMap FbxDataTypeNameMap(20);
 
 namespace {
 

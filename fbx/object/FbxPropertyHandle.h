@@ -1,12 +1,10 @@
+// The internal handle of one property of a property page.
 #pragma once
 
 class FbxPropertyPage;
 
 // Handle of one property in a property page: the page and an id within it.
-// Copying copies both fields and destroying a handle releases nothing; the
-// pages themselves, and the members below that reach into them, belong to
-// the object model, which defines those members: only code of the object
-// model and above calls them.
+// Copying copies both fields and destroying a handle releases nothing.
 class FbxPropertyHandle
 {
 public:
@@ -23,7 +21,6 @@ public:
     int GetId() const { return mId; }
     bool IsEmpty() const { return mPage == nullptr; }
 
-    // defined in fbx/object
     // The value-type code through the page's type chain (0 for an empty
     // handle), the name (empty text for an empty handle), page creation for
     // data types and class roots, and destruction (id 0 destroys the whole

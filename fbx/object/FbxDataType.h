@@ -1,11 +1,13 @@
+// The data-type handle, the process-wide data types and the type names
+// written into files.
 #pragma once
 
-#include "fbx/base/FbxPropertyHandle.h"
 #include "fbx/base/FbxValueType.h"
+#include "fbx/object/FbxPropertyHandle.h"
 
 // Names a type: a value type code plus a registered name. A handle onto a
-// data-type page of the object model's registry; copies share the page and
-// destroying a handle releases nothing.
+// data-type page of the registry; copies share the page and destroying a
+// handle releases nothing.
 class FbxDataType
 {
 public:
@@ -16,16 +18,14 @@ public:
     ~FbxDataType() = default;
     FbxDataType& operator=(const FbxDataType&) = default;
 
-    // defined in fbx/object
     // A new data-type page of that name and code in the registry.
     static FbxDataType Create(const char* name, int typeCode);
-    // Releases the page through the object model; the handle becomes invalid.
+    // Releases the page; the handle becomes invalid.
     void Destroy();
 
     bool Valid() const { return !mHandle.IsEmpty(); }
     const FbxPropertyHandle& GetTypeInfoHandle() const { return mHandle; }
 
-    // defined in fbx/object
     // The code and name read from the page: 0 and the empty text for an
     // empty handle.
     int GetType() const;
@@ -42,7 +42,6 @@ private:
 // The predefined data type of a code 1..23; the undefined type otherwise.
 FbxDataType FbxDataTypeFromValueType(int code);
 
-// defined in fbx/object
 // A new data-type page whose parent is the given data type's page.
 FbxDataType FbxDataTypeCreateDerived(const char* name, const FbxDataType& parent);
 // The type name written into FBX files; "unknown" when nothing matches.
