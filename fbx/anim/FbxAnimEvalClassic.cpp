@@ -5,6 +5,7 @@
 #include "fbx/anim/FbxAnimCurveNode.h"
 #include "fbx/anim/FbxAnimLayer.h"
 #include "fbx/anim/FbxAnimStack.h"
+#include "fbx/base/FbxMathConstants.h"
 #include "fbx/base/FbxMemory.h"
 #include "fbx/base/FbxValueType.h"
 #include "fbx/scene/FbxNode.h"
@@ -89,8 +90,7 @@ FbxQuaternion FbxAnimQuaternionSlerp(const FbxQuaternion& q1, const FbxQuaternio
         std::fabs(q1[0]) < kEvalClassicEpsilon && std::fabs(q1[1]) < kEvalClassicEpsilon &&
         std::fabs(q1[2]) < kEvalClassicEpsilon)
         return q2;
-    const double pi = 3.14159265358979323846;
-    double u = std::sin((0.5 - t) * pi), v = std::sin(t * pi);
+    double u = std::sin((0.5 - t) * FbxPi), v = std::sin(t * FbxPi);
     return FbxQuaternion(q1[0] * u - q1[1] * v, q1[1] * u + q1[0] * v, q1[2] * u - q1[3] * v,
                          q1[3] * u + q1[2] * v);
 }

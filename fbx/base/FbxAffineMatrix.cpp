@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "fbx/base/FbxMathConstants.h"
+
 namespace {
 
-const double kRad = 0.017453292519943295;
-const double kDeg = 57.29577951308232;
 const double kDetEpsilon = 2.220446049250313e-16;
 
 // Axis triples (i, j, k) of orders 0-5, and the flag words of orders 0-6
@@ -220,12 +220,12 @@ FbxVector4 FbxAffineMatrix::RotationPartToEuler() const
     double c = std::sqrt(M[0][0] * M[0][0] + M[0][1] * M[0][1]);
     double x, y, z;
     if (c > 1.9073486328125e-6) {
-        x = std::atan2(M[1][2], M[2][2]) * kDeg;
-        y = std::atan2(-M[0][2], c) * kDeg;
-        z = std::atan2(M[0][1], M[0][0]) * kDeg;
+        x = std::atan2(M[1][2], M[2][2]) * FbxRadiansToDegrees;
+        y = std::atan2(-M[0][2], c) * FbxRadiansToDegrees;
+        z = std::atan2(M[0][1], M[0][0]) * FbxRadiansToDegrees;
     } else {
-        x = std::atan2(-M[2][1], M[1][1]) * kDeg;
-        y = std::atan2(-M[0][2], c) * kDeg;
+        x = std::atan2(-M[2][1], M[1][1]) * FbxRadiansToDegrees;
+        y = std::atan2(-M[0][2], c) * FbxRadiansToDegrees;
         z = 0.0;
     }
     return FbxVector4(x, y, z, 0.0);
@@ -277,9 +277,9 @@ FbxQuaternion FbxAffineMatrix::GetQuaternion() const
 
 void FbxAffineMatrix::SetRotationPart(const FbxVector4& r)
 {
-    double cx = std::cos(r[0] * kRad), sx = std::sin(r[0] * kRad);
-    double cy = std::cos(r[1] * kRad), sy = std::sin(r[1] * kRad);
-    double cz = std::cos(r[2] * kRad), sz = std::sin(r[2] * kRad);
+    double cx = std::cos(r[0] * FbxDegreesToRadians), sx = std::sin(r[0] * FbxDegreesToRadians);
+    double cy = std::cos(r[1] * FbxDegreesToRadians), sy = std::sin(r[1] * FbxDegreesToRadians);
+    double cz = std::cos(r[2] * FbxDegreesToRadians), sz = std::sin(r[2] * FbxDegreesToRadians);
     FbxVector4* M = mData;
     M[0][0] = cy * cz;
     M[0][1] = cy * sz;
@@ -431,9 +431,9 @@ FbxVector4 FbxAffineMatrix::GetRotationInOrder(int order) const
         a1 = std::atan2(-M[i][k], cy);
         a2 = 0.0;
     }
-    a0 *= kDeg;
-    a1 *= kDeg;
-    a2 *= kDeg;
+    a0 *= FbxRadiansToDegrees;
+    a1 *= FbxRadiansToDegrees;
+    a2 *= FbxRadiansToDegrees;
     if (FbxRotationOrderIsOdd(order)) {
         a0 = -a0;
         a1 = -a1;
@@ -453,7 +453,7 @@ void FbxAffineMatrix::SetRotationInOrder(const FbxVector4& angles, int order)
         a1 = -a1;
         a2 = -a2;
     }
-    double ti = a0 * kRad, tj = a1 * kRad, th = a2 * kRad;
+    double ti = a0 * FbxDegreesToRadians, tj = a1 * FbxDegreesToRadians, th = a2 * FbxDegreesToRadians;
     double ci = std::cos(ti), si = std::sin(ti);
     double cj = std::cos(tj), sj = std::sin(tj);
     double ch = std::cos(th), sh = std::sin(th);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "fbx/base/FbxMathConstants.h"
+
 FbxQuaternion::FbxQuaternion(const FbxVector4& axis, double degrees) : mData{0.0, 0.0, 0.0, 0.0}
 {
     SetAxisAngle(axis, degrees);
@@ -133,7 +135,7 @@ bool FbxQuaternion::operator!=(const FbxQuaternion& p) const { return Compare(p,
 
 void FbxQuaternion::SetAxisAngle(const FbxVector4& axis, double degrees)
 {
-    double h = (degrees * 0.017453292519943295) * 0.5;
+    double h = (degrees * FbxDegreesToRadians) * 0.5;
     double sn = std::sin(h);
     mData[0] = axis[0] * sn;
     mData[1] = axis[1] * sn;
@@ -189,8 +191,8 @@ FbxVector4 FbxQuaternion::DecomposeSphericalXYZ() const
     if (s1 < -1.0) s1 = -1.0;
     if (s2 > 1.0) s2 = 1.0;
     if (s2 < -1.0) s2 = -1.0;
-    const double toDeg = 114.59155902616465;  // 2 * 180 / pi: from half angles
-    return FbxVector4(h0 * toDeg, std::asin(s1) * toDeg, std::asin(s2) * toDeg, 0.0);
+    return FbxVector4(h0 * FbxHalfRadiansToDegrees, std::asin(s1) * FbxHalfRadiansToDegrees,
+                      std::asin(s2) * FbxHalfRadiansToDegrees, 0.0);
 }
 
 FbxQuaternion FbxQuaternion::Slerp(const FbxQuaternion& p, double t) const
@@ -225,8 +227,8 @@ FbxQuaternion FbxQuaternion::Slerp(const FbxQuaternion& p, double t) const
         std::fabs(z1) < eps) {
         return p;
     }
-    double s0 = std::sin((0.5 - t) * 3.141592653589793);
-    double s1 = std::sin(t * 3.141592653589793);
+    double s0 = std::sin((0.5 - t) * FbxPi);
+    double s1 = std::sin(t * FbxPi);
     r.Set(x1 * s0 - s1 * y1, x1 * s1 + y1 * s0, z1 * s0 - s1 * w1, z1);
     return r;
 }

@@ -1,6 +1,7 @@
 #include "fbx/scene/FbxCamera.h"
 
 #include "fbx/base/FbxConvert.h"
+#include "fbx/base/FbxMathConstants.h"
 #include "fbx/base/FbxStringList.h"
 #include "fbx/object/FbxManager.h"
 
@@ -14,8 +15,6 @@ FBX_OBJECT_IMPLEMENT(FbxCameraSwitcher)
 namespace {
 
 constexpr uint32_t kAnimatable = FbxPropertyFlags::eAnimatable;
-constexpr double kDegreesToRadians = 0.017453292519943295;
-constexpr double kRadiansToDegrees = 57.29577951308232;
 constexpr double kMinFilmValue = 0.0001;
 
 // Enumeration texts and limits are class information: they go in only when
@@ -365,7 +364,7 @@ void FbxCamera::SetCameraFormat(int format)
 double FbxCamera::ComputeFocalLength(double angleOfView) const
 {
     if (angleOfView == 0.0) return 0.0;
-    const double tangent = std::tan(angleOfView * kDegreesToRadians * 0.5);
+    const double tangent = std::tan(angleOfView * FbxDegreesToRadians * 0.5);
     if (ApertureMode.Get() == eVertical) return FilmHeight.Get() * 25.4 / tangent * 0.5;
     return FilmWidth.Get() * 25.4 * FilmSqueezeRatio.Get() / tangent * 0.5;
 }
@@ -375,7 +374,7 @@ double FbxCamera::ComputeFieldOfView(double focalLength) const
     if (focalLength == 0.0) return 0.0;
     const double aperture = ApertureMode.Get() == eVertical ? FilmHeight.Get() * 25.4
                                                             : FilmWidth.Get() * 25.4 * FilmSqueezeRatio.Get();
-    return 2.0 * std::atan(aperture / focalLength * 0.5) * kRadiansToDegrees;
+    return 2.0 * std::atan(aperture / focalLength * 0.5) * FbxRadiansToDegrees;
 }
 
 double FbxCamera::ComputePixelRatio(unsigned width, unsigned height, double screenRatio)

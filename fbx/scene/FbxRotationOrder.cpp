@@ -2,13 +2,10 @@
 
 #include <cmath>
 
+#include "fbx/base/FbxMathConstants.h"
 #include "fbx/base/FbxQuaternion.h"
 
 namespace {
-
-const double kHalfDegree = 0.008726646259971648;  // pi / 360
-const double kDoubleDegrees = 114.59155902616465;  // 360 / pi
-const double kDegrees = 57.29577951308232;
 
 // Moves angle by whole turns towards target.
 double NearestTurn(double angle, double target)
@@ -33,7 +30,8 @@ bool FbxHasNonZeroXYZ(const FbxVector4& v)
 void FbxRotationOrder::VectorToMatrix(const FbxVector4& angles, FbxAffineMatrix& out) const
 {
     if (mOrder == FbxSphericXYZ) {
-        const double hx = angles[0] * kHalfDegree, hy = angles[1] * kHalfDegree, hz = angles[2] * kHalfDegree;
+        const double hx = angles[0] * FbxDegreesToHalfRadians, hy = angles[1] * FbxDegreesToHalfRadians,
+                     hz = angles[2] * FbxDegreesToHalfRadians;
         const double cx = std::cos(hx), sx = std::sin(hx);
         const double cy = std::cos(hy), sy = std::sin(hy);
         const double cz = std::cos(hz), sz = std::sin(hz);
@@ -60,13 +58,14 @@ void FbxRotationOrder::MatrixToVector(const FbxAffineMatrix& m, FbxVector4& out)
         q.Normalize();
         const double c = q[1] * q[1] * q[2] * q[2];
         const double s = c > 1e-10 ? std::sqrt((1.0 - std::sqrt(1.0 - 4.0 * c)) * (0.5 / c)) : 1.0;
-        out[2] = std::asin(q[2] * s) * kDoubleDegrees;
-        out[1] = std::asin(q[1] * s) * kDoubleDegrees;
+        out[2] = std::asin(q[2] * s) * FbxHalfRadiansToDegrees;
+        out[1] = std::asin(q[1] * s) * FbxHalfRadiansToDegrees;
         FbxQuaternion conj(q);
         conj.Conjugate();
         FbxQuaternion d = conj * m.GetQuaternion();
         d.Normalize();
-        out[0] = std::atan2(2.0 * (d[1] * d[2] + d[3] * d[0]), 2.0 * (0.5 - d[0] * d[0] - d[2] * d[2])) * kDegrees;
+        out[0] = std::atan2(2.0 * (d[1] * d[2] + d[3] * d[0]), 2.0 * (0.5 - d[0] * d[0] - d[2] * d[2])) *
+                 FbxRadiansToDegrees;
     } else if (mOrder >= FbxEulerXZY && mOrder <= FbxEulerZYX) {
         const int* r = FbxRotationOrderAxes(mOrder);
         FbxVector4 a = m.GetRotationInOrder(mOrder);
