@@ -20,6 +20,7 @@
 #include <cstring>
 #include <strings.h>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 // ---------------------------------------------------------------- tables
@@ -211,6 +212,38 @@ void SettleLimits(FbxProperty& property, double value)
     }
 }
 
+// A limit in the type it is written as: integers truncate, doubles stand as
+// they are (infinities included).
+template <class T>
+T LimitAs(double value)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return value;
+    else
+        return TruncateLimit<T>(value);
+}
+
+// The value of a scalar "P" entry, then, for an animatable user property,
+// its minimum and maximum written with writeLimit.
+template <class Value, class Limit>
+void WriteScalar(FbxFieldIO* fieldIO, FbxProperty& property, bool limits, std::type_identity_t<Value> value,
+                 void (FbxFieldIO::*write)(Value), void (FbxFieldIO::*writeLimit)(Limit))
+{
+    (fieldIO->*write)(value);
+    if (!limits) return;
+    SettleLimits(property, static_cast<double>(value));
+    (fieldIO->*writeLimit)(LimitAs<Limit>(property.GetMinLimit()));
+    (fieldIO->*writeLimit)(LimitAs<Limit>(property.GetMaxLimit()));
+}
+
+// The same with the limits in the value's own type.
+template <class Value>
+void WriteScalar(FbxFieldIO* fieldIO, FbxProperty& property, bool limits, std::type_identity_t<Value> value,
+                 void (FbxFieldIO::*write)(Value))
+{
+    WriteScalar(fieldIO, property, limits, value, write, write);
+}
+
 }  // namespace
 
 void Fbx7Writer::WritePropertyEntry(FbxProperty& property)
@@ -252,108 +285,21 @@ void Fbx7Writer::WritePropertyEntry(FbxProperty& property)
 
     bool limits = animatable && userDefined;
     switch (property.GetValueType()) {
-    case eFbxByte: {
-        int8_t value = property.GetInt8();
-        fieldIO->FieldWriteByte(value);
-        if (limits) {
-            SettleLimits(property, value);
-            fieldIO->FieldWriteByte(TruncateLimit<int8_t>(property.GetMinLimit()));
-            fieldIO->FieldWriteByte(TruncateLimit<int8_t>(property.GetMaxLimit()));
-        }
+    case eFbxByte: WriteScalar(fieldIO, property, limits, property.GetInt8(), &FbxFieldIO::FieldWriteByte); break;
+    case eFbxUByte: WriteScalar(fieldIO, property, limits, property.GetUInt8(), &FbxFieldIO::FieldWriteUByte); break;
+    case eFbxShort: WriteScalar(fieldIO, property, limits, property.GetInt16(), &FbxFieldIO::FieldWriteShort); break;
+    case eFbxUShort: WriteScalar(fieldIO, property, limits, property.GetUInt16(), &FbxFieldIO::FieldWriteUShort); break;
+    case eFbxUInteger: WriteScalar(fieldIO, property, limits, property.GetUInt32(), &FbxFieldIO::FieldWriteUI); break;
+    case eFbxLongLong: WriteScalar(fieldIO, property, limits, property.GetInt64(), &FbxFieldIO::FieldWriteLL); break;
+    case eFbxULongLong: WriteScalar(fieldIO, property, limits, property.GetUInt64(), &FbxFieldIO::FieldWriteULL); break;
+    case eFbxHalfFloat:
+        WriteScalar(fieldIO, property, limits, property.GetHalfFloat().ToFloat(), &FbxFieldIO::FieldWriteF,
+                    &FbxFieldIO::FieldWriteD);
         break;
-    }
-    case eFbxUByte: {
-        uint8_t value = property.GetUInt8();
-        fieldIO->FieldWriteUByte(value);
-        if (limits) {
-            SettleLimits(property, value);
-            fieldIO->FieldWriteUByte(TruncateLimit<uint8_t>(property.GetMinLimit()));
-            fieldIO->FieldWriteUByte(TruncateLimit<uint8_t>(property.GetMaxLimit()));
-        }
-        break;
-    }
-    case eFbxShort: {
-        int16_t value = property.GetInt16();
-        fieldIO->FieldWriteShort(value);
-        if (limits) {
-            SettleLimits(property, value);
-            fieldIO->FieldWriteShort(TruncateLimit<int16_t>(property.GetMinLimit()));
-            fieldIO->FieldWriteShort(TruncateLimit<int16_t>(property.GetMaxLimit()));
-        }
-        break;
-    }
-    case eFbxUShort: {
-        uint16_t value = property.GetUInt16();
-        fieldIO->FieldWriteUShort(value);
-        if (limits) {
-            SettleLimits(property, value);
-            fieldIO->FieldWriteUShort(TruncateLimit<uint16_t>(property.GetMinLimit()));
-            fieldIO->FieldWriteUShort(TruncateLimit<uint16_t>(property.GetMaxLimit()));
-        }
-        break;
-    }
-    case eFbxUInteger: {
-        uint32_t value = property.GetUInt32();
-        fieldIO->FieldWriteUI(value);
-        if (limits) {
-            SettleLimits(property, value);
-            fieldIO->FieldWriteUI(TruncateLimit<uint32_t>(property.GetMinLimit()));
-            fieldIO->FieldWriteUI(TruncateLimit<uint32_t>(property.GetMaxLimit()));
-        }
-        break;
-    }
-    case eFbxLongLong: {
-        int64_t value = property.GetInt64();
-        fieldIO->FieldWriteLL(value);
-        if (limits) {
-            SettleLimits(property, static_cast<double>(value));
-            fieldIO->FieldWriteLL(TruncateLimit<int64_t>(property.GetMinLimit()));
-            fieldIO->FieldWriteLL(TruncateLimit<int64_t>(property.GetMaxLimit()));
-        }
-        break;
-    }
-    case eFbxULongLong: {
-        uint64_t value = property.GetUInt64();
-        fieldIO->FieldWriteULL(value);
-        if (limits) {
-            SettleLimits(property, static_cast<double>(value));
-            fieldIO->FieldWriteULL(TruncateLimit<uint64_t>(property.GetMinLimit()));
-            fieldIO->FieldWriteULL(TruncateLimit<uint64_t>(property.GetMaxLimit()));
-        }
-        break;
-    }
-    case eFbxHalfFloat: {
-        float value = property.GetHalfFloat().ToFloat();
-        fieldIO->FieldWriteF(value);
-        if (limits) {
-            SettleLimits(property, value);
-            fieldIO->FieldWriteD(property.GetMinLimit());
-            fieldIO->FieldWriteD(property.GetMaxLimit());
-        }
-        break;
-    }
     case eFbxBool: fieldIO->FieldWriteB(property.GetBool()); break;
-    case eFbxInteger: {
-        int value = property.GetInt();
-        fieldIO->FieldWriteI(value);
-        if (limits) {
-            SettleLimits(property, value);
-            fieldIO->FieldWriteI(TruncateLimit<int>(property.GetMinLimit()));
-            fieldIO->FieldWriteI(TruncateLimit<int>(property.GetMaxLimit()));
-        }
-        break;
-    }
+    case eFbxInteger: WriteScalar(fieldIO, property, limits, property.GetInt(), &FbxFieldIO::FieldWriteI); break;
     case eFbxFloat: fieldIO->FieldWriteF(property.GetFloat()); break;
-    case eFbxNumber: {
-        double value = property.GetDouble();
-        fieldIO->FieldWriteD(value);
-        if (limits) {
-            SettleLimits(property, value);
-            fieldIO->FieldWriteD(property.GetMinLimit());
-            fieldIO->FieldWriteD(property.GetMaxLimit());
-        }
-        break;
-    }
+    case eFbxNumber: WriteScalar(fieldIO, property, limits, property.GetDouble(), &FbxFieldIO::FieldWriteD); break;
     case eFbxVector2: fieldIO->FieldWriteDn(property.GetDouble2().mData, 2); break;
     case eFbxVector: fieldIO->FieldWriteD3(property.GetDouble3().mData); break;
     case eFbxVector4: fieldIO->FieldWriteD4(property.GetDouble4().mData); break;
