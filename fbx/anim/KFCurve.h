@@ -406,14 +406,39 @@ private:
     struct OldKeyReader;
     // Reads the per-key list; bad marks the keys to drop afterwards.
     void RetrieveOldKeyList(KFCurveFieldReader& in, int keyVersion, int count, FbxArray<int>& bad);
+    // The key arrays, step by step: times (giving the count), values, attributes.
+    int RetrieveKeyTimes(KFCurveFieldReader& in);
+    void RetrieveKeyValues(KFCurveFieldReader& in, int count);
+    struct RetrievedAttrs;
+    void RetrieveShareAttrs(const RetrievedAttrs& attrs, int count);
+    struct LegacyTangents;
     void ConvertLegacyTangents();
     void SetTangentSideBit(int index, bool left, uint32_t bit, bool on);
     bool RightSideHas(int i, uint32_t bit) const;
     bool LeftSideHas(int i, uint32_t bit) const;
     float FromSlopes(int i, double x, double (*formula)(double, double, double)) const;
+    // Keying at the cached time, step by step.
+    struct CachedKey;
+    KFCurveKey DescribeCachedKey(CachedKey& add) const;
+    void SaveCachedKeyRecords(CachedKey& add, int low, int high);
+    bool StoreCachedKey(CachedKey& add, const KFCurveKey& key, int low, int* lastIndex, bool setAttributes);
+    void ApplyContinuityJump(CachedKey& add);
+    void ApplyCachedKeyTangents(CachedKey& add);
+    // The neighbour of a new last (before) or first key takes its saved
+    // record again on the side facing the new key.
+    void ReapplyNeighbourRecord(int k, const KeyTangent& record, bool before);
+    void SplitWeightedSegment(CachedKey& add);
+    void RefitKeptShape(CachedKey& add);
+    // Replacing a span, phase by phase.
     struct SpanEdit;
+    struct SpanPlace;
     void ReplaceSpan(KFCurve& source, FbxTime start, FbxTime end, bool keepSpanTimes, bool fillEmpty,
                      FbxTime timeOffset, const SpanEdit& edit);
+    static SpanPlace LocateSpan(KFCurve& source, FbxTime start, FbxTime end, bool keepSpanTimes, FbxTime timeOffset);
+    void FillEmptySpan(KFCurve& source, const SpanPlace& place);
+    int CopySpanKeys(KFCurve& source, const SpanPlace& place, FbxTime timeOffset, const SpanEdit& edit);
+    void RestoreSpanDerivatives(const SpanPlace& place, float leftDerivative, float rightDerivative, int lastAdded);
+    void OffsetKeysAfterSpan(FbxTime destEnd, const SpanEdit& edit);
     int ReaddKey(int index, FbxTime time, float valueDelta);
 
     float mColor[3];

@@ -48,6 +48,47 @@ double RetrieveSeconds(int64_t from, int64_t to)
     return dt.GetSeconds();
 }
 
+// An unsigned array field, at most limit entries of it; empty when absent.
+std::vector<uint32_t> RetrieveUIntArray(KFCurveFieldReader& in, const char* name, size_t limit)
+{
+    std::vector<uint32_t> values;
+    if (in.FieldReadBegin(name))
+    {
+        int n = 0;
+        const unsigned int* data = in.FieldReadArrayUI(n);
+        size_t used = n > 0 ? static_cast<size_t>(n) : 0;
+        if (used > limit)
+            used = limit;
+        if (data && used > 0)
+            values.assign(data, data + used);
+        in.FieldReadEnd();
+    }
+    return values;
+}
+
+// The four data words of each attribute (size words in all), read as floats
+// or integers by the file's form and kept as their bits.
+std::vector<uint32_t> RetrieveAttrWords(KFCurveFieldReader& in, int keyVersion, size_t size)
+{
+    std::vector<uint32_t> words(size, 0u);
+    if (in.FieldReadBegin("KeyAttrDataFloat"))
+    {
+        int n = 0;
+        const void* data;
+        if (in.IsBinary() || keyVersion == 4007)
+            data = in.FieldReadArrayF(n);
+        else
+            data = in.FieldReadArrayI(n);
+        size_t used = n > 0 ? static_cast<size_t>(n) : 0;
+        if (used > words.size())
+            used = words.size();
+        if (data && used > 0)
+            memcpy(words.data(), data, used * sizeof(uint32_t));
+        in.FieldReadEnd();
+    }
+    return words;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -137,7 +178,33 @@ bool KFCurve::RetrieveFromFile(KFCurveFieldReader& in, bool onlyDefault, bool wi
 // ---------------------------------------------------------------------------
 // Key arrays
 
+// The attribute arrays of a curve body: flag words, four data words each,
+// and the number of keys each goes to.
+struct KFCurve::RetrievedAttrs
+{
+    std::vector<uint32_t> flags;
+    std::vector<uint32_t> words;
+    std::vector<uint32_t> runs;
+};
+
 void KFCurve::RetrieveKeyArrays(KFCurveFieldReader& in, int keyVersion)
+{
+    const int count = RetrieveKeyTimes(in);
+    if (count == 0)
+        return;
+    mKeyCount = count;
+    RetrieveKeyValues(in, count);
+    // The arrays are copied at once: a reader's array lives until the next
+    // read. More attributes than keys could never be used.
+    RetrievedAttrs attrs;
+    attrs.flags = RetrieveUIntArray(in, "KeyAttrFlags", static_cast<size_t>(count));
+    attrs.words = RetrieveAttrWords(in, keyVersion, attrs.flags.size() * 4);
+    attrs.runs = RetrieveUIntArray(in, "KeyAttrRefCount", SIZE_MAX);
+    RetrieveShareAttrs(attrs, count);
+    RetrieveExtrapolation(&in);
+}
+
+int KFCurve::RetrieveKeyTimes(KFCurveFieldReader& in)
 {
     int count = 0;
     if (in.FieldReadBegin("KeyTime"))
@@ -157,11 +224,12 @@ void KFCurve::RetrieveKeyArrays(KFCurveFieldReader& in, int keyVersion)
         }
         in.FieldReadEnd();
     }
-    if (count == 0)
-        return;
-    mKeyCount = count;
+    return count;
+}
 
-    // Values: floats, else doubles; keys past a short array read 0.
+void KFCurve::RetrieveKeyValues(KFCurveFieldReader& in, int count)
+{
+    // Floats, else doubles; keys past a short array read 0.
     if (in.FieldReadBegin("KeyValueFloat"))
     {
         int n = 0;
@@ -178,46 +246,13 @@ void KFCurve::RetrieveKeyArrays(KFCurveFieldReader& in, int keyVersion)
             Entry(i).mValue = static_cast<float>(values[i]);
         in.FieldReadEnd();
     }
+}
 
-    // The arrays are copied at once: a reader's array lives until the next read.
-    std::vector<uint32_t> flags;
-    if (in.FieldReadBegin("KeyAttrFlags"))
-    {
-        int n = 0;
-        const unsigned int* data = in.FieldReadArrayUI(n);
-        // More attributes than keys could never be used.
-        if (n > count)
-            n = count;
-        if (data && n > 0)
-            flags.assign(data, data + n);
-        in.FieldReadEnd();
-    }
-    std::vector<uint32_t> words(flags.size() * 4, 0u);
-    if (in.FieldReadBegin("KeyAttrDataFloat"))
-    {
-        int n = 0;
-        const void* data;
-        if (in.IsBinary() || keyVersion == 4007)
-            data = in.FieldReadArrayF(n);
-        else
-            data = in.FieldReadArrayI(n);
-        size_t used = n > 0 ? static_cast<size_t>(n) : 0;
-        if (used > words.size())
-            used = words.size();
-        if (data && used > 0)
-            memcpy(words.data(), data, used * sizeof(uint32_t));
-        in.FieldReadEnd();
-    }
-    std::vector<uint32_t> runs;
-    if (in.FieldReadBegin("KeyAttrRefCount"))
-    {
-        int n = 0;
-        const unsigned int* data = in.FieldReadArrayUI(n);
-        if (data && n > 0)
-            runs.assign(data, data + n);
-        in.FieldReadEnd();
-    }
-
+void KFCurve::RetrieveShareAttrs(const RetrievedAttrs& attrs, int count)
+{
+    const std::vector<uint32_t>& flags = attrs.flags;
+    const std::vector<uint32_t>& words = attrs.words;
+    const std::vector<uint32_t>& runs = attrs.runs;
     // Each attribute goes to the next run of keys. The file's counts are not
     // trusted: references are counted as keys are given the attribute, runs
     // stop at the last key, and keys no run reaches get the default attribute.
@@ -246,7 +281,6 @@ void KFCurve::RetrieveKeyArrays(KFCurveFieldReader& in, int keyVersion)
             KFCurveAttrAddRef(fallback);
         }
     }
-    RetrieveExtrapolation(&in);
 }
 
 void KFCurve::RetrieveExtrapolation(KFCurveFieldReader* in)
@@ -596,106 +630,139 @@ void KFCurve::RetrieveOldKeyList(KFCurveFieldReader& in, int keyVersion, int cou
 // ---------------------------------------------------------------------------
 // Tangents of files older than key version 4000
 
-void KFCurve::ConvertLegacyTangents()
+// The passes that turn the tangents of files older than key version 4000
+// into today's forms, in their order; each changes attributes in place.
+struct KFCurve::LegacyTangents
 {
-    const int n = mKeyCount;
-    auto flags = [&](int i) { return Entry(i).mAttr->mFlags; };
-    auto mode = [&](int i) { return flags(i) & KFCurveFlag::TangentBaseMask; };
-    auto interp = [&](int i) { return flags(i) & KFCurveFlag::InterpolationMask; };
-    auto attr = [&](int i) -> KFCurveKeyAttr& { return *Entry(i).mAttr; };
-    auto dt = [&](int a, int b) { return RetrieveSeconds(Entry(a).mTime, Entry(b).mTime); };
-    auto slope = [](double rise, double seconds) { return seconds > 0.0 ? rise / seconds : 0.0; };
-    auto makeUser = [&](int i, uint32_t tangent, double right, double nextLeft) {
-        KFCurveKeyAttr& a = attr(i);
+    KFCurve& curve;
+    const int n;
+
+    uint32_t Flags(int i) const { return curve.Entry(i).mAttr->mFlags; }
+    uint32_t Mode(int i) const { return Flags(i) & KFCurveFlag::TangentBaseMask; }
+    uint32_t Interp(int i) const { return Flags(i) & KFCurveFlag::InterpolationMask; }
+    KFCurveKeyAttr& Attr(int i) const { return *curve.Entry(i).mAttr; }
+    float Value(int i) const { return curve.Entry(i).mValue; }
+    double Seconds(int a, int b) const { return RetrieveSeconds(curve.Entry(a).mTime, curve.Entry(b).mTime); }
+    static double Slope(double rise, double seconds) { return seconds > 0.0 ? rise / seconds : 0.0; }
+    bool CubicWith(int i, uint32_t tangent) const { return Interp(i) == KFCurveFlag::Cubic && Mode(i) == tangent; }
+    bool Tcb(int i) const { return Interp(i) == KFCurveFlag::Cubic && KFCurveIsTCB(Flags(i)); }
+    bool User(int i) const { return Interp(i) == KFCurveFlag::Cubic && KFCurveIsUserTangent(Flags(i)); }
+
+    void MakeUser(int i, uint32_t tangent, double right, double nextLeft) const
+    {
+        KFCurveKeyAttr& a = Attr(i);
         a.SetInterpolation(KFCurveFlag::Cubic);
         RetrieveSetTangent(a, tangent);
         a.SetWordFloat(0, static_cast<float>(right));
         a.SetWordFloat(1, static_cast<float>(nextLeft));
-    };
-    for (int i = 0; i < n; ++i)
-        KeyAttrUnshare(i);
+    }
 
     // 1. The last key: cubic auto.
-    attr(n - 1).SetInterpolation(KFCurveFlag::Cubic);
-    RetrieveSetTangent(attr(n - 1), KFCurveFlag::TangeantAuto);
-
-    // 2. From the last key down.
-    for (int k = n - 1; k >= 1; --k)
+    void LastKeyAuto() const
     {
-        int p = k - 1;
-        bool prevTCB = interp(p) == KFCurveFlag::Cubic && KFCurveIsTCB(flags(p));
-        if (interp(k) == KFCurveFlag::Cubic && mode(k) == KFCurveFlag::TangeantUser && prevTCB)
+        Attr(n - 1).SetInterpolation(KFCurveFlag::Cubic);
+        RetrieveSetTangent(Attr(n - 1), KFCurveFlag::TangeantAuto);
+    }
+
+    // 2. From the last key down: keys after TCB, user and constant keys.
+    void FromTheLastKeyDown() const
+    {
+        for (int k = n - 1; k >= 1; --k)
         {
-            RetrieveSetTangent(attr(k), 0xC00);
+            int p = k - 1;
+            bool prevTCB = Tcb(p);
+            if (CubicWith(k, KFCurveFlag::TangeantUser) && prevTCB)
+            {
+                RetrieveSetTangent(Attr(k), 0xC00);
+            }
+            else if (Interp(k) == KFCurveFlag::Linear && prevTCB)
+            {
+                double d = curve.KeyGetRightDerivative(k);
+                MakeUser(k, 0xC00, d, d);
+            }
+            else if (CubicWith(k, KFCurveFlag::TangeantAuto))
+            {
+                AutoAfter(k, p, prevTCB);
+            }
         }
-        else if (interp(k) == KFCurveFlag::Linear && prevTCB)
+    }
+
+    void AutoAfter(int k, int p, bool prevTCB) const
+    {
+        double v = 0.0;
+        if (k + 1 == n - 1)
+            v = Slope(Value(k + 1) - Value(k), Seconds(k, k + 1));
+        else if (k + 1 < n)
+            v = curve.KeyGetRightDerivative(k + 1);
+        if (User(p))
         {
-            double d = KeyGetRightDerivative(k);
-            makeUser(k, 0xC00, d, d);
+            MakeUser(k, KFCurveFlag::TangeantUser, Attr(p).GetWordFloat(1), v);
         }
-        else if (interp(k) == KFCurveFlag::Cubic && mode(k) == KFCurveFlag::TangeantAuto)
+        else if (prevTCB)
         {
-            double v = 0.0;
-            if (k + 1 == n - 1)
-                v = slope(Entry(k + 1).mValue - Entry(k).mValue, dt(k, k + 1));
-            else if (k + 1 < n)
-                v = KeyGetRightDerivative(k + 1);
-            if (interp(p) == KFCurveFlag::Cubic && KFCurveIsUserTangent(flags(p)))
-            {
-                makeUser(k, KFCurveFlag::TangeantUser, attr(p).GetWordFloat(1), v);
-            }
-            else if (prevTCB)
-            {
-                for (int w = 0; w < 3; ++w)
-                    attr(k).mWords[w] = attr(p).mWords[w];
-                RetrieveSetTangent(attr(k), KFCurveFlag::TangeantTCB);
-                if (k + 1 < n)
-                    makeUser(k, KFCurveFlag::TangeantUser, KeyGetLeftDerivative(k), v);
-            }
-            else if (interp(p) == KFCurveFlag::Constant)
-            {
-                makeUser(k, KFCurveFlag::TangeantUser, 0.0, v);
-            }
+            for (int w = 0; w < 3; ++w)
+                Attr(k).mWords[w] = Attr(p).mWords[w];
+            RetrieveSetTangent(Attr(k), KFCurveFlag::TangeantTCB);
+            if (k + 1 < n)
+                MakeUser(k, KFCurveFlag::TangeantUser, curve.KeyGetLeftDerivative(k), v);
+        }
+        else if (Interp(p) == KFCurveFlag::Constant)
+        {
+            MakeUser(k, KFCurveFlag::TangeantUser, 0.0, v);
         }
     }
 
     // 3. An auto key before a key that is not auto gets user slopes.
-    for (int j = 1; j < n; ++j)
+    void AutoBeforeOther() const
     {
-        bool prevAuto = interp(j - 1) == KFCurveFlag::Cubic && mode(j - 1) == KFCurveFlag::TangeantAuto;
-        bool auto_ = interp(j) == KFCurveFlag::Cubic && mode(j) == KFCurveFlag::TangeantAuto;
-        if (prevAuto && !auto_)
+        for (int j = 1; j < n; ++j)
         {
-            double right = KeyGetRightDerivative(j - 1);
-            double nextLeft = KeyGetRightDerivative(j);
-            makeUser(j - 1, KFCurveFlag::TangeantUser, right, nextLeft);
+            if (CubicWith(j - 1, KFCurveFlag::TangeantAuto) && !CubicWith(j, KFCurveFlag::TangeantAuto))
+            {
+                double right = curve.KeyGetRightDerivative(j - 1);
+                double nextLeft = curve.KeyGetRightDerivative(j);
+                MakeUser(j - 1, KFCurveFlag::TangeantUser, right, nextLeft);
+            }
         }
     }
 
     // 4. A TCB key after a user key becomes user with break.
-    for (int k = n - 1; k >= 1; --k)
+    void TcbAfterUser() const
     {
-        if (interp(k) != KFCurveFlag::Cubic || !KFCurveIsTCB(flags(k)) ||
-            !(interp(k - 1) == KFCurveFlag::Cubic && KFCurveIsUserTangent(flags(k - 1))))
-            continue;
-        double t = attr(k).GetWordFloat(0), c = attr(k).GetWordFloat(1), b = attr(k).GetWordFloat(2);
-        double right = KeyGetRightDerivative(k);
-        double nextLeft = k + 1 < n ? KeyGetLeftDerivative(k + 1) : 0.0;
-        int next = k + 1;
-        if (next < n && !(interp(next) == KFCurveFlag::Cubic && KFCurveIsTCB(flags(next))))
+        for (int k = n - 1; k >= 1; --k)
         {
-            double value = Entry(k).mValue, nValue = Entry(next).mValue;
-            double near = slope(nValue - value, dt(k, next));
-            if (next + 1 < n)
+            if (!Tcb(k) || !User(k - 1))
+                continue;
+            double t = Attr(k).GetWordFloat(0), c = Attr(k).GetWordFloat(1), b = Attr(k).GetWordFloat(2);
+            double right = curve.KeyGetRightDerivative(k);
+            double nextLeft = k + 1 < n ? curve.KeyGetLeftDerivative(k + 1) : 0.0;
+            int next = k + 1;
+            if (next < n && !Tcb(next))
             {
-                double far = slope(Entry(next + 1).mValue - nValue, dt(next, next + 1));
-                nextLeft = ((1 + c) * (1 - b) * far + (1 + b) * (1 - c) * near) * (1 - t) / 2;
+                double value = Value(k), nValue = Value(next);
+                double near = Slope(nValue - value, Seconds(k, next));
+                if (next + 1 < n)
+                {
+                    double far = Slope(Value(next + 1) - nValue, Seconds(next, next + 1));
+                    nextLeft = ((1 + c) * (1 - b) * far + (1 + b) * (1 - c) * near) * (1 - t) / 2;
+                }
+                else
+                {
+                    nextLeft = (1 - t) * (1 + b) * (1 - c) * near;
+                }
             }
-            else
-            {
-                nextLeft = (1 - t) * (1 + b) * (1 - c) * near;
-            }
+            MakeUser(k, 0xC00, right, nextLeft);
         }
-        makeUser(k, 0xC00, right, nextLeft);
     }
+};
+
+void KFCurve::ConvertLegacyTangents()
+{
+    for (int i = 0; i < mKeyCount; ++i)
+        KeyAttrUnshare(i);
+    const LegacyTangents legacy{*this, mKeyCount};
+    legacy.LastKeyAuto();
+    legacy.FromTheLastKeyDown();
+    legacy.AutoBeforeOther();
+    legacy.TcbAfterUser();
 }

@@ -35,6 +35,24 @@ struct KFCurve::SpanEdit
     float scaleEnd = 1.0f;
 };
 
+// One keying at the cached time: the key asked for, its place, and the
+// tangent records saved before the curve changes.
+struct KFCurve::CachedKey
+{
+    FbxTime at;
+    float value = 0.0f;
+    int interpolation = 0;
+    int tangentMode = 0;
+    uint32_t mode = 0;
+    int continuity = 0;
+    // The key's kind, and the tension and continuity of a TCB key.
+    bool tcb = false, autoMode = false, jump = false;
+    float tension = 0.0f, cont = 0.0f;
+    bool existing = false;
+    int index = -1;
+    KeyTangent left, right, prevLeft, prevRight, nextLeft, nextRight;
+};
+
 void KFCurve::KeyAddCached(int* lastIndex, int interpolation, int tangentMode, int continuity, bool setAttributes,
                            FbxTime time, double indexTolerance)
 {
@@ -42,153 +60,185 @@ void KFCurve::KeyAddCached(int* lastIndex, int interpolation, int tangentMode, i
         mCachedTime = time.Get();
     if (mCachedTime == FbxTimeInfinite)
         return;
-    const FbxTime at(mCachedTime);
-    const float value = mCachedValue;
+    CachedKey add;
+    add.at = FbxTime(mCachedTime);
+    add.value = mCachedValue;
+    add.interpolation = interpolation;
+    add.tangentMode = tangentMode;
+    add.mode = static_cast<uint32_t>(tangentMode);
+    add.continuity = continuity;
     const bool cubic = (static_cast<uint32_t>(interpolation) & KFCurveFlag::InterpolationMask) == KFCurveFlag::Cubic;
-    const uint32_t mode = static_cast<uint32_t>(tangentMode);
-    const bool tcb = cubic && (mode & KFCurveFlag::TangeantTCB);
-    const bool autoMode = cubic && !tcb && (mode & KFCurveFlag::TangeantAuto);
+    add.tcb = cubic && (add.mode & KFCurveFlag::TangeantTCB);
+    add.autoMode = cubic && !add.tcb && (add.mode & KFCurveFlag::TangeantAuto);
     const bool smooth = continuity == ContinuitySmooth || continuity == ContinuityKeepShape;
-    const bool jump = continuity == ContinuityTension || continuity == ContinuityBreak;
+    add.jump = continuity == ContinuityTension || continuity == ContinuityBreak;
     // A TCB or auto key with an unknown continuity has no defined shape: nothing is added.
-    if ((tcb || autoMode) && !smooth && !jump)
+    if ((add.tcb || add.autoMode) && !smooth && !add.jump)
         return;
-
-    float tension = 0.0f, cont = 0.0f;
-    if (continuity == ContinuityTension)
-        tension = 1.0f;
-    if (continuity == ContinuityBreak)
-        cont = -1.0f;
-    KFCurveKey key;
-    if (tcb)
-        key.SetTCB(at, value, tension, cont, 0.0f);
-    else if (autoMode && jump)
-        key.Set(at, value, interpolation, static_cast<int>(mode | KFCurveFlag::GenericBreak), 100.0f, 0.0f);
-    else
-        key.Set(at, value, interpolation, tangentMode, 0.0f, 0.0f);
+    const KFCurveKey key = DescribeCachedKey(add);
 
     KFCurveEditBlock block(*this);
     if (mKeyCount == 0)
     {
-        KeyAdd(at, key, lastIndex);
+        KeyAdd(add.at, key, lastIndex);
         return;
     }
-    const int n = mKeyCount;
-    double f = KeyFind(at, lastIndex);
+    double f = KeyFind(add.at, lastIndex);
     int low = static_cast<int>(std::floor(f + indexTolerance));
     int high = static_cast<int>(std::ceil(f - indexTolerance));
-    const bool existing = low == high && low >= 0 && low < n;
-    if (existing && continuity == ContinuityKeepShape)
+    add.existing = low == high && low >= 0 && low < mKeyCount;
+    if (add.existing && continuity == ContinuityKeepShape)
         return;
 
-    KeyTangent left, right, prevLeft, prevRight, nextLeft, nextRight;
-    int prev = existing ? low - 1 : low;
-    int next = existing ? low + 1 : high;
-    bool hasPrev = prev >= 0 && prev < n;
-    bool hasNext = next >= 0 && next < n && next != prev;
-    if (existing)
-    {
-        left = KeyGetLeftTangent(low);
-        right = KeyGetRightTangent(low);
-    }
-    else
-    {
-        if (hasPrev)
-            prevLeft = prevRight = KeyGetLeftTangent(prev);
-        if (hasNext)
-            nextLeft = nextRight = KeyGetRightTangent(next);
-        if (hasPrev && hasNext)
-        {
-            prevRight = KeyGetRightTangent(prev);
-            nextLeft = KeyGetLeftTangent(next);
-        }
-        left = right = SmoothRecord(EvaluateLeftDerivative(at));
-    }
-
-    int index;
-    if (!existing)
-    {
-        index = KeyAdd(at, key, lastIndex);
-        if (index < 0)
-            return;
-    }
-    else
-    {
-        index = low;
-        if (!setAttributes)
-        {
-            KeySetValue(index, value);
-            KeySetTime(index, at);
-        }
-        else if (tcb)
-        {
-            KeySetTCB(index, at, value, tension, cont, 0.0f);
-        }
-        else
-        {
-            KeySetAll(index, at, value, interpolation, tangentMode, 0.0f, 0.0f, 0, KFCurveDefaultWeight,
-                      KFCurveDefaultWeight, 0.0f, 0.0f);
-        }
-    }
-
-    if (jump)
-    {
-        left.mDerivative = right.mDerivative = 0.0f;
-        left.mAutoValue = right.mAutoValue = 100.0f;
-        uint32_t flags = Flags(index);
-        if (KFCurveIsCubic(flags))
-        {
-            if (autoMode)
-                KeySetTangentMode(index, static_cast<int>(mode | KFCurveFlag::GenericBreak));
-            else if (tcb)
-            {
-                KeySetTangentMode(index, KFCurveFlag::TangeantTCB);
-                KeySetDataFloat(index, 2, 0.0f);
-                KeySetDataFloat(index, 0, continuity == ContinuityTension ? 1.0f : 0.0f);
-                KeySetDataFloat(index, 1, continuity == ContinuityTension ? 0.0f : -1.0f);
-            }
-            else if (mode & KFCurveFlag::TangeantUser)
-                KeySetTangentMode(index, KFCurveFlag::TangeantUser);
-        }
-    }
-
-    KeySetLeftTangent(index, left, false);
-    KeySetRightTangent(index, right, false);
-    if (!existing)
-    {
-        bool isLast = index == mKeyCount - 1;
-        bool isFirst = index == 0;
-        if (index + 1 < mKeyCount)
-            KeySetLeftTangent(index + 1, nextLeft, false);
-        if (isLast && index > 0)
-        {
-            int p = index - 1;
-            uint32_t pf = Flags(p);
-            bool force = KFCurveIsUserTangent(pf) || (KFCurveIsAutoTangent(pf) && prevRight.mAutoValue != 0.0f);
-            KeySetRightTangent(p, prevRight, force);
-            if (KFCurveIsAutoTangent(pf) && (pf & KFCurveFlag::GenericBreak))
-                KeySetRightAuto(p, 100.0f);
-            if (force && !(pf & KFCurveFlag::GenericBreak))
-                KeySetLeftTangent(p, prevRight, true);
-        }
-        if (isFirst && index + 1 < mKeyCount)
-        {
-            int q = index + 1;
-            uint32_t qf = Flags(q);
-            bool force = KFCurveIsUserTangent(qf) || (KFCurveIsAutoTangent(qf) && nextRight.mAutoValue != 0.0f);
-            KeySetLeftTangent(q, nextRight, force);
-            if (KFCurveIsAutoTangent(qf) && (qf & KFCurveFlag::GenericBreak))
-                KeySetLeftAuto(q, 100.0f);
-            if (force && !(qf & KFCurveFlag::GenericBreak))
-                KeySetRightTangent(q, nextRight, true);
-        }
-    }
-
-    if (continuity != ContinuityKeepShape || existing || index <= 0 || index + 1 >= mKeyCount)
+    SaveCachedKeyRecords(add, low, high);
+    if (!StoreCachedKey(add, key, low, lastIndex, setAttributes))
         return;
-
+    if (add.jump)
+        ApplyContinuityJump(add);
+    ApplyCachedKeyTangents(add);
+    if (continuity != ContinuityKeepShape || add.existing || add.index <= 0 || add.index + 1 >= mKeyCount)
+        return;
     // Keep the shape: split a weighted segment at the new key, then store the
     // tangents that reproduce the saved derivatives.
+    SplitWeightedSegment(add);
+    RefitKeptShape(add);
+}
+
+KFCurveKey KFCurve::DescribeCachedKey(CachedKey& add) const
+{
+    if (add.continuity == ContinuityTension)
+        add.tension = 1.0f;
+    if (add.continuity == ContinuityBreak)
+        add.cont = -1.0f;
+    KFCurveKey key;
+    if (add.tcb)
+        key.SetTCB(add.at, add.value, add.tension, add.cont, 0.0f);
+    else if (add.autoMode && add.jump)
+        key.Set(add.at, add.value, add.interpolation, static_cast<int>(add.mode | KFCurveFlag::GenericBreak), 100.0f,
+                0.0f);
+    else
+        key.Set(add.at, add.value, add.interpolation, add.tangentMode, 0.0f, 0.0f);
+    return key;
+}
+
+void KFCurve::SaveCachedKeyRecords(CachedKey& add, int low, int high)
+{
+    const int n = mKeyCount;
+    if (add.existing)
+    {
+        add.left = KeyGetLeftTangent(low);
+        add.right = KeyGetRightTangent(low);
+        return;
+    }
+    int prev = low;
+    int next = high;
+    bool hasPrev = prev >= 0 && prev < n;
+    bool hasNext = next >= 0 && next < n && next != prev;
+    if (hasPrev)
+        add.prevLeft = add.prevRight = KeyGetLeftTangent(prev);
+    if (hasNext)
+        add.nextLeft = add.nextRight = KeyGetRightTangent(next);
+    if (hasPrev && hasNext)
+    {
+        add.prevRight = KeyGetRightTangent(prev);
+        add.nextLeft = KeyGetLeftTangent(next);
+    }
+    add.left = add.right = SmoothRecord(EvaluateLeftDerivative(add.at));
+}
+
+bool KFCurve::StoreCachedKey(CachedKey& add, const KFCurveKey& key, int low, int* lastIndex, bool setAttributes)
+{
+    if (!add.existing)
+    {
+        add.index = KeyAdd(add.at, key, lastIndex);
+        return add.index >= 0;
+    }
+    add.index = low;
+    if (!setAttributes)
+    {
+        KeySetValue(add.index, add.value);
+        KeySetTime(add.index, add.at);
+    }
+    else if (add.tcb)
+    {
+        KeySetTCB(add.index, add.at, add.value, add.tension, add.cont, 0.0f);
+    }
+    else
+    {
+        KeySetAll(add.index, add.at, add.value, add.interpolation, add.tangentMode, 0.0f, 0.0f, 0,
+                  KFCurveDefaultWeight, KFCurveDefaultWeight, 0.0f, 0.0f);
+    }
+    return true;
+}
+
+void KFCurve::ApplyContinuityJump(CachedKey& add)
+{
+    add.left.mDerivative = add.right.mDerivative = 0.0f;
+    add.left.mAutoValue = add.right.mAutoValue = 100.0f;
+    const int index = add.index;
+    if (!KFCurveIsCubic(Flags(index)))
+        return;
+    if (add.autoMode)
+    {
+        KeySetTangentMode(index, static_cast<int>(add.mode | KFCurveFlag::GenericBreak));
+    }
+    else if (add.tcb)
+    {
+        KeySetTangentMode(index, KFCurveFlag::TangeantTCB);
+        KeySetDataFloat(index, 2, 0.0f);
+        KeySetDataFloat(index, 0, add.continuity == ContinuityTension ? 1.0f : 0.0f);
+        KeySetDataFloat(index, 1, add.continuity == ContinuityTension ? 0.0f : -1.0f);
+    }
+    else if (add.mode & KFCurveFlag::TangeantUser)
+    {
+        KeySetTangentMode(index, KFCurveFlag::TangeantUser);
+    }
+}
+
+void KFCurve::ApplyCachedKeyTangents(CachedKey& add)
+{
+    const int index = add.index;
+    KeySetLeftTangent(index, add.left, false);
+    KeySetRightTangent(index, add.right, false);
+    if (add.existing)
+        return;
+    bool isLast = index == mKeyCount - 1;
+    bool isFirst = index == 0;
+    if (index + 1 < mKeyCount)
+        KeySetLeftTangent(index + 1, add.nextLeft, false);
+    if (isLast && index > 0)
+        ReapplyNeighbourRecord(index - 1, add.prevRight, true);
+    if (isFirst && index + 1 < mKeyCount)
+        ReapplyNeighbourRecord(index + 1, add.nextRight, false);
+}
+
+void KFCurve::ReapplyNeighbourRecord(int k, const KeyTangent& record, bool before)
+{
+    const uint32_t flags = Flags(k);
+    const bool autoTangent = KFCurveIsAutoTangent(flags);
+    const bool broken = (flags & KFCurveFlag::GenericBreak) != 0;
+    const bool force = KFCurveIsUserTangent(flags) || (autoTangent && record.mAutoValue != 0.0f);
+    if (before)
+    {
+        KeySetRightTangent(k, record, force);
+        if (autoTangent && broken)
+            KeySetRightAuto(k, 100.0f);
+        if (force && !broken)
+            KeySetLeftTangent(k, record, true);
+    }
+    else
+    {
+        KeySetLeftTangent(k, record, force);
+        if (autoTangent && broken)
+            KeySetLeftAuto(k, 100.0f);
+        if (force && !broken)
+            KeySetRightTangent(k, record, true);
+    }
+}
+
+void KFCurve::SplitWeightedSegment(CachedKey& add)
+{
+    const int index = add.index;
     int p = index - 1;
     int q = index + 1;
     uint32_t pf = Flags(p);
@@ -196,30 +246,36 @@ void KFCurve::KeyAddCached(int* lastIndex, int interpolation, int tangentMode, i
     bool splitWeighted = KFCurveIsCubic(kf) && !(kf & KFCurveFlag::TangeantTCB) && KFCurveIsCubic(pf) &&
                          !(pf & KFCurveFlag::TangeantTCB) &&
                          ((pf & KFCurveFlag::WeightedMask) || (kf & KFCurveFlag::WeightedMask));
-    if (splitWeighted)
+    if (!splitWeighted)
+        return;
+    double wR = add.prevRight.mWeight;
+    double wL = add.nextLeft.mWeight;
+    KeySetTangentWeightMode(p, KFCurveFlag::WeightedMask, KFCurveFlag::WeightedMask);
+    KeySetTangentWeightMode(index, KFCurveFlag::WeightedMask, KFCurveFlag::WeightedMask);
+    double span = static_cast<double>(KeyGetTime(q).Get() - KeyGetTime(p).Get());
+    double s = span != 0.0 ? (KeyGetTime(index).Get() - KeyGetTime(p).Get()) / span : 0.5;
+    double u = SolveWeightedParameter(s, wR, wL);
+    double a = wR * u;
+    double b = wR + (1.0 - wL - wR) * u;
+    double c = (1.0 - wL) + wL * u;
+    double d = a + (b - a) * u;
+    double e = b + (c - b) * u;
+    double pt = d + (e - d) * u;
+    if (s > 0.0 && s < 1.0)
     {
-        double wR = prevRight.mWeight;
-        double wL = nextLeft.mWeight;
-        KeySetTangentWeightMode(p, KFCurveFlag::WeightedMask, KFCurveFlag::WeightedMask);
-        KeySetTangentWeightMode(index, KFCurveFlag::WeightedMask, KFCurveFlag::WeightedMask);
-        double span = static_cast<double>(KeyGetTime(q).Get() - KeyGetTime(p).Get());
-        double s = span != 0.0 ? (KeyGetTime(index).Get() - KeyGetTime(p).Get()) / span : 0.5;
-        double u = SolveWeightedParameter(s, wR, wL);
-        double a = wR * u;
-        double b = wR + (1.0 - wL - wR) * u;
-        double c = (1.0 - wL) + wL * u;
-        double d = a + (b - a) * u;
-        double e = b + (c - b) * u;
-        double pt = d + (e - d) * u;
-        if (s > 0.0 && s < 1.0)
-        {
-            prevRight.mWeight = static_cast<float>(a / s);
-            left.mWeight = static_cast<float>((pt - d) / s);
-            right.mWeight = static_cast<float>((e - pt) / (1.0 - s));
-            nextLeft.mWeight = static_cast<float>((1.0 - c) / (1.0 - s));
-            prevRight.mWeighted = left.mWeighted = right.mWeighted = nextLeft.mWeighted = true;
-        }
+        add.prevRight.mWeight = static_cast<float>(a / s);
+        add.left.mWeight = static_cast<float>((pt - d) / s);
+        add.right.mWeight = static_cast<float>((e - pt) / (1.0 - s));
+        add.nextLeft.mWeight = static_cast<float>((1.0 - c) / (1.0 - s));
+        add.prevRight.mWeighted = add.left.mWeighted = add.right.mWeighted = add.nextLeft.mWeighted = true;
     }
+}
+
+void KFCurve::RefitKeptShape(CachedKey& add)
+{
+    const int index = add.index;
+    int p = index - 1;
+    int q = index + 1;
     auto refit = [this](int k, KeyTangent& l, KeyTangent& r) {
         uint32_t flags = Flags(k);
         if (!KFCurveIsCubic(flags))
@@ -242,13 +298,13 @@ void KFCurve::KeyAddCached(int* lastIndex, int interpolation, int tangentMode, i
     };
     KeyTangent prevLeftNow = KeyGetLeftTangent(p);
     KeyTangent nextRightNow = KeyGetRightTangent(q);
-    refit(p, prevLeftNow, prevRight);
-    refit(index, left, right);
-    refit(q, nextLeft, nextRightNow);
-    KeySetRightTangent(p, prevRight, false);
-    KeySetLeftTangent(index, left, false);
-    KeySetRightTangent(index, right, false);
-    KeySetLeftTangent(q, nextLeft, false);
+    refit(p, prevLeftNow, add.prevRight);
+    refit(index, add.left, add.right);
+    refit(q, add.nextLeft, nextRightNow);
+    KeySetRightTangent(p, add.prevRight, false);
+    KeySetLeftTangent(index, add.left, false);
+    KeySetRightTangent(index, add.right, false);
+    KeySetLeftTangent(q, add.nextLeft, false);
 }
 
 int KFCurve::KeyInsertKeepShape(FbxTime time, int* lastIndex)
@@ -272,84 +328,119 @@ int KFCurve::KeyInsertKeepShape(FbxTime time, int* lastIndex)
     return local;
 }
 
+// Where a replaced span lies: its ends in the source's time and in this
+// curve's, and the source keys in it.
+struct KFCurve::SpanPlace
+{
+    FbxTime start;
+    FbxTime end;
+    FbxTime destStart;
+    FbxTime destEnd;
+    bool openStart = false;
+    bool openEnd = false;
+    int first = 0;
+    int last = -1;
+    bool hasSpan = false;
+};
+
 void KFCurve::ReplaceSpan(KFCurve& source, FbxTime start, FbxTime end, bool keepSpanTimes, bool fillEmpty,
                           FbxTime timeOffset, const SpanEdit& edit)
 {
     if (mKeyCount == 0 && source.mKeyCount == 0)
         return;
     KFCurveEditBlock block(*this);
-    const bool openStart = start.Get() == OpenStart;
-    const bool openEnd = end.Get() == OpenEnd;
-    const int sourceCount = source.mKeyCount;
-    int first = 0;
-    int last = -1;
-    if (sourceCount > 0)
-    {
-        if (openStart)
-            start = source.KeyGetTime(0);
-        if (openEnd)
-            end = source.KeyGetTime(sourceCount - 1);
-        bool exact;
-        first = source.FindIndex(start.Get(), nullptr, exact);
-        int hint = sourceCount - 1;
-        int after = source.FindIndex(end.Get(), &hint, exact);
-        last = exact ? after : after - 1;
-        if (last > sourceCount - 1)
-            last = sourceCount - 1;
-        if (!keepSpanTimes && first < sourceCount && last >= 0 && first <= last)
-        {
-            start = source.KeyGetTime(first);
-            end = source.KeyGetTime(last);
-        }
-    }
-    const bool hasSpan = sourceCount > 0 && first < sourceCount && last >= 0 && first <= last;
-    FbxTime destStart = sourceCount > 0 ? start + timeOffset : start;
-    FbxTime destEnd = sourceCount > 0 ? end + timeOffset : end;
+    const SpanPlace place = LocateSpan(source, start, end, keepSpanTimes, timeOffset);
 
-    float leftDerivative = EvaluateLeftDerivative(destStart);
-    float rightDerivative = EvaluateRightDerivative(destEnd);
+    float leftDerivative = EvaluateLeftDerivative(place.destStart);
+    float rightDerivative = EvaluateRightDerivative(place.destEnd);
     if (mKeyCount > 0)
     {
         if (edit.kind == SpanEdit::Scaled)
-            KeyRemoveBetween(destStart, destEnd + FbxTime(1), false);
+            KeyRemoveBetween(place.destStart, place.destEnd + FbxTime(1), false);
         else
-            KeyRemoveBetween(destStart - FbxTime(1), destEnd + FbxTime(1), false);
+            KeyRemoveBetween(place.destStart - FbxTime(1), place.destEnd + FbxTime(1), false);
     }
 
-    if (!hasSpan)
+    if (!place.hasSpan)
     {
-        if (!fillEmpty)
-            return;
-        auto keyAt = [this](FbxTime t, float v) {
-            SetEvaluationCache(t, v);
-            KeyAddCached(nullptr, KFCurveFlag::Cubic, KFCurveFlag::TangeantUser, ContinuitySmooth, true);
-        };
-        if (!openStart)
-            keyAt(destStart - FbxTime(1), Evaluate(destStart - FbxTime(1)));
-        if (!openEnd)
-            keyAt(destEnd + FbxTime(1), Evaluate(destEnd + FbxTime(1)));
-        keyAt(destStart, source.mDefaultValue);
-        keyAt(destEnd, source.mDefaultValue);
-        auto flatten = [this](FbxTime t) {
-            bool exact;
-            int k = FindIndex(t.Get(), nullptr, exact);
-            if (!exact)
-                return;
-            if (k > 0)
-                KeySetDataValue(k - 1, 1, 0.0f);
-            KeySetDataValue(k, 0, 0.0f);
-        };
-        if (!openStart)
-            flatten(destStart);
-        if (!openEnd)
-            flatten(destEnd);
+        if (fillEmpty)
+            FillEmptySpan(source, place);
         return;
     }
+    int lastAdded = CopySpanKeys(source, place, timeOffset, edit);
+    RestoreSpanDerivatives(place, leftDerivative, rightDerivative, lastAdded);
+    if (edit.kind == SpanEdit::Offset && std::fabs(edit.afterOffset) > 0.000001f)
+        OffsetKeysAfterSpan(place.destEnd, edit);
+}
 
-    const double spanTicks = static_cast<double>(end.Get() - start.Get());
+KFCurve::SpanPlace KFCurve::LocateSpan(KFCurve& source, FbxTime start, FbxTime end, bool keepSpanTimes,
+                                       FbxTime timeOffset)
+{
+    SpanPlace place;
+    place.openStart = start.Get() == OpenStart;
+    place.openEnd = end.Get() == OpenEnd;
+    const int sourceCount = source.mKeyCount;
+    if (sourceCount > 0)
+    {
+        if (place.openStart)
+            start = source.KeyGetTime(0);
+        if (place.openEnd)
+            end = source.KeyGetTime(sourceCount - 1);
+        bool exact;
+        place.first = source.FindIndex(start.Get(), nullptr, exact);
+        int hint = sourceCount - 1;
+        int after = source.FindIndex(end.Get(), &hint, exact);
+        place.last = exact ? after : after - 1;
+        if (place.last > sourceCount - 1)
+            place.last = sourceCount - 1;
+        if (!keepSpanTimes && place.first < sourceCount && place.last >= 0 && place.first <= place.last)
+        {
+            start = source.KeyGetTime(place.first);
+            end = source.KeyGetTime(place.last);
+        }
+    }
+    place.hasSpan = sourceCount > 0 && place.first < sourceCount && place.last >= 0 && place.first <= place.last;
+    place.start = start;
+    place.end = end;
+    place.destStart = sourceCount > 0 ? start + timeOffset : start;
+    place.destEnd = sourceCount > 0 ? end + timeOffset : end;
+    return place;
+}
+
+void KFCurve::FillEmptySpan(KFCurve& source, const SpanPlace& place)
+{
+    auto keyAt = [this](FbxTime t, float v) {
+        SetEvaluationCache(t, v);
+        KeyAddCached(nullptr, KFCurveFlag::Cubic, KFCurveFlag::TangeantUser, ContinuitySmooth, true);
+    };
+    if (!place.openStart)
+        keyAt(place.destStart - FbxTime(1), Evaluate(place.destStart - FbxTime(1)));
+    if (!place.openEnd)
+        keyAt(place.destEnd + FbxTime(1), Evaluate(place.destEnd + FbxTime(1)));
+    keyAt(place.destStart, source.mDefaultValue);
+    keyAt(place.destEnd, source.mDefaultValue);
+    auto flatten = [this](FbxTime t) {
+        bool exact;
+        int k = FindIndex(t.Get(), nullptr, exact);
+        if (!exact)
+            return;
+        if (k > 0)
+            KeySetDataValue(k - 1, 1, 0.0f);
+        KeySetDataValue(k, 0, 0.0f);
+    };
+    if (!place.openStart)
+        flatten(place.destStart);
+    if (!place.openEnd)
+        flatten(place.destEnd);
+}
+
+int KFCurve::CopySpanKeys(KFCurve& source, const SpanPlace& place, FbxTime timeOffset, const SpanEdit& edit)
+{
+    const int sourceCount = source.mKeyCount;
+    const double spanTicks = static_cast<double>(place.end.Get() - place.start.Get());
     int lastAdded = -1;
     int firstAdded = -1;
-    for (int k = first; k < sourceCount && source.KeyGetTime(k) <= end; ++k)
+    for (int k = place.first; k < sourceCount && source.KeyGetTime(k) <= place.end; ++k)
     {
         FbxTime sourceTime = source.KeyGetTime(k);
         int index = KeyAddFromCurve(sourceTime + timeOffset, source, k);
@@ -370,43 +461,49 @@ void KFCurve::ReplaceSpan(KFCurve& source, FbxTime start, FbxTime end, bool keep
         }
         else if (edit.kind == SpanEdit::Scaled)
         {
-            double u = spanTicks != 0.0 ? (sourceTime.Get() - start.Get()) / spanTicks : 0.0;
+            double u = spanTicks != 0.0 ? (sourceTime.Get() - place.start.Get()) / spanTicks : 0.0;
             KeySetValue(index, static_cast<float>(v * ((1.0 - u) * edit.scaleStart + u * edit.scaleEnd)));
         }
     }
     if (edit.kind == SpanEdit::Offset && edit.mirror && std::fabs(edit.valueOffset) > 0.000001f && firstAdded > 0 &&
         KFCurveIsUserTangent(Flags(firstAdded - 1)))
         KeySetDataValue(firstAdded - 1, 1, -KeyGetDataFloat(firstAdded - 1, 1));
+    return lastAdded;
+}
 
-    if (!openStart && mKeyCount > 0)
+void KFCurve::RestoreSpanDerivatives(const SpanPlace& place, float leftDerivative, float rightDerivative,
+                                     int lastAdded)
+{
+    if (!place.openStart && mKeyCount > 0)
     {
         bool exact;
-        int k = FindIndex(destStart.Get(), nullptr, exact);
+        int k = FindIndex(place.destStart.Get(), nullptr, exact);
         if (k < mKeyCount && (Flags(k) & (KFCurveFlag::TangeantUser | KFCurveFlag::TangeantAuto)))
             KeySetLeftDerivative(k, leftDerivative);
     }
-    if (!openEnd && lastAdded >= 0 && (Flags(lastAdded) & (KFCurveFlag::TangeantUser | KFCurveFlag::TangeantAuto)))
+    if (!place.openEnd && lastAdded >= 0 &&
+        (Flags(lastAdded) & (KFCurveFlag::TangeantUser | KFCurveFlag::TangeantAuto)))
         KeySetRightDerivative(lastAdded, rightDerivative);
+}
 
-    if (edit.kind == SpanEdit::Offset && std::fabs(edit.afterOffset) > 0.000001f)
+void KFCurve::OffsetKeysAfterSpan(FbxTime destEnd, const SpanEdit& edit)
+{
+    bool exact;
+    int from = FindIndex(destEnd.Get(), nullptr, exact);
+    if (exact)
+        ++from;
+    for (int k = from; k < mKeyCount; ++k)
     {
-        bool exact;
-        int from = FindIndex(destEnd.Get(), nullptr, exact);
-        if (exact)
-            ++from;
-        for (int k = from; k < mKeyCount; ++k)
+        float v = KeyGetValue(k);
+        KeySetValue(k, edit.mirrorAfter ? edit.afterOffset - v : v + edit.afterOffset);
+        if (edit.mirrorAfter && KFCurveIsUserTangent(Flags(k)))
         {
-            float v = KeyGetValue(k);
-            KeySetValue(k, edit.mirrorAfter ? edit.afterOffset - v : v + edit.afterOffset);
-            if (edit.mirrorAfter && KFCurveIsUserTangent(Flags(k)))
-            {
-                KeySetDataValue(k, 0, -KeyGetDataFloat(k, 0));
-                KeySetDataValue(k, 1, -KeyGetDataFloat(k, 1));
-            }
+            KeySetDataValue(k, 0, -KeyGetDataFloat(k, 0));
+            KeySetDataValue(k, 1, -KeyGetDataFloat(k, 1));
         }
-        if (edit.mirrorAfter && from > 0 && from < mKeyCount && KFCurveIsUserTangent(Flags(from - 1)))
-            KeySetDataValue(from - 1, 1, -KeyGetDataFloat(from - 1, 1));
     }
+    if (edit.mirrorAfter && from > 0 && from < mKeyCount && KFCurveIsUserTangent(Flags(from - 1)))
+        KeySetDataValue(from - 1, 1, -KeyGetDataFloat(from - 1, 1));
 }
 
 void KFCurve::Replace(KFCurve& source, FbxTime start, FbxTime end, bool keepSpanTimes, bool fillEmpty,
