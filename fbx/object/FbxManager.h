@@ -174,7 +174,6 @@ protected:
 private:
     FbxManager(const FbxManager&) = delete;
     FbxManager& operator=(const FbxManager&) = delete;
-    static void DestroyForOwner(FbxObject* object);
     static void ApplyPending(FbxObjectList& list, FbxArray<FbxObject*>& pending);
 
     FbxObjectList mObjects;

@@ -313,7 +313,6 @@ protected:
 
 private:
     void CopyPropertyTree(const FbxProperty& destinationParent, const FbxProperty& sourceParent);
-    static void DestroyOwnedSource(FbxObject* source, bool recursive);
 
     FbxEmitter mEmitter;
     FbxProperty mRootProperty;
