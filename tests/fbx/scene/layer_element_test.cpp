@@ -159,7 +159,8 @@ TEST_F(LayerElementTest, RemapByPolygonToByPolygonVertex)
     EXPECT_EQ(uvs->RemapIndexTo(LE::eByPolygonVertex), 0);
 }
 
-// The UV element of the issue: a two-character name, 2 UVs, 3 indices.
+// A small UV element with every part of its stored content: a two-character
+// name, 2 UVs, 3 indices.
 FbxLayerElementUV* SampleUVs(FbxLayerContainer* owner)
 {
     FbxLayerElementUV* uvs = FbxLayerElementUV::Create(owner, "uv");
