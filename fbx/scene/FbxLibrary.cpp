@@ -153,16 +153,18 @@ bool FbxLibrary::ImportAssets(FbxLibrary* source, const FbxCriteria& criteria, c
     for (int i = 0; i < count; ++i)
         if (FbxObject* object = source->RootProperty().GetSrcObject(criteria, i)) moving.Add(object);
     AddAssetDependents(moving, GetAssetCriteria());
-    // The media folder is the caller's: the library's own location (a
-    // document's data) never decides where files are written.
+    // The processor writes inside the media folder only: a media name that
+    // is absolute or climbs out of it is left where it lies.
+    const FbxString folder = mediaFolder && *mediaFolder ? FbxString(mediaFolder) : GetMediaFolder();
     FbxProcessorXRefCopy* processor = nullptr;
-    if (mediaFolder && *mediaFolder && GetFbxManager()) {
-        processor = FbxProcessorXRefCopy::Create(GetFbxManager(), "");
+    if (!folder.IsEmpty()) {
+        processor = GetFbxManager() ? FbxProcessorXRefCopy::Create(GetFbxManager(), "") : nullptr;
         if (processor) {
-            processor->OutputFolder.Set(FbxString(mediaFolder), true);
+            processor->OutputFolder.Set(folder, true);
             // Only the library's own media comes along, not what it names elsewhere.
             processor->CopyExternalAssets.Set(false, true);
         }
+        FbxFolderCreate(folder.Buffer());
     }
     for (FbxObject* object : moving) {
         if (processor) processor->ProcessObject(object);
@@ -172,6 +174,13 @@ bool FbxLibrary::ImportAssets(FbxLibrary* source, const FbxCriteria& criteria, c
     const bool done = source->RootProperty().GetSrcObjectCount(criteria) == 0;
     if (processor) processor->Destroy(false);
     return done;
+}
+
+FbxString FbxLibrary::GetMediaFolder() const
+{
+    const FbxDocumentInfo* info = GetDocumentInfo();
+    const FbxString url = info ? info->LastSavedUrl.Get() : FbxString();
+    return url.IsEmpty() ? FbxString() : FbxPathChangeExtension(url.Buffer(), ".fbm");
 }
 
 FbxObject* FbxLibrary::CloneAsset(FbxObject* asset, FbxObject* container) const

@@ -1,7 +1,7 @@
 #pragma once
 
 // The media-copy processor: copies the files an object's videos name into a
-// folder its caller chooses. A media name that is absolute or climbs out of
+// folder its user chooses. A media name that is absolute or climbs out of
 // that folder with ".." is read from where it lies but never written: the
 // copy is refused with a message, as is one whose way into the folder
 // passes a symbolic link. A copy gets no permission bit its source lacks.
@@ -20,8 +20,8 @@ class FbxProcessorXRefCopy : public FbxProcessor
     FBX_OBJECT_DECLARE(FbxProcessorXRefCopy, FbxProcessor);
 
 public:
-    // The folder copies go to, named by the caller (never by a document);
-    // it and the sub-folders of relative media names are made inside it.
+    // The folder copies go to; it and the sub-folders of relative media
+    // names are made inside it.
     FbxPropertyT<FbxString> OutputFolder;
     // On by default; off, external media is neither copied nor a failure.
     FbxPropertyT<bool> CopyExternalAssets;

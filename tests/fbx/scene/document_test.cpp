@@ -486,9 +486,9 @@ TEST_F(DocumentTest, LibrarySettingsAndAssets)
     EXPECT_TRUE(library->GetLocalizationPrefix().IsEmpty());
 }
 
-// A library's own URL never decides where media go: importing assets into a
-// library whose document names a file writes no folder beside it.
-TEST_F(DocumentTest, ImportingAssetsWritesNothingBesideTheLibraryUrl)
+// Importing assets into a library whose document names a file makes its
+// media folder beside it, and nothing else, even with no media to copy.
+TEST_F(DocumentTest, ImportingAssetsMakesOnlyTheMediaFolderBesideTheLibraryUrl)
 {
     char folderTemplate[] = "/tmp/veldrun-library-XXXXXX";
     ASSERT_NE(mkdtemp(folderTemplate), nullptr);
@@ -504,7 +504,8 @@ TEST_F(DocumentTest, ImportingAssetsWritesNothingBesideTheLibraryUrl)
     EXPECT_TRUE(target->ImportAssets(source));
     EXPECT_TRUE(target->IsConnectedSrcObject(material));
     EXPECT_FALSE(source->IsConnectedSrcObject(material));
-    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    std::vector<std::filesystem::path> made(std::filesystem::recursive_directory_iterator(folder), {});
+    EXPECT_EQ(made, std::vector<std::filesystem::path>{folder / "assets.fbm"});
     EXPECT_TRUE(target->FindLocalizationFolder("FBXASSET").IsEmpty());
     std::filesystem::remove_all(folder);
 }

@@ -3,10 +3,12 @@
 // assets: clones with their dependents and localisation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "NodeTestManager.h"
 #include "fbx/scene/FbxDocumentInfo.h"
@@ -328,6 +330,65 @@ TEST_F(TextureMediaTest, ExternalMediaIsCopiedOnlyWhileTheSettingIsOn)
     EXPECT_TRUE(target->IsConnectedSrcObject(far)) << "the texture moves, its file stays";
     EXPECT_EQ(ReadText(media.path / "maps/own.png"), "own bytes");
     EXPECT_FALSE(fs::exists(media.path / "far.png"));
+}
+
+// A library's media folder is its file's name with ".fbm": imported assets
+// bring their own media into it, and nothing is written outside it.
+TEST_F(TextureMediaTest, ImportedAssetsCopyTheirMediaIntoTheLibrarysMediaFolder)
+{
+    TempFolder source, elsewhere;
+    ASSERT_FALSE(source.path.empty());
+    ASSERT_FALSE(elsewhere.path.empty());
+    source.Write("maps/own.png", "own bytes");
+    elsewhere.Write("far.png", "far bytes");
+    const struct
+    {
+        const char* what;
+        const char* url;       // the importing library's file, in the target folder; "": none
+        const char* argument;  // the caller's folder, in the target folder; null: none
+        const char* folder;    // the media folder expected there; null: none made
+    } rows[] = {
+        {"beside the library's file", "assets.fbx", nullptr, "assets.fbm"},
+        {"a file without extension", "assets", nullptr, "assets.fbm"},
+        {"a library without file", "", nullptr, nullptr},
+        {"the caller's folder first", "assets.fbx", "chosen", "chosen"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempFolder target;
+        ASSERT_FALSE(target.path.empty());
+        FbxScene* scene = SceneIn(manager, source);
+        FbxFileTexture* own = FileTexture(scene, "own", "maps/own.png", "maps/own.png");
+        FbxFileTexture* far = FileTexture(scene, "far", (elsewhere.path / "far.png").string(), "");
+        FbxFileTexture* climbing = FileTexture(scene, "climbing", "maps/own.png", "../escape.png");
+        scene->ResolveMediaPaths();
+        FbxLibrary* library = FbxLibrary::Create(manager, "assets");
+        FbxSurfaceLambert* paint = FbxSurfaceLambert::Create(manager, "paint");
+        paint->Diffuse.ConnectSrcObject(own);
+        paint->Emissive.ConnectSrcObject(far);
+        paint->Ambient.ConnectSrcObject(climbing);
+        ASSERT_TRUE(library->AddAsset(paint));
+
+        FbxLibrary* into = FbxLibrary::Create(manager, "into");
+        if (*row.url) into->GetDocumentInfo()->LastSavedUrl.Set(FbxString((target.path / row.url).string().c_str()));
+        const std::string argument = row.argument ? (target.path / row.argument).string() : std::string();
+        EXPECT_TRUE(into->ImportAssets(library, row.argument ? argument.c_str() : nullptr));
+        EXPECT_TRUE(into->IsConnectedSrcObject(paint));
+        EXPECT_TRUE(into->IsConnectedSrcObject(climbing));
+
+        std::vector<std::string> made;
+        for (const auto& entry : fs::recursive_directory_iterator(target.path))
+            made.push_back(fs::relative(entry.path(), target.path).string());
+        std::sort(made.begin(), made.end());
+        if (!row.folder) {
+            EXPECT_TRUE(made.empty());
+            continue;
+        }
+        const std::string folder = row.folder;
+        EXPECT_EQ(made, (std::vector<std::string>{folder, folder + "/maps", folder + "/maps/own.png"}));
+        EXPECT_EQ(ReadText(target.path / folder / "maps/own.png"), "own bytes");
+    }
+    EXPECT_FALSE(fs::exists(source.path.parent_path() / "escape.png"));
 }
 
 TEST_F(TextureMediaTest, ALibraryAssetIsClonedAndImportedWithItsDependents)
