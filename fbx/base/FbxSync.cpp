@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <time.h>
 
 #include "fbx/base/FbxMemory.h"
 
@@ -295,19 +296,29 @@ void FbxSleep(unsigned int milliseconds)
 
 namespace {
 std::atomic<int64_t> gPerformanceFrequency{0};
+constexpr int64_t kNanosecondsPerSecond = 1000000000;
 }
 
 int64_t FbxGetPerformanceCounter()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    FbxInitPerformanceFrequency();
+    const int64_t frequency = gPerformanceFrequency.load(std::memory_order_relaxed);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    // Seconds and their fraction apart: no overflow up to a tick a nanosecond.
+    return static_cast<int64_t>(now.tv_sec) * frequency +
+           static_cast<int64_t>(now.tv_nsec) * frequency / kNanosecondsPerSecond;
 }
 
 void FbxInitPerformanceFrequency()
 {
     if (gPerformanceFrequency.load(std::memory_order_relaxed) != 0)
         return;
-    // The counter counts nanoseconds.
-    gPerformanceFrequency.store(1000000000, std::memory_order_relaxed);
+    // The monotonic clock's ticks a second, from its resolution.
+    timespec resolution{};
+    int64_t frequency = 1;
+    if (clock_getres(CLOCK_MONOTONIC, &resolution) == 0 && resolution.tv_sec == 0 && resolution.tv_nsec > 0)
+        frequency = kNanosecondsPerSecond / resolution.tv_nsec;
+    gPerformanceFrequency.store(frequency, std::memory_order_relaxed);
 }
 

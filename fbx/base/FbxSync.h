@@ -114,7 +114,9 @@ bool FbxAtomicXor(int* p, int value);
 
 // Sleeps; 0 gives up the rest of the time slice.
 void FbxSleep(unsigned int milliseconds);
-// Monotonic high-resolution counter, in nanoseconds.
+// Monotonic high-resolution counter, in ticks of the frequency that
+// FbxInitPerformanceFrequency stores (stored on the first call here).
 int64_t FbxGetPerformanceCounter();
-// Stores the counter frequency once; later calls do nothing.
+// Stores the counter frequency, the monotonic clock's ticks a second by its
+// resolution (1 when the system cannot tell); once: later calls do nothing.
 void FbxInitPerformanceFrequency();

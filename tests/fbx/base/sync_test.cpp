@@ -1,11 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <time.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
 
 #include "fbx/base/FbxProgress.h"
 #include "fbx/base/FbxSync.h"
+
+namespace sync_test {
+std::atomic<int> gResolutionQueries{0};
+}
+
+// The system's clock resolution, counted: it is the counter frequency's
+// query. This program's definition comes before the C library's.
+extern "C" int clock_getres(clockid_t clock, timespec* resolution) noexcept
+{
+    ++sync_test::gResolutionQueries;
+    using Query = int (*)(clockid_t, timespec*);
+    static const Query system = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "clock_getres"));
+    return system ? system(clock, resolution) : -1;
+}
 
 TEST(FbxSync, FreeListOrder)
 {
@@ -121,6 +138,19 @@ TEST(FbxSync, SleepAndCounter)
     int64_t before = FbxGetPerformanceCounter();
     FbxSleep(1);
     EXPECT_GT(FbxGetPerformanceCounter(), before);
+}
+
+TEST(FbxSync, TheCounterFrequencyIsQueriedOnce)
+{
+    const int before = sync_test::gResolutionQueries.load();
+    FbxInitPerformanceFrequency();
+    const int first = sync_test::gResolutionQueries.load() - before;
+    EXPECT_LE(first, 1) << "the first call of the process queries; an earlier test may have made it";
+    FbxInitPerformanceFrequency();
+    const int64_t start = FbxGetPerformanceCounter();
+    FbxSleep(2);
+    EXPECT_GT(FbxGetPerformanceCounter(), start) << "the counter ticks at the stored frequency";
+    EXPECT_EQ(sync_test::gResolutionQueries.load() - before, first) << "queried again";
 }
 
 // ---------------------------------------------------------------------------
