@@ -427,6 +427,9 @@ public:
     bool FieldReadB();
     short FieldReadShort();
     unsigned short FieldReadUShort();
+    unsigned int FieldReadUI();
+    signed char FieldReadByte();
+    unsigned char FieldReadUByte();
     // Raw bytes (base64 decoded in text files); valid until the next read.
     const void* FieldReadR(int* size);
     void FieldReadFn(float* values, int count);
@@ -438,6 +441,9 @@ public:
     FbxTime FieldReadT();
     bool FieldReadTimeSpan(FbxTimeSpan& span);
 
+    // Named forms: the first field of that name not yet ended gives its first
+    // value (or values) and is ended; without one the default is returned
+    // (the defaults copied, zeros when defaults is null).
     char FieldReadNamedC(const char* name, char defaultValue = 0);
     FbxString FieldReadNamedS(const char* name, const char* defaultValue = "");
     int FieldReadNamedI(const char* name, int defaultValue = 0);
@@ -448,9 +454,31 @@ public:
     bool FieldReadNamedB(const char* name, bool defaultValue = false);
     short FieldReadNamedShort(const char* name, short defaultValue = 0);
     unsigned short FieldReadNamedUShort(const char* name, unsigned short defaultValue = 0);
+    unsigned int FieldReadNamedUI(const char* name, unsigned int defaultValue = 0);
+    signed char FieldReadNamedByte(const char* name, signed char defaultValue = 0);
+    unsigned char FieldReadNamedUByte(const char* name, unsigned char defaultValue = 0);
     FbxTime FieldReadNamedT(const char* name, FbxTime defaultValue = FbxTime());
     void FieldReadNamedFn(const char* name, float* values, const float* defaults, int count);
     void FieldReadNamedDn(const char* name, double* values, const double* defaults, int count);
+    void FieldReadNamed3F(const char* name, float* values, const float* defaults)
+    {
+        FieldReadNamedFn(name, values, defaults, 3);
+    }
+    void FieldReadNamed4F(const char* name, float* values, const float* defaults)
+    {
+        FieldReadNamedFn(name, values, defaults, 4);
+    }
+    void FieldReadNamed3D(const char* name, double* values, const double* defaults)
+    {
+        FieldReadNamedDn(name, values, defaults, 3);
+    }
+    void FieldReadNamed4D(const char* name, double* values, const double* defaults)
+    {
+        FieldReadNamedDn(name, values, defaults, 4);
+    }
+    // The first value's raw bytes as FieldReadR gives them; defaultData and
+    // defaultSize when the field is absent.
+    const void* FieldReadNamedR(const char* name, int* size, const void* defaultData = nullptr, int defaultSize = 0);
 
     // The array under the cursor when it has the type's letter or is a text
     // array: its elements (valid until the next read) and their count;
@@ -460,6 +488,7 @@ public:
     const int* FieldReadArrayI(int& count);
     const unsigned int* FieldReadArrayUI(int& count);
     const long long* FieldReadArrayLL(int& count);
+    const unsigned long long* FieldReadArrayULL(int& count);
     const signed char* FieldReadArrayC(int& count);
     const unsigned char* FieldReadArrayUC(int& count);
     const short* FieldReadArrayS16(int& count);

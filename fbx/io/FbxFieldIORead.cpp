@@ -1055,6 +1055,26 @@ char FbxFieldIO::FieldReadGetType() const
 
 namespace {
 
+// An integer text as the 64-bit pattern it names: signed, else unsigned
+// (kept as its bits, as binary files keep it), else a number with a
+// fraction or exponent cut to an integer when it fits. False otherwise.
+bool TextInteger(const char* b, const char* e, long long& out)
+{
+    std::from_chars_result r = std::from_chars(b, e, out);
+    if (r.ec == std::errc() && r.ptr == e) return true;
+    unsigned long long u = 0;
+    r = std::from_chars(b, e, u);
+    if (r.ec == std::errc() && r.ptr == e) {
+        out = static_cast<long long>(u);
+        return true;
+    }
+    double d = 0;
+    r = std::from_chars(b, e, d);
+    if (r.ec != std::errc() || !std::isfinite(d) || std::fabs(d) >= 9.2e18) return false;
+    out = static_cast<long long>(d);
+    return true;
+}
+
 template <class V>
 long long IntOf(const V& v)
 {
@@ -1063,17 +1083,8 @@ long long IntOf(const V& v)
     case 'D':
         return std::isfinite(v.mDouble) && std::fabs(v.mDouble) < 9.2e18 ? static_cast<long long>(v.mDouble) : 0;
     case 'T': {
-        const char* b = v.mBytes.data();
-        const char* e = b + v.mBytes.size();
         long long i = 0;
-        std::from_chars_result r = std::from_chars(b, e, i);
-        if (r.ec == std::errc() && r.ptr == e) return i;
-        unsigned long long u = 0;
-        r = std::from_chars(b, e, u);
-        if (r.ec == std::errc() && r.ptr == e) return static_cast<long long>(u);
-        double d = 0;
-        r = std::from_chars(b, e, d);
-        if (r.ec == std::errc() && std::isfinite(d) && std::fabs(d) < 9.2e18) return static_cast<long long>(d);
+        if (TextInteger(v.mBytes.data(), v.mBytes.data() + v.mBytes.size(), i)) return i;
         return (v.mBytes == "Y" || v.mBytes == "T") ? 1 : 0;
     }
     case 'S':
@@ -1144,11 +1155,12 @@ void ParseTextArray(const std::string& text, std::vector<T>& out)
             std::from_chars(start, p, d);
             value = static_cast<T>(d);
         } else {
+            // An element outside T (an unsigned element read as signed, or
+            // the reverse) keeps its low bits, as a binary array gives them.
             std::from_chars_result r = std::from_chars(start, p, value);
             if (r.ec != std::errc() || r.ptr != p) {
-                double d = 0;
-                std::from_chars(start, p, d);
-                value = std::isfinite(d) ? static_cast<T>(static_cast<long long>(d)) : T{};
+                long long bits = 0;
+                value = TextInteger(start, p, bits) ? static_cast<T>(bits) : T{};
             }
         }
         out.push_back(value);
@@ -1218,6 +1230,21 @@ short FbxFieldIO::FieldReadShort()
 unsigned short FbxFieldIO::FieldReadUShort()
 {
     return static_cast<unsigned short>(FieldReadULL());
+}
+
+unsigned int FbxFieldIO::FieldReadUI()
+{
+    return static_cast<unsigned int>(FieldReadULL());
+}
+
+signed char FbxFieldIO::FieldReadByte()
+{
+    return static_cast<signed char>(FieldReadLL());
+}
+
+unsigned char FbxFieldIO::FieldReadUByte()
+{
+    return static_cast<unsigned char>(FieldReadULL());
 }
 
 const void* FbxFieldIO::FieldReadR(int* size)
@@ -1291,6 +1318,12 @@ bool FbxFieldIO::FieldReadNamedB(const char* name, bool defaultValue) FBX_NAMED_
 short FbxFieldIO::FieldReadNamedShort(const char* name, short defaultValue) FBX_NAMED_READ(short, FieldReadShort())
 unsigned short FbxFieldIO::FieldReadNamedUShort(const char* name, unsigned short defaultValue)
     FBX_NAMED_READ(unsigned short, FieldReadUShort())
+unsigned int FbxFieldIO::FieldReadNamedUI(const char* name, unsigned int defaultValue)
+    FBX_NAMED_READ(unsigned int, FieldReadUI())
+signed char FbxFieldIO::FieldReadNamedByte(const char* name, signed char defaultValue)
+    FBX_NAMED_READ(signed char, FieldReadByte())
+unsigned char FbxFieldIO::FieldReadNamedUByte(const char* name, unsigned char defaultValue)
+    FBX_NAMED_READ(unsigned char, FieldReadUByte())
 FbxTime FbxFieldIO::FieldReadNamedT(const char* name, FbxTime defaultValue) FBX_NAMED_READ(FbxTime, FieldReadT())
 
 #undef FBX_NAMED_READ
@@ -1315,6 +1348,19 @@ void FbxFieldIO::FieldReadNamedDn(const char* name, double* values, const double
     }
     FieldReadDn(values, count);
     FieldReadEnd();
+}
+
+const void* FbxFieldIO::FieldReadNamedR(const char* name, int* size, const void* defaultData, int defaultSize)
+{
+    if (!FieldReadBegin(name)) {
+        if (size) *size = defaultSize;
+        return defaultData;
+    }
+    // The bytes live in the field or the scratch text, which ending the
+    // field keeps.
+    const void* data = FieldReadR(size);
+    FieldReadEnd();
+    return data;
 }
 
 // ---------------------------------------------------------------------------
@@ -1358,6 +1404,10 @@ const float* FbxFieldIO::FieldReadArrayF(int& count) { return ReadArray<float>(c
 const int* FbxFieldIO::FieldReadArrayI(int& count) { return ReadArray<int>(count, 'i'); }
 const unsigned int* FbxFieldIO::FieldReadArrayUI(int& count) { return ReadArray<unsigned int>(count, 'i'); }
 const long long* FbxFieldIO::FieldReadArrayLL(int& count) { return ReadArray<long long>(count, 'l'); }
+const unsigned long long* FbxFieldIO::FieldReadArrayULL(int& count)
+{
+    return ReadArray<unsigned long long>(count, 'l');
+}
 const signed char* FbxFieldIO::FieldReadArrayC(int& count) { return ReadArray<signed char>(count, 'c'); }
 const unsigned char* FbxFieldIO::FieldReadArrayUC(int& count) { return ReadArray<unsigned char>(count, 'c'); }
 const short* FbxFieldIO::FieldReadArrayS16(int& count) { return ReadArray<short>(count, 'h'); }

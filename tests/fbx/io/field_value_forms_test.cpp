@@ -49,7 +49,7 @@ inline std::string Bytes(const void* data, int size)
     return Items(static_cast<const unsigned char*>(data), size);
 }
 
-// ---- Array contents: every element value the type can hold ---------------
+// ---- Array contents: values spread over each type's whole range ---------
 
 constexpr int kArrayCount = 1500;  // 1500 bytes and more: compressed binary deflates them
 
@@ -164,6 +164,19 @@ std::vector<Row> Rows()
          [](FbxFieldIO& io, const char* name) { return Text(io.FieldReadNamedShort(name, 8)); }, "-32768", "8"},
         {"NamedUShort", [](FbxFieldIO& io) { io.FieldWriteNamedUShort("V", 65535); },
          [](FbxFieldIO& io, const char* name) { return Text(io.FieldReadNamedUShort(name, 9)); }, "65535", "9"},
+        {"NamedByte", [](FbxFieldIO& io) { io.FieldWriteNamedByte("V", -6); },
+         [](FbxFieldIO& io, const char* name) { return Text(io.FieldReadNamedByte(name, 12)); }, "-6", "12"},
+        {"NamedUByte", [](FbxFieldIO& io) { io.FieldWriteNamedUByte("V", 250); },
+         [](FbxFieldIO& io, const char* name) { return Text(io.FieldReadNamedUByte(name, 13)); }, "250", "13"},
+        {"UI read by NamedUI", WRITE_FIELD(io.FieldWriteUI(4000000000u)),
+         [](FbxFieldIO& io, const char* name) { return Text(io.FieldReadNamedUI(name, 14)); }, "4000000000", "14"},
+        {"NamedR", [](FbxFieldIO& io) { io.FieldWriteNamedR("V", kRaw, static_cast<int>(sizeof kRaw)); },
+         [](FbxFieldIO& io, const char* name) {
+             int size = -1;
+             const void* data = io.FieldReadNamedR(name, &size, kRaw + 5, 2);
+             return Bytes(data, size);
+         },
+         "9:[0,1,2,127,128,250,255,34,10]", "2:[250,255]"},
         {"NamedT", [](FbxFieldIO& io) { io.FieldWriteNamedT("V", FbxTime(-46186158000LL * 3 + 1)); },
          [](FbxFieldIO& io, const char* name) { return Text(io.FieldReadNamedT(name, FbxTime(11))); },
          "-138558473999t", "11t"},
@@ -179,14 +192,14 @@ std::vector<Row> Rows()
         {"NamedF3", [](FbxFieldIO& io) { io.FieldWriteNamedF3("V", kF5); },
          [](FbxFieldIO& io, const char* name) {
              float v[3];
-             io.FieldReadNamedFn(name, v, kF5Defaults, 3);
+             io.FieldReadNamed3F(name, v, kF5Defaults);
              return Items(v, 3);
          },
          "3:[0.5,-2.25,1000000.12]", "3:[9,8,7]"},
         {"NamedF4", [](FbxFieldIO& io) { io.FieldWriteNamedF4("V", kF5 + 1); },
          [](FbxFieldIO& io, const char* name) {
              float v[4];
-             io.FieldReadNamedFn(name, v, kF5Defaults, 4);
+             io.FieldReadNamed4F(name, v, kF5Defaults);
              return Items(v, 4);
          },
          "4:[-2.25,1000000.12,0,-0]", "4:[9,8,7,6]"},
@@ -201,14 +214,14 @@ std::vector<Row> Rows()
         {"NamedD3", [](FbxFieldIO& io) { io.FieldWriteNamedD3("V", kD5); },
          [](FbxFieldIO& io, const char* name) {
              double v[3];
-             io.FieldReadNamedDn(name, v, kD5Defaults, 3);
+             io.FieldReadNamed3D(name, v, kD5Defaults);
              return Items(v, 3);
          },
          "3:[0.10000000000000001,-1234.5625,1.0000000000000001e+300]", "3:[-9,-8,-7]"},
         {"NamedD4", [](FbxFieldIO& io) { io.FieldWriteNamedD4("V", kD5 + 1); },
          [](FbxFieldIO& io, const char* name) {
              double v[4];
-             io.FieldReadNamedDn(name, v, kD5Defaults, 4);
+             io.FieldReadNamed4D(name, v, kD5Defaults);
              return Items(v, 4);
          },
          "4:[-1234.5625,1.0000000000000001e+300,-4.9406564584124654e-324,0.375]", "4:[-9,-8,-7,-6]"},
@@ -262,6 +275,9 @@ std::vector<Row> Rows()
         {"ULL", WRITE_FIELD(io.FieldWriteULL(9223372036854775808ull)), CURSOR_READ(Text(io.FieldReadULL())),
          "9223372036854775808", "0"},
         {"Byte read as int", WRITE_FIELD(io.FieldWriteByte(-6)), CURSOR_READ(Text(io.FieldReadI())), "-6", "0"},
+        {"Byte", WRITE_FIELD(io.FieldWriteByte(-128)), CURSOR_READ(Text(io.FieldReadByte())), "-128", "0"},
+        {"UByte", WRITE_FIELD(io.FieldWriteUByte(255)), CURSOR_READ(Text(io.FieldReadUByte())), "255", "0"},
+        {"UI", WRITE_FIELD(io.FieldWriteUI(4294967295u)), CURSOR_READ(Text(io.FieldReadUI())), "4294967295", "0"},
         {"R", WRITE_FIELD(io.FieldWriteR(kRaw, static_cast<int>(sizeof kRaw))), CURSOR_READ([&] {
              int size = -1;
              const void* data = io.FieldReadR(&size);
@@ -337,6 +353,16 @@ std::vector<Row> Rows()
     array("ArrayLL", WRITE_FIELD(io.FieldWriteArrayLL(kArrayCount, kLongs.data())),
           [](FbxFieldIO& io, const char* name) { return ReadArrayText(io, name, &FbxFieldIO::FieldReadArrayLL); },
           Items(kLongs.data(), kArrayCount));
+    array("ArrayULL", WRITE_FIELD(io.FieldWriteArrayULL(kArrayCount, kULongs.data())),
+          [](FbxFieldIO& io, const char* name) { return ReadArrayText(io, name, &FbxFieldIO::FieldReadArrayULL); },
+          Items(kULongs.data(), kArrayCount));
+    // Elements outside the read's type keep their low bits in every form.
+    array("ArrayULL read by ArrayLL", WRITE_FIELD(io.FieldWriteArrayULL(kArrayCount, kULongs.data())),
+          [](FbxFieldIO& io, const char* name) { return ReadArrayText(io, name, &FbxFieldIO::FieldReadArrayLL); },
+          Items(reinterpret_cast<const long long*>(kULongs.data()), kArrayCount));
+    array("ArrayUC read by ArrayC", WRITE_FIELD(io.FieldWriteArrayUC(kArrayCount, kUChars.data())),
+          [](FbxFieldIO& io, const char* name) { return ReadArrayText(io, name, &FbxFieldIO::FieldReadArrayC); },
+          Items(kChars.data(), kArrayCount));
     array("ArrayF", WRITE_FIELD(io.FieldWriteArrayF(kArrayCount, kFloats.data())),
           [](FbxFieldIO& io, const char* name) { return ReadArrayText(io, name, &FbxFieldIO::FieldReadArrayF); },
           Items(kFloats.data(), kArrayCount));
