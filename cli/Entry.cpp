@@ -1,7 +1,5 @@
 #include "cli/Entry.h"
 
-#include <atomic>
-
 #include "core/ConfigChain.h"
 #include "core/ConfigLimits.h"
 #include "core/Console.h"
@@ -27,21 +25,19 @@
 namespace VELDRUN {
 namespace {
 
-// Set when an output file could not be written; the run goes on, and ends
-// with kExitOutputFailed.
-std::atomic<bool> g_outputWriteFailed{false};
-void ReportOutputWriteFailure() { g_outputWriteFailed.store(true); }
-bool OutputWriteFailed() { return g_outputWriteFailed.load(); }
-
 // Everything the entry owns for one run: configuration, physics world, model,
 // motions.
 struct ConversionRun {
   CommandLine command;
   bool kakasiLoaded = false;
   XMLConfig config;
-  SharedHandle<PhysicsWorld> physicsWorld;       // created before the model, released last
+  SharedHandle<PhysicsWorld> physicsWorld;  // created before the model, released last
   SharedHandle<PMXModel> model;
   AlignedArray<SharedHandle<VMDMotion>> motions;  // loaded motions, command-line order
+  RunBudget budget;                               // what the run's check allowed the bakes
+  // Set when an output file could not be written; the run goes on, and
+  // ends with kExitOutputFailed.
+  bool outputWriteFailed = false;
 };
 
 bool HasExtension(const WideString& argument, const char16_t* lowerExtension) {
@@ -146,7 +142,7 @@ bool CheckBakeBudgets(ConversionRun& run) {
   const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config);
   const uint64_t available = Platform::MemoryAvailableBytes();
   if (!CheckRunBudget(estimate, run.motions, run.command.modelPath, available, run.config)) return false;
-  HandRunBudgetToBakes(estimate, available, *run.model);
+  run.budget = BudgetForBakes(estimate, available);
   return true;
 }
 
@@ -182,7 +178,7 @@ void WriteSideFiles(ConversionRun& run) {
     written = WriteExtraBytes(*run.model, run.config) && written;
   }
   ConsolePrint("End of export.");
-  if (!written) ReportOutputWriteFailure();
+  if (!written) run.outputWriteFailed = true;
 }
 
 // FBX file, then the side files, which read the export parents the scene
@@ -191,9 +187,10 @@ void WriteSideFiles(ConversionRun& run) {
 // written, when a bake stopped at its physics bounds.
 bool ExportAll(ConversionRun& run) {
   ConsolePrint("Export FBX.");
-  if (!ExportFBX(run.model, run.motions, run.config)) {
-    if (run.physicsWorld && run.physicsWorld->stopped) return false;
-    ReportOutputWriteFailure();
+  switch (ExportFBX(run.model, run.motions, run.config, run.budget)) {
+    case ExportStatus::StoppedAtBound: return false;
+    case ExportStatus::WriteFailed: run.outputWriteFailed = true; break;
+    case ExportStatus::Written: break;
   }
   WriteSideFiles(run);
   return true;
@@ -204,7 +201,7 @@ int CleanUp(ConversionRun& run) {
   ReleaseAll(run);
   WaitPrompt(run);
   LibKW::GlobalThreadQueue().Stop();
-  return OutputWriteFailed() ? kExitOutputFailed : kExitSuccess;
+  return run.outputWriteFailed ? kExitOutputFailed : kExitSuccess;
 }
 
 }  // namespace
@@ -233,7 +230,6 @@ CommandLine ParseCommandLine(const AlignedArray<WideString>& args) {
 }
 
 int RunConversion(const AlignedArray<WideString>& args) {
-  g_outputWriteFailed.store(false);
   if (args.count < 2) return PrintUsage();
 
   ConversionRun run;

@@ -56,19 +56,20 @@ WideString MakeFbxOutputPath(const WideString& outputPath) {
   return path;
 }
 
-bool ExportFBX(const SharedHandle<PMXModel>& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-               const XMLConfig& config) {
+ExportStatus ExportFBX(const SharedHandle<PMXModel>& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
+                       const XMLConfig& config, const RunBudget& budget) {
   FbxManager* manager = g_fbxManager;
-  if (!manager || !model) return false;
+  if (!manager || !model) return ExportStatus::WriteFailed;
   FbxScene* scene = FbxScene::Create(manager, "");
-  if (!scene) return false;
-  if (!SceneBuilder::CreateScene(model, manager, scene, motions, config)) return false;
+  if (!scene) return ExportStatus::WriteFailed;
+  if (SceneBuilder::CreateScene(model, manager, scene, motions, config, budget) == SceneStatus::StoppedAtBound)
+    return ExportStatus::StoppedAtBound;
 
   // The name's bytes as the file system takes them: a name that is not
   // UTF-8 keeps its own bytes.
   const WideString path = MakeFbxOutputPath(config.outputPath);
   const std::string name = Platform::Utf16ToPath(path.c_str(), path.size());
-  return SaveSceneWithFallback(NarrowString(name.c_str()), scene);
+  return SaveSceneWithFallback(NarrowString(name.c_str()), scene) ? ExportStatus::Written : ExportStatus::WriteFailed;
 }
 
 }  // namespace VELDRUN

@@ -1,9 +1,12 @@
 #pragma once
 // The two entries of the FBX export that the conversion driver calls, the
 // process-wide manager they share and the save with its fallback phases.
+#include <cstdint>
+
 #include "core/AlignedArray.h"
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
+#include "mmd/bake/RunBudget.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/motion/VMDMotion.h"
 
@@ -22,11 +25,16 @@ bool CreateFbxManager();
 // Destroys the manager (and every FBX object) when there is one.
 void DestroyFbxManager();
 
-// Builds the scene and saves it as the output path with ".fbx"; true when
-// the file was written. A bake stopped at its physics bounds leaves nothing
-// written (the model's physics world then says stopped).
-bool ExportFBX(const SharedHandle<PMXModel>& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-               const XMLConfig& config);
+enum class ExportStatus : uint8_t {
+  Written,
+  WriteFailed,     // no manager, no scene, or the save failed in every phase
+  StoppedAtBound,  // a motion's bake stopped at its physics bounds: nothing written
+};
+
+// Builds the scene, the motions baked within `budget` (see
+// SceneBuilder::CreateScene), and saves it as the output path with ".fbx".
+ExportStatus ExportFBX(const SharedHandle<PMXModel>& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
+                       const XMLConfig& config, const RunBudget& budget = RunBudget());
 
 // The output path with the extension of its file name replaced by ".fbx".
 WideString MakeFbxOutputPath(const WideString& outputPath);

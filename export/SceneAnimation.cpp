@@ -26,7 +26,7 @@ void PrintProgress(int32_t frame, int32_t end) { ConsolePrint("%d/%d", frame, en
 
 }  // namespace
 
-void SceneBuilder::CreateAnimations(SceneBuilder& builder, FbxNode* skeletonRoot) {
+BakeStatus SceneBuilder::CreateAnimations(SceneBuilder& builder, FbxNode* skeletonRoot) {
   ConsolePrint("Create Animation Begin.");
   if (builder.scene) {
     if (FbxGlobalSettings* settings = builder.scene->GetGlobalSettings()) {
@@ -35,18 +35,25 @@ void SceneBuilder::CreateAnimations(SceneBuilder& builder, FbxNode* skeletonRoot
     }
   }
   if (builder.motions && skeletonRoot) {
+    // The run's estimates skip missing motions.
+    uint32_t next = 0;
     for (const SharedHandle<VMDMotion>& motion : *builder.motions) {
-      CreateAnimation(builder, skeletonRoot, motion);
-      if (builder.bakeStopped) return;
+      if (!motion || !builder.model) continue;
+      const AlignedArray<BakeBudget>& bakes = builder.budget.bakes;
+      const BakeBudget bake = next < bakes.count ? bakes[next] : EstimateBake(*builder.model, *motion, *builder.config);
+      ++next;
+      if (CreateAnimation(builder, skeletonRoot, motion, bake) == BakeStatus::StoppedAtBound)
+        return BakeStatus::StoppedAtBound;
     }
     if (builder.config->globalSettings.animNullAnimationFlag > 0) CreateNullAnimation(builder, skeletonRoot);
   }
   ConsolePrint("Create Animation End.");
+  return BakeStatus::Baked;
 }
 
-void SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot,
-                                   const SharedHandle<VMDMotion>& motion) {
-  if (!builder.model || !builder.scene || !skeletonRoot || !motion) return;
+BakeStatus SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot,
+                                         const SharedHandle<VMDMotion>& motion, const BakeBudget& bake) {
+  if (!builder.model || !builder.scene || !skeletonRoot || !motion) return BakeStatus::Baked;
   const XMLConfig& config = *builder.config;
 
   WideString name = PathRemoveExtension(PathFileName(motion->path));
@@ -55,7 +62,7 @@ void SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot,
   const NarrowString stackName = WideToUtf8(name);
   FbxAnimStack* stack = FbxAnimStack::Create(builder.scene, stackName.c_str());
   FbxAnimLayer* layer = FbxAnimLayer::Create(builder.scene, "Base Layer");
-  if (!stack || !layer) return;
+  if (!stack || !layer) return BakeStatus::Baked;
   stack->AddMember(layer);
 
   MotionRecorder recorder;
@@ -70,10 +77,9 @@ void SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot,
   };
   callbacks.frame = [&](PMXModel&, const BakeFrame& frame) { RecordFrame(builder, walk, frame.index); };
   callbacks.progress = PrintProgress;
-  if (!BakeMotion(*builder.model, *motion, config, callbacks)) {
-    builder.bakeStopped = true;
-    return;
-  }
+  const BakeOutcome outcome = BakeMotion(*builder.model, *motion, config, callbacks, bake, builder.budget.physics);
+  builder.budget.physics = outcome.physics;
+  if (outcome.status == BakeStatus::StoppedAtBound) return BakeStatus::StoppedAtBound;
 
   ConsolePrint("Phase2");
   // A model without root bone has no records to reduce.
@@ -91,6 +97,7 @@ void SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot,
     }
   }
   if (lastReported != range.end) PrintProgress(range.end, range.end);
+  return BakeStatus::Baked;
 }
 
 void SceneBuilder::CreateNullAnimation(SceneBuilder& builder, FbxNode* skeletonRoot) {

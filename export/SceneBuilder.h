@@ -9,7 +9,9 @@
 #include "core/AlignedArray.h"
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
+#include "mmd/bake/Bake.h"
 #include "mmd/bake/MotionRecorder.h"
+#include "mmd/bake/RunBudget.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/motion/VMDMotion.h"
 
@@ -53,9 +55,17 @@ struct SceneBoneVertices {
   void Build(const PMXModel& model);
 };
 
+enum class SceneStatus : uint8_t {
+  Built,
+  StoppedAtBound,  // a motion's bake stopped at its physics bounds: the scene is not to be saved
+};
+
 struct SceneBuilder {
   SharedHandle<PMXModel> model;
-  bool bakeStopped = false;  // a motion's bake stopped at its physics bounds: no scene
+  // What the bakes take from the run's check; its physics work grows bake
+  // by bake. Without an estimate for a motion (outside a run) its bake
+  // estimates its own.
+  RunBudget budget;
   const AlignedArray<SharedHandle<VMDMotion>>* motions = nullptr;  // may be empty
   const XMLConfig* config = nullptr;
   FbxManager* manager = nullptr;
@@ -73,8 +83,10 @@ struct SceneBuilder {
 
   // The inputs of one construction, as CreateScene receives them.
   void Bind(const SharedHandle<PMXModel>& model_, FbxManager* manager_, FbxScene* scene_,
-            const AlignedArray<SharedHandle<VMDMotion>>& motions_, const XMLConfig& config_) {
+            const AlignedArray<SharedHandle<VMDMotion>>& motions_, const XMLConfig& config_,
+            const RunBudget& budget_ = RunBudget()) {
     model = model_;
+    budget = budget_;
     motions = &motions_;
     config = &config_;
     manager = manager_;
@@ -86,10 +98,11 @@ struct SceneBuilder {
   float Scale() const { return static_cast<float>(config->globalSettings.vertexScale); }
 
   // --- scene and meshes (ExportFbx / SceneBuilder*.cpp) ---
-  // Fills an empty scene; false only when a motion's bake stopped at its
-  // physics bounds (the scene is then not to be saved).
-  static bool CreateScene(const SharedHandle<PMXModel>& model, FbxManager* manager, FbxScene* scene,
-                          const AlignedArray<SharedHandle<VMDMotion>>& motions, const XMLConfig& config);
+  // Fills an empty scene, the motions baked within `budget` (EstimateRun's
+  // estimates and the allowance the run's check left).
+  static SceneStatus CreateScene(const SharedHandle<PMXModel>& model, FbxManager* manager, FbxScene* scene,
+                                 const AlignedArray<SharedHandle<VMDMotion>>& motions, const XMLConfig& config,
+                                 const RunBudget& budget = RunBudget());
   // The single mesh "U_CharMesh" on node "U_Char"; null when it cannot be made.
   static FbxNode* CreateMesh(SceneBuilder& builder);
   // The mesh of one part under parentNode; nothing for a part without vertex.
@@ -122,8 +135,12 @@ struct SceneBuilder {
   static void CreateMaterials(SceneBuilder& builder, int32_t partIndex);
 
   // --- animation bake (SceneAnimation*.cpp) ---
-  static void CreateAnimations(SceneBuilder& builder, FbxNode* skeletonRoot);
-  static void CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot, const SharedHandle<VMDMotion>& motion);
+  // Stops at the first bake stopped at its physics bounds.
+  static BakeStatus CreateAnimations(SceneBuilder& builder, FbxNode* skeletonRoot);
+  // `bake`: the motion's estimate. Adds the bake's physics work to the
+  // builder's budget.
+  static BakeStatus CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot, const SharedHandle<VMDMotion>& motion,
+                                    const BakeBudget& bake);
   static void CreateNullAnimation(SceneBuilder& builder, FbxNode* skeletonRoot);
 
   // --- frame recording and key writing (SceneAnimation*.cpp) ---

@@ -20,11 +20,12 @@ void FillDocumentInfo(SceneBuilder& builder) {
 
 }  // namespace
 
-bool SceneBuilder::CreateScene(const SharedHandle<PMXModel>& model, FbxManager* manager, FbxScene* scene,
-                               const AlignedArray<SharedHandle<VMDMotion>>& motions, const XMLConfig& config) {
+SceneStatus SceneBuilder::CreateScene(const SharedHandle<PMXModel>& model, FbxManager* manager, FbxScene* scene,
+                                      const AlignedArray<SharedHandle<VMDMotion>>& motions, const XMLConfig& config,
+                                      const RunBudget& budget) {
   SceneBuilder builder;
-  builder.Bind(model, manager, scene, motions, config);
-  if (!model || !scene) return true;
+  builder.Bind(model, manager, scene, motions, config, budget);
+  if (!model || !scene) return SceneStatus::Built;
   const GlobalSettingsBlock& gs = config.globalSettings;
 
   FillDocumentInfo(builder);
@@ -41,8 +42,8 @@ bool SceneBuilder::CreateScene(const SharedHandle<PMXModel>& model, FbxManager* 
 
   if (gs.createSkeletonFlag) {
     FbxNode* skeletonRoot = CreateSkeleton(builder);
-    if (!motions.empty()) CreateAnimations(builder, skeletonRoot);
-    if (builder.bakeStopped) return false;
+    if (!motions.empty() && CreateAnimations(builder, skeletonRoot) == BakeStatus::StoppedAtBound)
+      return SceneStatus::StoppedAtBound;
     if (skeletonRoot && scene->GetRootNode()) scene->GetRootNode()->AddChild(skeletonRoot);
   }
 
@@ -58,7 +59,7 @@ bool SceneBuilder::CreateScene(const SharedHandle<PMXModel>& model, FbxManager* 
   } else {
     for (uint32_t i = 0; i < builder.parts.count; ++i) CreateMaterials(builder, static_cast<int32_t>(i));
   }
-  return true;
+  return SceneStatus::Built;
 }
 
 }  // namespace VELDRUN

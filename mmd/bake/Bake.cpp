@@ -48,82 +48,97 @@ void Report(const BakeCallbacks& callbacks, PMXModel& model, BakePhase phase, in
   callbacks.step(model, s);
 }
 
-// Watches every Bullet step of one bake: the pairs the step is about to
-// find, counted over the bodies where they now stand, with the run's
-// physics work so far and the memory of the world. The first step that
-// would pass either bound is not taken, and the bake stops with a line.
-// The bounds checked before the run saw the rest pose only; a motion can
-// gather the bodies into one place.
+// Watches every Bullet step of one bake through the world's step gate: the
+// pairs the step is about to find, counted over the bodies where they now
+// stand, with the run's physics work so far and the memory of the world.
+// The first step that would pass either bound is not taken, nor any after
+// it; the bake then stops with a line. The bounds checked before the run
+// saw the rest pose only; a motion can gather the bodies into one place.
 class StepGuard {
  public:
   // steps: the Bullet steps the bake takes (BakePhysicsSteps).
-  StepGuard(PMXModel& model, const VMDMotion& motion, const int32_t& frame, uint64_t steps)
-      : world_(model.physicsWorld.get()), counter_(model), motion_(motion), frame_(frame) {
-    if (!world_ || !world_->dynamicsWorld) return;
-    world_->stopped = false;
+  StepGuard(PMXModel& model, const PhysicsAllowance& allowance, uint64_t steps)
+      : counter_(model), allowance_(allowance) {
+    PhysicsWorld* world = model.physicsWorld.get();
+    if (!world || !world->dynamicsWorld) return;
     for (const auto& body : model.rigidBodies) bodies_ += body && body->world ? 1 : 0;
     for (const auto& joint : model.joints) joints_ += joint && joint->world ? 1 : 0;
     // The bake's rebuild, as the run's check counts it.
-    world_->workDone = SaturatingAdd(world_->workDone, uint64_t{bodies_} * bodies_);
+    allowance_.workDone = SaturatingAdd(allowance_.workDone, uint64_t{bodies_} * bodies_);
     // When even every two bodies touching at every step stays within both
     // bounds, no step can pass them: the bake is charged that much and its
     // steps are not counted (a real model's bodies are too few to matter).
     const uint64_t mostPairs = bodies_ > 1 ? uint64_t{bodies_} * (bodies_ - 1) / 2 : 0;
     const uint64_t mostWork =
-        SaturatingAdd(world_->workDone,
-                      SaturatingMultiply(steps, PhysicsStepWork(world_->dynamicsWorld->getSolverInfo().m_numIterations,
+        SaturatingAdd(allowance_.workDone,
+                      SaturatingMultiply(steps, PhysicsStepWork(world->dynamicsWorld->getSolverInfo().m_numIterations,
                                                                 bodies_, joints_, mostPairs)));
-    if (mostWork <= WorkLimit() && PhysicsBytes(bodies_, joints_, mostPairs) <= world_->bytesLimit) {
-      world_->workDone = mostWork;
+    if (mostWork <= WorkLimit() && PhysicsBytes(bodies_, joints_, mostPairs) <= allowance_.bytesLimit) {
+      allowance_.workDone = mostWork;
       return;
     }
-    world_->beforeStep = [this](btDiscreteDynamicsWorld& dynamics) { return Allow(dynamics); };
-  }
-  ~StepGuard() {
-    if (world_) world_->beforeStep = nullptr;
+    gate_ = world->InstallStepGate([this](btDiscreteDynamicsWorld& dynamics) { return Allow(dynamics); });
   }
   StepGuard(const StepGuard&) = delete;
   StepGuard& operator=(const StepGuard&) = delete;
 
-  bool Stopped() const { return world_ && world_->stopped; }
+  bool Stopped() const { return refusal_.kind != Refusal::None; }
+  // The allowance with the work of the steps taken so far.
+  const PhysicsAllowance& Spent() const { return allowance_; }
 
- private:
-  uint64_t WorkLimit() const { return std::min(world_->workLimit, kPhysicsWorkPerRunLimit); }
-
-  bool Allow(btDiscreteDynamicsWorld& dynamics) {
-    const uint64_t pairs = counter_.CountNow();
-    const uint64_t workLimit = WorkLimit();
-    const uint64_t work =
-        SaturatingAdd(world_->workDone,
-                      PhysicsStepWork(dynamics.getSolverInfo().m_numIterations, bodies_, joints_, pairs));
-    const uint64_t bytes = PhysicsBytes(bodies_, joints_, pairs);
-    if (bytes > world_->bytesLimit) {
-      const NarrowString path = WideToUtf8(motion_.path);
+  // The line of the refused step, which the bake took at `frame` of `motion`.
+  void PrintStop(const VMDMotion& motion, int32_t frame) const {
+    const NarrowString path = WideToUtf8(motion.path);
+    if (refusal_.kind == Refusal::Bytes) {
       ConsolePrint("[Error] Motion %s: at frame %d its %llu pairs of bodies that touch need %llu MB of physics, %llu "
                    "MB available.",
-                   path.c_str(), frame_, static_cast<unsigned long long>(pairs),
-                   static_cast<unsigned long long>(MegabytesNeeded(bytes)),
-                   static_cast<unsigned long long>(MegabytesAvailable(world_->bytesLimit)));
-      return false;
-    }
-    if (work > workLimit) {
-      const NarrowString path = WideToUtf8(motion_.path);
+                   path.c_str(), frame, static_cast<unsigned long long>(refusal_.pairs),
+                   static_cast<unsigned long long>(MegabytesNeeded(refusal_.bytes)),
+                   static_cast<unsigned long long>(MegabytesAvailable(allowance_.bytesLimit)));
+    } else if (refusal_.kind == Refusal::Work) {
       ConsolePrint("[Error] Motion %s: at frame %d its %llu pairs of bodies that touch take the physics work of the "
                    "bakes past %llu solver passes.",
-                   path.c_str(), frame_, static_cast<unsigned long long>(pairs),
-                   static_cast<unsigned long long>(workLimit));
+                   path.c_str(), frame, static_cast<unsigned long long>(refusal_.pairs),
+                   static_cast<unsigned long long>(WorkLimit()));
+    }
+  }
+
+ private:
+  // What the refused step would have needed.
+  struct Refusal {
+    enum Kind : uint8_t { None, Bytes, Work } kind = None;
+    uint64_t pairs = 0;
+    uint64_t bytes = 0;
+  };
+
+  uint64_t WorkLimit() const { return std::min(allowance_.workLimit, kPhysicsWorkPerRunLimit); }
+
+  bool Allow(btDiscreteDynamicsWorld& dynamics) {
+    if (Stopped()) return false;
+    const uint64_t pairs = counter_.CountNow();
+    const uint64_t work =
+        SaturatingAdd(allowance_.workDone,
+                      PhysicsStepWork(dynamics.getSolverInfo().m_numIterations, bodies_, joints_, pairs));
+    const uint64_t bytes = PhysicsBytes(bodies_, joints_, pairs);
+    if (bytes > allowance_.bytesLimit) {
+      refusal_ = {Refusal::Bytes, pairs, bytes};
       return false;
     }
-    world_->workDone = work;
+    if (work > WorkLimit()) {
+      refusal_ = {Refusal::Work, pairs, bytes};
+      return false;
+    }
+    allowance_.workDone = work;
     return true;
   }
 
-  PhysicsWorld* world_;
   TouchingPairCounter counter_;
-  const VMDMotion& motion_;
-  const int32_t& frame_;
+  PhysicsAllowance allowance_;
   uint32_t bodies_ = 0;
   uint32_t joints_ = 0;
+  Refusal refusal_;
+  // Last: the gate leaves the world before what it reads goes.
+  PhysicsWorld::StepGateHandle gate_;
 };
 
 }  // namespace
@@ -197,15 +212,24 @@ BakeRange ComputeBakeRange(const PMXModel& model, const VMDMotion& motion, const
   return range;
 }
 
-bool BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks) {
+BakeOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks) {
+  return BakeMotion(model, motion, config, callbacks, EstimateBake(model, motion, config), PhysicsAllowance());
+}
+
+BakeOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
+                       const BakeBudget& bake, const PhysicsAllowance& physics) {
   MotionController controller(config, &model, &motion);
   model.SetupPhysics();
   model.ResetMorphs();
   const uint64_t divergedBefore = model.physicsWorld ? model.physicsWorld->divergedBodySteps : 0;
 
   const BakeRange range = ComputeBakeRange(model, motion, config);
-  int32_t frame = range.begin;
-  StepGuard guard(model, motion, frame, BakePhysicsSteps(model, EstimateBake(model, motion, config)));
+  StepGuard guard(model, physics, BakePhysicsSteps(model, bake));
+  // A refused step stops the bake at the frame it stood at.
+  auto stopAt = [&](int32_t frame) {
+    guard.PrintStop(motion, frame);
+    return BakeOutcome{BakeStatus::StoppedAtBound, guard.Spent()};
+  };
   if (callbacks.begin) callbacks.begin(model, range);
 
   // Warm-up: from the rest pose into the first frame, bodies following.
@@ -228,10 +252,10 @@ bool BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, con
       model.SyncPhysics(kFrameStep);
       const auto step = static_cast<int32_t>(i);
       Report(callbacks, model, BakePhase::Hold, step, range.begin, range.begin, 0.0f, kFrameStep);
-      if (guard.Stopped()) return false;
+      if (guard.Stopped()) return stopAt(range.begin);
     }
   }
-  if (guard.Stopped()) return false;
+  if (guard.Stopped()) return stopAt(range.begin);
 
   BakeProgress progress(range.end - range.begin);
   int32_t lastReported = range.begin - 1;
@@ -242,7 +266,6 @@ bool BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, con
   if (range.end > range.begin && PoseAhead::Supported(model))
     ahead = std::make_unique<PoseAhead>(model, controller, range);
   for (int32_t i = range.begin; i <= range.end; ++i) {
-    frame = i;
     const int32_t j = i - range.begin;
     if (progress.Due(j) && callbacks.progress) {
       callbacks.progress(i, range.end);
@@ -264,7 +287,7 @@ bool BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, con
       StepWorldOnce(model);
       model.SyncPhysics(range.dt);
       Report(callbacks, model, BakePhase::SubStep, k, i, x, 0.0f, range.dt);
-      if (guard.Stopped()) return false;
+      if (guard.Stopped()) return stopAt(i);
     }
     if (callbacks.frame) {
       BakeFrame frame;
@@ -281,7 +304,7 @@ bool BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, con
                  "rest where its step began.",
                  WideToUtf8(motion.path).c_str(), static_cast<unsigned long long>(diverged));
   }
-  return true;
+  return BakeOutcome{BakeStatus::Baked, guard.Spent()};
 }
 
 namespace {

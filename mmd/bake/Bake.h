@@ -97,17 +97,41 @@ struct BakeBudget {
 // record (the kept keys are fewer in all but the roughest motions).
 BakeBudget EstimateBake(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config);
 
-// Bakes one motion: physics rebuild, binding, warm-up from the rest pose,
-// settling, then every frame in sub-steps of motion evaluation, bone
-// morphs, forward kinematics with IK, one physics step and the bodies back
-// to the bones. Before every Bullet step the pairs of bodies that touch are
-// counted where the bodies stand: a step that would take the world's
-// physics work past its workLimit (and kPhysicsWorkPerRunLimit) or its
-// bytes past bytesLimit is not taken, and the bake stops after a line
-// naming the motion: false then, true when every frame was baked. A bake
-// whose steps stay within both even with every two bodies touching is
-// charged that work and not counted.
-bool BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks);
+// What a run's check allowed the physics of all its bakes (solver passes,
+// and bytes of the world's bodies, joints and pairs), and the passes spent
+// of it so far: the run's own rebuild and the bakes before. Each bake takes
+// it and hands it back with its own work added. The work is held to
+// kPhysicsWorkPerRunLimit as well, so a bake outside a run is bounded too.
+struct PhysicsAllowance {
+  uint64_t workLimit = UINT64_MAX;
+  uint64_t workDone = 0;
+  uint64_t bytesLimit = UINT64_MAX;
+};
+
+enum class BakeStatus : uint8_t {
+  Baked,           // every frame baked
+  StoppedAtBound,  // a physics step would have passed the allowance: stopped after a line
+};
+
+struct BakeOutcome {
+  BakeStatus status = BakeStatus::Baked;
+  PhysicsAllowance physics;  // the allowance taken, with this bake's work added
+};
+
+// Bakes one motion (`bake` its EstimateBake, made once for the run):
+// physics rebuild, binding, warm-up from the rest pose, settling, then every
+// frame in sub-steps of motion evaluation, bone morphs, forward kinematics
+// with IK, one physics step and the bodies back to the bones. Before every
+// Bullet step the pairs of bodies that touch are counted where the bodies
+// stand: a step that would take the run's physics work past the
+// allowance's workLimit (and kPhysicsWorkPerRunLimit) or its bytes past
+// bytesLimit is not taken, and the bake stops after a line naming the
+// motion and the frame. A bake whose steps stay within both even with every
+// two bodies touching is charged that work and not counted.
+BakeOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
+                       const BakeBudget& bake, const PhysicsAllowance& physics);
+// A bake outside a run: its own estimate and a fresh allowance.
+BakeOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks);
 
 // Decides when a "%d/%d" progress line is due: on the first frame and each
 // time the recording index reaches the next twentieth of the range.

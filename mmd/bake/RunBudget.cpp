@@ -5,7 +5,6 @@
 #include "core/SaturatingMath.h"
 #include "core/TextConvert.h"
 #include "mmd/physics/PhysicsMemory.h"
-#include "mmd/physics/PhysicsWorld.h"
 
 namespace VELDRUN {
 
@@ -54,15 +53,16 @@ bool CheckRunBudget(const RunEstimate& estimate, const AlignedArray<SharedHandle
   return CheckPhysicsWork(physics, config) && CheckIKRunWork(estimate.ik, config);
 }
 
-void HandRunBudgetToBakes(const RunEstimate& estimate, uint64_t availableBytes, PMXModel& model) {
-  PhysicsWorld* world = model.physicsWorld.get();
-  if (!world) return;
+RunBudget BudgetForBakes(const RunEstimate& estimate, uint64_t availableBytes) {
+  RunBudget budget;
+  budget.bakes = estimate.bakes;
   uint64_t recordings = 0;
   for (const BakeBudget& bake : estimate.bakes) recordings = SaturatingAdd(recordings, bake.bytes);
-  world->workLimit = kPhysicsWorkPerRunLimit;
+  budget.physics.workLimit = kPhysicsWorkPerRunLimit;
   // The driver's rebuild, as the check counts it.
-  world->workDone = uint64_t{estimate.physics.bodies} * estimate.physics.bodies;
-  world->bytesLimit = availableBytes > recordings ? availableBytes - recordings : 0;
+  budget.physics.workDone = uint64_t{estimate.physics.bodies} * estimate.physics.bodies;
+  budget.physics.bytesLimit = availableBytes > recordings ? availableBytes - recordings : 0;
+  return budget;
 }
 
 }  // namespace VELDRUN

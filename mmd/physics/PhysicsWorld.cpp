@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/XMLConfig.h"
 #include "core/PoseMath.h"
@@ -18,7 +19,7 @@ bool IsFinite(const btTransform& t) {
   return IsFinite(t.getOrigin()) && IsFinite(basis[0]) && IsFinite(basis[1]) && IsFinite(basis[2]);
 }
 
-// The dynamics world with the owner's question before each of its steps
+// The dynamics world with the owner's gate before each of its steps
 // and the put-back after it, counted in the owning world. An override
 // rather than a tick callback: the callbacks and the world's user pointer
 // stay free for whoever watches the steps, and the question comes after
@@ -32,11 +33,7 @@ class GuardedDynamicsWorld : public btDiscreteDynamicsWorld {
 
  protected:
   void internalSingleStepSimulation(btScalar timeStep) override {
-    if (owner_.stopped) return;
-    if (owner_.beforeStep && !owner_.beforeStep(*this)) {
-      owner_.stopped = true;
-      return;
-    }
+    if (!owner_.StepAllowed(*this)) return;
     btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
     owner_.divergedBodySteps += PutBackDivergedBodies(*this);
   }
@@ -70,6 +67,28 @@ uint32_t PutBackDivergedBodies(btDiscreteDynamicsWorld& world) {
 }
 
 PhysicsWorld::~PhysicsWorld() { Destroy(); }
+
+PhysicsWorld::StepGateHandle PhysicsWorld::InstallStepGate(StepGate gate) {
+  if (stepGate_ || !gate) return StepGateHandle();
+  stepGate_ = std::move(gate);
+  return StepGateHandle(this);
+}
+
+bool PhysicsWorld::StepAllowed(btDiscreteDynamicsWorld& world) const { return !stepGate_ || stepGate_(world); }
+
+PhysicsWorld::StepGateHandle& PhysicsWorld::StepGateHandle::operator=(StepGateHandle&& other) noexcept {
+  if (this != &other) {
+    Release();
+    world_ = other.world_;
+    other.world_ = nullptr;
+  }
+  return *this;
+}
+
+void PhysicsWorld::StepGateHandle::Release() {
+  if (world_) world_->stepGate_ = nullptr;
+  world_ = nullptr;
+}
 
 void PhysicsWorld::Create(const XMLConfig& config) {
   Destroy();

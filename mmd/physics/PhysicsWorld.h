@@ -25,7 +25,8 @@ namespace VELDRUN {
 class XMLConfig;
 
 // Everything here is owned and deleted by the world itself; the model's
-// bodies and constraints are only added to the dynamics world.
+// bodies and constraints are only added to the dynamics world. The world
+// must outlive the handle of its step gate.
 class PhysicsWorld {
  public:
   PhysicsWorld() = default;
@@ -42,6 +43,18 @@ class PhysicsWorld {
   // Removes the floor and deletes everything; frame rate and step become 0.
   void Destroy();
 
+  // Asked before every Bullet step, the bodies that follow their bones
+  // already at the bones' pose: false skips that step.
+  using StepGate = std::function<bool(btDiscreteDynamicsWorld& world)>;
+  class StepGateHandle;
+  // Installs `gate` for as long as the returned handle lives. A world holds
+  // one gate: while one is installed the handle returned is empty and the
+  // gate is not installed.
+  StepGateHandle InstallStepGate(StepGate gate);
+  // True when no gate is installed or the installed one lets this step of
+  // `world` (this world's dynamics world) go.
+  bool StepAllowed(btDiscreteDynamicsWorld& world) const;
+
   btDefaultCollisionConfiguration* collisionConfiguration = nullptr;
   btCollisionDispatcher* dispatcher = nullptr;
   btDbvtBroadphase* broadphase = nullptr;
@@ -52,20 +65,33 @@ class PhysicsWorld {
   btRigidBody* floorBody = nullptr;
   int32_t framePerSecond = 0;
   float fixedTimeStep = 0;
-  // Asked before every Bullet step, the bodies that follow their bones
-  // already at the bones' pose: false skips that step and sets `stopped`,
-  // after which no step runs until `stopped` is cleared.
-  std::function<bool(btDiscreteDynamicsWorld& world)> beforeStep;
-  bool stopped = false;
-  // What a run may spend on this world, handed from the run's check to the
-  // bakes, and what they have spent: solver passes and bytes of bodies,
-  // joints and pairs. Unbounded until a run sets them.
-  uint64_t workLimit = UINT64_MAX;
-  uint64_t workDone = 0;
-  uint64_t bytesLimit = UINT64_MAX;
   // Times a simulated body's state stopped being finite in a step and was
   // put back at rest where the step began (see PutBackDivergedBodies).
   uint64_t divergedBodySteps = 0;
+
+ private:
+  StepGate stepGate_;
+};
+
+// Holds a world's step gate; the gate goes when the handle does.
+class PhysicsWorld::StepGateHandle {
+ public:
+  StepGateHandle() = default;
+  ~StepGateHandle() { Release(); }
+  StepGateHandle(StepGateHandle&& other) noexcept : world_(other.world_) { other.world_ = nullptr; }
+  StepGateHandle& operator=(StepGateHandle&& other) noexcept;
+  StepGateHandle(const StepGateHandle&) = delete;
+  StepGateHandle& operator=(const StepGateHandle&) = delete;
+
+  // True when this handle holds an installed gate.
+  explicit operator bool() const { return world_ != nullptr; }
+  // Takes the gate out of its world now; the handle is empty afterwards.
+  void Release();
+
+ private:
+  friend class PhysicsWorld;
+  explicit StepGateHandle(PhysicsWorld* world) : world_(world) {}
+  PhysicsWorld* world_ = nullptr;
 };
 
 // After each Bullet step: a simulated body whose transform or velocities are

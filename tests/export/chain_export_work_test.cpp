@@ -48,7 +48,7 @@ unsigned long long ExportWork(int bones) {
     PrepareExportNames(*model, config);
     const unsigned long long before = FbxConnectionList::GetWorkCount();
     EXPECT_TRUE(CreateFbxManager());
-    EXPECT_TRUE(ExportFBX(model, motions, config));
+    EXPECT_EQ(ExportFBX(model, motions, config), ExportStatus::Written);
     DestroyFbxManager();
     work = FbxConnectionList::GetWorkCount() - before;
   }

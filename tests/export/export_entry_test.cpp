@@ -1,13 +1,25 @@
 // The export entries: the one manager with its option tree and version
-// line, and the output name.
+// line, the output name, and what an export reports.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 
+#include "core/ConfigChain.h"
 #include "core/TextConvert.h"
 #include "export/ExportFbx.h"
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxManager.h"
+#include "mmd/export/ExportNames.h"
+#include "mmd/io/PMXImporter.h"
+#include "mmd/physics/PhysicsWorld.h"
+#include "tests/fixtures/BodiesModel.h"
+#include "tests/fixtures/LoadSupport.h"
+#include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/VmdWriter.h"
+#include "tests/fixtures/XmlConfigWriter.h"
 
 namespace export_entry_test {
 
@@ -56,7 +68,65 @@ TEST(ExportEntry, ExportWithoutManagerFails) {
   auto model = std::make_shared<PMXModel>();
   AlignedArray<SharedHandle<VMDMotion>> motions;
   XMLConfig config;
-  EXPECT_FALSE(ExportFBX(model, motions, config));
+  EXPECT_EQ(ExportFBX(model, motions, config), ExportStatus::WriteFailed);
+}
+
+// A model with two bodies and a short motion exported as the driver does:
+// the file written, a file that cannot be written, and a bake stopped at its
+// physics bounds (no memory left for the bodies) with nothing written.
+TEST(ExportEntry, StatusTellsWrittenFailedAndStoppedApart) {
+  const struct {
+    const char* name;
+    const char* output;
+    uint64_t physicsBytes;
+    ExportStatus status;
+  } table[] = {
+      {"Written", "out.fbx", UINT64_MAX, ExportStatus::Written},
+      {"WriteFailed", "missing/out.fbx", UINT64_MAX, ExportStatus::WriteFailed},
+      {"StoppedAtBound", "out.fbx", 0, ExportStatus::StoppedAtBound},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    Testing::TestFolder folder;
+    const std::string output = folder.File(row.output);
+    XMLConfig config;
+    ApplyDefaultsAndForcedFlags(config);
+    config.globalSettings.debugAnimEndFrame = 3;
+    SetFileAndOutputNames(config, Utf8ToWideString(NarrowString(folder.File("m.pmx").c_str())),
+                          Utf8ToWideString(NarrowString(output.c_str())));
+    auto world = std::make_shared<PhysicsWorld>();
+    world->Create(config);
+    auto model = std::make_shared<PMXModel>();
+    auto motion = std::make_shared<VMDMotion>();
+    AlignedArray<SharedHandle<VMDMotion>> motions;
+    motions.PushBack(motion);
+    Testing::VmdDocument vmd;
+    Testing::VmdBoneKey key;
+    key.name = "g0";
+    key.frame = 3;
+    vmd.bones.push_back(key);
+    ExportStatus status = ExportStatus::Written;
+    {
+      Testing::QuietStdout quiet;
+      FileBuffer modelBytes = Testing::BufferOf(Testing::WritePmx(Testing::SpreadBodiesModel(2)));
+      FileBuffer motionBytes = Testing::BufferOf(Testing::WriteVmd(vmd));
+      ASSERT_TRUE(PMXImporter::LoadBuffer(*model, config, Utf8ToWideString(NarrowString(folder.File("m.pmx").c_str())),
+                                          modelBytes, true, world));
+      ASSERT_TRUE(motion->Parse(motionBytes));
+      ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
+      model->SetupPhysics();
+      PrepareExportNames(*model, config);
+      ASSERT_TRUE(CreateFbxManager());
+      RunBudget budget;
+      budget.bakes.PushBack(EstimateBake(*model, *motion, config));
+      budget.physics.bytesLimit = row.physicsBytes;
+      status = ExportFBX(model, motions, config, budget);
+      DestroyFbxManager();
+    }
+    EXPECT_EQ(status, row.status);
+    EXPECT_EQ(std::filesystem::exists(output), row.status == ExportStatus::Written);
+    model->Clear();
+  }
 }
 
 }  // namespace export_entry_test

@@ -199,7 +199,7 @@ class ExportAssimp : public ::testing::Test {
       model->SetupPhysics();
       PrepareExportNames(*model, config);
       ASSERT_TRUE(CreateFbxManager());
-      ASSERT_TRUE(ExportFBX(model, motions, config));
+      ASSERT_EQ(ExportFBX(model, motions, config), ExportStatus::Written);
     }
     const std::string fbx = folder.File("converted.fbx");
     ASSERT_TRUE(std::filesystem::exists(fbx));

@@ -1,6 +1,8 @@
 // The physics world: frame rate, gravity, solver settings and floor from the
-// configuration, frame steps, and tear-down.
+// configuration, frame steps, the step gate, and tear-down.
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include "tests/mmd/physics/physics_rig.h"
 
@@ -115,6 +117,49 @@ TEST(PhysicsWorld, StepFrameTakesWholeFixedSteps) {
     world.StepFrame();
     EXPECT_EQ(g_ticks, c.ticks);
   }
+}
+
+// A gate asked before each step skips the steps it refuses; the world holds
+// one gate at a time, for as long as the handle that installed it.
+TEST(PhysicsWorld, OneStepGateHeldByItsHandle) {
+  PhysicsWorld world;
+  world.Create(DefaultPhysicsConfig());  // 60 steps a second: two a frame
+  world.dynamicsWorld->setInternalTickCallback(&CountTick);
+  int asked = 0;
+  auto everyOther = [&asked](btDiscreteDynamicsWorld&) { return asked++ % 2 == 0; };
+  auto refuseAll = [](btDiscreteDynamicsWorld&) { return false; };
+  auto stepTicks = [&world] {
+    g_ticks = 0;
+    world.StepFrame();
+    world.StepFrame();
+    return g_ticks;
+  };
+  {
+    PhysicsWorld::StepGateHandle first = world.InstallStepGate(everyOther);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(stepTicks(), 2);
+    EXPECT_EQ(asked, 4);
+    // A second gate is refused and the first stays.
+    PhysicsWorld::StepGateHandle second = world.InstallStepGate(refuseAll);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(stepTicks(), 2);
+    // The gate moves with its handle.
+    PhysicsWorld::StepGateHandle moved = std::move(first);
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(moved);
+    EXPECT_FALSE(world.InstallStepGate(refuseAll));
+    EXPECT_EQ(stepTicks(), 2);
+    EXPECT_EQ(asked, 12);
+  }
+  // Its handle gone, the gate goes: every step runs and another gate can come.
+  EXPECT_EQ(stepTicks(), 4);
+  EXPECT_EQ(asked, 12);
+  PhysicsWorld::StepGateHandle last = world.InstallStepGate(refuseAll);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(stepTicks(), 0);
+  last.Release();
+  EXPECT_FALSE(last);
+  EXPECT_EQ(stepTicks(), 4);
 }
 
 TEST(PhysicsWorld, DestroyEmptiesAndCreateReplaces) {

@@ -1,0 +1,141 @@
+// The physics allowance a bake takes and hands back: a step past it stops
+// the bake with a line naming the frame the bake stood at, and the work of
+// one run's bakes adds up from one bake to the next.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/XMLConfig.h"
+#include "mmd/bake/Bake.h"
+#include "mmd/io/PMXImporter.h"
+#include "mmd/physics/PhysicsMemory.h"
+#include "mmd/physics/PhysicsWorld.h"
+#include "tests/fixtures/BodiesModel.h"
+#include "tests/fixtures/LoadSupport.h"
+#include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/VmdWriter.h"
+
+using namespace VELDRUN;
+using namespace VELDRUN::Testing;
+
+namespace bake_allowance_test {
+
+// Two bodies that follow their bones, apart until frame `gather`, where the
+// second bone jumps onto the first and the bodies make one pair.
+struct GatheringBake {
+  XMLConfig config;
+  SharedHandle<PhysicsWorld> world = std::make_shared<PhysicsWorld>();
+  SharedHandle<PMXModel> model = std::make_shared<PMXModel>();
+  SharedHandle<VMDMotion> motion = std::make_shared<VMDMotion>();
+
+  GatheringBake(uint32_t gather, int32_t begin, int32_t end) {
+    config = ShortPhysicsBakeConfig(end);
+    config.globalSettings.debugAnimBeginFrame = begin;
+    world->Create(config);
+    VmdDocument vmd;
+    VmdBoneKey key;
+    key.name = "g1";
+    for (const uint32_t frame : {0u, gather - 1}) {
+      key.frame = frame;
+      vmd.bones.push_back(key);
+    }
+    key.frame = gather;
+    key.position[1] = -2.0f;
+    vmd.bones.push_back(key);
+    // The first bone holds still to the last frame baked.
+    VmdBoneKey still;
+    still.name = "g0";
+    still.frame = static_cast<uint32_t>(end);
+    vmd.bones.push_back(still);
+    QuietStdout quiet;
+    FileBuffer modelBytes = BufferOf(WritePmx(SpreadBodiesModel(2)));
+    FileBuffer motionBytes = BufferOf(WriteVmd(vmd));
+    loaded = PMXImporter::LoadBuffer(*model, config, WideString(u"/nonexistent/m.pmx"), modelBytes, true, world) &&
+             motion->Parse(motionBytes);
+    motion->path = WideString(u"w.vmd");
+  }
+  ~GatheringBake() { model->Clear(); }
+
+  // The bake within `physics`, its console lines in `out`.
+  BakeOutcome Bake(const PhysicsAllowance& physics, std::string& out) {
+    testing::internal::CaptureStdout();
+    const BakeOutcome outcome = BakeMotion(*model, *motion, config, {}, EstimateBake(*model, *motion, config), physics);
+    out = testing::internal::GetCapturedStdout();
+    return outcome;
+  }
+
+  bool loaded = false;
+};
+
+struct StopCase {
+  const char* name;
+  uint32_t gather;
+  int32_t begin, end;  // the frames baked
+  int32_t stopFrame;   // -1: baked to the end
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class BakeStop : public ::testing::TestWithParam<StopCase> {};
+
+// Memory for the two bodies apart and none for a pair: the bake stops at the
+// first step that finds the pair, and names the frame it was baking.
+TEST_P(BakeStop, NamesTheFrameOfTheRefusedStep) {
+  const StopCase& c = GetParam();
+  GatheringBake bake(c.gather, c.begin, c.end);
+  ASSERT_TRUE(bake.loaded);
+  PhysicsAllowance physics;
+  physics.bytesLimit = PhysicsBytes(2, 0, 0);
+  std::string out;
+  const BakeOutcome outcome = bake.Bake(physics, out);
+  if (c.stopFrame < 0) {
+    EXPECT_EQ(outcome.status, BakeStatus::Baked);
+    EXPECT_EQ(out.find("[Error]"), std::string::npos) << out;
+  } else {
+    EXPECT_EQ(outcome.status, BakeStatus::StoppedAtBound);
+    const std::string line =
+        "[Error] Motion w.vmd: at frame " + std::to_string(c.stopFrame) + " its 1 pairs of bodies that touch need ";
+    EXPECT_NE(out.find(line), std::string::npos) << out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, BakeStop,
+                         ::testing::Values(StopCase{"WithinTheMotion", 6, 0, 10, 6},
+                                           StopCase{"OnTheLastFrame", 10, 0, 10, 10},
+                                           // Gathered before the first frame baked: the warm-up
+                                           // stops, at the first frame.
+                                           StopCase{"InTheWarmUp", 6, 8, 10, 8},
+                                           StopCase{"AfterTheLastFrame", 12, 0, 10, -1}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// A run's bakes share one allowance: what one bake hands back, the next
+// takes, so a limit that holds one bake stops the second.
+TEST(BakeAllowance, TheRunsWorkAddsUpAcrossBakes) {
+  GatheringBake bake(100, 0, 10);
+  ASSERT_TRUE(bake.loaded);
+  std::string out;
+  const BakeOutcome alone = bake.Bake(PhysicsAllowance(), out);
+  ASSERT_EQ(alone.status, BakeStatus::Baked);
+  const uint64_t one = alone.physics.workDone;
+  ASSERT_GT(one, 0u);
+
+  const BakeOutcome twice = bake.Bake(alone.physics, out);
+  EXPECT_EQ(twice.status, BakeStatus::Baked);
+  EXPECT_EQ(twice.physics.workDone, 2 * one);
+
+  PhysicsAllowance physics;
+  physics.workLimit = one;
+  const BakeOutcome first = bake.Bake(physics, out);
+  EXPECT_EQ(first.status, BakeStatus::Baked);
+  EXPECT_EQ(first.physics.workDone, one);
+  const BakeOutcome second = bake.Bake(first.physics, out);
+  EXPECT_EQ(second.status, BakeStatus::StoppedAtBound);
+  EXPECT_NE(out.find("[Error] Motion w.vmd: at frame 0 its 0 pairs of bodies that touch take the physics work of "
+                     "the bakes past " +
+                     std::to_string(one) + " solver passes.\n"),
+            std::string::npos)
+      << out;
+}
+
+}  // namespace bake_allowance_test
