@@ -17,23 +17,6 @@ void FlipPointZ(const float in[3], float out[3]) {
 
 Vec4 FlipQuaternionXY(const Vec4& q) { return {NegateKeepZero(q.x), NegateKeepZero(q.y), q.z, q.w}; }
 
-void ConvertTranslationLimitRange(Vec4& lower, Vec4& upper) {
-  Vec4 lo{lower.x, lower.y, NegateKeepZero(upper.z), 0.0f};
-  Vec4 up{upper.x, upper.y, NegateKeepZero(lower.z), 0.0f};
-  lower = lo;
-  upper = up;
-}
-
-void ConvertRotationLimitRange(Vec4& lower, Vec4& upper) {
-  Vec4 lo{NegateKeepZero(upper.x), NegateKeepZero(upper.y), lower.z, 0.0f};
-  Vec4 up{NegateKeepZero(lower.x), NegateKeepZero(lower.y), upper.z, 0.0f};
-  lower = lo;
-  upper = up;
-}
-
-Vec4 ConvertRigidBodyRotation(const float r[3]) { return {NegateKeepZero(r[0]), NegateKeepZero(r[1]), r[2], 0.0f}; }
-Vec4 ConvertJointRotation(const float r[3]) { return {NegateKeepZero(r[0]), NegateKeepZero(r[1]), r[2], 0.0f}; }
-
 void EulerToMatrix3(Matrix3& m, float X, float Y, float Z) {
   float cX = static_cast<float>(std::cos(static_cast<double>(X)));
   float sX = static_cast<float>(std::sin(static_cast<double>(X)));
@@ -264,9 +247,9 @@ PoseTransform BlendMatrices(const PoseTransform& a, const PoseTransform& p, floa
   z = Vec3Cross(x, y);
   PoseTransform r;
   for (int i = 0; i < 3; ++i) {
-    r.rotation.at(i, 0) = (&x.x)[i];
-    r.rotation.at(i, 1) = (&y.x)[i];
-    r.rotation.at(i, 2) = (&z.x)[i];
+    r.rotation.at(i, 0) = x[i];
+    r.rotation.at(i, 1) = y[i];
+    r.rotation.at(i, 2) = z[i];
   }
   r.origin = t;
   return r;

@@ -12,14 +12,26 @@ namespace VELDRUN {
 
 struct alignas(16) Vec4 {
   float x = 0, y = 0, z = 0, w = 0;
+
+  // Component i: 0 x, 1 y, 2 z, any other w. A switch, since the four
+  // members are not an array; with i known at compile time it folds away.
+  float& operator[](int i) {
+    switch (i) {
+      case 0: return x;
+      case 1: return y;
+      case 2: return z;
+      default: return w;
+    }
+  }
+  float operator[](int i) const { return const_cast<Vec4&>(*this)[i]; }
 };
 
 // A 3x3 rotation as three rows of four floats (the fourth of each row 0),
 // acting on column vectors.
 struct alignas(16) Matrix3 {
   Vec4 row[3];
-  float& at(int r, int c) { return (&row[r].x)[c]; }
-  float at(int r, int c) const { return (&row[r].x)[c]; }
+  float& at(int r, int c) { return row[r][c]; }
+  float at(int r, int c) const { return row[r][c]; }
 };
 
 inline Vec4 MakeVec4(float x, float y, float z, float w = 0.0f) {
@@ -96,10 +108,6 @@ inline float NegateKeepZero(float v) { return v == 0.0f ? 0.0f : -v; }
 Vec4 ConvertVectorZ(const Vec4& v);
 void FlipPointZ(const float in[3], float out[3]);
 Vec4 FlipQuaternionXY(const Vec4& q);
-void ConvertTranslationLimitRange(Vec4& lower, Vec4& upper);
-void ConvertRotationLimitRange(Vec4& lower, Vec4& upper);
-Vec4 ConvertRigidBodyRotation(const float r[3]);
-Vec4 ConvertJointRotation(const float r[3]);
 
 inline Vec4 Vec3Add(const Vec4& a, const Vec4& b) { return MakeVec4(a.x + b.x, a.y + b.y, a.z + b.z); }
 inline Vec4 Vec3Sub(const Vec4& a, const Vec4& b) { return MakeVec4(a.x - b.x, a.y - b.y, a.z - b.z); }

@@ -5,6 +5,7 @@
 #include "core/Paths.h"
 #include "core/PoseMath.h"
 #include "core/TextConvert.h"
+#include "mmd/model/RecordHandedness.h"
 #include "unity/SideFileValues.h"
 
 namespace VELDRUN {

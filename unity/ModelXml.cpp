@@ -6,6 +6,7 @@
 #include "core/PoseMath.h"
 #include "core/TextConvert.h"
 #include "mmd/export/MecanimMapping.h"
+#include "mmd/model/RecordHandedness.h"
 #include "unity/BytesFileWriter.h"
 #include "unity/ModelBytes.h"
 #include "unity/SideFileValues.h"

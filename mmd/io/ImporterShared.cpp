@@ -7,6 +7,7 @@
 #include "core/Console.h"
 #include "mmd/export/MecanimMapping.h"
 #include "mmd/io/ModelReader.h"
+#include "mmd/model/RecordHandedness.h"
 
 namespace VELDRUN {
 

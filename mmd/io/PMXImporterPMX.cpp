@@ -16,6 +16,7 @@
 #include "mmd/io/ImporterShared.h"
 #include "mmd/io/ModelReader.h"
 #include "mmd/io/PMXImporter.h"
+#include "mmd/model/RecordHandedness.h"
 #include "mmd/physics/PhysicsMemory.h"
 #include "platform/Memory.h"
 

@@ -18,9 +18,6 @@ float ColliderSmallest3(float x, float y, float z) {
   return m < z ? m : z;
 }
 
-float AxisComponent(const Vec4& v, int i) { return (&v.x)[i]; }
-void SetComponent(Vec4& v, int i, float value) { (&v.x)[i] = value; }
-
 }  // namespace
 
 AxisSampleRange AxisSamples(float length, float radius, int32_t minimumCount) {
@@ -60,13 +57,13 @@ void BuildSamplePoints(ColliderShape& c) {
       const int flat = (s.x <= s.y && s.x <= s.z) ? 0 : (s.y <= s.z ? 1 : 2);
       const int outer = flat == 0 ? 1 : 0;
       const int inner = flat == 2 ? 1 : 2;
-      const AxisSampleRange ro = AxisSamples(2.0f * AxisComponent(s, outer) * k, r, c.minimumCount);
-      const AxisSampleRange ri = AxisSamples(2.0f * AxisComponent(s, inner) * k, r, c.minimumCount);
+      const AxisSampleRange ro = AxisSamples(2.0f * s[outer] * k, r, c.minimumCount);
+      const AxisSampleRange ri = AxisSamples(2.0f * s[inner] * k, r, c.minimumCount);
       for (int32_t i = 0; i < ro.count; ++i) {
         for (int32_t j = 0; j < ri.count; ++j) {
           Vec4 p;
-          SetComponent(p, outer, ro.start + static_cast<float>(i) * ro.step);
-          SetComponent(p, inner, ri.start + static_cast<float>(j) * ri.step);
+          p[outer] = ro.start + static_cast<float>(i) * ro.step;
+          p[inner] = ri.start + static_cast<float>(j) * ri.step;
           c.localPoints.PushBack(p);
         }
       }
@@ -191,7 +188,7 @@ bool BoxPush(const Vec4& p, float r, const Vec4& e, Vec4& push) {
   if (face >= 0) {
     const float m = r + ext[face] - a[face];
     push = MakeVec4(0, 0, 0);
-    SetComponent(push, face, AxisComponent(p, face) >= 0.0f ? -m : m);
+    push[face] = p[face] >= 0.0f ? -m : m;
     return true;
   }
   // Corner (or edge) nearest to the sample.

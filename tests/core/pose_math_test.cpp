@@ -1,3 +1,5 @@
+// The pose maths: handedness of vectors and quaternions, Euler angles,
+// quaternions and the scalar helpers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,32 +28,33 @@ TEST(Handedness, Conversions) {
   EXPECT_FALSE(std::signbit(v.z));
   EXPECT_EQ(v.w, 0);
   EXPECT_EQ(ConvertVectorZ({1, 2, 3, 4}).z, -3);
-  Vec4 lo{-0.5f, -0.1f, -0.2f, 0}, up{0.5f, 0.3f, 0.2f, 0};
-  ConvertRotationLimitRange(lo, up);
-  EXPECT_EQ(lo.x, -0.5f);
-  EXPECT_EQ(lo.y, -0.3f);
-  EXPECT_EQ(lo.z, -0.2f);
-  EXPECT_EQ(up.x, 0.5f);
-  EXPECT_EQ(up.y, 0.1f);
-  EXPECT_EQ(up.z, 0.2f);
-  Vec4 tlo{-1, -2, -3, 0}, tup{1, 2, 4, 0};
-  ConvertTranslationLimitRange(tlo, tup);
-  EXPECT_EQ(tlo.z, -4);
-  EXPECT_EQ(tup.z, 3);
   Vec4 q = FlipQuaternionXY({0, 0.5f, 0.5f, 0.7f});
   EXPECT_FALSE(std::signbit(q.x));
   EXPECT_EQ(q.y, -0.5f);
-  float r[3] = {0.1f, 0, 0.3f};
-  Vec4 body = ConvertRigidBodyRotation(r);
-  EXPECT_EQ(body.x, -0.1f);
-  EXPECT_FALSE(std::signbit(body.y));
-  EXPECT_EQ(body.z, 0.3f);
   float p[3] = {1, 2, 0}, out[3];
   FlipPointZ(p, out);
   EXPECT_FALSE(std::signbit(out[2]));
 }
 
-TEST(RotationMath, WrapAngle) {
+// A vector's components by index, read and written, as the matrix element
+// access uses them; an index past z names w.
+TEST(PoseMath, ComponentsByIndex) {
+  Vec4 v = MakeVec4(1, 2, 3, 4);
+  const Vec4& read = v;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(read[i], static_cast<float>(i + 1)) << i;
+  v[2] = 7;
+  v[3] = 8;
+  EXPECT_EQ(v.z, 7);
+  EXPECT_EQ(v.w, 8);
+  Matrix3 m;
+  m.at(1, 2) = 5;
+  m.at(2, 0) = 6;
+  EXPECT_EQ(m.row[1].z, 5);
+  EXPECT_EQ(m.row[2].x, 6);
+  EXPECT_EQ(m.at(1, 2), 5);
+}
+
+TEST(PoseMath, WrapAngle) {
   EXPECT_NEAR(WrapAngle(7.0f), 0.7168145f, 1e-6f);
   EXPECT_EQ(WrapAngle(-3.1415927f), -3.1415927f);
   EXPECT_NEAR(WrapAngle(-7.0f), -0.7168145f, 1e-6f);
@@ -63,7 +66,7 @@ TEST(RotationMath, WrapAngle) {
   EXPECT_TRUE(std::isinf(WrapAngle(std::numeric_limits<float>::infinity())));
 }
 
-TEST(RotationMath, MatrixAndBack) {
+TEST(PoseMath, MatrixAndBack) {
   Matrix3 m;
   EulerToMatrix3(m, 0.1f, 0.2f, 0.3f);
   Vec4 e = MatrixToEulerXYZ(m);
@@ -79,7 +82,7 @@ TEST(RotationMath, MatrixAndBack) {
 
 // Euler -> matrix -> Euler over a grid including the +-90 degree pitch where
 // X and Z are no longer unique: the matrices must match.
-TEST(RotationMath, EulerRoundTripGrid) {
+TEST(PoseMath, EulerRoundTripGrid) {
   const float kDeg = 3.14159265f / 180.0f;
   const float angles[] = {-180, -135, -90, -45, -10, 0, 10, 45, 90, 135, 179};
   const float pitches[] = {-90, -89, -60, -30, 0, 30, 60, 89, 90};
