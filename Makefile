@@ -10,20 +10,25 @@ GEN        := -G Ninja
 # Warnings are errors in these builds (WERROR=OFF to look past them).
 WERROR     ?= ON
 
-.PHONY: all deps build run test test-asan test-tsan update-output-hashes bench fuzz fuzz-run fuzz-keep clean
+.PHONY: all deps configure build run test test-asan test-tsan update-output-hashes bench fuzz fuzz-run fuzz-keep clean
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
 
-# The converter and the test programs; `make bench` adds the benchmarks, which
-# no test runs.
-build: deps
-	@cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release -DVELDRUN_BENCH=OFF -DVELDRUN_WERROR=$(WERROR) >/dev/null
+# The converter ($(BUILD)/veldrun) and the test programs; `make bench` adds
+# the benchmarks, which no test runs. The converter holds nothing of what only
+# the tests use (the test programs link their own copies of those files).
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+configure: deps
+	@cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release -DVELDRUN_BENCH=OFF -DVELDRUN_WERROR=$(WERROR) >/dev/null
+
+# The converter alone, then the bundled sample through it.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target veldrun
 	@bash scripts/run-sample.sh $(BUILD)/veldrun
 
 test: build

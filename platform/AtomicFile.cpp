@@ -66,15 +66,9 @@ AtomicFile::~AtomicFile() {
   CloseFolder();
 }
 
-bool AtomicFile::SetCreatedHookForTesting(CreatedHook hook) {
 #ifdef VELDRUN_TEST_SEAMS
-  gCreatedHook.store(hook);
-  return true;
-#else
-  (void)hook;
-  return false;
+void AtomicFile::SetCreatedHookForTesting(CreatedHook hook) { gCreatedHook.store(hook); }
 #endif
-}
 
 void AtomicFile::Fail(int cause) {
   if (error_ == 0) error_ = cause != 0 ? cause : EIO;

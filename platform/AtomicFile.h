@@ -50,10 +50,11 @@ class AtomicFile {
   static std::string TemporaryTemplate(const std::string& fileName, size_t nameMax);
 
   // Test hook, run between the creation of the temporary file and its first
-  // write, with the temporary's path. Only builds with the tests run it
-  // (VELDRUN_TEST_SEAMS); elsewhere this returns false and nothing runs.
+  // write, with the temporary's path (nullptr: none). Defined only in the
+  // test programs, which link a copy of this file compiled with
+  // VELDRUN_TEST_SEAMS; the library runs no hook.
   using CreatedHook = void (*)(const char* temporaryPath);
-  static bool SetCreatedHookForTesting(CreatedHook hook);
+  static void SetCreatedHookForTesting(CreatedHook hook);
 
  private:
   void Fail(int cause);

@@ -1,4 +1,5 @@
-// The step counters of the work tests.
+// The step counters of the work tests; only their copy in the test programs
+// holds anything.
 #include "fbx/base/FbxWorkCount.h"
 
 #ifdef VELDRUN_TEST_SEAMS
@@ -6,8 +7,4 @@ __thread unsigned long long gFbxWorkCounts[static_cast<int>(FbxWork::eKinds)]
     __attribute__((tls_model("initial-exec")));
 
 unsigned long long FbxWorkCount(FbxWork kind) { return gFbxWorkCounts[static_cast<int>(kind)]; }
-bool FbxCountsWork() { return true; }
-#else
-unsigned long long FbxWorkCount(FbxWork) { return 0; }
-bool FbxCountsWork() { return false; }
 #endif

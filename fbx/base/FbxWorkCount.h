@@ -1,8 +1,10 @@
 #pragma once
 // Step counters for the tests that check how work grows with the input.
-// Only builds with the tests count (VELDRUN_TEST_SEAMS, defined for every
-// library then): elsewhere a count compiles to nothing and every counter
-// reads 0, so the product's release build carries none of it.
+// Only the test programs count: they link copies of the counting files
+// compiled with VELDRUN_TEST_SEAMS (see veldrun_seams in cmake/Veldrun.cmake,
+// which finds those files by their calls of FbxCountWork). In the libraries
+// a count compiles to nothing, so the converter carries none of it. Code in
+// headers must not count: the test programs hold both forms of the files.
 
 enum class FbxWork {
     eIndexedList,  // the indexed lists and the connection walks: entries walked or moved, slots probed
@@ -23,7 +25,5 @@ inline void FbxCountWork(FbxWork kind, unsigned long long steps)
 inline void FbxCountWork(FbxWork, unsigned long long) {}
 #endif
 
-// This thread's steps of that kind so far; 0 in a build that does not count.
+// This thread's steps of that kind so far. Defined only in the test programs.
 unsigned long long FbxWorkCount(FbxWork kind);
-// Whether this build counts.
-bool FbxCountsWork();

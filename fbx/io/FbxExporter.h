@@ -45,17 +45,19 @@ public:
     // Drops the writer and any finished thread, clears the status and the
     // render resolution and forgets the stream; the option tree stays.
     void Clear();
+    // Makes the temporary FBX 5 writer of the two operations below. This
+    // program has no such writer: without a factory they fail as if it could
+    // not be made.
+    using Fbx5WriterFactory = FbxWriter* (*)(FbxManager& manager, FbxObject* exporter, FbxStatus& status);
     // Writes a document (a scene embedded by another writer) to a stream
-    // through a temporary writer of the FBX 5 format. No such writer is
-    // registered by this program (the factory below stays empty), so this
-    // fails with "File not created"; a writer that fails to write gives
-    // "Out of disk space", and a missing stream "File not created".
-    bool ExportSubDocumentToStream(FbxDocument* document, FbxStream* stream, void* streamData = nullptr);
+    // through a temporary writer of the FBX 5 format. No writer, or no stream,
+    // gives "File not created"; a writer that fails to write gives "Out of
+    // disk space".
+    bool ExportSubDocumentToStream(FbxDocument* document, FbxStream* stream, void* streamData = nullptr,
+                                   Fbx5WriterFactory factory = nullptr);
     // Makes the temporary FBX 5 writer and drops it: true when it could be
     // made and keep is set, else "File not created" and false.
-    bool ProbeFbx5Writer(bool keep);
-    using Fbx5WriterFactory = FbxWriter* (*)(FbxManager& manager, FbxObject* exporter, FbxStatus& status);
-    static Fbx5WriterFactory sFbx5WriterFactory;
+    bool ProbeFbx5Writer(bool keep, Fbx5WriterFactory factory = nullptr);
 
 protected:
     FbxExporter(FbxManager* manager, const char* name);

@@ -6,8 +6,6 @@
 #include "fbx/io/FbxFieldIO.h"
 #include "fbx/object/FbxManager.h"
 
-FbxExporter::Fbx5WriterFactory FbxExporter::sFbx5WriterFactory = nullptr;
-
 void FbxExporter::Clear()
 {
     Reset();
@@ -17,11 +15,11 @@ void FbxExporter::Clear()
     mStreamData = nullptr;
 }
 
-bool FbxExporter::ExportSubDocumentToStream(FbxDocument* document, FbxStream* stream, void* streamData)
+bool FbxExporter::ExportSubDocumentToStream(FbxDocument* document, FbxStream* stream, void* streamData,
+                                            Fbx5WriterFactory factory)
 {
     FbxManager* manager = GetFbxManager();
-    FbxWriter* writer = stream && manager && sFbx5WriterFactory ? sFbx5WriterFactory(*manager, this, mStatus)
-                                                                 : nullptr;
+    FbxWriter* writer = stream && manager && factory ? factory(*manager, this, mStatus) : nullptr;
     if (!writer) {
         mStatus.SetCode(FbxStatusUnknownError, "File not created");
         return false;
@@ -33,10 +31,10 @@ bool FbxExporter::ExportSubDocumentToStream(FbxDocument* document, FbxStream* st
     return written;
 }
 
-bool FbxExporter::ProbeFbx5Writer(bool keep)
+bool FbxExporter::ProbeFbx5Writer(bool keep, Fbx5WriterFactory factory)
 {
     FbxManager* manager = GetFbxManager();
-    FbxWriter* writer = manager && sFbx5WriterFactory ? sFbx5WriterFactory(*manager, this, mStatus) : nullptr;
+    FbxWriter* writer = manager && factory ? factory(*manager, this, mStatus) : nullptr;
     const bool made = writer != nullptr;
     delete writer;
     if (made && keep) return true;

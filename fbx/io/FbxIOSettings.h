@@ -112,6 +112,6 @@ FbxString* FbxNewString(const char* text);
 void FbxDeleteString(FbxString* text);
 
 // Attribute names the preset reader compared in this thread so far: a
-// measure of its work, for tests of how it grows with the file (0 in a
-// build that does not count, see FbxWorkCount.h).
+// measure of its work, for tests of how it grows with the file. Defined
+// only in the test programs (see fbx/base/FbxWorkCount.h).
 unsigned long long FbxPresetReadWork();

@@ -47,6 +47,4 @@ public:
     }
 
     static unsigned long long GetWorkCount() { return FbxIndexedListWork(); }
-    static bool CountsWork() { return FbxIndexedListCountsWork(); }
-    static void CountWork(unsigned long long steps) { FbxIndexedListCountWork(steps); }
 };

@@ -101,10 +101,9 @@ struct FbxIndexedList<Entry>::Index
     }
 };
 
+#ifdef VELDRUN_TEST_SEAMS
 unsigned long long FbxIndexedListWork() { return FbxWorkCount(FbxWork::eIndexedList); }
-bool FbxIndexedListCountsWork() { return FbxCountsWork(); }
-
-void FbxIndexedListCountWork(unsigned long long steps) { FbxCountWork(FbxWork::eIndexedList, steps); }
+#endif
 
 template <typename Entry>
 void FbxIndexedList<Entry>::MarkEmpty(int place, int delta)

@@ -77,8 +77,6 @@ private:
 
 // Steps the indexed lists of this thread have taken: entries walked or
 // moved, index slots probed. Tests compare it between inputs of different
-// sizes to see how the work grows. Only builds with the tests count
-// (VELDRUN_TEST_SEAMS); elsewhere the count stays 0 and costs nothing.
+// sizes to see how the work grows. Defined only in the test programs (see
+// fbx/base/FbxWorkCount.h); elsewhere nothing counts.
 unsigned long long FbxIndexedListWork();
-void FbxIndexedListCountWork(unsigned long long steps);
-bool FbxIndexedListCountsWork();

@@ -62,7 +62,6 @@ unsigned long long ExportWork(int bones) {
 }
 
 TEST(ChainExportWork, GrowsInProportionToTheBones) {
-  if (!FbxConnectionList::CountsWork()) GTEST_SKIP() << "built without VELDRUN_TEST_SEAMS";
   const unsigned long long small = ExportWork(800);
   const unsigned long long large = ExportWork(3200);
   // Four times the bones: linear work is four times as much (with room for

@@ -188,8 +188,7 @@ TEST_F(SaveSceneTest, TemporarySwappedForALinkIsNeverWrittenThrough) {
   ASSERT_EQ(chmod(gVictim.c_str(), 0600), 0);
   const std::string target = folder / "out.fbx";
   gSwaps = 0;
-  if (!Platform::AtomicFile::SetCreatedHookForTesting(&SwapFirstTemporary))
-    GTEST_SKIP() << "built without VELDRUN_TEST_SEAMS";
+  Platform::AtomicFile::SetCreatedHookForTesting(&SwapFirstTemporary);
   const bool ok = Save(target);
   Platform::AtomicFile::SetCreatedHookForTesting(nullptr);
 

@@ -436,6 +436,22 @@ std::vector<std::string> FindMisplacedDefinitions(const fs::path& root, const Sy
   return found;
 }
 
+// The names a file (archive, object or program) defines, local ones too.
+std::set<std::string> DefinedNames(const std::string& path) {
+  const std::string command = "nm -P --defined-only '" + path + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string text;
+  if (pipe) {
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
+    if (pclose(pipe) != 0) text.clear();
+  }
+  LibrarySymbols symbols = ParseNmOutput(text);
+  symbols.strong.insert(symbols.weak.begin(), symbols.weak.end());
+  return symbols.strong;
+}
+
 // Runs nm over each library of the list "<folder> <path>" a line.
 SymbolTables ReadLibraries(const std::string& list_file, std::vector<std::string>& errors) {
   SymbolTables tables;
@@ -527,6 +543,43 @@ TEST(Links, EveryLibraryLinksOnlyTheLayersBelowIt) {
   }
   const auto found = FindUpwardLinks(tables);
   EXPECT_TRUE(found.empty()) << "references into a library above (user: symbol -> definer):\n" << Lines(found);
+}
+
+// What only the tests use (step counters, hooks and their accessors) is
+// what the seamed copies of a library's files define and the library does
+// not; the converter holds none of it.
+TEST(Links, TheConverterHoldsNoTestSeam) {
+  const char* converter = std::getenv("VELDRUN_EXE");
+  ASSERT_NE(converter, nullptr) << "VELDRUN_EXE names the converter";
+  std::map<std::string, std::set<std::string>> libraries;
+  std::set<std::string> seams;
+  std::ifstream objects(VELDRUN_SEAM_OBJECTS);
+  std::string library, object;
+  while (objects >> library >> object) {
+    if (!libraries.count(library)) libraries[library] = DefinedNames(library);
+    const std::set<std::string>& product = libraries[library];
+    ASSERT_FALSE(product.empty()) << "nm read nothing from " << library;
+    for (const std::string& name : DefinedNames(object)) {
+      // Compiler-made local names (clones, static initialisers) differ
+      // between the two compilations of a file without being seams.
+      if (name.find('.') != std::string::npos || name.rfind("_GLOBAL__", 0) == 0) continue;
+      if (!product.count(name)) seams.insert(name);
+    }
+  }
+  std::vector<std::string> seam_names;
+  for (const auto& name : seams) seam_names.push_back(Demangle(name));
+  for (const char* known : {"gFbxWorkCounts", "FbxWorkCount(FbxWork)", "gCreatedHook", "SetCreatedHookForTesting"}) {
+    EXPECT_TRUE(std::any_of(seam_names.begin(), seam_names.end(),
+                            [&](const std::string& name) { return name.find(known) != std::string::npos; }))
+        << known << " is not among the seams:\n" << Lines(seam_names);
+  }
+  const std::set<std::string> held = DefinedNames(converter);
+  ASSERT_FALSE(held.empty()) << "nm read nothing from " << converter;
+  std::vector<std::string> found;
+  for (const auto& name : seams) {
+    if (held.count(name)) found.push_back(Demangle(name));
+  }
+  EXPECT_TRUE(found.empty()) << converter << " holds what only the tests use:\n" << Lines(found);
 }
 
 TEST(Links, MarkedDeclarationsAreDefinedInTheLibraryTheyName) {

@@ -72,7 +72,7 @@ TEST_F(AtomicOutput, TemporarySwappedForALinkDoesNotRedirectTheWrite) {
   ASSERT_EQ(chmod(gSwapVictim.c_str(), 0600), 0);
   const std::string target = dir + "/out.bytes";
   PutAll(target, "old");
-  if (!AtomicFile::SetCreatedHookForTesting(&SwapTemporaryForLink)) GTEST_SKIP() << "built without VELDRUN_TEST_SEAMS";
+  AtomicFile::SetCreatedHookForTesting(&SwapTemporaryForLink);
 
   AtomicFile file;
   ASSERT_TRUE(file.OpenNative(target));
@@ -177,7 +177,6 @@ void RaiseInHook(const char*) { ::raise(gSignalInHook); }
 // A terminating signal between creation and commit removes every listed
 // temporary (files and folders) before the process ends by that signal.
 TEST_F(AtomicOutput, TerminatingSignalRemovesTheTemporaries) {
-  if (!AtomicFile::SetCreatedHookForTesting(nullptr)) GTEST_SKIP() << "built without VELDRUN_TEST_SEAMS";
   for (int number : {SIGTERM, SIGINT, SIGHUP}) {
     const std::string target = dir + "/out.fbx";
     PutAll(target, "old");

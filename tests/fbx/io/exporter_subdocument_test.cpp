@@ -50,7 +50,6 @@ protected:
     }
     void TearDown() override
     {
-        FbxExporter::sFbx5WriterFactory = nullptr;
         EXPECT_EQ(gWritersAlive, 0);
         FbxIOManagerTest::TearDown();
     }
@@ -103,9 +102,10 @@ TEST_F(ExporterSubDocumentTest, SubDocumentExportGoesThroughATemporaryFbx5Writer
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         exporter->Clear();
-        FbxExporter::sFbx5WriterFactory = c.factory ? &MakeStandIn : nullptr;
         gWriteSucceeds = c.writes;
-        EXPECT_EQ(exporter->ExportSubDocumentToStream(scene, c.stream ? &stream : nullptr), c.result);
+        EXPECT_EQ(exporter->ExportSubDocumentToStream(scene, c.stream ? &stream : nullptr, nullptr,
+                                                      c.factory ? &MakeStandIn : nullptr),
+                  c.result);
         EXPECT_EQ(Message(), c.message);
         EXPECT_EQ(gWritersAlive, 0);
     }
@@ -115,11 +115,10 @@ TEST_F(ExporterSubDocumentTest, TheFbx5WriterProbeDropsWhatItMade)
 {
     EXPECT_FALSE(exporter->ProbeFbx5Writer(true));
     EXPECT_EQ(Message(), "File not created");
-    FbxExporter::sFbx5WriterFactory = &MakeStandIn;
     exporter->Clear();
-    EXPECT_TRUE(exporter->ProbeFbx5Writer(true));
+    EXPECT_TRUE(exporter->ProbeFbx5Writer(true, &MakeStandIn));
     EXPECT_EQ(exporter->GetStatus().GetCode(), 0);
-    EXPECT_FALSE(exporter->ProbeFbx5Writer(false));
+    EXPECT_FALSE(exporter->ProbeFbx5Writer(false, &MakeStandIn));
     EXPECT_EQ(Message(), "File not created");
     EXPECT_EQ(gWritersAlive, 0);
 }

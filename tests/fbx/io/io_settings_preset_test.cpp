@@ -183,9 +183,7 @@ TEST_F(PresetTest, ManyAttributesOfOneElementAreReadInLinearWork)
     ASSERT_EQ(read(2000, "", small), "");
     EXPECT_FALSE(tree->GetBoolOption(kBool, true));
     ASSERT_EQ(read(8000, "", large), "");
-    if (FbxCountsWork()) {
-        EXPECT_LT(large, small * 6) << "work at n " << small << ", at 4n " << large;
-    }
+    EXPECT_LT(large, small * 6) << "work at n " << small << ", at 4n " << large;
 
     const struct
     {

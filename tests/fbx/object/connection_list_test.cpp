@@ -164,7 +164,6 @@ unsigned long long StarWork(int peers, char order)
 
 TEST(ConnectionListWork, GrowsInProportionToThePeersInEveryOrder)
 {
-    if (!FbxConnectionList::CountsWork()) GTEST_SKIP() << "built without VELDRUN_TEST_SEAMS";
     for (char order : {'f', 'l', 'h', 'd'}) {
         SCOPED_TRACE(order);
         const unsigned long long small = StarWork(20000, order);

@@ -53,7 +53,6 @@ unsigned long long ChainWork(int bones)
 
 TEST(NodeChainWork, GrowsInProportionToTheBones)
 {
-    if (!FbxConnectionList::CountsWork()) GTEST_SKIP() << "built without VELDRUN_TEST_SEAMS";
     const unsigned long long small = ChainWork(1000);
     const unsigned long long large = ChainWork(4000);
     // Four times the bones: linear work is four times as much (with room for

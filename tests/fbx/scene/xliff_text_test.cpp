@@ -40,7 +40,6 @@ TEST(XliffText, EntitiesAndReferencesDecodeAndLoneAmpersandsStay)
 
 TEST(XliffText, AmpersandsWithoutSemicolonCostLinearWork)
 {
-    if (!FbxCountsWork()) GTEST_SKIP() << "built without VELDRUN_TEST_SEAMS";
     auto work = [](size_t ampersands) {
         const std::string run(ampersands, '&');
         const unsigned long long before = FbxXliffReadWork();
