@@ -1,5 +1,6 @@
 #include "fbx/object/FbxObject.h"
 
+#include "fbx/base/FbxDepthFirstWalk.h"
 #include "fbx/base/FbxStringList.h"
 #include "fbx/object/FbxKnownClasses.h"
 #include "fbx/object/FbxManager.h"
@@ -14,6 +15,9 @@ namespace {
 // Files write the root node as 0, so no object takes that id.
 uint64_t gNextUniqueId = 1;
 bool gNoRecursiveDestroy = false;
+// The source whose Destruct the destroying walk is running: its base part
+// returns at once and the walk finishes it (see Destruct).
+thread_local FbxObject* tDestructLeftToWalk = nullptr;
 
 // The document classes live in a higher layer and derive from FbxObject
 // alone, so the object is the start of their storage (the scene layer's
@@ -151,30 +155,68 @@ void FbxObject::Destroy(bool recursive)
 
 void FbxObject::Destruct(bool recursive)
 {
-    if (!gNoRecursiveDestroy) {
-        for (int i = 0; i < mRootProperty.GetSrcObjectCount();) {
-            FbxObject* source = mRootProperty.GetSrcObject(i);
-            if (source && FbxManager::ShouldDestroyWithOwner(this, source, recursive))
-                source->Destroy(recursive);
-            else
-                ++i;
-        }
-        mRootProperty.DisconnectAllSrc();
-        mRootProperty.DisconnectAllDst();
+    // Sources that die with their owner may hold sources of their own to any
+    // depth, so one walk with its own stack destroys them all: it runs each
+    // source's Destruct for the parts its class adds, and the base part,
+    // which every override reaches last, leaves the rest to the walk.
+    if (tDestructLeftToWalk == this) {
+        tDestructLeftToWalk = nullptr;
+        return;
     }
-    FbxMemFree(mUserData);
-    mUserData = nullptr;
-    mUserDataCount = 0;
-    FbxPropertyHandle root = mRootProperty.GetHandle();
-    if (root.GetPage()) root.Destroy();
-    mRootProperty = FbxProperty();
-
-    FbxClassId classId = GetClassId();
-    if (classId.IsValid() && classId.DecrementInstanceRef() == 0) {
-        FbxPropertyHandle* classRoot = classId.GetRootProperty();
-        if (!classRoot->IsEmpty()) classRoot->Destroy();
-        *classRoot = FbxPropertyHandle();
-    }
+    struct Cursor
+    {
+        int next;
+        bool withSources;
+    };
+    FbxWalkDepthFirst(
+        this, FbxWalkGuard::eNone,
+        [](FbxObject*) { return Cursor{0, !gNoRecursiveDestroy}; },
+        [recursive](FbxObject* owner, Cursor& cursor, FbxObject*& inner) {
+            if (!cursor.withSources) return FbxWalkStep::eDone;
+            if (cursor.next >= owner->mRootProperty.GetSrcObjectCount()) {
+                owner->mRootProperty.DisconnectAllSrc();
+                owner->mRootProperty.DisconnectAllDst();
+                return FbxWalkStep::eDone;
+            }
+            FbxObject* source = owner->mRootProperty.GetSrcObject(cursor.next);
+            if (!source || !FbxManager::ShouldDestroyWithOwner(owner, source, recursive)) {
+                ++cursor.next;
+                return FbxWalkStep::eNext;
+            }
+            // The source leaves the list, so the same index is read again.
+            if (source->mManager) source->mManager->UnregisterObject(source);
+            FbxObject* const outer = tDestructLeftToWalk;
+            tDestructLeftToWalk = source;
+            source->Destruct(recursive);
+            const bool leftToWalk = tDestructLeftToWalk == nullptr;
+            tDestructLeftToWalk = outer;
+            if (leftToWalk) {
+                inner = source;
+            } else {
+                source->~FbxObject();
+                FbxMemFree(source);
+            }
+            return FbxWalkStep::eNext;
+        },
+        [this](FbxObject* done) {
+            FbxMemFree(done->mUserData);
+            done->mUserData = nullptr;
+            done->mUserDataCount = 0;
+            FbxPropertyHandle root = done->mRootProperty.GetHandle();
+            if (root.GetPage()) root.Destroy();
+            done->mRootProperty = FbxProperty();
+            FbxClassId classId = done->GetClassId();
+            if (classId.IsValid() && classId.DecrementInstanceRef() == 0) {
+                FbxPropertyHandle* classRoot = classId.GetRootProperty();
+                if (!classRoot->IsEmpty()) classRoot->Destroy();
+                *classRoot = FbxPropertyHandle();
+            }
+            if (done != this) {
+                done->~FbxObject();
+                FbxMemFree(done);
+            }
+            return true;
+        });
 }
 
 // ---------------------------------------------------------------- virtuals
@@ -454,8 +496,10 @@ FbxDocument* FbxObject::GetRootDocument() const
 {
     FbxDocument* document = GetDocument();
     if (!document) return AsDocument(const_cast<FbxObject*>(this));
-    FbxObject* object = FromDocument(document);
-    return object->GetDocument() ? object->GetRootDocument() : document;
+    // No document lies inside itself (documents refuse such a connection),
+    // so the climb ends.
+    while (FbxDocument* outer = FromDocument(document)->GetDocument()) document = outer;
+    return document;
 }
 
 FbxScene* FbxObject::GetScene() const { return GetDstScene(0); }

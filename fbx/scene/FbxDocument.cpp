@@ -2,12 +2,14 @@
 
 #include "fbx/anim/FbxAnimLayer.h"
 #include "fbx/anim/FbxAnimStack.h"
+#include "fbx/base/FbxDepthFirstWalk.h"
 #include "fbx/base/FbxMemory.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxTakeInfo.h"
 
 #include <new>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -55,6 +57,36 @@ void WalkNested(const FbxDocument* top, OnSource onSource, OnDone onDone)
         const FbxDocument* inner = FbxCast<FbxDocument>(source);
         if (inner && entered.insert(inner).second) stack.push_back({inner, 0});
     }
+}
+
+// Whether the document lies inside the outer one, through any chain of
+// memberships. The walk goes down from the outer document: its cost is what
+// that document holds, and a new document, the usual case, holds nothing.
+bool LiesInside(const FbxDocument* document, const FbxDocument* outer)
+{
+    const FbxCriteria documents = FbxCriteria::ObjectType(FbxDocument::ClassId);
+    if (outer->RootProperty().GetSrcObjectCount(documents) == 0) return false;
+    bool found = false;
+    FbxWalkDepthFirst(
+        outer, FbxWalkGuard::eOnce, [](const FbxDocument*) { return 0; },
+        [&](const FbxDocument* at, int& next, const FbxDocument*& inner) {
+            if (next >= at->RootProperty().GetSrcObjectCount(documents)) return FbxWalkStep::eDone;
+            inner = FbxCast<FbxDocument>(at->RootProperty().GetSrcObject(documents, next++));
+            found = inner == document;
+            return found ? FbxWalkStep::eStop : FbxWalkStep::eNext;
+        },
+        [](const FbxDocument*) { return true; });
+    return found;
+}
+
+// The document and the documents it lies in, up to the outermost. Nesting
+// may run deeper than the call stack holds; no document lies inside itself
+// (ConnectNotify refuses that), so the climb ends.
+std::vector<FbxDocument*> DocumentsUp(const FbxDocument* document)
+{
+    std::vector<FbxDocument*> chain;
+    for (; document; document = document->GetDocument()) chain.push_back(const_cast<FbxDocument*>(document));
+    return chain;
 }
 
 }  // namespace
@@ -155,10 +187,24 @@ FbxObject& FbxDocument::Copy(const FbxObject& other)
 
 void FbxDocument::Compact()
 {
-    for (int i = 0; i < RootProperty().GetSrcObjectCount(); ++i)
-        if (FbxObject* source = RootProperty().GetSrcObject(i)) source->Compact();
-    if (mTakeInfos.GetCount() > 0) mTakeInfos.Resize(mTakeInfos.GetCount());
-    FbxCollection::Compact();
+    // Each source in order; a document among them (no document class adds
+    // to this) is compacted by the walk where it stands, once its own
+    // sources are, as the walk keeps its own stack for deep nests.
+    FbxWalkDepthFirst(
+        this, FbxWalkGuard::eOnce, [](FbxDocument*) { return 0; },
+        [](FbxDocument* document, int& next, FbxDocument*& inner) {
+            if (next >= document->RootProperty().GetSrcObjectCount()) return FbxWalkStep::eDone;
+            FbxObject* source = document->RootProperty().GetSrcObject(next++);
+            inner = FbxCast<FbxDocument>(source);
+            if (source && !inner) source->Compact();
+            return FbxWalkStep::eNext;
+        },
+        [](FbxDocument* document) {
+            FbxArray<FbxTakeInfo*>& takes = document->mTakeInfos;
+            if (takes.GetCount() > 0) takes.Resize(takes.GetCount());
+            document->FbxCollection::Compact();
+            return true;
+        });
 }
 
 void FbxDocument::SetDocument(FbxDocument* document)
@@ -171,10 +217,16 @@ void FbxDocument::SetDocument(FbxDocument* document)
 
 bool FbxDocument::ConnectNotify(const FbxConnectEvent& event)
 {
-    if (event.mDirection == FbxConnectEvent::eAskedOfDestination &&
-        event.mKind == FbxConnectEvent::eConnectRequest && *event.mDestination == RootProperty() &&
-        event.mSource->IsConnectedDstObject(this))
-        return false;
+    if (event.mKind == FbxConnectEvent::eConnectRequest && *event.mDestination == RootProperty()) {
+        if (event.mDirection == FbxConnectEvent::eAskedOfDestination && event.mSource->IsConnectedDstObject(this))
+            return false;
+        // A document put inside one it holds would lie inside itself: the
+        // walks up and down the nest would never end. (A link of a document
+        // to itself fails on its own.)
+        const FbxDocument* source = event.mSource->IsRoot() ? FbxCast<FbxDocument>(event.mSource->GetOwnerObject())
+                                                            : nullptr;
+        if (source && source != this && LiesInside(this, source)) return false;
+    }
     return FbxCollection::ConnectNotify(event);
 }
 
@@ -346,22 +398,22 @@ int FbxDocument::GetObjectsReferencingDocument(const FbxDocument* document, FbxA
 
 void FbxDocument::GetDocumentPathToRoot(FbxArray<FbxDocument*>& path, bool clearFirst) const
 {
-    if (clearFirst) path.Clear();
-    const FbxDocument* document = this;
-    // A document cannot appear twice on its own way up.
-    FbxArray<const FbxDocument*> seen;
-    while (document && seen.Find(document) == -1) {
-        seen.Add(document);
-        path.InsertAt(0, const_cast<FbxDocument*>(document));
-        document = document->GetDocument();
-    }
+    // Laid out from the outermost down, in front of what the array held.
+    const std::vector<FbxDocument*> chain = DocumentsUp(this);
+    FbxArray<FbxDocument*> laid;
+    for (auto at = chain.rbegin(); at != chain.rend(); ++at) laid.Add(*at);
+    if (!clearFirst)
+        for (FbxDocument* held : path) laid.Add(held);
+    path = std::move(laid);
 }
 
 FbxString FbxDocument::GetPathName() const
 {
-    FbxString path;
-    if (const FbxDocument* parent = GetDocument()) path = parent->GetPathName();
-    if (!path.IsEmpty()) path += "::";
-    path += GetNameWithoutNameSpace();
-    return path;
+    const std::vector<FbxDocument*> chain = DocumentsUp(this);
+    std::string path;
+    for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+        if (!path.empty()) path += "::";
+        path += (*at)->GetNameWithoutNameSpace().Buffer();
+    }
+    return FbxString(path.c_str());
 }

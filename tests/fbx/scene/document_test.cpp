@@ -330,6 +330,107 @@ TEST_F(DocumentTest, ReferenceAnswersReachTheBottomOfADeepNest)
     }
 }
 
+// A nest deeper than a small stack holds one frame per document: each call
+// runs on such a stack and reaches the bottom (destroying it comes last).
+TEST_F(DocumentTest, ADeepNestIsNamedCompactedAndDestroyedOnASmallStack)
+{
+    constexpr size_t stackBytes = 128 * 1024;
+    constexpr int depth = 4000;
+    FbxDocument* top = FbxDocument::Create(manager, "Top");
+    FbxDocument* bottom = top;
+    for (int i = 0; i < depth; ++i) bottom = FbxDocument::Create(bottom, "In");
+    FbxNode* node = FbxNode::Create(bottom, "Node");
+    const int documentsBefore = manager->GetDocumentCount();
+    std::string path = "Top";
+    for (int i = 0; i < depth; ++i) path += "::In";
+
+    struct Case
+    {
+        const char* name;
+        std::function<std::string()> answer;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"path name", [&] { return std::string(bottom->GetPathName().Buffer()); }, path},
+        {"path to the root",
+         [&] {
+             FbxArray<FbxDocument*> documents;
+             bottom->GetDocumentPathToRoot(documents);
+             std::string names;
+             for (const FbxDocument* document : documents)
+                 names += (names.empty() ? "" : "::") + std::string(document->GetName());
+             return names;
+         },
+         path},
+        {"root document", [&] { return std::string(bottom->GetRootDocument()->GetName()); }, "Top"},
+        {"compact",
+         [&] {
+             top->Compact();
+             return std::string("compacted");
+         },
+         "compacted"},
+        {"destroy",
+         [&] {
+             top->Destroy(true);
+             return std::to_string(documentsBefore - manager->GetDocumentCount());
+         },
+         std::to_string(depth + 1)},
+    };
+    for (const Case& c : cases) {
+        std::string found;
+        ASSERT_TRUE(RunOnSmallStack(stackBytes, [&] { found = c.answer(); })) << c.name;
+        EXPECT_EQ(found, c.expected) << c.name;
+    }
+    EXPECT_FALSE(IsAlive(node));
+}
+
+// A connection that would put a document inside itself is refused, whichever
+// end is asked and however many memberships the loop would pass through; a
+// second membership that closes no loop is made. The answers that climb the
+// nest then still end.
+TEST_F(DocumentTest, ADocumentIsNeverPutInsideItself)
+{
+    FbxDocument* a = FbxDocument::Create(manager, "A");
+    FbxDocument* b = FbxDocument::Create(a, "B");
+    FbxDocument* c = FbxDocument::Create(b, "C");
+    FbxDocument* other = FbxDocument::Create(manager, "O");
+    struct Case
+    {
+        const char* name;
+        FbxDocument* source;
+        FbxDocument* destination;
+        bool askedOfSource;
+        bool made;
+    };
+    // In order: the rows that are made change what later rows would close.
+    // (Asked of the destination, a connection moves a document out of the
+    // one it was in; asked of the source, it keeps both.)
+    const Case cases[] = {
+        {"into its member", a, b, false, false},
+        {"into its member, asked of the source", a, b, true, false},
+        {"into its member's member", a, c, false, false},
+        {"a member into its own member", b, c, true, false},
+        {"a member into a second document", c, other, true, true},
+        {"into its member's second document", other, c, false, false},
+        {"beside its member in that document", a, other, true, true},
+        {"into the document it is in second", other, a, false, false},
+    };
+    for (const Case& k : cases) {
+        const int sources = k.destination->GetSrcObjectCount();
+        const int destinations = k.source->GetDstObjectCount();
+        const bool made = k.askedOfSource ? k.source->RootProperty().ConnectDstObject(k.destination)
+                                          : k.destination->RootProperty().ConnectSrcObject(k.source);
+        ASSERT_EQ(made, k.made) << k.name;
+        EXPECT_EQ(k.destination->GetSrcObjectCount(), sources + (k.made ? 1 : 0)) << k.name;
+        EXPECT_EQ(k.source->GetDstObjectCount(), destinations + (k.made ? 1 : 0)) << k.name;
+    }
+    EXPECT_EQ(c->GetRootDocument(), other);
+    EXPECT_STREQ(c->GetPathName().Buffer(), "O::A::B::C");
+    FbxArray<FbxDocument*> path;
+    c->GetDocumentPathToRoot(path);
+    EXPECT_EQ(Listed(path), (std::vector<FbxDocument*>{other, a, b, c}));
+}
+
 TEST_F(DocumentTest, CopyAppendsTakesAndInfo)
 {
     FbxDocument* a = FbxDocument::Create(manager, "A");
