@@ -31,15 +31,13 @@ public:
     FbxObject* GetAsset(int index) const;
     // Moves the matching sources of `source`, with every object they depend
     // on, into this library; true when none is left behind. Their media
-    // files are copied into this library's media folder (GetMediaFolder),
-    // or into `mediaFolder` when the caller names one; the folder is made
-    // first. Media named by an absolute path or a name that climbs out of
-    // the folder stays where it is: nothing is written outside the folder.
+    // files are copied into this library's media folder (its file name,
+    // "SrcDocumentUrl" of its document info, with the extension ".fbm"), or
+    // into `mediaFolder` when the caller names one; the folder is made first.
+    // Media named by an absolute path or a name that climbs out of the
+    // folder stays where it is: nothing is written outside the folder.
     bool ImportAssets(FbxLibrary* source, const char* mediaFolder = nullptr);
     bool ImportAssets(FbxLibrary* source, const FbxCriteria& criteria, const char* mediaFolder = nullptr);
-    // The library's file name ("SrcDocumentUrl" of its document info) with
-    // the extension ".fbm"; empty when the library names no file.
-    FbxString GetMediaFolder() const;
     // A copy of the asset and of everything it depends on in `container`,
     // connected as the originals are; the asset's copy, null on failure.
     FbxObject* CloneAsset(FbxObject* asset, FbxObject* container = nullptr) const;
@@ -62,5 +60,8 @@ protected:
     void Destruct(bool recursive) override;
 
 private:
+    // The media folder beside the library's file; empty without a file.
+    FbxString GetMediaFolder() const;
+
     mutable FbxLibraryLocalization* mLocalization = nullptr;
 };
