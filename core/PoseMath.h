@@ -216,6 +216,8 @@ float FloatAbs(float x);
 float MinFloat(float a, float b);
 float MinFloatFirst(float a, float b);
 float MaxFloat(float a, float b);
+// v brought into [lo, hi]: lo below it, hi above it; a NaN passes through.
+inline float ClampFloat(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 // Each component of magnitude 2^127 or more (infinities and NaN too) becomes 0.
 Vec4 SanitizeVec4(const Vec4& v);
 

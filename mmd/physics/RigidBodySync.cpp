@@ -19,8 +19,6 @@ void SetColumns(Matrix3& m, const Vec4& x, const Vec4& y, const Vec4& z) {
   m.row[2] = MakeVec4(x.z, y.z, z.z);
 }
 
-float ClampScalar(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 // Q mirrored about P, then P about that: the axis two steps ahead at the
 // rate of the last step; returns its cosine against P.
 float TwoStepsAheadCosine(const Vec4& p, const Vec4& q) {
@@ -104,19 +102,18 @@ void PMXRigidBody::ClampVelocities() {
   if (linearVelocityLimit >= 0.0f) {
     const float l = InverseModelScale(model) * linearVelocityLimit;
     const btVector3& v = body->getLinearVelocity();
-    body->setLinearVelocity(btVector3(ClampScalar(v.x(), -l, l), ClampScalar(v.y(), -l, l), ClampScalar(v.z(), -l, l)));
+    body->setLinearVelocity(btVector3(ClampFloat(v.x(), -l, l), ClampFloat(v.y(), -l, l), ClampFloat(v.z(), -l, l)));
   }
   if (angularVelocityLimit >= 0.0f) {
     const float a = angularVelocityLimit * kRadiansPerDegree;
     const btVector3& w = body->getAngularVelocity();
-    body->setAngularVelocity(
-        btVector3(ClampScalar(w.x(), -a, a), ClampScalar(w.y(), -a, a), ClampScalar(w.z(), -a, a)));
+    body->setAngularVelocity(btVector3(ClampFloat(w.x(), -a, a), ClampFloat(w.y(), -a, a), ClampFloat(w.z(), -a, a)));
   }
 }
 
 bool PMXRigidBody::LimitBoneDistance(PoseTransform& x, PoseTransform& t, float limitLength, float lossRate) {
   if (!model || !bone || !bone->parentBone) return false;
-  const float k = 1.0f - ClampScalar(lossRate, 0.0f, 1.0f);
+  const float k = 1.0f - ClampFloat(lossRate, 0.0f, 1.0f);
   const float s = InverseModelScale(model);
   const PoseTransform& parent = bone->parentBone->globalMatrix;
   const Vec4 rest = bone->parentOffset;

@@ -29,7 +29,6 @@ const GlobalSettingsBlock& SettingsOf(const PMXModel* model) {
   return defaults;
 }
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 bool NearZero(float v) { return std::fabs(v) < kZeroThreshold; }
 float Sign(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
 Vec4 QuaternionFromEuler(float x, float y, float z) {
@@ -62,7 +61,7 @@ void StepPMD(const Frame& f, PMXBone& bone, const Vec4& cross, float half) {
     a = ClampWithReflection(a, lo, hi, f.First());
     Vec4 mlo, mhi;
     GetMuscleLimits(bone, mlo, mhi);
-    a = Clamp(a, mlo.x, mhi.x);
+    a = ClampFloat(a, mlo.x, mhi.x);
     Vec4 r = QuaternionFromAxisAngle(MakeVec4(1, 0, 0), a);
     bone.ApplyIKRotation(QuaternionMultiply(QuaternionConjugate(bone.localRotation), r));
     return;
@@ -105,21 +104,21 @@ void StepPMX(const Frame& f, PMXIKLink& link, PMXBone& bone, const Vec4& cross, 
   bool reflect = f.First();
   if (onlyX) {
     float a = ClampWithReflection(Matrix3EulerX(r), lo.x, hi.x, reflect);
-    v = QuaternionFromAxisAngle(MakeVec4(1, 0, 0), Clamp(a, mlo.x, mhi.x));
+    v = QuaternionFromAxisAngle(MakeVec4(1, 0, 0), ClampFloat(a, mlo.x, mhi.x));
   } else if (onlyY) {
     float a = ClampWithReflection(Matrix3EulerY(r), lo.y, hi.y, reflect);
-    v = QuaternionFromAxisAngle(MakeVec4(0, 1, 0), Clamp(a, mlo.y, mhi.y));
+    v = QuaternionFromAxisAngle(MakeVec4(0, 1, 0), ClampFloat(a, mlo.y, mhi.y));
   } else if (onlyZ) {
     float a = ClampWithReflection(Matrix3EulerZ(r), lo.z, hi.z, reflect);
-    v = QuaternionFromAxisAngle(MakeVec4(0, 0, 1), Clamp(a, mlo.z, mhi.z));
+    v = QuaternionFromAxisAngle(MakeVec4(0, 0, 1), ClampFloat(a, mlo.z, mhi.z));
   } else {
     Vec4 e = MatrixToEulerZYX(r);
     if (lo.x >= -kPi && hi.x <= kPi) {
-      e.x = Clamp(e.x, -kEulerCap, kEulerCap);
+      e.x = ClampFloat(e.x, -kEulerCap, kEulerCap);
     } else if (lo.y >= -kPi && hi.y <= kPi) {
-      e.y = Clamp(e.y, -kEulerCap, kEulerCap);
+      e.y = ClampFloat(e.y, -kEulerCap, kEulerCap);
     } else {
-      e.z = Clamp(e.z, -kEulerCap, kEulerCap);
+      e.z = ClampFloat(e.z, -kEulerCap, kEulerCap);
     }
     e.x = ClampWithReflection(e.x, lo.x, hi.x, reflect);
     e.y = ClampWithReflection(e.y, lo.y, hi.y, reflect);
@@ -312,9 +311,9 @@ bool GetMuscleLimits(const PMXBone& bone, Vec4& lower, Vec4& upper) {
 }
 
 void ClampEulerToLimits(Vec4& angles, const Vec4& lower, const Vec4& upper) {
-  angles.x = Clamp(angles.x, lower.x, upper.x);
-  angles.y = Clamp(angles.y, lower.y, upper.y);
-  angles.z = Clamp(angles.z, lower.z, upper.z);
+  angles.x = ClampFloat(angles.x, lower.x, upper.x);
+  angles.y = ClampFloat(angles.y, lower.y, upper.y);
+  angles.z = ClampFloat(angles.z, lower.z, upper.z);
 }
 
 void ApplyMuscleLimits(PMXBone& bone) {
@@ -327,7 +326,7 @@ void ApplyMuscleLimits(PMXBone& bone) {
 }
 
 Vec4 MatrixToEulerZYX(const Matrix3& r) {
-  float s = Clamp(r.at(2, 0), -1.0f, 1.0f);
+  float s = ClampFloat(r.at(2, 0), -1.0f, 1.0f);
   float y = -static_cast<float>(std::asin(static_cast<double>(s)));
   float c = static_cast<float>(std::cos(static_cast<double>(y)));
   if (!(c > 1e-6f)) {

@@ -181,6 +181,15 @@ TEST(Scalars, AbsMinMaxSanitize) {
   EXPECT_FALSE(std::signbit(MinFloatFirst(0.0f, -0.0f)));  // equal: the first
   EXPECT_FALSE(std::signbit(MaxFloat(0.0f, -0.0f)));  // equal: the first
   EXPECT_EQ(MaxFloat(1, 2), 2);
+  struct ClampCase {
+    float v, lo, hi, expected;
+  };
+  // In a reversed range (a file's limits) lo is tested first.
+  for (const ClampCase& c : {ClampCase{-2, -1, 1, -1}, ClampCase{2, -1, 1, 1}, ClampCase{0.5f, -1, 1, 0.5f},
+                             ClampCase{-1, -1, 1, -1}, ClampCase{0, 2, 1, 2}, ClampCase{3, 2, 1, 1}}) {
+    EXPECT_EQ(ClampFloat(c.v, c.lo, c.hi), c.expected) << c.v << " in " << c.lo << ".." << c.hi;
+  }
+  EXPECT_TRUE(std::isnan(ClampFloat(std::numeric_limits<float>::quiet_NaN(), -1, 1)));
   Vec4 s = SanitizeVec4({1e38f, 2e38f, std::numeric_limits<float>::infinity(), -3});
   EXPECT_EQ(s.x, 1e38f);
   EXPECT_EQ(s.y, 0.0f);
