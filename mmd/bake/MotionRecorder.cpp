@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "core/Console.h"
@@ -418,7 +419,7 @@ bool RecordedFrames::Store(uint32_t index, const float* matrix) {
   if (index >= count) {
     if (index == 0xFFFFFFFFu || !Reserve(index + 1)) return false;
     // Only frames skipped over are zero-filled; this one is written below.
-    std::memset(static_cast<void*>(data + count), 0, (index - count) * sizeof(RecordedMatrix));
+    std::uninitialized_value_construct_n(data + count, index - count);
     count = index + 1;
   }
   std::memcpy(data[index].m, matrix, sizeof(RecordedMatrix));

@@ -39,6 +39,16 @@ void ReferenceStore(AlignedArray<RecordedMatrix>& frames, uint32_t index, const 
   return ::testing::AssertionSuccess();
 }
 
+// Frames are copied, never computed, so a kept frame must hold the stored
+// bits exactly (a -0 or a NaN's payload too): compared as bytes on purpose.
+::testing::AssertionResult SameBits(const RecordedMatrix& got, const RecordedMatrix& want) {
+  for (int i = 0; i < 16; ++i) {
+    if (std::memcmp(&got.m[i], &want.m[i], sizeof(float)) != 0)
+      return ::testing::AssertionFailure() << "element " << i << " is " << got.m[i] << " instead of " << want.m[i];
+  }
+  return ::testing::AssertionSuccess();
+}
+
 SharedHandle<PMXModel> BonesOnly(uint32_t count) {
   auto model = std::make_shared<PMXModel>();
   for (uint32_t i = 0; i < count; ++i) model->bones.PushBack(std::make_shared<PMXBone>(model.get()));
@@ -105,12 +115,12 @@ TEST(RecordedFrames, RecordsOutliveTheirRecorder) {
     recorder.GetBone(1)->SetFrame(0, Filled(99).m);
   }
   ASSERT_EQ(kept->frames.count, 5u);
-  for (uint32_t f = 0; f < 5; ++f) EXPECT_EQ(std::memcmp(kept->frames[f].m, Filled(f).m, sizeof(RecordedMatrix)), 0);
+  for (uint32_t f = 0; f < 5; ++f) EXPECT_TRUE(SameBits(kept->frames[f], Filled(f))) << "frame " << f;
 
   MotionRecorder::Bone copy = *kept;
   kept->SetFrame(0, Filled(7).m);
   EXPECT_EQ(copy.frames.count, 5u);
-  EXPECT_EQ(std::memcmp(copy.frames[0].m, Filled(0).m, sizeof(RecordedMatrix)), 0);
+  EXPECT_TRUE(SameBits(copy.frames[0], Filled(0)));
   const MotionRecorder::Bone& self = copy;
   copy = self;
   EXPECT_EQ(copy.frames.count, 5u);
