@@ -12,7 +12,6 @@
 #include "mmd/export/ExportNames.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
-#include "mmd/physics/BulletObjects.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/motion/VMDMotion.h"
 #include "platform/Console.h"
@@ -65,8 +64,7 @@ void WaitPrompt(const ConversionRun& run) {
 void ReleaseAll(ConversionRun& run) {
   run.motions.Release();
   if (run.model) {
-    // The bodies leave the world at once, not one by one.
-    TakeOutOfWorld(run.model->joints, run.model->rigidBodies);
+    run.model->TearDownPhysics();
     run.model->Clear();
   }
   run.model.reset();

@@ -16,7 +16,6 @@
 #include "fuzz/FuzzInput.h"
 #include "mmd/bake/Bake.h"
 #include "mmd/bake/RunBudget.h"
-#include "mmd/physics/BulletObjects.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/VmdWriter.h"
@@ -64,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BakeMotion(model, *motions[0], config, {});
       }
     }
-    TakeOutOfWorld(model.joints, model.rigidBodies);
+    model.TearDownPhysics();
     model.Clear();
   }
   if (world->dynamicsWorld->getNumCollisionObjects() != 1 || world->dynamicsWorld->getNumConstraints() != 0) {

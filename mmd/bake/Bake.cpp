@@ -18,6 +18,7 @@
 #include "mmd/bake/PhysicsBudget.h"
 #include "mmd/physics/PhysicsMemory.h"
 #include "mmd/physics/BodyPairs.h"
+#include "mmd/physics/BulletObjects.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/bake/PoseAhead.h"
 #include "mmd/bake/SlotRing.h"
@@ -61,8 +62,8 @@ class StepGuard {
       : counter_(model), allowance_(allowance) {
     PhysicsWorld* world = model.physicsWorld.get();
     if (!world || !world->dynamicsWorld) return;
-    for (const auto& body : model.rigidBodies) bodies_ += body && body->world ? 1 : 0;
-    for (const auto& joint : model.joints) joints_ += joint && joint->world ? 1 : 0;
+    for (const auto& body : model.rigidBodies) bodies_ += body && WorldOf(*body) ? 1 : 0;
+    for (const auto& joint : model.joints) joints_ += joint && WorldOf(*joint) ? 1 : 0;
     // The bake's rebuild, as the run's check counts it.
     allowance_.workDone = SaturatingAdd(allowance_.workDone, uint64_t{bodies_} * bodies_);
     // When even every two bodies touching at every step stays within both

@@ -17,7 +17,6 @@ void PMXJoint::Reset() {
 
 void PMXJoint::DestroyConstraint() {
   bulletObjects.reset();
-  world = nullptr;
 }
 
 }  // namespace VELDRUN

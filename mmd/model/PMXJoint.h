@@ -52,9 +52,8 @@ class PMXJoint {
   Vec4 limitRotTo;
   Vec4 springPosition;
   Vec4 springRotation;
-  btGeneric6DofSpringConstraint* constraint = nullptr;
-  btDiscreteDynamicsWorld* world = nullptr;
-  // Owns the constraint (made by the physics with it).
+  // Owns the constraint and knows the world it is in (made by the physics
+  // with it; see BulletObjects).
   std::unique_ptr<PhysicsObjects> bulletObjects;
 };
 

@@ -105,6 +105,9 @@ class PMXModel {
   // defined in mmd/physics
   // Deletes and recreates every Bullet object and puts the pose at rest.
   void SetupPhysics();
+  // Takes every body and joint out of the world at once and deletes their
+  // Bullet objects, the joints' first; the records stay.
+  void TearDownPhysics();
   void BeginWarmUp();
   // Blends from the rest pose into the pose captured by BeginWarmUp over
   // animAwakeWaitingTime seconds; onStep (optional) runs after each step.

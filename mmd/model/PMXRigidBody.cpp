@@ -62,7 +62,6 @@ void PMXRigidBody::ApplyFreezeList(const XMLConfig& config) {
 
 void PMXRigidBody::DestroyBody() {
   bulletObjects.reset();
-  world = nullptr;
 }
 
 }  // namespace VELDRUN

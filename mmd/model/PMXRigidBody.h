@@ -1,6 +1,6 @@
 #pragma once
-// One rigid body: the file record, its Bullet objects and the state that ties
-// it to its bone.
+// One rigid body: the file record, the owner of its Bullet objects and the
+// state that ties it to its bone.
 #include <cstdint>
 #include <memory>
 
@@ -85,14 +85,10 @@ class PMXRigidBody {
   float restitution = 0;
   float friction = 0;
   uint8_t rigidBodyType = 0;  // 0 follows its bone, 1 simulated, 2 simulated with alignment
-  btCollisionShape* shape = nullptr;
-  btRigidBody* body = nullptr;
-  btMotionState* motionState = nullptr;
   SharedHandle<PMXBone> bone;
   uint8_t noBone = 0;
   PoseTransform localTransform = PoseTransform::Identity();
   PoseTransform inverseLocalTransform = PoseTransform::Identity();
-  btDiscreteDynamicsWorld* world = nullptr;  // set when added to a world
   uint8_t physicsOff = 0;
   uint8_t freezed = 0;
   int32_t useForceAngularVelocityLimit = -1;
@@ -106,7 +102,8 @@ class PMXRigidBody {
   uint8_t writeBackBody = 0;
   uint8_t refreshBone = 0;
   ColliderShape collider;
-  // Owns shape, motion state and body (made by the physics with them).
+  // Owns the shape, motion state and Bullet body and knows the world they
+  // are in (made by the physics with them; see BulletObjects).
   std::unique_ptr<PhysicsObjects> bulletObjects;
 };
 

@@ -9,18 +9,12 @@
 // The FBX node made for a bone; the model only keeps its address.
 class FbxNode;
 
-// Bullet objects a rigid body or joint holds (their owner: PhysicsObjects).
-class btCollisionShape;
-class btRigidBody;
-class btMotionState;
-class btDiscreteDynamicsWorld;
-class btGeneric6DofSpringConstraint;
-
 namespace VELDRUN {
 
-// What the physics built for a rigid body or a joint. The physics derives
-// from it; the destructor takes the Bullet objects out of their world and
-// deletes them, so a record owns them without naming Bullet.
+// The owner of what the physics built for a rigid body or a joint. The
+// physics derives from it; the destructor takes the Bullet objects out of
+// their world and deletes them, so a record owns them without naming
+// Bullet.
 class PhysicsObjects {
  public:
   virtual ~PhysicsObjects() = default;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "mmd/physics/BulletObjects.h"
 #include "mmd/physics/RigidBodySync.h"
 
 namespace VELDRUN {
@@ -20,7 +21,7 @@ using Box = TouchingPairCounter::Box;
 // The body's shape at `at`, grown by the margins; false when not finite.
 bool BoxAt(const PMXRigidBody& body, const btTransform& at, uint32_t index, Box& box) {
   btVector3 lo, hi;
-  body.shape->getAabb(at, lo, hi);
+  BulletShape(body)->getAabb(at, lo, hi);
   for (int k = 0; k < 3; ++k) {
     box.min[k] = lo[k] - kPairMargin;
     box.max[k] = hi[k] + kPairMargin;
@@ -37,7 +38,7 @@ bool BoxAt(const PMXRigidBody& body, const btTransform& at, uint32_t index, Box&
 // The box where CreateBody puts the body: its local frame from the bone's
 // position and the root's origin.
 bool RestBox(const PMXModel& model, const PMXRigidBody& body, uint32_t index, Box& box) {
-  if (!body.body || !body.shape || !body.bone || !model.rootBone) return false;
+  if (!BulletBody(body) || !BulletShape(body) || !body.bone || !model.rootBone) return false;
   PoseTransform start;
   start.rotation = body.localTransform.rotation;
   const Vec4& root = model.rootBone->globalMatrix.origin;
@@ -107,9 +108,9 @@ void BulletBoxes(const PMXModel& model, bool inWorldOnly, std::vector<Box>& boxe
   boxes.clear();
   for (uint32_t i = 0; i < model.rigidBodies.count; ++i) {
     const PMXRigidBody* body = model.rigidBodies[i].get();
-    if (!body || !body->body || !body->shape || (inWorldOnly && !body->world)) continue;
+    if (!body || !BulletBody(*body) || !BulletShape(*body) || (inWorldOnly && !WorldOf(*body))) continue;
     Box box;
-    if (BoxAt(*body, body->body->getWorldTransform(), i, box)) boxes.push_back(box);
+    if (BoxAt(*body, BulletBody(*body)->getWorldTransform(), i, box)) boxes.push_back(box);
   }
 }
 

@@ -1,52 +1,108 @@
-// Deleting the Bullet objects of bodies and joints, one by one or all of a
-// model's at once.
+// The owners of the Bullet objects of bodies and joints, and taking all of
+// a model's out of their world at once.
 #include "mmd/physics/BulletObjects.h"
 
-#include <btBulletDynamicsCommon.h>
-
+#include <memory>
 #include <unordered_map>
+#include <utility>
 
 namespace VELDRUN {
 
 RigidBodyObjects::~RigidBodyObjects() {
-  PMXRigidBody& r = record_;
-  if (r.body) {
-    if (r.world) r.world->removeRigidBody(r.body);
-    delete r.body;
-    r.body = nullptr;
-  }
-  r.world = nullptr;
-  delete r.motionState;
-  r.motionState = nullptr;
-  delete r.shape;
-  r.shape = nullptr;
+  if (body_ && world_) world_->removeRigidBody(body_.get());
+  world_ = nullptr;
+}
+
+void RigidBodyObjects::SetBody(std::unique_ptr<btMotionState> motionState, std::unique_ptr<btRigidBody> body) {
+  motionState_ = std::move(motionState);
+  body_ = std::move(body);
+}
+
+void RigidBodyObjects::AddToWorld(btDiscreteDynamicsWorld& world, int group, int mask) {
+  if (!body_ || world_) return;
+  world.addRigidBody(body_.get(), group, mask);
+  world_ = &world;
 }
 
 JointObjects::~JointObjects() {
-  PMXJoint& j = record_;
-  if (j.constraint) {
-    if (j.world) j.world->removeConstraint(j.constraint);
-    delete j.constraint;
-    j.constraint = nullptr;
-  }
-  j.world = nullptr;
+  if (constraint_ && world_) world_->removeConstraint(constraint_.get());
+  world_ = nullptr;
+}
+
+void JointObjects::SetConstraint(std::unique_ptr<btGeneric6DofSpringConstraint> constraint) {
+  constraint_ = std::move(constraint);
+}
+
+void JointObjects::AddToWorld(btDiscreteDynamicsWorld& world) {
+  if (!constraint_ || world_) return;
+  world.addConstraint(constraint_.get(), true);
+  world_ = &world;
+}
+
+// Only the physics makes a record's owner, of the record's own kind.
+const RigidBodyObjects* BulletObjectsOf(const PMXRigidBody& body) {
+  return static_cast<const RigidBodyObjects*>(body.bulletObjects.get());
+}
+
+RigidBodyObjects& BulletObjectsFor(PMXRigidBody& body) {
+  if (!body.bulletObjects) body.bulletObjects = std::make_unique<RigidBodyObjects>();
+  return static_cast<RigidBodyObjects&>(*body.bulletObjects);
+}
+
+const JointObjects* BulletObjectsOf(const PMXJoint& joint) {
+  return static_cast<const JointObjects*>(joint.bulletObjects.get());
+}
+
+JointObjects& BulletObjectsFor(PMXJoint& joint) {
+  if (!joint.bulletObjects) joint.bulletObjects = std::make_unique<JointObjects>();
+  return static_cast<JointObjects&>(*joint.bulletObjects);
+}
+
+btRigidBody* BulletBody(const PMXRigidBody& body) {
+  const RigidBodyObjects* objects = BulletObjectsOf(body);
+  return objects ? objects->Body() : nullptr;
+}
+
+btCollisionShape* BulletShape(const PMXRigidBody& body) {
+  const RigidBodyObjects* objects = BulletObjectsOf(body);
+  return objects ? objects->Shape() : nullptr;
+}
+
+btMotionState* BulletMotionState(const PMXRigidBody& body) {
+  const RigidBodyObjects* objects = BulletObjectsOf(body);
+  return objects ? objects->MotionState() : nullptr;
+}
+
+btDiscreteDynamicsWorld* WorldOf(const PMXRigidBody& body) {
+  const RigidBodyObjects* objects = BulletObjectsOf(body);
+  return objects ? objects->World() : nullptr;
+}
+
+btGeneric6DofSpringConstraint* BulletConstraint(const PMXJoint& joint) {
+  const JointObjects* objects = BulletObjectsOf(joint);
+  return objects ? objects->Constraint() : nullptr;
+}
+
+btDiscreteDynamicsWorld* WorldOf(const PMXJoint& joint) {
+  const JointObjects* objects = BulletObjectsOf(joint);
+  return objects ? objects->World() : nullptr;
 }
 
 namespace bullet_objects {
 
 // The world of the first of these bodies in one; bodies in another world
-// leave it one by one.
-btDiscreteDynamicsWorld* WorldOf(const AlignedArray<SharedHandle<PMXRigidBody>>& bodies,
-                                 const AlignedArray<SharedHandle<PMXJoint>>& joints) {
+// are left in it.
+btDiscreteDynamicsWorld* SharedWorldOf(const AlignedArray<SharedHandle<PMXRigidBody>>& bodies,
+                                       const AlignedArray<SharedHandle<PMXJoint>>& joints) {
   for (const auto& body : bodies)
-    if (body && body->body && body->world) return body->world;
+    if (body && BulletBody(*body) && WorldOf(*body)) return WorldOf(*body);
   for (const auto& joint : joints)
-    if (joint && joint->constraint && joint->world) return joint->world;
+    if (joint && BulletConstraint(*joint) && WorldOf(*joint)) return WorldOf(*joint);
   return nullptr;
 }
 
 void DropPairsOf(btDiscreteDynamicsWorld& world,
-                 const std::unordered_map<const btCollisionObject*, PMXRigidBody*>& ours) {
+                 const std::unordered_map<const btCollisionObject*, RigidBodyObjects*>& ours) {
   btOverlappingPairCache* cache = world.getBroadphase()->getOverlappingPairCache();
   btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
   auto isOurs = [&ours](const btBroadphaseProxy* proxy) {
@@ -64,14 +120,15 @@ void DropPairsOf(btDiscreteDynamicsWorld& world,
 
 void TakeOutOfWorld(const AlignedArray<SharedHandle<PMXJoint>>& joints,
                     const AlignedArray<SharedHandle<PMXRigidBody>>& bodies) {
-  btDiscreteDynamicsWorld* world = bullet_objects::WorldOf(bodies, joints);
+  btDiscreteDynamicsWorld* world = bullet_objects::SharedWorldOf(bodies, joints);
   if (!world) return;
-  std::unordered_map<const btTypedConstraint*, PMXJoint*> constraints;
+  std::unordered_map<const btTypedConstraint*, JointObjects*> constraints;
   for (const auto& joint : joints)
-    if (joint && joint->constraint && joint->world == world) constraints.emplace(joint->constraint, joint.get());
-  std::unordered_map<const btCollisionObject*, PMXRigidBody*> ours;
+    if (joint && BulletConstraint(*joint) && WorldOf(*joint) == world)
+      constraints.emplace(BulletConstraint(*joint), &BulletObjectsFor(*joint));
+  std::unordered_map<const btCollisionObject*, RigidBodyObjects*> ours;
   for (const auto& body : bodies)
-    if (body && body->body && body->world == world) ours.emplace(body->body, body.get());
+    if (body && BulletBody(*body) && WorldOf(*body) == world) ours.emplace(BulletBody(*body), &BulletObjectsFor(*body));
 
   // Constraints first, as one by one: a removal finds its constraint where
   // this walk stands, and the last one fills the slot.
@@ -81,8 +138,8 @@ void TakeOutOfWorld(const AlignedArray<SharedHandle<PMXJoint>>& joints,
       ++i;
       continue;
     }
-    world->removeConstraint(found->second->constraint);
-    found->second->world = nullptr;
+    world->removeConstraint(found->second->Constraint());
+    found->second->LeftWorld();
     constraints.erase(found);
   }
   bullet_objects::DropPairsOf(*world, ours);
@@ -94,8 +151,8 @@ void TakeOutOfWorld(const AlignedArray<SharedHandle<PMXJoint>>& joints,
       ++i;
       continue;
     }
-    world->removeRigidBody(found->second->body);
-    found->second->world = nullptr;
+    world->removeRigidBody(found->second->Body());
+    found->second->LeftWorld();
     ours.erase(found);
   }
 }

@@ -1,38 +1,89 @@
 #pragma once
 // The owners of the Bullet objects of the model's rigid bodies and joints,
-// and their leaving the world at once.
+// the records' ways to them, and their leaving the world at once.
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+
 #include "core/AlignedArray.h"
 #include "mmd/model/PMXJoint.h"
 #include "mmd/model/PMXRigidBody.h"
 
 namespace VELDRUN {
 
-// Owns a body's shape, motion state and Bullet body, held in the record's
-// fields; on destruction the body leaves its world and all three are
-// deleted, the fields cleared.
+// Owns a body's shape, motion state and Bullet body, and knows the world
+// the body is in. On destruction the body leaves its world, then the body,
+// the motion state and the shape are deleted.
 class RigidBodyObjects final : public PhysicsObjects {
  public:
-  explicit RigidBodyObjects(PMXRigidBody& record) : record_(record) {}
+  RigidBodyObjects() = default;
   ~RigidBodyObjects() override;
   RigidBodyObjects(const RigidBodyObjects&) = delete;
   RigidBodyObjects& operator=(const RigidBodyObjects&) = delete;
 
+  btCollisionShape* Shape() const { return shape_.get(); }
+  btMotionState* MotionState() const { return motionState_.get(); }
+  btRigidBody* Body() const { return body_.get(); }
+  btDiscreteDynamicsWorld* World() const { return world_; }
+
+  // The shape the body is to be made on; any earlier one is deleted (there
+  // must be no body on it).
+  void SetShape(std::unique_ptr<btCollisionShape> shape) { shape_ = std::move(shape); }
+  // The body on `motionState` and the shape; there must be none before.
+  void SetBody(std::unique_ptr<btMotionState> motionState, std::unique_ptr<btRigidBody> body);
+  // Adds the body to `world` with the collision group and mask; nothing
+  // without a body or when it is in a world already.
+  void AddToWorld(btDiscreteDynamicsWorld& world, int group, int mask);
+  // Forgets the world after the body was taken out of it (TakeOutOfWorld).
+  void LeftWorld() { world_ = nullptr; }
+
  private:
-  PMXRigidBody& record_;
+  // Deleted in reverse order: the body before its motion state and shape.
+  std::unique_ptr<btCollisionShape> shape_;
+  std::unique_ptr<btMotionState> motionState_;
+  std::unique_ptr<btRigidBody> body_;
+  btDiscreteDynamicsWorld* world_ = nullptr;
 };
 
-// Owns a joint's constraint, held in the record's field; on destruction the
-// constraint leaves its world and is deleted, the field cleared.
+// Owns a joint's constraint and knows the world it is in. On destruction
+// the constraint leaves its world and is deleted.
 class JointObjects final : public PhysicsObjects {
  public:
-  explicit JointObjects(PMXJoint& record) : record_(record) {}
+  JointObjects() = default;
   ~JointObjects() override;
   JointObjects(const JointObjects&) = delete;
   JointObjects& operator=(const JointObjects&) = delete;
 
+  btGeneric6DofSpringConstraint* Constraint() const { return constraint_.get(); }
+  btDiscreteDynamicsWorld* World() const { return world_; }
+
+  // The constraint; there must be none before.
+  void SetConstraint(std::unique_ptr<btGeneric6DofSpringConstraint> constraint);
+  // Adds the constraint to `world`, its two bodies never colliding with
+  // each other; nothing without a constraint or when in a world already.
+  void AddToWorld(btDiscreteDynamicsWorld& world);
+  // Forgets the world after the constraint was taken out of it.
+  void LeftWorld() { world_ = nullptr; }
+
  private:
-  PMXJoint& record_;
+  std::unique_ptr<btGeneric6DofSpringConstraint> constraint_;
+  btDiscreteDynamicsWorld* world_ = nullptr;
 };
+
+// The owner of a record's Bullet objects, made on first use by the
+// physics; null (const) before.
+const RigidBodyObjects* BulletObjectsOf(const PMXRigidBody& body);
+RigidBodyObjects& BulletObjectsFor(PMXRigidBody& body);
+const JointObjects* BulletObjectsOf(const PMXJoint& joint);
+JointObjects& BulletObjectsFor(PMXJoint& joint);
+
+// A record's Bullet objects and world; null when it has none.
+btRigidBody* BulletBody(const PMXRigidBody& body);
+btCollisionShape* BulletShape(const PMXRigidBody& body);
+btMotionState* BulletMotionState(const PMXRigidBody& body);
+btDiscreteDynamicsWorld* WorldOf(const PMXRigidBody& body);
+btGeneric6DofSpringConstraint* BulletConstraint(const PMXJoint& joint);
+btDiscreteDynamicsWorld* WorldOf(const PMXJoint& joint);
 
 // Takes the joints' constraints and the bodies out of their dynamics world
 // at once, keeping their Bullet objects and clearing their world references.

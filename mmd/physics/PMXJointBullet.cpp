@@ -1,5 +1,6 @@
 // The joint's six-degree-of-freedom spring constraint between its bodies.
 #include <memory>
+#include <utility>
 
 #include "core/Console.h"
 #include "core/PoseMath.h"
@@ -11,13 +12,15 @@
 namespace VELDRUN {
 
 bool PMXJoint::CreateConstraint() {
-  if (constraint || world) return false;
+  if (BulletConstraint(*this) || WorldOf(*this)) return false;
   if (!rigidBodyA || !rigidBodyB) {
     if (!rigidBodyA) ConsolePrint("PMXJoint: Warning: Not found RigidBody %d", targetRigidBodyIDA);
     if (!rigidBodyB) ConsolePrint("PMXJoint: Warning: Not found RigidBody %d", targetRigidBodyIDB);
     return true;
   }
-  if (!rigidBodyA->body || !rigidBodyB->body) return false;
+  btRigidBody* bodyA = BulletBody(*rigidBodyA);
+  btRigidBody* bodyB = BulletBody(*rigidBodyB);
+  if (!bodyA || !bodyB) return false;
 
   // The bodies' start transforms carry the root bone's offset too.
   PoseTransform joint;
@@ -26,10 +29,9 @@ bool PMXJoint::CreateConstraint() {
   if (model && model->rootBone) joint.origin = Vec3Add(joint.origin, model->rootBone->globalMatrix.origin);
 
   const btTransform frame = ToBtTransform(joint);
-  const btTransform frameA = rigidBodyA->body->getWorldTransform().inverse() * frame;
-  const btTransform frameB = rigidBodyB->body->getWorldTransform().inverse() * frame;
-  if (!bulletObjects) bulletObjects = std::make_unique<JointObjects>(*this);
-  constraint = new btGeneric6DofSpringConstraint(*rigidBodyA->body, *rigidBodyB->body, frameA, frameB, true);
+  const btTransform frameA = bodyA->getWorldTransform().inverse() * frame;
+  const btTransform frameB = bodyB->getWorldTransform().inverse() * frame;
+  auto constraint = std::make_unique<btGeneric6DofSpringConstraint>(*bodyA, *bodyB, frameA, frameB, true);
 
   constraint->setLinearLowerLimit(btVector3(limitPosFrom.x, limitPosFrom.y, limitPosFrom.z));
   constraint->setLinearUpperLimit(btVector3(limitPosTo.x, limitPosTo.y, limitPosTo.z));
@@ -44,6 +46,7 @@ bool PMXJoint::CreateConstraint() {
     constraint->setStiffness(i, springs[i]);
     constraint->enableSpring(i, true);
   }
+  BulletObjectsFor(*this).SetConstraint(std::move(constraint));
   return true;
 }
 

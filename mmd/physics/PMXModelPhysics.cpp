@@ -29,11 +29,10 @@ void PMXModel::AddRigidBodiesToWorld() {
   if (!physicsWorld || !physicsWorld->dynamicsWorld) return;
   btDiscreteDynamicsWorld* dynamics = physicsWorld->dynamicsWorld;
   for (auto& body : rigidBodies) {
-    if (!body || !body->body || body->world) continue;
+    if (!body || !BulletBody(*body) || WorldOf(*body)) continue;
     const auto group = static_cast<int16_t>(static_cast<uint16_t>(1u << (body->collisionGroupID & 31)));
     const auto mask = static_cast<int16_t>(static_cast<uint16_t>(body->collisionMask));
-    dynamics->addRigidBody(body->body, group, mask);
-    body->world = dynamics;
+    BulletObjectsFor(*body).AddToWorld(*dynamics, group, mask);
   }
 }
 
@@ -42,14 +41,13 @@ void PMXModel::AddJointsToWorld() {
   if (!physicsWorld || !physicsWorld->dynamicsWorld) return;
   btDiscreteDynamicsWorld* dynamics = physicsWorld->dynamicsWorld;
   for (auto& joint : joints) {
-    if (!joint || !joint->constraint || joint->world) continue;
+    if (!joint || !BulletConstraint(*joint) || WorldOf(*joint)) continue;
     if (joint->rigidBodyA && joint->rigidBodyA->physicsOff) continue;
     if (joint->rigidBodyB && joint->rigidBodyB->physicsOff) continue;
     // The two bodies of a joint do not collide with each other: the joint
     // holds them where the model placed them, often overlapping, and a
     // contact pushing them apart would fight it at every step.
-    dynamics->addConstraint(joint->constraint, true);
-    joint->world = dynamics;
+    BulletObjectsFor(*joint).AddToWorld(*dynamics);
   }
 }
 
@@ -107,10 +105,16 @@ void PMXModel::BuildSimulatedBodies() {
   }
 }
 
-void PMXModel::SetupPhysics() {
+void PMXModel::TearDownPhysics() {
   TakeOutOfWorld(joints, rigidBodies);
-  for (auto& joint : joints) joint->DestroyConstraint();
-  for (auto& body : rigidBodies) body->DestroyBody();
+  for (auto& joint : joints)
+    if (joint) joint->DestroyConstraint();
+  for (auto& body : rigidBodies)
+    if (body) body->DestroyBody();
+}
+
+void PMXModel::SetupPhysics() {
+  TearDownPhysics();
 
   for (auto& b : sortedBones) {
     b->InitPose();

@@ -1,6 +1,7 @@
 // Bullet objects of a rigid body: local transform, default limits, shape,
-// motion state and body (their owner, RigidBodyObjects, deletes them).
+// motion state and body, made into their owner, RigidBodyObjects.
 #include <memory>
+#include <utility>
 
 #include "core/PoseMath.h"
 #include "mmd/model/PMXModel.h"
@@ -78,24 +79,24 @@ float Smallest3(float x, float y, float z) {
 }  // namespace
 
 bool PMXRigidBody::CreateBody() {
-  if (body || world || !model) return false;
+  if (BulletBody(*this) || WorldOf(*this) || !model) return false;
   ApplyDefaultLimits();
   const BulletPhysicsSettings& s = model->bulletPhysics;
   collider.bias = static_cast<float>(s.rigidBodyAdditionalColliderBias);
 
   const float scale = shapeScale < 0.0f ? 1.0f : shapeScale;
   scaledSize = MakeVec4(scale * size.x, scale * size.y, scale * size.z);
-  if (!bulletObjects) bulletObjects = std::make_unique<RigidBodyObjects>(*this);
-  if (!shape) {
+  RigidBodyObjects& objects = BulletObjectsFor(*this);
+  if (!objects.Shape()) {
     switch (shapeType) {
       case kRigidShapeSphere:
-        shape = new btSphereShape(scaledSize.x);
+        objects.SetShape(std::make_unique<btSphereShape>(scaledSize.x));
         break;
       case kRigidShapeBox:
-        shape = new btBoxShape(btVector3(scaledSize.x, scaledSize.y, scaledSize.z));
+        objects.SetShape(std::make_unique<btBoxShape>(btVector3(scaledSize.x, scaledSize.y, scaledSize.z)));
         break;
       case kRigidShapeCapsule:
-        shape = new btCapsuleShape(scaledSize.x, scaledSize.y);
+        objects.SetShape(std::make_unique<btCapsuleShape>(scaledSize.x, scaledSize.y));
         break;
       default:
         return false;
@@ -105,10 +106,10 @@ bool PMXRigidBody::CreateBody() {
   // A body whose bone index names no bone has nothing to follow or drive:
   // it stays without Bullet objects and the model loads on.
   if (!bone) {
-    delete shape;
-    shape = nullptr;
+    objects.SetShape(nullptr);
     return true;
   }
+  btCollisionShape* shape = objects.Shape();
 
   const bool kinematic = rigidBodyType == 0 || freezed != 0;
   PoseTransform start;
@@ -117,8 +118,9 @@ bool PMXRigidBody::CreateBody() {
   start.origin = MakeVec4(localTransform.origin.x + bone->origin.x + rootOrigin.x,
                           localTransform.origin.y + bone->origin.y + rootOrigin.y,
                           localTransform.origin.z + bone->origin.z + rootOrigin.z);
-  if (kinematic) motionState = new PMXKinematicMotionState(bone, localTransform);
-  else motionState = new PMXSimpleMotionState(ToBtTransform(start));
+  std::unique_ptr<btMotionState> motionState;
+  if (kinematic) motionState = std::make_unique<PMXKinematicMotionState>(bone, localTransform);
+  else motionState = std::make_unique<PMXSimpleMotionState>(ToBtTransform(start));
 
   float bodyMass = 0.0f;
   btVector3 inertia(0.0f, 0.0f, 0.0f);
@@ -127,7 +129,7 @@ bool PMXRigidBody::CreateBody() {
     shape->calculateLocalInertia(bodyMass, inertia);
   }
 
-  btRigidBody::btRigidBodyConstructionInfo info(bodyMass, motionState, shape, inertia);
+  btRigidBody::btRigidBodyConstructionInfo info(bodyMass, motionState.get(), shape, inertia);
   info.m_linearDamping = ScaleByRate(linearDamping, s.rigidBodyLinearDampingRate);
   info.m_angularDamping = ScaleByRate(angularDamping, s.rigidBodyAngularDampingRate);
   info.m_restitution = ScaleByRate(restitution, s.rigidBodyRestitutionRate);
@@ -139,7 +141,7 @@ bool PMXRigidBody::CreateBody() {
   info.m_angularDamping = DampingAfterLossAndLimit(info.m_angularDamping, s.rigidBodyAngularDampingLossRate,
                                                    s.rigidBodyAngularDampingLimit);
 
-  body = new btRigidBody(info);
+  auto body = std::make_unique<btRigidBody>(info);
   body->setUserPointer(this);
   if (kinematic) body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
   if (s.rigidBodyIsUseCcd != 0) {
@@ -150,6 +152,7 @@ bool PMXRigidBody::CreateBody() {
   }
   if (s.rigidBodyIsEnableSleeping == 0) body->setSleepingThresholds(0.0f, 0.0f);
   body->setActivationState(DISABLE_DEACTIVATION);
+  objects.SetBody(std::move(motionState), std::move(body));
   return true;
 }
 

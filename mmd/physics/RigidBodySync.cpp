@@ -6,6 +6,7 @@
 
 #include "core/PoseMath.h"
 #include "mmd/model/PMXModel.h"
+#include "mmd/physics/BulletObjects.h"
 #include "mmd/physics/PhysicsWorld.h"
 
 namespace VELDRUN {
@@ -40,6 +41,7 @@ Vec4 RotateTowards(const Vec4& p, const Vec4& c, float a, float b) {
 
 void PMXRigidBody::SyncToBone() {
   if (!bone || noBone) return;
+  btRigidBody* body = BulletBody(*this);
   if (rigidBodyType == 0 || freezed || !physicsOff || !body) return;
   const PoseTransform t = PoseMultiply(bone->globalMatrix, localTransform);
   body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
@@ -49,6 +51,7 @@ void PMXRigidBody::SyncToBone() {
 }
 
 void PMXRigidBody::AlignBeforeStep() {
+  btRigidBody* body = BulletBody(*this);
   if (!body || !bone || noBone || !model) return;
   if (rigidBodyType == 0 || freezed || physicsOff) return;
   PoseTransform b = FromBtTransform(body->getWorldTransform());
@@ -62,7 +65,7 @@ void PMXRigidBody::AlignBeforeStep() {
 }
 
 void PMXRigidBody::CaptureBodyTransform() {
-  if (body) bodyTransformSnapshot = FromBtTransform(body->getWorldTransform());
+  if (const btRigidBody* body = BulletBody(*this)) bodyTransformSnapshot = FromBtTransform(body->getWorldTransform());
 }
 
 void PMXRigidBody::PullAfterStep(float dt) {
@@ -88,7 +91,7 @@ void PMXRigidBody::FinishStep() {
   if (!model) return;
   if (writeBackBody) {
     writeBackBody = 0;
-    if (body) body->setCenterOfMassTransform(ToBtTransform(bodyTransformSnapshot));
+    if (btRigidBody* body = BulletBody(*this)) body->setCenterOfMassTransform(ToBtTransform(bodyTransformSnapshot));
   }
   if (refreshBone) {
     refreshBone = 0;
@@ -98,6 +101,7 @@ void PMXRigidBody::FinishStep() {
 }
 
 void PMXRigidBody::ClampVelocities() {
+  btRigidBody* body = BulletBody(*this);
   if (!body || !model) return;
   if (linearVelocityLimit >= 0.0f) {
     const float l = InverseModelScale(model) * linearVelocityLimit;

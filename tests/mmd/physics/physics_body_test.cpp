@@ -70,45 +70,45 @@ TEST(PhysicsBody, CreatedBodiesReadBackFromBullet) {
   EXPECT_EQ(rig.Dynamics()->getNumCollisionObjects(), 1 + 4);
 
   PMXRigidBody& head = *m.rigidBodies[0];
-  ASSERT_NE(head.body, nullptr);
-  EXPECT_EQ(head.world, rig.Dynamics());
-  EXPECT_EQ(head.body->getInvMass(), 0.0f);  // mode 0: mass 0 whatever the record
-  EXPECT_TRUE(head.body->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT);
-  EXPECT_NE(dynamic_cast<PMXKinematicMotionState*>(head.motionState), nullptr);
-  EXPECT_EQ(head.body->getUserPointer(), &head);
-  EXPECT_EQ(head.body->getActivationState(), DISABLE_DEACTIVATION);
-  EXPECT_EQ(head.body->getBroadphaseHandle()->m_collisionFilterGroup, 1);
-  EXPECT_EQ(head.body->getBroadphaseHandle()->m_collisionFilterMask, -1);  // 0xFFFF as 16 bits
-  ASSERT_EQ(head.shape->getShapeType(), SPHERE_SHAPE_PROXYTYPE);
-  EXPECT_FLOAT_EQ(static_cast<btSphereShape*>(head.shape)->getRadius(), 1.0f);
+  ASSERT_NE(BulletBody(head), nullptr);
+  EXPECT_EQ(WorldOf(head), rig.Dynamics());
+  EXPECT_EQ(BulletBody(head)->getInvMass(), 0.0f);  // mode 0: mass 0 whatever the record
+  EXPECT_TRUE(BulletBody(head)->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT);
+  EXPECT_NE(dynamic_cast<PMXKinematicMotionState*>(BulletMotionState(head)), nullptr);
+  EXPECT_EQ(BulletBody(head)->getUserPointer(), &head);
+  EXPECT_EQ(BulletBody(head)->getActivationState(), DISABLE_DEACTIVATION);
+  EXPECT_EQ(BulletBody(head)->getBroadphaseHandle()->m_collisionFilterGroup, 1);
+  EXPECT_EQ(BulletBody(head)->getBroadphaseHandle()->m_collisionFilterMask, -1);  // 0xFFFF as 16 bits
+  ASSERT_EQ(BulletShape(head)->getShapeType(), SPHERE_SHAPE_PROXYTYPE);
+  EXPECT_FLOAT_EQ(static_cast<btSphereShape*>(BulletShape(head))->getRadius(), 1.0f);
   // Bone global times the local transform: the head at rest.
-  ExpectOrigin(head.body->getWorldTransform().getOrigin(), 0, 15.5f, 0);
+  ExpectOrigin(BulletBody(head)->getWorldTransform().getOrigin(), 0, 15.5f, 0);
 
   PMXRigidBody& hair = *m.rigidBodies[1];
-  ASSERT_NE(hair.body, nullptr);
-  EXPECT_FLOAT_EQ(hair.body->getInvMass(), 0.5f);
-  EXPECT_FALSE(hair.body->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT);
-  EXPECT_NE(dynamic_cast<PMXSimpleMotionState*>(hair.motionState), nullptr);
-  EXPECT_FLOAT_EQ(hair.body->getLinearDamping(), 0.8f);
-  EXPECT_FLOAT_EQ(hair.body->getAngularDamping(), 0.6f);
-  EXPECT_FLOAT_EQ(hair.body->getRestitution(), 0.25f);
-  EXPECT_FLOAT_EQ(hair.body->getFriction(), 0.75f);
-  EXPECT_EQ(hair.body->getBroadphaseHandle()->m_collisionFilterGroup, 8);
-  EXPECT_EQ(hair.body->getBroadphaseHandle()->m_collisionFilterMask, static_cast<int16_t>(0xFFF0));
-  ASSERT_EQ(hair.shape->getShapeType(), BOX_SHAPE_PROXYTYPE);
-  btVector3 half = static_cast<btBoxShape*>(hair.shape)->getHalfExtentsWithMargin();
+  ASSERT_NE(BulletBody(hair), nullptr);
+  EXPECT_FLOAT_EQ(BulletBody(hair)->getInvMass(), 0.5f);
+  EXPECT_FALSE(BulletBody(hair)->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT);
+  EXPECT_NE(dynamic_cast<PMXSimpleMotionState*>(BulletMotionState(hair)), nullptr);
+  EXPECT_FLOAT_EQ(BulletBody(hair)->getLinearDamping(), 0.8f);
+  EXPECT_FLOAT_EQ(BulletBody(hair)->getAngularDamping(), 0.6f);
+  EXPECT_FLOAT_EQ(BulletBody(hair)->getRestitution(), 0.25f);
+  EXPECT_FLOAT_EQ(BulletBody(hair)->getFriction(), 0.75f);
+  EXPECT_EQ(BulletBody(hair)->getBroadphaseHandle()->m_collisionFilterGroup, 8);
+  EXPECT_EQ(BulletBody(hair)->getBroadphaseHandle()->m_collisionFilterMask, static_cast<int16_t>(0xFFF0));
+  ASSERT_EQ(BulletShape(hair)->getShapeType(), BOX_SHAPE_PROXYTYPE);
+  btVector3 half = static_cast<btBoxShape*>(BulletShape(hair))->getHalfExtentsWithMargin();
   ExpectOrigin(half, 1, 0.5f, 2);
   // Inertia of a 2 x 1 x 4 box of mass 2.
-  btVector3 inertia = hair.body->getLocalInertia();
+  btVector3 inertia = BulletBody(hair)->getLocalInertia();
   EXPECT_NEAR(inertia.x(), 2.0f / 12.0f * (1 + 16), 1e-3f);
   // CCD on by default: the smallest half extent, the threshold in model units.
-  EXPECT_FLOAT_EQ(hair.body->getCcdSweptSphereRadius(), 0.5f);
-  EXPECT_FLOAT_EQ(hair.body->getCcdMotionThreshold(), 12.5f);
-  EXPECT_FLOAT_EQ(hair.body->getLinearSleepingThreshold(), 0.8f);  // sleeping on: Bullet's own
+  EXPECT_FLOAT_EQ(BulletBody(hair)->getCcdSweptSphereRadius(), 0.5f);
+  EXPECT_FLOAT_EQ(BulletBody(hair)->getCcdMotionThreshold(), 12.5f);
+  EXPECT_FLOAT_EQ(BulletBody(hair)->getLinearSleepingThreshold(), 0.8f);  // sleeping on: Bullet's own
   // Start transform: file rotation with X and Y negated (Ry Rx Rz), position
   // with Z negated, both kept relative to the bone.
-  ExpectBasis(hair.body->getWorldTransform().getBasis(), JointBasisFromEuler(MakeVec4(-0.2f, -0.3f, 0.4f)));
-  ExpectOrigin(hair.body->getWorldTransform().getOrigin(), 1, 14, -0.5f);
+  ExpectBasis(BulletBody(hair)->getWorldTransform().getBasis(), JointBasisFromEuler(MakeVec4(-0.2f, -0.3f, 0.4f)));
+  ExpectOrigin(BulletBody(hair)->getWorldTransform().getOrigin(), 1, 14, -0.5f);
   EXPECT_FLOAT_EQ(hair.localTransform.origin.z, -0.5f);
   EXPECT_EQ(hair.useForceAngularVelocityLimit, 1);
   EXPECT_EQ(hair.useForceAngularAccelerationLimit, 1);
@@ -119,28 +119,28 @@ TEST(PhysicsBody, CreatedBodiesReadBackFromBullet) {
   EXPECT_FLOAT_EQ(hair.collider.bias, 0.99f);
 
   PMXRigidBody& leg = *m.rigidBodies[2];
-  ASSERT_NE(leg.body, nullptr);
-  ASSERT_EQ(leg.shape->getShapeType(), CAPSULE_SHAPE_PROXYTYPE);
-  EXPECT_FLOAT_EQ(static_cast<btCapsuleShape*>(leg.shape)->getRadius(), 0.5f);
-  EXPECT_FLOAT_EQ(static_cast<btCapsuleShape*>(leg.shape)->getHalfHeight(), 1.0f);
-  EXPECT_FLOAT_EQ(leg.body->getCcdSweptSphereRadius(), 0.5f);
-  EXPECT_EQ(leg.body->getBroadphaseHandle()->m_collisionFilterGroup, static_cast<int16_t>(0x8000));
-  EXPECT_EQ(leg.body->getBroadphaseHandle()->m_collisionFilterMask, 0x7FFF);
-  EXPECT_EQ(leg.body->getInvMass(), 1.0f);
+  ASSERT_NE(BulletBody(leg), nullptr);
+  ASSERT_EQ(BulletShape(leg)->getShapeType(), CAPSULE_SHAPE_PROXYTYPE);
+  EXPECT_FLOAT_EQ(static_cast<btCapsuleShape*>(BulletShape(leg))->getRadius(), 0.5f);
+  EXPECT_FLOAT_EQ(static_cast<btCapsuleShape*>(BulletShape(leg))->getHalfHeight(), 1.0f);
+  EXPECT_FLOAT_EQ(BulletBody(leg)->getCcdSweptSphereRadius(), 0.5f);
+  EXPECT_EQ(BulletBody(leg)->getBroadphaseHandle()->m_collisionFilterGroup, static_cast<int16_t>(0x8000));
+  EXPECT_EQ(BulletBody(leg)->getBroadphaseHandle()->m_collisionFilterMask, 0x7FFF);
+  EXPECT_EQ(BulletBody(leg)->getInvMass(), 1.0f);
 
   // Bone index -1: the first bone, flagged as no bone of its own.
   PMXRigidBody& loose = *m.rigidBodies[3];
   EXPECT_EQ(loose.noBone, 1);
   EXPECT_EQ(loose.bone, m.bones[0]);
-  EXPECT_NE(loose.body, nullptr);
+  EXPECT_NE(BulletBody(loose), nullptr);
 
   // A bone index beyond the bones: no Bullet objects, and the model loads.
   PMXRigidBody& lost = *m.rigidBodies[4];
   EXPECT_FALSE(lost.bone);
-  EXPECT_EQ(lost.body, nullptr);
-  EXPECT_EQ(lost.shape, nullptr);
-  EXPECT_EQ(lost.motionState, nullptr);
-  EXPECT_EQ(lost.world, nullptr);
+  EXPECT_EQ(BulletBody(lost), nullptr);
+  EXPECT_EQ(BulletShape(lost), nullptr);
+  EXPECT_EQ(BulletMotionState(lost), nullptr);
+  EXPECT_EQ(WorldOf(lost), nullptr);
 }
 
 TEST(PhysicsBody, SettingsAdjustMassDampingAndShape) {
@@ -150,7 +150,7 @@ TEST(PhysicsBody, SettingsAdjustMassDampingAndShape) {
     std::function<void(const PMXRigidBody&)> check;
   } cases[] = {
       {"massRate", [](BulletPhysicsSettings& s, PMXRigidBody&) { s.rigidBodyMassRate = 2.0; },
-       [](const PMXRigidBody& b) { EXPECT_FLOAT_EQ(b.body->getInvMass(), 0.25f); }},
+       [](const PMXRigidBody& b) { EXPECT_FLOAT_EQ(BulletBody(b)->getInvMass(), 0.25f); }},
       {"dampingRates",
        [](BulletPhysicsSettings& s, PMXRigidBody&) {
          s.rigidBodyLinearDampingRate = 0.5;
@@ -159,15 +159,15 @@ TEST(PhysicsBody, SettingsAdjustMassDampingAndShape) {
          s.rigidBodyFrictionRate = 0.0;
        },
        [](const PMXRigidBody& b) {
-         EXPECT_FLOAT_EQ(b.body->getLinearDamping(), 0.4f);
-         EXPECT_FLOAT_EQ(b.body->getAngularDamping(), 0.3f);
-         EXPECT_FLOAT_EQ(b.body->getRestitution(), 0.5f);
-         EXPECT_FLOAT_EQ(b.body->getFriction(), 0.0f);
+         EXPECT_FLOAT_EQ(BulletBody(b)->getLinearDamping(), 0.4f);
+         EXPECT_FLOAT_EQ(BulletBody(b)->getAngularDamping(), 0.3f);
+         EXPECT_FLOAT_EQ(BulletBody(b)->getRestitution(), 0.5f);
+         EXPECT_FLOAT_EQ(BulletBody(b)->getFriction(), 0.0f);
        }},
       {"linearLoss", [](BulletPhysicsSettings& s, PMXRigidBody&) { s.rigidBodyLinearDampingLossRate = 0.5; },
        [](const PMXRigidBody& b) {
-         EXPECT_FLOAT_EQ(b.body->getLinearDamping(), 0.4f);
-         EXPECT_FLOAT_EQ(b.body->getAngularDamping(), 0.6f);
+         EXPECT_FLOAT_EQ(BulletBody(b)->getLinearDamping(), 0.4f);
+         EXPECT_FLOAT_EQ(BulletBody(b)->getAngularDamping(), 0.6f);
        }},
       {"lossKeepsFullDamping",
        [](BulletPhysicsSettings& s, PMXRigidBody& b) {
@@ -176,30 +176,30 @@ TEST(PhysicsBody, SettingsAdjustMassDampingAndShape) {
          b.linearDamping = 1.0f;
        },
        [](const PMXRigidBody& b) {
-         EXPECT_FLOAT_EQ(b.body->getLinearDamping(), 1.0f);
-         EXPECT_FLOAT_EQ(b.body->getAngularDamping(), 0.0f);
+         EXPECT_FLOAT_EQ(BulletBody(b)->getLinearDamping(), 1.0f);
+         EXPECT_FLOAT_EQ(BulletBody(b)->getAngularDamping(), 0.0f);
        }},
       {"angularLimit", [](BulletPhysicsSettings& s, PMXRigidBody&) { s.rigidBodyAngularDampingLimit = 0.3; },
        [](const PMXRigidBody& b) {
-         EXPECT_FLOAT_EQ(b.body->getAngularDamping(), 0.3f);
-         EXPECT_FLOAT_EQ(b.body->getLinearDamping(), 0.8f);
+         EXPECT_FLOAT_EQ(BulletBody(b)->getAngularDamping(), 0.3f);
+         EXPECT_FLOAT_EQ(BulletBody(b)->getLinearDamping(), 0.8f);
        }},
       {"linearLimitAfterLoss",
        [](BulletPhysicsSettings& s, PMXRigidBody&) {
          s.rigidBodyLinearDampingLossRate = 0.25;
          s.rigidBodyLinearDampingLimit = 0.5;
        },
-       [](const PMXRigidBody& b) { EXPECT_FLOAT_EQ(b.body->getLinearDamping(), 0.5f); }},
+       [](const PMXRigidBody& b) { EXPECT_FLOAT_EQ(BulletBody(b)->getLinearDamping(), 0.5f); }},
       {"shapeScale",
        [](BulletPhysicsSettings& s, PMXRigidBody& b) {
          s.rigidBodyShapeScale = 2.0;
          b.shapeScale = -1.0f;
        },
        [](const PMXRigidBody& b) {
-         ExpectOrigin(static_cast<btBoxShape*>(b.shape)->getHalfExtentsWithMargin(), 2, 1, 4);
+         ExpectOrigin(static_cast<btBoxShape*>(BulletShape(b))->getHalfExtentsWithMargin(), 2, 1, 4);
          EXPECT_FLOAT_EQ(b.scaledSize.z, 4.0f);
          EXPECT_FLOAT_EQ(b.size.z, 2.0f);
-         EXPECT_FLOAT_EQ(b.body->getCcdSweptSphereRadius(), 1.0f);
+         EXPECT_FLOAT_EQ(BulletBody(b)->getCcdSweptSphereRadius(), 1.0f);
        }},
       {"unsetScaleIsOne",
        [](BulletPhysicsSettings& s, PMXRigidBody& b) {
@@ -207,7 +207,7 @@ TEST(PhysicsBody, SettingsAdjustMassDampingAndShape) {
          b.shapeScale = -1.0f;
        },
        [](const PMXRigidBody& b) {
-         ExpectOrigin(static_cast<btBoxShape*>(b.shape)->getHalfExtentsWithMargin(), 1, 0.5f, 2);
+         ExpectOrigin(static_cast<btBoxShape*>(BulletShape(b))->getHalfExtentsWithMargin(), 1, 0.5f, 2);
          EXPECT_FLOAT_EQ(b.scaledSize.y, 0.5f);
        }},
       {"perBodyScaleWins",
@@ -222,14 +222,14 @@ TEST(PhysicsBody, SettingsAdjustMassDampingAndShape) {
          s.rigidBodyIsUseCcd = 0;
        },
        [](const PMXRigidBody& b) {
-         EXPECT_EQ(b.body->getLinearSleepingThreshold(), 0.0f);
-         EXPECT_EQ(b.body->getAngularSleepingThreshold(), 0.0f);
-         EXPECT_EQ(b.body->getCcdSweptSphereRadius(), 0.0f);
-         EXPECT_EQ(b.body->getCcdMotionThreshold(), 0.0f);
+         EXPECT_EQ(BulletBody(b)->getLinearSleepingThreshold(), 0.0f);
+         EXPECT_EQ(BulletBody(b)->getAngularSleepingThreshold(), 0.0f);
+         EXPECT_EQ(BulletBody(b)->getCcdSweptSphereRadius(), 0.0f);
+         EXPECT_EQ(BulletBody(b)->getCcdMotionThreshold(), 0.0f);
        }},
       {"ccdThresholdScaled",
        [](BulletPhysicsSettings& s, PMXRigidBody&) { s.rigidBodyCcdMotionThreshold = 2.0; },
-       [](const PMXRigidBody& b) { EXPECT_FLOAT_EQ(b.body->getCcdMotionThreshold(), 25.0f); }},
+       [](const PMXRigidBody& b) { EXPECT_FLOAT_EQ(BulletBody(b)->getCcdMotionThreshold(), 25.0f); }},
       {"colliderBias", [](BulletPhysicsSettings& s, PMXRigidBody&) { s.rigidBodyAdditionalColliderBias = 0.5; },
        [](const PMXRigidBody& b) { EXPECT_FLOAT_EQ(b.collider.bias, 0.5f); }},
   };
@@ -242,7 +242,7 @@ TEST(PhysicsBody, SettingsAdjustMassDampingAndShape) {
     hair.DestroyBody();
     c.set(m.bulletPhysics, hair);
     ASSERT_TRUE(hair.CreateBody());
-    ASSERT_NE(hair.body, nullptr);
+    ASSERT_NE(BulletBody(hair), nullptr);
     c.check(hair);
   }
 }
@@ -277,11 +277,11 @@ TEST(PhysicsBody, FreezeListMakesSimulatedBodiesFollowTheirBones) {
     EXPECT_EQ(hair.freezed != 0, c.hairFrozen);
     EXPECT_EQ(hair.physicsOff != 0, c.hairFrozen);
     EXPECT_EQ(leg.freezed != 0, c.legFrozen);
-    ASSERT_NE(hair.body, nullptr);
-    EXPECT_EQ((hair.body->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT) != 0, c.hairFrozen);
-    EXPECT_EQ(dynamic_cast<PMXKinematicMotionState*>(hair.motionState) != nullptr, c.hairFrozen);
+    ASSERT_NE(BulletBody(hair), nullptr);
+    EXPECT_EQ((BulletBody(hair)->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT) != 0, c.hairFrozen);
+    EXPECT_EQ(dynamic_cast<PMXKinematicMotionState*>(BulletMotionState(hair)) != nullptr, c.hairFrozen);
     // The mass follows the record even when frozen.
-    EXPECT_FLOAT_EQ(hair.body->getInvMass(), 0.5f);
+    EXPECT_FLOAT_EQ(BulletBody(hair)->getInvMass(), 0.5f);
   }
 }
 
@@ -294,18 +294,18 @@ TEST(PhysicsBody, RefusalsDestroyAndRecreate) {
 
   EXPECT_FALSE(hair.CreateBody());  // exists and is in a world
   hair.DestroyBody();
-  EXPECT_EQ(hair.body, nullptr);
-  EXPECT_EQ(hair.shape, nullptr);
-  EXPECT_EQ(hair.motionState, nullptr);
-  EXPECT_EQ(hair.world, nullptr);
+  EXPECT_EQ(BulletBody(hair), nullptr);
+  EXPECT_EQ(BulletShape(hair), nullptr);
+  EXPECT_EQ(BulletMotionState(hair), nullptr);
+  EXPECT_EQ(WorldOf(hair), nullptr);
   EXPECT_EQ(rig.Dynamics()->getNumCollisionObjects(), objects - 1);
   hair.DestroyBody();  // twice is harmless
 
   ASSERT_TRUE(hair.CreateBody());
-  EXPECT_EQ(hair.world, nullptr);  // not added by the body itself
+  EXPECT_EQ(WorldOf(hair), nullptr);  // not added by the body itself
   EXPECT_EQ(rig.Dynamics()->getNumCollisionObjects(), objects - 1);
   m.AddRigidBodiesToWorld();
-  EXPECT_EQ(hair.world, rig.Dynamics());
+  EXPECT_EQ(WorldOf(hair), rig.Dynamics());
   EXPECT_EQ(rig.Dynamics()->getNumCollisionObjects(), objects);
   m.AddRigidBodiesToWorld();  // already in: added once
   EXPECT_EQ(rig.Dynamics()->getNumCollisionObjects(), objects);
@@ -314,23 +314,23 @@ TEST(PhysicsBody, RefusalsDestroyAndRecreate) {
   hair.DestroyBody();
   hair.shapeType = 3;
   EXPECT_FALSE(hair.CreateBody());
-  EXPECT_EQ(hair.shape, nullptr);
-  EXPECT_EQ(hair.body, nullptr);
+  EXPECT_EQ(BulletShape(hair), nullptr);
+  EXPECT_EQ(BulletBody(hair), nullptr);
   hair.shapeType = kRigidShapeBox;
 
   // Without the model's root bone: refused.
   SharedHandle<PMXBone> root = m.rootBone;
   m.rootBone.reset();
   EXPECT_FALSE(hair.CreateBody());
-  EXPECT_EQ(hair.body, nullptr);
+  EXPECT_EQ(BulletBody(hair), nullptr);
   m.rootBone = root;
   EXPECT_TRUE(hair.CreateBody());
-  EXPECT_NE(hair.body, nullptr);
+  EXPECT_NE(BulletBody(hair), nullptr);
 
   // Without a model: refused.
   PMXRigidBody orphan;
   EXPECT_FALSE(orphan.CreateBody());
-  EXPECT_EQ(orphan.body, nullptr);
+  EXPECT_EQ(BulletBody(orphan), nullptr);
 }
 
 TEST(PhysicsBody, UnknownShapeFailsTheLoad) {
@@ -343,9 +343,9 @@ TEST(PhysicsBody, UnknownShapeFailsTheLoad) {
 TEST(PhysicsBody, LoadWithoutWorldKeepsBodiesOut) {
   PhysicsRig rig;
   ASSERT_TRUE(rig.Load(BodyModel(), false));
-  for (auto& body : rig.model->rigidBodies) EXPECT_EQ(body->world, nullptr);
-  EXPECT_NE(rig.model->rigidBodies[1]->body, nullptr);
-  for (auto& joint : rig.model->joints) EXPECT_EQ(joint->world, nullptr);
+  for (auto& body : rig.model->rigidBodies) EXPECT_EQ(WorldOf(*body), nullptr);
+  EXPECT_NE(BulletBody(*rig.model->rigidBodies[1]), nullptr);
+  for (auto& joint : rig.model->joints) EXPECT_EQ(WorldOf(*joint), nullptr);
 }
 
 TEST(PhysicsBody, ScaleHelpers) {

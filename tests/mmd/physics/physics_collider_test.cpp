@@ -273,7 +273,7 @@ TEST(PhysicsCollider, RunsOverTheWorldsManifolds) {
   ExpectNearVec(free.bodyTransformSnapshot.origin, 1.99f, 0.5f, 0);
   ExpectNearVec(m.rigidBodies[0]->bodyTransformSnapshot.origin, 0, 0.5f, 0);
   free.FinishStep();
-  EXPECT_NEAR(free.body->getWorldTransform().getOrigin().x(), 1.99f, 1e-5f);
+  EXPECT_NEAR(BulletBody(free)->getWorldTransform().getOrigin().x(), 1.99f, 1e-5f);
   EXPECT_NEAR(m.bones[1]->globalMatrix.origin.x, 1.99f, 1e-5f);
   EXPECT_EQ(free.writeBackBody, 0);
   EXPECT_EQ(free.refreshBone, 0);

@@ -88,12 +88,12 @@ TEST(PhysicsJoint, ConstraintFramesLimitsAndSprings) {
   ASSERT_TRUE(rig.Load(JointModel())) << rig.output;
   PMXModel& m = *rig.model;
   PMXJoint& joint = *m.joints[0];
-  ASSERT_NE(joint.constraint, nullptr);
-  EXPECT_EQ(joint.world, rig.Dynamics());
+  ASSERT_NE(BulletConstraint(joint), nullptr);
+  EXPECT_EQ(WorldOf(joint), rig.Dynamics());
   EXPECT_EQ(rig.Dynamics()->getNumConstraints(), 1);
-  btGeneric6DofSpringConstraint& c = *joint.constraint;
-  EXPECT_EQ(&c.getRigidBodyA(), m.rigidBodies[0]->body);
-  EXPECT_EQ(&c.getRigidBodyB(), m.rigidBodies[1]->body);
+  btGeneric6DofSpringConstraint& c = *BulletConstraint(joint);
+  EXPECT_EQ(&c.getRigidBodyA(), BulletBody(*m.rigidBodies[0]));
+  EXPECT_EQ(&c.getRigidBodyB(), BulletBody(*m.rigidBodies[1]));
 
   // Both frames put the joint at its place in the model (Z negated) with its
   // rotation (X and Y negated).
@@ -141,7 +141,7 @@ TEST(PhysicsJoint, MissingBodiesWarnAndBuildNothing) {
     PhysicsRig rig;
     ASSERT_TRUE(rig.Load(desc));  // the load goes on
     EXPECT_NE(rig.output.find(k.lines), std::string::npos) << rig.output;
-    EXPECT_EQ(rig.model->joints[0]->constraint, nullptr);
+    EXPECT_EQ(BulletConstraint(*rig.model->joints[0]), nullptr);
     EXPECT_EQ(rig.Dynamics()->getNumConstraints(), 0);
     // Again at every rebuild.
     rig.Rebuild();
@@ -157,8 +157,8 @@ TEST(PhysicsJoint, FrozenBodyKeepsItsJointOutOfTheWorld) {
   rig.config.freezeRigidBodyList.PushBack(entry);
   ASSERT_TRUE(rig.Load(JointModel()));
   PMXJoint& joint = *rig.model->joints[0];
-  EXPECT_NE(joint.constraint, nullptr);
-  EXPECT_EQ(joint.world, nullptr);
+  EXPECT_NE(BulletConstraint(joint), nullptr);
+  EXPECT_EQ(WorldOf(joint), nullptr);
   EXPECT_EQ(rig.Dynamics()->getNumConstraints(), 0);
 }
 
@@ -169,8 +169,8 @@ TEST(PhysicsJoint, RefusalsAndRebuild) {
   PMXJoint& joint = *m.joints[0];
   EXPECT_FALSE(joint.CreateConstraint());  // exists
   joint.DestroyConstraint();
-  EXPECT_EQ(joint.constraint, nullptr);
-  EXPECT_EQ(joint.world, nullptr);
+  EXPECT_EQ(BulletConstraint(joint), nullptr);
+  EXPECT_EQ(WorldOf(joint), nullptr);
   EXPECT_EQ(rig.Dynamics()->getNumConstraints(), 0);
   joint.DestroyConstraint();
 
@@ -179,12 +179,12 @@ TEST(PhysicsJoint, RefusalsAndRebuild) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(joint.CreateConstraint());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(joint.constraint, nullptr);
+  EXPECT_EQ(BulletConstraint(joint), nullptr);
 
   // Rebuilds put back exactly one body set and one constraint.
   for (int i = 0; i < 3; ++i) {
     rig.Rebuild();
-    EXPECT_NE(joint.constraint, nullptr);
+    EXPECT_NE(BulletConstraint(joint), nullptr);
     EXPECT_EQ(rig.Dynamics()->getNumConstraints(), 1);
     EXPECT_EQ(rig.Dynamics()->getNumCollisionObjects(), 3);
   }

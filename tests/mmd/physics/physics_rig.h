@@ -14,6 +14,7 @@
 #include "core/XMLConfig.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
+#include "mmd/physics/BulletObjects.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/physics/RigidBodyCollider.h"
 #include "mmd/physics/RigidBodySync.h"

@@ -57,8 +57,8 @@ PmxModel ChainModel() {
 
 bool AllFinite(const PMXModel& m) {
   for (auto& body : m.rigidBodies) {
-    if (!body->body) continue;
-    if (!FiniteTransform(FromBtTransform(body->body->getWorldTransform()))) return false;
+    if (!BulletBody(*body)) continue;
+    if (!FiniteTransform(FromBtTransform(BulletBody(*body)->getWorldTransform()))) return false;
   }
   for (auto& bone : m.bones)
     if (!FiniteTransform(bone->globalMatrix)) return false;
@@ -75,7 +75,7 @@ TEST(PhysicsSim, BallComesToRestOnTheFloor) {
     PhysicsRig rig;
     rig.config.bulletPhysics.worldAddFloorPlane = floor;
     ASSERT_TRUE(rig.Load(BallModel()));
-    btRigidBody* ball = rig.model->rigidBodies[0]->body;
+    btRigidBody* ball = BulletBody(*rig.model->rigidBodies[0]);
     for (int i = 0; i < 300; ++i) rig.world->StepFrame();
     const float y = ball->getWorldTransform().getOrigin().y();
     if (floor) {
@@ -105,7 +105,7 @@ TEST(PhysicsSim, ChainHangsBelowItsAnchor) {
   }
   EXPECT_LT(lastY, 20.0f - 3.0f);
   // The bodies carry their bones: link 5's body centre half a link below it.
-  btVector3 end = m.rigidBodies[5]->body->getWorldTransform().getOrigin();
+  btVector3 end = BulletBody(*m.rigidBodies[5])->getWorldTransform().getOrigin();
   EXPECT_LT(end.y(), lastY);
   EXPECT_GT(end.y(), lastY - 1.0f);
 }
@@ -120,7 +120,7 @@ TEST(PhysicsSim, IdenticalRunsGiveIdenticalTransforms) {
       out.insert(out.end(), f, f + 16);
     }
     for (auto& body : rig.model->rigidBodies) {
-      PoseTransform t = FromBtTransform(body->body->getWorldTransform());
+      PoseTransform t = FromBtTransform(BulletBody(*body)->getWorldTransform());
       const float* f = &t.rotation.row[0].x;
       out.insert(out.end(), f, f + 16);
     }
@@ -137,7 +137,7 @@ TEST(PhysicsSim, SampleModelStepsWithoutNaN) {
   ASSERT_TRUE(rig.LoadFile(SamplePath())) << rig.output;
   PMXModel& m = *rig.model;
   EXPECT_EQ(rig.output.find("Warning"), std::string::npos) << rig.output;
-  for (auto& body : m.rigidBodies) EXPECT_NE(body->body, nullptr);
+  for (auto& body : m.rigidBodies) EXPECT_NE(BulletBody(*body), nullptr);
   EXPECT_EQ(rig.Dynamics()->getNumConstraints(), static_cast<int>(m.joints.count));
   for (int i = 0; i < 1000; ++i) rig.Step();
   EXPECT_TRUE(AllFinite(m));

@@ -174,21 +174,21 @@ TEST(PhysicsSync, VelocitiesAreClampedPerComponent) {
   m.globalSettings.vertexScale = 10.0;  // scale product 0.1: limit 10 becomes 100
   m.globalSettings.importScale = 0.01;
   PMXRigidBody& body = *m.rigidBodies[1];
-  body.body->setLinearVelocity(btVector3(200, -50, -300));
-  body.body->setAngularVelocity(btVector3(3, -1, -4));
+  BulletBody(body)->setLinearVelocity(btVector3(200, -50, -300));
+  BulletBody(body)->setAngularVelocity(btVector3(3, -1, -4));
   body.ClampVelocities();
-  btVector3 v = body.body->getLinearVelocity();
+  btVector3 v = BulletBody(body)->getLinearVelocity();
   EXPECT_FLOAT_EQ(v.x(), 100.0f);
   EXPECT_FLOAT_EQ(v.y(), -50.0f);
   EXPECT_FLOAT_EQ(v.z(), -100.0f);
-  btVector3 w = body.body->getAngularVelocity();
+  btVector3 w = BulletBody(body)->getAngularVelocity();
   EXPECT_FLOAT_EQ(w.x(), 3.0f);  // -1: no angular limit
   body.angularVelocityLimit = 90.0f;
   body.linearVelocityLimit = -1.0f;
-  body.body->setLinearVelocity(btVector3(1000, 0, 0));
+  BulletBody(body)->setLinearVelocity(btVector3(1000, 0, 0));
   body.ClampVelocities();
-  EXPECT_FLOAT_EQ(body.body->getLinearVelocity().x(), 1000.0f);
-  w = body.body->getAngularVelocity();
+  EXPECT_FLOAT_EQ(BulletBody(body)->getLinearVelocity().x(), 1000.0f);
+  w = BulletBody(body)->getAngularVelocity();
   EXPECT_NEAR(w.x(), 1.5707963f, 1e-6f);
   EXPECT_FLOAT_EQ(w.y(), -1.0f);
   EXPECT_NEAR(w.z(), -1.5707963f, 1e-6f);
@@ -200,14 +200,14 @@ TEST(PhysicsSync, SwitchedOffBodyFollowsItsBone) {
   PMXRigidBody& body = *rig.model->rigidBodies[1];
   PMXBone& bone = *body.bone;
   body.physicsOff = 1;
-  body.body->setLinearVelocity(btVector3(1, 2, 3));
-  body.body->setAngularVelocity(btVector3(1, 2, 3));
+  BulletBody(body)->setLinearVelocity(btVector3(1, 2, 3));
+  BulletBody(body)->setAngularVelocity(btVector3(1, 2, 3));
   bone.globalMatrix = RotationZ(0.5f, MakeVec4(1, 7, 0));
   body.SyncToBone();
-  EXPECT_EQ(body.body->getLinearVelocity().length(), 0.0f);
-  EXPECT_EQ(body.body->getAngularVelocity().length(), 0.0f);
+  EXPECT_EQ(BulletBody(body)->getLinearVelocity().length(), 0.0f);
+  EXPECT_EQ(BulletBody(body)->getAngularVelocity().length(), 0.0f);
   PoseTransform expect = PoseMultiply(bone.globalMatrix, body.localTransform);
-  PoseTransform got = FromBtTransform(body.body->getWorldTransform());
+  PoseTransform got = FromBtTransform(BulletBody(body)->getWorldTransform());
   ExpectOrigin(got.origin, expect.origin.x, expect.origin.y, expect.origin.z, 1e-5f);
 
   // After the step the bone follows its parent and motion, not the body.
@@ -219,10 +219,10 @@ TEST(PhysicsSync, SwitchedOffBodyFollowsItsBone) {
   // A body following its bone, a frozen body: left to the motion state.
   PMXRigidBody& anchor = *rig.model->rigidBodies[0];
   anchor.physicsOff = 1;
-  const btVector3 before = anchor.body->getWorldTransform().getOrigin();
+  const btVector3 before = BulletBody(anchor)->getWorldTransform().getOrigin();
   rig.model->bones[0]->globalMatrix.origin = MakeVec4(5, 5, 5);
   anchor.SyncToBone();
-  EXPECT_EQ(anchor.body->getWorldTransform().getOrigin(), before);
+  EXPECT_EQ(BulletBody(anchor)->getWorldTransform().getOrigin(), before);
 }
 
 TEST(PhysicsSync, BodyHandsItsTransformToTheBone) {
@@ -233,17 +233,17 @@ TEST(PhysicsSync, BodyHandsItsTransformToTheBone) {
   rig.UpdateBonesAtRest();
   // A small move: the bone takes the body's pose minus the local offset.
   PoseTransform placed = PoseMultiply(RotationZ(0.2f, MakeVec4(0, 8.05f, 0)), body.localTransform);
-  body.body->setCenterOfMassTransform(ToBtTransform(placed));
+  BulletBody(body)->setCenterOfMassTransform(ToBtTransform(placed));
   body.AlignBeforeStep();
   EXPECT_EQ(bone.physicsDriven, 1);
   ExpectOrigin(bone.globalMatrix.origin, 0, 8.05f, 0);
   EXPECT_NEAR(bone.globalMatrix.rotation.row[1].x, std::sin(0.2f), 1e-5f);
   // A long drift: pulled back, body included.
   placed = PoseMultiply(RotationZ(0, MakeVec4(0, 6, 0)), body.localTransform);
-  body.body->setCenterOfMassTransform(ToBtTransform(placed));
+  BulletBody(body)->setCenterOfMassTransform(ToBtTransform(placed));
   body.AlignBeforeStep();
   ExpectOrigin(bone.globalMatrix.origin, 0, 8 - 0.99f * 0.125f, 0);
-  PoseTransform bodyNow = PoseMultiply(FromBtTransform(body.body->getWorldTransform()), body.inverseLocalTransform);
+  PoseTransform bodyNow = PoseMultiply(FromBtTransform(BulletBody(body)->getWorldTransform()), body.inverseLocalTransform);
   ExpectOrigin(bodyNow.origin, 0, 8 - 0.99f * 0.125f, 0);
 
   // Write-back and bone refresh after the collider.
@@ -254,7 +254,7 @@ TEST(PhysicsSync, BodyHandsItsTransformToTheBone) {
   EXPECT_EQ(body.writeBackBody, 0);
   EXPECT_EQ(body.refreshBone, 0);
   ExpectOrigin(bone.globalMatrix.origin, 0, 8.02f, 0);
-  ExpectOrigin(FromBtTransform(body.body->getWorldTransform()).origin, body.bodyTransformSnapshot.origin.x,
+  ExpectOrigin(FromBtTransform(BulletBody(body)->getWorldTransform()).origin, body.bodyTransformSnapshot.origin.x,
                body.bodyTransformSnapshot.origin.y, body.bodyTransformSnapshot.origin.z, 0);
 
   // A body without a bone of its own never moves the bone it was given.
@@ -277,7 +277,7 @@ TEST(PhysicsSync, KinematicBodyFollowsTheBoneThroughItsMotionState) {
   bone.globalMatrix = RotationZ(0.3f, MakeVec4(2, 11, -1));
   rig.Dynamics()->stepSimulation(rig.world->fixedTimeStep, 1, rig.world->fixedTimeStep);
   PoseTransform expect = PoseMultiply(bone.globalMatrix, anchor.localTransform);
-  PoseTransform got = FromBtTransform(anchor.body->getWorldTransform());
+  PoseTransform got = FromBtTransform(BulletBody(anchor)->getWorldTransform());
   ExpectOrigin(got.origin, expect.origin.x, expect.origin.y, expect.origin.z, 1e-5f);
   EXPECT_NEAR(got.rotation.row[0].y, expect.rotation.row[0].y, 1e-6f);
 }

@@ -1,5 +1,5 @@
-// A model's bodies and joints taken out of the world at once leave it as
-// taking them out one by one does.
+// A model's physics torn down, its bodies and joints taken out of the world
+// at once, leaves the world as taking them out one by one does.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -38,9 +38,14 @@ WorldLeft LeftBehind(bool atOnce) {
   }
   // Both models stand on the origin: their bodies overlap each other's.
   for (int i = 0; i < 3; ++i) world->dynamicsWorld->stepSimulation(world->fixedTimeStep, 1, world->fixedTimeStep);
-  if (atOnce) TakeOutOfWorld(models[0]->joints, models[0]->rigidBodies);
-  for (auto& joint : models[0]->joints) joint->DestroyConstraint();
-  for (auto& body : models[0]->rigidBodies) body->DestroyBody();
+  if (atOnce) {
+    models[0]->TearDownPhysics();
+  } else {
+    for (auto& joint : models[0]->joints) joint->DestroyConstraint();
+    for (auto& body : models[0]->rigidBodies) body->DestroyBody();
+  }
+  for (auto& body : models[0]->rigidBodies) EXPECT_EQ(body->bulletObjects, nullptr);
+  for (auto& joint : models[0]->joints) EXPECT_EQ(joint->bulletObjects, nullptr);
   auto name = [&models](const btCollisionObject* object) -> std::string {
     const auto* body = static_cast<const PMXRigidBody*>(object->getUserPointer());
     if (!body) return "floor";
@@ -65,7 +70,7 @@ WorldLeft LeftBehind(bool atOnce) {
   return left;
 }
 
-// Taking a model out of the world at once leaves what removing its joints
+// Tearing a model's physics down leaves what removing its joints
 // and bodies one by one leaves: the other model's pairs among its own bodies
 // and with the floor, its objects and constraints in the same order, nothing
 // of the model's.
