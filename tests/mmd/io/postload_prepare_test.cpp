@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,91 @@ TEST(PostLoad, SimulatedBodiesComeAncestorsFirst) {
   EXPECT_LT(position(6), position(1));
   EXPECT_LT(position(1), position(0));
   EXPECT_EQ(order, (std::vector<int>{7, 6, 2, 1, 0}));
+}
+
+// The order as the exchanges define it, each asked of IsAncestorOrSelf.
+std::vector<int> OrderByWalking(const PMXModel& model) {
+  std::vector<std::shared_ptr<PMXRigidBody>> list;
+  for (const auto& r : model.rigidBodies)
+    if (r->rigidBodyType != 0 && !r->freezed && r->bone) list.push_back(r);
+  for (size_t p = 0; p + 1 < list.size(); ++p) {
+    if (list[p]->bone->originalParentBoneID < 0) continue;
+    for (size_t j = p + 1; j < list.size(); ++j) {
+      if (list[j]->bone->originalParentBoneID < 0) {
+        std::swap(list[p], list[j]);
+        break;
+      }
+      if (PMXModel::IsAncestorOrSelf(list[p]->bone.get(), list[j]->bone.get())) std::swap(list[p], list[j]);
+    }
+  }
+  std::vector<int> order;
+  for (const auto& r : list) order.push_back(r->index);
+  return order;
+}
+
+struct BodyOrderCase {
+  const char* name;
+  int bones;
+  int bodies;
+  int parentWindow;  // a bone's parent is one of the this many bones before it
+  int rootLevelPercent;
+  bool sharedRoot;   // root-level bones hang under a root bone outside the list
+  bool loop;         // the first two bones are each other's parent
+};
+
+// Whatever the tree, the simulated bodies come in exactly the order the
+// exchanges make when every question walks up the bone chain: bodies on
+// one bone, root-level bones among the others, deep chains, broad trees, a
+// parent loop.
+TEST(PostLoad, SimulatedBodyOrderIsTheWalkingOrder) {
+  const BodyOrderCase cases[] = {
+      {"BroadTree", 60, 200, 60, 5, false, false},
+      {"DeepChain", 300, 120, 1, 0, true, false},
+      {"NarrowTrees", 200, 300, 3, 10, true, false},
+      {"BodiesShareBones", 8, 150, 2, 20, false, false},
+      {"ParentLoop", 40, 80, 4, 5, false, true},
+  };
+  for (const BodyOrderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(static_cast<uint32_t>(c.bones * 7919 + c.bodies));
+    PMXModel model;
+    model.fileType = kFileTypePMX;
+    auto root = std::make_shared<PMXBone>(&model);
+    if (c.sharedRoot) model.SetRootBone(root);
+    for (int i = 0; i < c.bones; ++i) {
+      auto b = std::make_shared<PMXBone>(&model);
+      b->index = i;
+      const bool rootLevel = i == 0 || static_cast<int>(random() % 100) < c.rootLevelPercent;
+      if (!rootLevel) {
+        const int parent = i - 1 - static_cast<int>(random() % static_cast<uint32_t>(std::min(i, c.parentWindow)));
+        b->originalParentBoneID = parent;
+        b->parentBone = model.bones[static_cast<uint32_t>(parent)];
+      } else if (c.sharedRoot) {
+        b->parentBone = root;
+      }
+      model.bones.PushBack(b);
+    }
+    if (c.loop) {
+      model.bones[0]->originalParentBoneID = 1;
+      model.bones[0]->parentBone = model.bones[1];
+      model.bones[1]->originalParentBoneID = 0;
+      model.bones[1]->parentBone = model.bones[0];
+    }
+    for (int i = 0; i < c.bodies; ++i) {
+      auto r = std::make_shared<PMXRigidBody>(&model);
+      r->index = i;
+      r->rigidBodyType = static_cast<uint8_t>(random() % 3);
+      r->freezed = random() % 10 == 0 ? 1 : 0;
+      r->bone = model.bones[random() % static_cast<uint32_t>(c.bones)];
+      model.rigidBodies.PushBack(r);
+    }
+    const std::vector<int> expected = OrderByWalking(model);
+    model.BuildSimulatedBodies();
+    std::vector<int> order;
+    for (auto& r : model.simulatedBodies) order.push_back(r->index);
+    EXPECT_EQ(order, expected);
+    if (c.loop) model.bones[0]->parentBone.reset();
+  }
 }
 
 TEST(PostLoad, AncestorOrSelf) {
