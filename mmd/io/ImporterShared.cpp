@@ -124,8 +124,9 @@ Vec4 NegateXY(const Vec4& v) { return MakeVec4(NegateKeepZero(v.x), NegateKeepZe
 }  // namespace
 
 void ReadRigidBodyPhysics(FileBuffer& r, PMXRigidBody& body) {
-  body.position = ConvertVectorZ(ReadVec3(r));
-  body.rotation = NegateXY(ReadVec3(r));
+  const uint32_t at = static_cast<uint32_t>(body.index);
+  body.position = ConvertVectorZ(ReadVec3(r, {ScrubKind::eRigidBodyPosition, at, &body.nameJp}));
+  body.rotation = NegateXY(ReadVec3(r, {ScrubKind::eRigidBodyRotation, at, &body.nameJp}));
   body.mass = ReadFloat(r);
   body.linearDamping = ReadFloat(r);
   body.angularDamping = ReadFloat(r);
@@ -135,16 +136,20 @@ void ReadRigidBodyPhysics(FileBuffer& r, PMXRigidBody& body) {
 }
 
 void ReadJointFrameAndLimits(FileBuffer& r, PMXJoint& joint) {
-  joint.position = ConvertVectorZ(ReadVec3(r));
-  joint.rotation = NegateXY(ReadVec3(r));
-  joint.limitPosFrom = ReadVec3(r);
-  joint.limitPosTo = ReadVec3(r);
-  joint.limitRotFrom = ReadVec3(r);
-  joint.limitRotTo = ReadVec3(r);
+  const uint32_t at = static_cast<uint32_t>(joint.index);
+  const ScrubSite translationLimit{ScrubKind::eJointTranslationLimit, at, &joint.nameJp};
+  const ScrubSite rotationLimit{ScrubKind::eJointRotationLimit, at, &joint.nameJp};
+  const ScrubSite spring{ScrubKind::eJointSpring, at, &joint.nameJp};
+  joint.position = ConvertVectorZ(ReadVec3(r, {ScrubKind::eJointPosition, at, &joint.nameJp}));
+  joint.rotation = NegateXY(ReadVec3(r, {ScrubKind::eJointRotation, at, &joint.nameJp}));
+  joint.limitPosFrom = ReadVec3(r, translationLimit);
+  joint.limitPosTo = ReadVec3(r, translationLimit);
+  joint.limitRotFrom = ReadVec3(r, rotationLimit);
+  joint.limitRotTo = ReadVec3(r, rotationLimit);
   ConvertTranslationLimitRange(joint.limitPosFrom, joint.limitPosTo);
   ConvertRotationLimitRange(joint.limitRotFrom, joint.limitRotTo);
-  joint.springPosition = ReadVec3(r);
-  joint.springRotation = ReadVec3(r);
+  joint.springPosition = ReadVec3(r, spring);
+  joint.springRotation = ReadVec3(r, spring);
 }
 
 }  // namespace VELDRUN

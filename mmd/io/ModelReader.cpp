@@ -27,7 +27,22 @@ float LoadFloat(const uint8_t* p) {
   return v;
 }
 
+// Exponent 254 or 255: infinities, NaNs and magnitudes of 2^127 and more.
+bool ScrubsAway(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  return (bits & 0x7F000000u) == 0x7F000000u;
+}
+
+thread_local ScrubbedValues* tCurrentScrubs = nullptr;
+
 }  // namespace
+
+ScrubbedValues::ScrubbedValues() : outer_(tCurrentScrubs) { tCurrentScrubs = this; }
+
+ScrubbedValues::~ScrubbedValues() { tCurrentScrubs = outer_; }
+
+ScrubbedValues* ScrubbedValues::Current() { return tCurrentScrubs; }
 
 uint64_t RemainingBytes(const FileBuffer& reader) {
   if (reader.readPosition < 0) return 0;
@@ -51,11 +66,12 @@ bool CountFits(FileBuffer& reader, int64_t count, uint64_t minBytesEach) {
   return true;
 }
 
-float ScrubFloat(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  if ((bits & 0x7F000000u) == 0x7F000000u) return 0.0f;
-  return value;
+float ScrubFloat(float value) { return ScrubsAway(value) ? 0.0f : value; }
+
+float ScrubFloat(float value, const ScrubSite& site) {
+  if (!ScrubsAway(value)) return value;
+  if (site.kind != ScrubKind::eNone && tCurrentScrubs) tCurrentScrubs->Of(site.kind).Note(value, site.at, site.name);
+  return 0.0f;
 }
 
 uint8_t ReadUInt8(FileBuffer& reader) {
@@ -92,42 +108,42 @@ void ReadRawVec3(FileBuffer& reader, float out[3]) {
   for (int i = 0; i < 3; ++i) out[i] = p ? LoadFloat(p + 4 * i) : 0.0f;
 }
 
-Vec2 ReadVec2(FileBuffer& reader) {
+Vec2 ReadVec2(FileBuffer& reader, const ScrubSite& site) {
   Vec2 v;
   if (const uint8_t* p = Take(reader, 8)) {
-    v.x = ScrubFloat(LoadFloat(p));
-    v.y = ScrubFloat(LoadFloat(p + 4));
+    v.x = ScrubFloat(LoadFloat(p), site);
+    v.y = ScrubFloat(LoadFloat(p + 4), site);
   }
   return v;
 }
 
-Vec4 ReadVec3(FileBuffer& reader) {
+Vec4 ReadVec3(FileBuffer& reader, const ScrubSite& site) {
   Vec4 v;
   if (const uint8_t* p = Take(reader, 12)) {
-    v.x = ScrubFloat(LoadFloat(p));
-    v.y = ScrubFloat(LoadFloat(p + 4));
-    v.z = ScrubFloat(LoadFloat(p + 8));
+    v.x = ScrubFloat(LoadFloat(p), site);
+    v.y = ScrubFloat(LoadFloat(p + 4), site);
+    v.z = ScrubFloat(LoadFloat(p + 8), site);
   }
   return v;
 }
 
-Vec4 ReadVec4(FileBuffer& reader) {
+Vec4 ReadVec4(FileBuffer& reader, const ScrubSite& site) {
   Vec4 v;
   if (const uint8_t* p = Take(reader, 16)) {
-    v.x = ScrubFloat(LoadFloat(p));
-    v.y = ScrubFloat(LoadFloat(p + 4));
-    v.z = ScrubFloat(LoadFloat(p + 8));
-    v.w = ScrubFloat(LoadFloat(p + 12));
+    v.x = ScrubFloat(LoadFloat(p), site);
+    v.y = ScrubFloat(LoadFloat(p + 4), site);
+    v.z = ScrubFloat(LoadFloat(p + 8), site);
+    v.w = ScrubFloat(LoadFloat(p + 12), site);
   }
   return v;
 }
 
-Vec4 ReadQuaternion(FileBuffer& reader) {
+Vec4 ReadQuaternion(FileBuffer& reader, const ScrubSite& site) {
   if (reader.failed || RemainingBytes(reader) < 16) {
     Take(reader, 16);
     return IdentityQuaternion();
   }
-  return ReadVec4(reader);
+  return ReadVec4(reader, site);
 }
 
 const uint8_t* ReadBytes(FileBuffer& reader, uint32_t n) {

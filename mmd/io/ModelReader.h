@@ -8,9 +8,66 @@
 #include "core/FileBuffer.h"
 #include "core/PoseMath.h"
 #include "core/WideString.h"
+#include "mmd/io/ReadValueClamp.h"
 #include "mmd/model/PMXTypes.h"
 
 namespace VELDRUN {
+
+// The kinds of value the model readers read through the scrubbing
+// primitives, as the warnings of LimitModelValues (ModelValueLimits.h) name
+// them.
+enum class ScrubKind : uint8_t {
+  eNone,  // counted nowhere
+  eVertexPosition,
+  eVertexNormal,
+  eVertexUV,
+  eVertexAdditionalUV,
+  eMaterialColour,
+  eBonePosition,
+  eBoneTailOffset,
+  eBoneAxis,
+  eIKLinkLimit,
+  eVertexMorphOffset,
+  eBoneMorphOffset,
+  eUVMorphOffset,
+  eMaterialMorphValue,
+  eRigidBodySize,
+  eRigidBodyPosition,
+  eRigidBodyRotation,
+  eJointPosition,
+  eJointRotation,
+  eJointTranslationLimit,
+  eJointRotationLimit,
+  eJointSpring,
+  eCount
+};
+
+// What a scrubbed read belongs to: its kind and the element (vertex, bone,
+// ...) with its name, if it has one.
+struct ScrubSite {
+  ScrubKind kind = ScrubKind::eNone;
+  uint32_t at = 0;
+  const WideString* name = nullptr;
+};
+
+// The values the scrubbing primitives replaced by 0 on this thread while it
+// lives, by kind: each model read holds one, and LimitModelValues counts
+// them into its warnings. Nested, the inner one counts.
+class ScrubbedValues {
+ public:
+  ScrubbedValues();
+  ~ScrubbedValues();
+  ScrubbedValues(const ScrubbedValues&) = delete;
+  ScrubbedValues& operator=(const ScrubbedValues&) = delete;
+
+  // This thread's current tally; null when no read holds one.
+  static ScrubbedValues* Current();
+  ValueTally& Of(ScrubKind kind) { return tallies_[static_cast<int>(kind)]; }
+
+ private:
+  ValueTally tallies_[static_cast<int>(ScrubKind::eCount)];
+  ScrubbedValues* outer_;
+};
 
 // Bytes left after the read position (0 when the position is out of range).
 uint64_t RemainingBytes(const FileBuffer& reader);
@@ -22,6 +79,9 @@ bool CountFits(FileBuffer& reader, int64_t count, uint64_t minBytesEach);
 
 // A float whose exponent is 254 or 255 becomes 0.0.
 float ScrubFloat(float value);
+// The same, counting a replaced value for its site in the current
+// ScrubbedValues.
+float ScrubFloat(float value, const ScrubSite& site);
 
 uint8_t ReadUInt8(FileBuffer& reader);
 uint16_t ReadUInt16(FileBuffer& reader);
@@ -29,10 +89,12 @@ bool ReadUInt32(FileBuffer& reader, uint32_t& out);
 int32_t ReadInt32(FileBuffer& reader);
 float ReadFloat(FileBuffer& reader);  // not scrubbed
 void ReadRawVec3(FileBuffer& reader, float out[3]);
-Vec2 ReadVec2(FileBuffer& reader);
-Vec4 ReadVec3(FileBuffer& reader);  // w = 0
-Vec4 ReadVec4(FileBuffer& reader);
-Vec4 ReadQuaternion(FileBuffer& reader);  // zero result (0, 0, 0, 1)
+// The scrubbing reads: each float scrubbed, and a replaced one counted for
+// the site.
+Vec2 ReadVec2(FileBuffer& reader, const ScrubSite& site = {});
+Vec4 ReadVec3(FileBuffer& reader, const ScrubSite& site = {});  // w = 0
+Vec4 ReadVec4(FileBuffer& reader, const ScrubSite& site = {});
+Vec4 ReadQuaternion(FileBuffer& reader, const ScrubSite& site = {});  // zero result (0, 0, 0, 1)
 // n bytes inside the buffer; null on failure (n = 0 fails too).
 const uint8_t* ReadBytes(FileBuffer& reader, uint32_t n);
 // n records of the given size; null on failure (n = 0 fails too).

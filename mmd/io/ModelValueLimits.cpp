@@ -7,26 +7,36 @@
 
 #include "core/Console.h"
 #include "core/TextConvert.h"
+#include "mmd/io/ModelReader.h"
 #include "mmd/model/PMXModel.h"
 
 namespace VELDRUN {
+
+void ValueTally::Note(float value, uint32_t element, const WideString* elementName) {
+  if (count++ != 0 && element >= at) return;
+  first = value;
+  at = element;
+  name = elementName ? WideToUtf8(*elementName).c_str() : "";
+}
+
 namespace model_value_limits {
 
 // One kind of value (vertex positions, joint springs, ...): how many were
-// clamped and where the first one was.
+// clamped, or scrubbed to 0 as the file was read, and the first of them.
 class ValueKind {
  public:
-  ValueKind(const char* what, const char* element, float largest = kLargestReadValue)
-      : what_(what), element_(element), largest_(largest) {}
+  ValueKind(const char* what, const char* element, ScrubKind scrubbed = ScrubKind::eNone,
+            float largest = kLargestReadValue)
+      : what_(what), element_(element), largest_(largest) {
+    ScrubbedValues* read = ScrubbedValues::Current();
+    if (read && scrubbed != ScrubKind::eNone) tally_ = read->Of(scrubbed);
+  }
 
   // Clamps one value; true when it changed.
   bool Clamp(float& value, uint32_t at, const WideString* name = nullptr) {
     if (WithinReadBound(value, largest_)) return false;
-    if (count_++ == 0) {
-      first_ = value;
-      at_ = at;
-      if (name) name_ = WideToUtf8(*name).c_str();
-    }
+    tally_.Note(value, at, name);
+    clamped_ = true;
     value = ClampReadValue(value, largest_);
     return true;
   }
@@ -41,31 +51,32 @@ class ValueKind {
     return Clamp(v.w, at, name) || changed;
   }
 
-  bool Changed() const { return count_ != 0; }
+  // Whether a value was clamped here (not counting the scrubbed ones, which
+  // the reader's results already hold as 0).
+  bool Changed() const { return clamped_; }
 
   void Report() const {
-    if (!count_) return;
+    if (!tally_.count) return;
     // " at bone 3 (name)"; nothing for a value of the model itself.
     std::string where;
-    if (element_) where = std::string(" at ") + element_ + " " + std::to_string(at_);
-    if (!name_.empty()) where += " (" + name_ + ")";
-    ConsolePrint("PMXImporter: Warning: %u %s values beyond %g clamped; the first, %g%s.", count_, what_,
-                 static_cast<double>(largest_), static_cast<double>(first_), where.c_str());
+    if (element_) where = std::string(" at ") + element_ + " " + std::to_string(tally_.at);
+    if (!tally_.name.empty()) where += " (" + tally_.name + ")";
+    ConsolePrint("PMXImporter: Warning: %u %s values beyond %g clamped; the first, %g%s.", tally_.count, what_,
+                 static_cast<double>(largest_), static_cast<double>(tally_.first), where.c_str());
   }
 
  private:
   const char* what_;
   const char* element_;
   float largest_;
-  uint32_t count_ = 0;
-  float first_ = 0;
-  uint32_t at_ = 0;
-  std::string name_;
+  ValueTally tally_;
+  bool clamped_ = false;
 };
 
 void LimitVertices(PMXModel& model) {
-  ValueKind position("vertex position", "vertex"), normal("vertex normal", "vertex"), uv("vertex UV", "vertex"),
-      extraUV("vertex additional UV", "vertex"), weight("vertex weight", "vertex"), sdef("vertex SDEF", "vertex"),
+  ValueKind position("vertex position", "vertex", ScrubKind::eVertexPosition),
+      normal("vertex normal", "vertex", ScrubKind::eVertexNormal), uv("vertex UV", "vertex", ScrubKind::eVertexUV),
+      extraUV("vertex additional UV", "vertex", ScrubKind::eVertexAdditionalUV), weight("vertex weight", "vertex"), sdef("vertex SDEF", "vertex"),
       edge("vertex edge scale", "vertex");
   for (uint32_t i = 0; i < model.positions.count; ++i) position.Clamp3(model.positions[i], i);
   for (uint32_t i = 0; i < model.normals.count; ++i) normal.Clamp3(model.normals[i], i);
@@ -88,7 +99,7 @@ void LimitVertices(PMXModel& model) {
 }
 
 void LimitMaterials(PMXModel& model) {
-  ValueKind colour("material colour", "material"), power("material specular power", "material"),
+  ValueKind colour("material colour", "material", ScrubKind::eMaterialColour), power("material specular power", "material"),
       edge("material edge size", "material");
   for (uint32_t i = 0; i < model.materials.count; ++i) {
     PMXMaterial* m = model.materials[i].get();
@@ -109,8 +120,9 @@ void LimitMaterials(PMXModel& model) {
 
 // True when a bone's rest position changed.
 bool LimitBones(PMXModel& model) {
-  ValueKind position("bone position", "bone"), tail("bone tail offset", "bone"), rate("bone inherit rate", "bone"),
-      axis("bone axis", "bone"), angle("IK angle", "bone"), limit("IK link limit", "bone");
+  ValueKind position("bone position", "bone", ScrubKind::eBonePosition),
+      tail("bone tail offset", "bone", ScrubKind::eBoneTailOffset), rate("bone inherit rate", "bone"),
+      axis("bone axis", "bone", ScrubKind::eBoneAxis), angle("IK angle", "bone"), limit("IK link limit", "bone", ScrubKind::eIKLinkLimit);
   for (uint32_t i = 0; i < model.bones.count; ++i) {
     PMXBone* b = model.bones[i].get();
     if (!b) continue;
@@ -139,8 +151,9 @@ bool LimitBones(PMXModel& model) {
 }
 
 void LimitMorphs(PMXModel& model) {
-  ValueKind group("group morph weight", "morph"), vertex("vertex morph offset", "morph"),
-      bone("bone morph offset", "morph"), uv("UV morph offset", "morph"), material("material morph value", "morph");
+  ValueKind group("group morph weight", "morph"), vertex("vertex morph offset", "morph", ScrubKind::eVertexMorphOffset),
+      bone("bone morph offset", "morph", ScrubKind::eBoneMorphOffset), uv("UV morph offset", "morph", ScrubKind::eUVMorphOffset),
+      material("material morph value", "morph", ScrubKind::eMaterialMorphValue);
   for (uint32_t i = 0; i < model.morphs.count; ++i) {
     PMXMorph* m = model.morphs[i].get();
     if (!m) continue;
@@ -164,8 +177,9 @@ void LimitMorphs(PMXModel& model) {
 
 // True when a value the physics objects are built from changed.
 bool LimitBodiesAndJoints(PMXModel& model) {
-  ValueKind size("rigid body size", "rigid body"), position("rigid body position", "rigid body"),
-      rotation("rigid body rotation", "rigid body"), mass("rigid body mass", "rigid body"),
+  ValueKind size("rigid body size", "rigid body", ScrubKind::eRigidBodySize),
+      position("rigid body position", "rigid body", ScrubKind::eRigidBodyPosition),
+      rotation("rigid body rotation", "rigid body", ScrubKind::eRigidBodyRotation), mass("rigid body mass", "rigid body"),
       damping("rigid body damping", "rigid body"), bounce("rigid body restitution", "rigid body"),
       friction("rigid body friction", "rigid body");
   for (uint32_t i = 0; i < model.rigidBodies.count; ++i) {
@@ -181,9 +195,11 @@ bool LimitBodiesAndJoints(PMXModel& model) {
     bounce.Clamp(b->restitution, i, name);
     friction.Clamp(b->friction, i, name);
   }
-  ValueKind jointPosition("joint position", "joint"), jointRotation("joint rotation", "joint"),
-      translationLimit("joint translation limit", "joint"), rotationLimit("joint rotation limit", "joint"),
-      spring("joint spring", "joint", kLargestSpring);
+  ValueKind jointPosition("joint position", "joint", ScrubKind::eJointPosition),
+      jointRotation("joint rotation", "joint", ScrubKind::eJointRotation),
+      translationLimit("joint translation limit", "joint", ScrubKind::eJointTranslationLimit),
+      rotationLimit("joint rotation limit", "joint", ScrubKind::eJointRotationLimit),
+      spring("joint spring", "joint", ScrubKind::eJointSpring, kLargestSpring);
   for (uint32_t i = 0; i < model.joints.count; ++i) {
     PMXJoint* j = model.joints[i].get();
     if (!j) continue;

@@ -16,7 +16,8 @@ constexpr float kLargestSpring = 1.0e9f;
 
 // Clamps every value of the model beyond its kind's largest to it (a NaN to
 // 0), with one warning per kind of value naming the count and the first
-// one; then refreshes what the reader derived from a value it changed (bone
+// one, which counts the values the read scrubbed to 0 too (the current
+// ScrubbedValues, ModelReader.h); then refreshes what the reader derived from a value it changed (bone
 // offsets, material mixed colours, rigid-body frames and the physics).
 void LimitModelValues(PMXModel& model);
 

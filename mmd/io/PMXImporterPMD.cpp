@@ -97,9 +97,9 @@ bool ReadPMDVertices(PMXModel& model, FileBuffer& r) {
   }
   model.numVertex = count;
   for (uint32_t i = 0; i < count; ++i) {
-    model.positions[i] = ConvertVectorZ(ReadVec3(r));
-    model.normals[i] = ConvertVectorZ(ReadVec3(r));
-    model.uvs[i] = ReadVec2(r);
+    model.positions[i] = ConvertVectorZ(ReadVec3(r, {ScrubKind::eVertexPosition, i}));
+    model.normals[i] = ConvertVectorZ(ReadVec3(r, {ScrubKind::eVertexNormal, i}));
+    model.uvs[i] = ReadVec2(r, {ScrubKind::eVertexUV, i});
     VertexDeform d;
     d.deformType = kDeformBDEF2;
     uint16_t b0 = ReadUInt16(r), b1 = ReadUInt16(r);
@@ -383,6 +383,8 @@ bool ReadPMDJoints(PMXModel& model, FileBuffer& r) {
 }  // namespace
 
 bool PMXImporter::ReadPMD(PMXModel& model, const XMLConfig& config, FileBuffer& r) {
+  // What the reads scrub to 0 is counted into the warnings of LimitModelValues.
+  ScrubbedValues scrubbed;
   bool allOK = true;
   if (!ReadHeader(model, r)) return false;
   if (!ReadPMDVertices(model, r)) return false;
@@ -507,7 +509,7 @@ bool PMXBone::ReadPMD(PMXBone& bone, FileBuffer& r, int32_t boneIndex, uint32_t 
   uint16_t tail = ReadUInt16(r);
   uint8_t type = ReadUInt8(r);
   int16_t target = static_cast<int16_t>(ReadUInt16(r));
-  bone.origin = ConvertVectorZ(ReadVec3(r));
+  bone.origin = ConvertVectorZ(ReadVec3(r, {ScrubKind::eBonePosition, static_cast<uint32_t>(boneIndex), &bone.nameJp}));
   bone.currentPosition = bone.origin;
   bone.boneType = type;
 
@@ -588,7 +590,8 @@ bool PMXMorph::ReadPMD(PMXMorph& morph, FileBuffer& r, int32_t morphIndex) {
     uint32_t v = 0;
     ReadUInt32(r, v);
     morph.indexList[i] = static_cast<int32_t>(v);
-    morph.offsetList[i] = ConvertVectorZ(ReadVec3(r));
+    morph.offsetList[i] =
+        ConvertVectorZ(ReadVec3(r, {ScrubKind::eVertexMorphOffset, static_cast<uint32_t>(morphIndex), &morph.nameJp}));
   }
   return !r.failed;
 }
@@ -602,7 +605,7 @@ bool PMXRigidBody::ReadPMD(PMXRigidBody& body, FileBuffer& r, int32_t bodyIndex,
   body.collisionGroupID = ReadUInt8(r);
   body.collisionMask = ReadUInt16(r);
   body.shapeType = ReadUInt8(r);
-  body.size = ReadVec3(r);
+  body.size = ReadVec3(r, {ScrubKind::eRigidBodySize, static_cast<uint32_t>(bodyIndex), &body.nameJp});
   body.scaledSize = body.size;
   ReadRigidBodyPhysics(r, body);
   if (r.failed) return false;

@@ -56,10 +56,10 @@ bool ReadVertices(PMXModel& model, FileBuffer& r) {
     }
   }
   for (uint32_t i = 0; i < count && !r.failed; ++i) {
-    model.positions[i] = ConvertVectorZ(ReadVec3(r));
-    model.normals[i] = ConvertVectorZ(ReadVec3(r));
-    model.uvs[i] = ReadVec2(r);
-    for (uint32_t k = 0; k < uvCount; ++k) model.additionalUVs[k][i] = ReadVec4(r);
+    model.positions[i] = ConvertVectorZ(ReadVec3(r, {ScrubKind::eVertexPosition, i}));
+    model.normals[i] = ConvertVectorZ(ReadVec3(r, {ScrubKind::eVertexNormal, i}));
+    model.uvs[i] = ReadVec2(r, {ScrubKind::eVertexUV, i});
+    for (uint32_t k = 0; k < uvCount; ++k) model.additionalUVs[k][i] = ReadVec4(r, {ScrubKind::eVertexAdditionalUV, i});
 
     VertexDeform d;
     uint8_t type = ReadUInt8(r);
@@ -286,6 +286,8 @@ bool ReadJoints(PMXModel& model, FileBuffer& r) {
 }  // namespace
 
 bool PMXImporter::ReadPMX(PMXModel& model, const XMLConfig& config, FileBuffer& r) {
+  // What the reads scrub to 0 is counted into the warnings of LimitModelValues.
+  ScrubbedValues scrubbed;
   // Header.
   if (RemainingBytes(r) < 8) return UnknownFormat();
   const uint8_t* magic = ReadBytes(r, 4);
@@ -335,10 +337,11 @@ bool PMXMaterial::ReadPMX(int32_t materialIndex, FileBuffer& r) {
   const uint8_t ti = model->textureIndexSize;
   nameJp = ReadText(r, encoding);
   nameEn = ReadText(r, encoding);
-  diffuse = ReadVec4(r);
-  specular = ReadVec3(r);
+  const ScrubSite colour{ScrubKind::eMaterialColour, static_cast<uint32_t>(index), &nameJp};
+  diffuse = ReadVec4(r, colour);
+  specular = ReadVec3(r, colour);
   shiness = ReadFloat(r);
-  ambient = ReadVec3(r);
+  ambient = ReadVec3(r, colour);
   mixedColor = MakeVec4((diffuse.x + ambient.x) * 0.5f, (diffuse.y + ambient.y) * 0.5f,
                         (diffuse.z + ambient.z) * 0.5f);
   uint8_t drawFlags = ReadUInt8(r);
@@ -348,7 +351,7 @@ bool PMXMaterial::ReadPMX(int32_t materialIndex, FileBuffer& r) {
   isDrawSelfShadowMap = (drawFlags >> 2) & 1;
   isDrawSelfShadow = (drawFlags >> 3) & 1;
   isDrawEdge = (drawFlags >> 4) & 1;
-  edgeColor = ReadVec4(r);
+  edgeColor = ReadVec4(r, colour);
   edgeSize = ReadFloat(r);
   textureID = ReadIndex(r, ti);
   additionalTextureID = ReadIndex(r, ti);
@@ -381,7 +384,8 @@ bool PMXBone::ReadPMX(int32_t boneIndex, FileBuffer& r) {
   const uint32_t boneCount = model->bones.count;
   SetName(ReadText(r, encoding));
   nameEn = ReadText(r, encoding);
-  origin = ConvertVectorZ(ReadVec3(r));
+  const uint32_t at = static_cast<uint32_t>(index);
+  origin = ConvertVectorZ(ReadVec3(r, {ScrubKind::eBonePosition, at, &nameJp}));
 
   int32_t parent = ReadIndex(r, bi);
   if (InRange(parent, boneCount)) {
@@ -404,7 +408,7 @@ bool PMXBone::ReadPMX(int32_t boneIndex, FileBuffer& r) {
       destinationBone = model->bones[static_cast<uint32_t>(tail)];
     }
   } else {
-    destinationOrigin = ConvertVectorZ(ReadVec3(r));
+    destinationOrigin = ConvertVectorZ(ReadVec3(r, {ScrubKind::eBoneTailOffset, at, &nameJp}));
   }
 
   if (flags & (kBoneInheritRotation | kBoneInheritTranslation)) {
@@ -417,10 +421,11 @@ bool PMXBone::ReadPMX(int32_t boneIndex, FileBuffer& r) {
       ConsolePrintW(u"Warning: Bone(%s) is nothing inherenceParentBoneID(%d).", nameJp.c_str(), inherit);
     }
   }
-  if (flags & kBoneFixedAxis) fixedAxis = ConvertVectorZ(ReadVec3(r));
+  const ScrubSite axis{ScrubKind::eBoneAxis, at, &nameJp};
+  if (flags & kBoneFixedAxis) fixedAxis = ConvertVectorZ(ReadVec3(r, axis));
   if (flags & kBoneLocalAxes) {
-    localAxisX = ConvertVectorZ(ReadVec3(r));
-    localAxisZ = ConvertVectorZ(ReadVec3(r));
+    localAxisX = ConvertVectorZ(ReadVec3(r, axis));
+    localAxisZ = ConvertVectorZ(ReadVec3(r, axis));
   }
   if (flags & kBoneExternalParent) externalID = ReadInt32(r);
   if (flags & kBoneIK) {
@@ -464,8 +469,11 @@ bool PMXIK::ReadPMX(const SharedHandle<PMXBone>& ownBone, FileBuffer& r) {
     }
     link.hasAngularLimit = ReadUInt8(r) != 0 ? 1 : 0;
     if (link.hasAngularLimit) {
-      link.lowerLimit = ReadVec3(r);
-      link.upperLimit = ReadVec3(r);
+      // Named by the IK bone, as LimitModelValues names IK values.
+      const ScrubSite limit{ScrubKind::eIKLinkLimit, bone ? static_cast<uint32_t>(bone->index) : 0u,
+                            bone ? &bone->nameJp : nullptr};
+      link.lowerLimit = ReadVec3(r, limit);
+      link.upperLimit = ReadVec3(r, limit);
       ConvertRotationLimitRange(link.lowerLimit, link.upperLimit);
     }
   }
@@ -487,6 +495,7 @@ bool PMXMorph::ReadPMX(int32_t morphIndex, FileBuffer& r) {
   morphType = ReadUInt8(r);
   int32_t count = ReadInt32(r);
   if (r.failed) return false;
+  const uint32_t at = static_cast<uint32_t>(index);
 
   const uint32_t vi = IndexBytes(model->vertexIndexSize);
   uint64_t each = 0;
@@ -520,7 +529,7 @@ bool PMXMorph::ReadPMX(int32_t morphIndex, FileBuffer& r) {
         }
         case kMorphVertex: {
           int32_t v = ReadIndex(r, model->vertexIndexSize);
-          Vec4 offset = ConvertVectorZ(ReadVec3(r));
+          Vec4 offset = ConvertVectorZ(ReadVec3(r, {ScrubKind::eVertexMorphOffset, at, &nameJp}));
           if (r.failed || !InRange(v, numVertex)) continue;
           indexList.PushBack(v);
           offsetList.PushBack(offset);
@@ -528,8 +537,9 @@ bool PMXMorph::ReadPMX(int32_t morphIndex, FileBuffer& r) {
         }
         case kMorphBone: {
           int32_t b = ReadIndex(r, model->boneIndexSize);
-          Vec4 translation = ConvertVectorZ(ReadVec3(r));
-          Vec4 rotation = FlipQuaternionXY(ReadQuaternion(r));
+          const ScrubSite offset{ScrubKind::eBoneMorphOffset, at, &nameJp};
+          Vec4 translation = ConvertVectorZ(ReadVec3(r, offset));
+          Vec4 rotation = FlipQuaternionXY(ReadQuaternion(r, offset));
           if (r.failed || !InRange(b, numBone)) continue;
           indexList.PushBack(b);
           offsetList.PushBack(translation);
@@ -540,15 +550,16 @@ bool PMXMorph::ReadPMX(int32_t morphIndex, FileBuffer& r) {
           int32_t m = ReadIndex(r, model->materialIndexSize);
           PMXMaterialMorphOffset o;
           o.operation = ReadUInt8(r);
-          o.diffuse = ReadVec4(r);
-          o.specular = ReadVec3(r);
+          const ScrubSite value{ScrubKind::eMaterialMorphValue, at, &nameJp};
+          o.diffuse = ReadVec4(r, value);
+          o.specular = ReadVec3(r, value);
           o.shiness = ReadFloat(r);
-          o.ambient = ReadVec3(r);
-          o.edgeColor = ReadVec4(r);
+          o.ambient = ReadVec3(r, value);
+          o.edgeColor = ReadVec4(r, value);
           o.edgeSize = ReadFloat(r);
-          o.textureTint = ReadVec4(r);
-          o.sphereTint = ReadVec4(r);
-          o.toonTint = ReadVec4(r);
+          o.textureTint = ReadVec4(r, value);
+          o.sphereTint = ReadVec4(r, value);
+          o.toonTint = ReadVec4(r, value);
           // -1 stands for every material.
           if (r.failed || (m != -1 && !InRange(m, numMaterial))) continue;
           indexList.PushBack(m);
@@ -557,7 +568,7 @@ bool PMXMorph::ReadPMX(int32_t morphIndex, FileBuffer& r) {
         }
         default: {  // UV and additional UV
           int32_t v = ReadIndex(r, model->vertexIndexSize);
-          Vec4 offset = ReadVec4(r);
+          Vec4 offset = ReadVec4(r, {ScrubKind::eUVMorphOffset, at, &nameJp});
           if (r.failed || !InRange(v, numVertex)) continue;
           indexList.PushBack(v);
           uvOffsetList.PushBack(offset);

@@ -160,6 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
                   VALUES_BEYOND("1", "vertex position", "1e\\+06", "1e\\+38", "vertex 0")},
         ValueCase{"VertexNormal", false, [](PmxModel& m) { m.vertices[5].normal[1] = -kHuge; }, nullptr,
                   VALUES_BEYOND("1", "vertex normal", "1e\\+06", "-1e\\+38", "vertex 5")},
+        // Not finite in a vector: read as 0 (scrubbed), and counted too.
+        ValueCase{"VertexNormalNaN", false, [](PmxModel& m) { m.vertices[4].normal[0] = kNaN; }, nullptr,
+                  VALUES_BEYOND("1", "vertex normal", "1e\\+06", "-?nan", "vertex 4")},
         ValueCase{"VertexUV", false, [](PmxModel& m) { m.vertices[2].uv[1] = kHuge; }, nullptr,
                   VALUES_BEYOND("1", "vertex UV", "1e\\+06", "1e\\+38", "vertex 2")},
         // The second weight is one less the first: both are NaN.
@@ -266,6 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                   VALUES_BEYOND("1", "joint spring", "1e\\+09", "1e\\+38", "joint 0 \\(髪1\\)")},
         ValueCase{"PmdVertexPosition", true, nullptr, [](PmdModel& m) { m.vertices[3].position[1] = kHuge; },
                   VALUES_BEYOND("1", "vertex position", "1e\\+06", "1e\\+38", "vertex 3")},
+        ValueCase{"PmdVertexNormalNaN", true, nullptr, [](PmdModel& m) { m.vertices[6].normal[2] = kNaN; },
+                  VALUES_BEYOND("1", "vertex normal", "1e\\+06", "-?nan", "vertex 6")},
         ValueCase{"PmdMaterialColour", true, nullptr, [](PmdModel& m) { m.materials[0].diffuse[1] = kNaN; },
                   VALUES_BEYOND("1", "material colour", "1e\\+06", "-?nan", "material 0")},
         ValueCase{"PmdIKAngle", true, nullptr, [](PmdModel& m) { m.iks[0].angle = -kInf; },
