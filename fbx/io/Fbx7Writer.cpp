@@ -1,5 +1,6 @@
 #include "fbx/io/Fbx7Writer.h"
 
+#include "fbx/base/FbxDepthFirstWalk.h"
 #include "fbx/base/FbxPathUtils.h"
 #include "fbx/base/FbxProgress.h"
 #include "fbx/io/FbxExportEvents.h"
@@ -14,7 +15,6 @@
 #include "fbx/scene/FbxScene.h"
 
 #include <new>
-#include <unordered_set>
 #include <vector>
 
 // ---------------------------------------------------------------- records
@@ -395,34 +395,25 @@ void Fbx7Writer::WriteGlobalSettings(FbxGlobalSettings* settings)
 
 void Fbx7Writer::CollectNested(FbxObject* container, bool once, std::vector<FbxObject*>& containers)
 {
-    // Documents may nest deeper than the call stack holds: the walk keeps
-    // its own stack, a frame per container with its next document source.
-    struct Frame
+    // Each container as it is entered, its documents counted then.
+    struct Cursor
     {
-        FbxObject* container;
         int next;
         int count;
     };
     const FbxCriteria documents = FbxCriteria::ObjectType(FbxDocument::ClassId);
-    std::vector<Frame> stack;
-    // The containers listed (once) or on the way down to the current one.
-    std::unordered_set<FbxObject*> entered;
-    auto enter = [&](FbxObject* next) {
-        if (!next || !entered.insert(next).second) return;
-        containers.push_back(next);
-        stack.push_back({next, 0, next->GetSrcObjectCount(documents)});
-    };
-    enter(container);
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.next < frame.count) {
-            FbxObject* inner = frame.container->GetSrcObject(documents, frame.next++);
-            enter(inner);
-        } else {
-            if (!once) entered.erase(frame.container);
-            stack.pop_back();
-        }
-    }
+    FbxWalkDepthFirst(
+        container, once ? FbxWalkGuard::eOnce : FbxWalkGuard::eOnPath,
+        [&](FbxObject* entered) {
+            containers.push_back(entered);
+            return Cursor{0, entered->GetSrcObjectCount(documents)};
+        },
+        [&](FbxObject* at, Cursor& cursor, FbxObject*& inner) {
+            if (cursor.next >= cursor.count) return FbxWalkStep::eDone;
+            inner = at->GetSrcObject(documents, cursor.next++);
+            return FbxWalkStep::eNext;
+        },
+        [](FbxObject*) { return true; });
 }
 
 void Fbx7Writer::CollectDocuments(FbxArray<FbxDocument*>& list, FbxDocument* document)

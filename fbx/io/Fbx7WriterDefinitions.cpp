@@ -6,6 +6,7 @@
 #include "fbx/anim/FbxAnimCurveNode.h"
 #include "fbx/anim/FbxAnimLayer.h"
 #include "fbx/anim/FbxAnimStack.h"
+#include "fbx/base/FbxDepthFirstWalk.h"
 #include "fbx/base/FbxProgress.h"
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxManager.h"
@@ -25,9 +26,6 @@
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSkin.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"
-
-#include <unordered_set>
-#include <vector>
 
 Fbx7DefinitionEntry* Fbx7Writer::FindDefinition(const char* typeName) const
 {
@@ -58,42 +56,36 @@ bool Fbx7Writer::IsCountedObject(FbxObject* object) const
 void Fbx7Writer::CollectDefinitions(FbxDocument* document)
 {
     if (!document) return;
-    // Documents may nest deeper than the call stack holds: the walk keeps
-    // its own stack. A document's sources count in order, a document among
-    // them entered where it stands; none is entered inside itself.
-    struct Frame
+    // A document's sources count in order, a document among them entered
+    // where it stands; none is entered inside itself.
+    struct Cursor
     {
-        FbxDocument* document;
         const FbxObject* excluded;
         int next;
         int count;
     };
-    std::vector<Frame> stack;
-    std::unordered_set<FbxDocument*> open;
-    auto enter = [&](FbxDocument* next) {
-        if (!open.insert(next).second) return;
-        const FbxObject* excluded = mImpl->mScene == next ? mImpl->mScene->GetRootNode() : nullptr;
-        if (!excluded && next->Is(FbxScene::ClassId)) excluded = static_cast<FbxScene*>(next)->GetRootNode();
-        stack.push_back({next, excluded, 0, next->GetSrcObjectCount()});
-    };
-    enter(document);
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.next >= frame.count) {
-            open.erase(frame.document);
-            stack.pop_back();
-            continue;
-        }
-        FbxObject* source = frame.document->GetSrcObject(frame.next++);
-        if (!source || source == frame.excluded || !source->GetObjectFlags(FbxObject::eFlagSavable)) continue;
-        if (source->Is(FbxDocument::ClassId)) {
-            enter(static_cast<FbxDocument*>(source));
-            continue;
-        }
-        if (!IsCountedObject(source)) continue;
-        const FbxClassId runtime = source->GetRuntimeClassId();
-        AddDefinitionByTypeName(GetDefinitionTypeName(source), runtime, runtime == source->GetClassId());
-    }
+    FbxWalkDepthFirst(
+        document, FbxWalkGuard::eOnPath,
+        [&](FbxDocument* entered) {
+            const FbxObject* excluded = mImpl->mScene == entered ? mImpl->mScene->GetRootNode() : nullptr;
+            if (!excluded && entered->Is(FbxScene::ClassId)) excluded = static_cast<FbxScene*>(entered)->GetRootNode();
+            return Cursor{excluded, 0, entered->GetSrcObjectCount()};
+        },
+        [&](FbxDocument* at, Cursor& cursor, FbxDocument*& inner) {
+            if (cursor.next >= cursor.count) return FbxWalkStep::eDone;
+            FbxObject* source = at->GetSrcObject(cursor.next++);
+            if (!source || source == cursor.excluded || !source->GetObjectFlags(FbxObject::eFlagSavable))
+                return FbxWalkStep::eNext;
+            if (source->Is(FbxDocument::ClassId)) {
+                inner = static_cast<FbxDocument*>(source);
+                return FbxWalkStep::eNext;
+            }
+            if (!IsCountedObject(source)) return FbxWalkStep::eNext;
+            const FbxClassId runtime = source->GetRuntimeClassId();
+            AddDefinitionByTypeName(GetDefinitionTypeName(source), runtime, runtime == source->GetClassId());
+            return FbxWalkStep::eNext;
+        },
+        [](FbxDocument*) { return true; });
 }
 
 void Fbx7Writer::MarkDefinitionFlags()

@@ -1,6 +1,7 @@
 // The externals collapse: objects of other documents that the written one
 // instances are moved under "Externals" for the write and back after it.
 #include "fbx/io/Fbx7Writer.h"
+#include "fbx/base/FbxDepthFirstWalk.h"
 #include "fbx/object/FbxKnownClasses.h"
 #include "fbx/scene/FbxDocument.h"
 #include "fbx/scene/FbxDocumentInfo.h"
@@ -45,107 +46,87 @@ bool Fbx7Writer::WriteExternals(FbxDocument* document)
 
 bool Fbx7Writer::CollapseDocument(FbxDocument* document)
 {
-    // Documents may nest deeper than the call stack holds: the walk keeps
-    // its own stack, a frame per document with the index of its next source
-    // (the count is read afresh, as a move changes it). A document's
-    // connections are collapsed once all its sources are done.
-    struct Frame
-    {
-        FbxDocument* document;
-        int next;
-    };
-    std::vector<Frame> stack{{document, 0}};
-    // A document inside itself (a loop of memberships) is not entered again.
-    std::unordered_set<FbxDocument*> open{document};
-    while (!stack.empty()) {
-        FbxDocument* current = stack.back().document;
-        FbxObject* currentObject = AsObject(current);
-        const int index = stack.back().next++;
-        if (index >= currentObject->GetSrcObjectCount()) {
-            if (!CollapseConnections(current)) return false;
-            open.erase(current);
-            stack.pop_back();
-            continue;
-        }
-        FbxObject* source = currentObject->GetSrcObject(index);
-        if (!source) continue;
-        FbxObject* reference = source->GetReferenceObject();
-        if (reference && !HoldsObject(current, reference)) {
-            // A reference object in no document has no copy to go into: the
-            // instance could not be written as one.
-            FbxDocument* copy = GetExternalDocumentCopy(reference->GetDocument());
-            if (!copy) return false;
-            MoveToDocument(reference, copy);
-        }
-        if (source->Is(FbxDocument::ClassId) && source != AsObject(mExternals)) {
-            FbxDocument* inner = static_cast<FbxDocument*>(source);
-            if (open.insert(inner).second) stack.push_back({inner, 0});
-        }
-    }
-    return true;
+    // A document's connections are collapsed once all its sources are done;
+    // the count of its sources is read afresh, as a move changes it. A
+    // document inside itself (a loop of memberships) is not entered again.
+    return FbxWalkDepthFirst(
+        document, FbxWalkGuard::eOnPath, [](FbxDocument*) { return 0; },
+        [&](FbxDocument* current, int& next, FbxDocument*& inner) {
+            FbxObject* currentObject = AsObject(current);
+            if (next >= currentObject->GetSrcObjectCount()) return FbxWalkStep::eDone;
+            FbxObject* source = currentObject->GetSrcObject(next++);
+            if (!source) return FbxWalkStep::eNext;
+            FbxObject* reference = source->GetReferenceObject();
+            if (reference && !HoldsObject(current, reference)) {
+                // A reference object in no document has no copy to go into:
+                // the instance could not be written as one.
+                FbxDocument* copy = GetExternalDocumentCopy(reference->GetDocument());
+                if (!copy) return FbxWalkStep::eStop;
+                MoveToDocument(reference, copy);
+            }
+            if (source->Is(FbxDocument::ClassId) && source != AsObject(mExternals))
+                inner = static_cast<FbxDocument*>(source);
+            return FbxWalkStep::eNext;
+        },
+        [&](FbxDocument* current) { return CollapseConnections(current); });
 }
 
 void Fbx7Writer::MoveToDocument(FbxObject* object, FbxDocument* target)
 {
-    // A library may hold chains of any length: the walk keeps its own stack
-    // instead of the call stack. Each frame resumes where its object left
-    // off: its reference object, then its sources, then the sources of its
-    // properties, the counts read afresh as a move may change them.
-    struct Frame
+    // A library may hold chains of any length. Each object (once per move:
+    // connections may form cycles) resumes where it left off: its reference
+    // object, then its sources, then the sources of its properties, the
+    // counts read afresh as a move may change them.
+    struct Cursor
     {
         enum Stage { eReference, eSources, eFirstProperty, eProperties };
-        FbxObject* object;
         Stage stage;
         int index;
         FbxProperty property;
     };
-    std::unordered_set<FbxObject*> visited;
-    std::vector<Frame> stack;
-    auto enter = [&](FbxObject* next) {
-        // Connections may form cycles; each object is visited once per move.
-        if (!next || !visited.insert(next).second) return;
-        FbxDocument* current = next->GetDocument();
-        if (current != target) {
-            // An object reached twice keeps the document it had before the
-            // first move.
-            if (mExternalObjectIndex.emplace(next, current).second) mExternalObjects.emplace_back(next, current);
-            next->SetDocument(nullptr);
-            next->SetDocument(target);
-        }
-        stack.push_back({next, Frame::eReference, 0, FbxProperty()});
-    };
-    enter(object);
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        FbxObject* at = frame.object;
-        switch (frame.stage) {
-        case Frame::eReference:
-            frame.stage = Frame::eSources;
-            enter(at->GetReferenceObject());
-            break;
-        case Frame::eSources:
-            if (frame.index < at->GetSrcObjectCount())
-                enter(at->GetSrcObject(frame.index++));
-            else
-                frame.stage = Frame::eFirstProperty;
-            break;
-        case Frame::eFirstProperty:
-            frame.property = at->GetFirstProperty();
-            frame.index = 0;
-            frame.stage = Frame::eProperties;
-            break;
-        case Frame::eProperties:
-            if (!frame.property.IsValid()) {
-                stack.pop_back();
-            } else if (frame.index < frame.property.GetSrcObjectCount()) {
-                enter(frame.property.GetSrcObject(frame.index++));
-            } else {
-                frame.property = at->GetNextProperty(frame.property);
-                frame.index = 0;
+    FbxWalkDepthFirst(
+        object, FbxWalkGuard::eOnce,
+        [&](FbxObject* next) {
+            FbxDocument* current = next->GetDocument();
+            if (current != target) {
+                // An object reached twice keeps the document it had before
+                // the first move.
+                if (mExternalObjectIndex.emplace(next, current).second) mExternalObjects.emplace_back(next, current);
+                next->SetDocument(nullptr);
+                next->SetDocument(target);
             }
-            break;
-        }
-    }
+            return Cursor{Cursor::eReference, 0, FbxProperty()};
+        },
+        [](FbxObject* at, Cursor& cursor, FbxObject*& inner) {
+            switch (cursor.stage) {
+            case Cursor::eReference:
+                cursor.stage = Cursor::eSources;
+                inner = at->GetReferenceObject();
+                break;
+            case Cursor::eSources:
+                if (cursor.index < at->GetSrcObjectCount())
+                    inner = at->GetSrcObject(cursor.index++);
+                else
+                    cursor.stage = Cursor::eFirstProperty;
+                break;
+            case Cursor::eFirstProperty:
+                cursor.property = at->GetFirstProperty();
+                cursor.index = 0;
+                cursor.stage = Cursor::eProperties;
+                break;
+            case Cursor::eProperties:
+                if (!cursor.property.IsValid()) return FbxWalkStep::eDone;
+                if (cursor.index < cursor.property.GetSrcObjectCount()) {
+                    inner = cursor.property.GetSrcObject(cursor.index++);
+                } else {
+                    cursor.property = at->GetNextProperty(cursor.property);
+                    cursor.index = 0;
+                }
+                break;
+            }
+            return FbxWalkStep::eNext;
+        },
+        [](FbxObject*) { return true; });
 }
 
 bool Fbx7Writer::CollapseConnections(FbxDocument* document)

@@ -10,7 +10,6 @@
 
 #include <new>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 FBX_OBJECT_IMPLEMENT(FbxCollection)
@@ -29,34 +28,26 @@ FbxDocument* DocumentOf(const FbxObject* object) { return object ? object->GetDo
 
 // The sources of a document and, depth first, of the documents inside it:
 // each source in order (a document among them entered right after it), and
-// a document's own step once all its sources are done. Nesting may run
-// deeper than the call stack holds, so the walk keeps its own stack. A
-// document already entered is not entered again: its sources would add
-// nothing new to a merged answer, and a loop of memberships would never end.
+// a document's own step once all its sources are done. A document already
+// entered is not entered again: its sources would add nothing new to a
+// merged answer.
 template <class OnSource, class OnDone>
 void WalkNested(const FbxDocument* top, OnSource onSource, OnDone onDone)
 {
-    struct Frame
-    {
-        const FbxDocument* document;
-        int next;
-    };
-    std::vector<Frame> stack{{top, 0}};
-    std::unordered_set<const FbxDocument*> entered{top};
-    while (!stack.empty()) {
-        const FbxDocument* document = stack.back().document;
-        const int index = stack.back().next++;
-        if (index >= document->RootProperty().GetSrcObjectCount()) {
+    FbxWalkDepthFirst(
+        top, FbxWalkGuard::eOnce, [](const FbxDocument*) { return 0; },
+        [&](const FbxDocument* document, int& next, const FbxDocument*& inner) {
+            if (next >= document->RootProperty().GetSrcObjectCount()) return FbxWalkStep::eDone;
+            FbxObject* source = document->RootProperty().GetSrcObject(next++);
+            if (!source) return FbxWalkStep::eNext;
+            onSource(source);
+            inner = FbxCast<FbxDocument>(source);
+            return FbxWalkStep::eNext;
+        },
+        [&](const FbxDocument* document) {
             onDone(document);
-            stack.pop_back();
-            continue;
-        }
-        FbxObject* source = document->RootProperty().GetSrcObject(index);
-        if (!source) continue;
-        onSource(source);
-        const FbxDocument* inner = FbxCast<FbxDocument>(source);
-        if (inner && entered.insert(inner).second) stack.push_back({inner, 0});
-    }
+            return true;
+        });
 }
 
 // Whether the document lies inside the outer one, through any chain of
