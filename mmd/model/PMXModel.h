@@ -28,15 +28,9 @@ enum : int32_t { kFileTypeNone = 0, kFileTypePMD = 1, kFileTypePMX = 2 };
 
 class PMXModel {
  public:
-  // defined in mmd/model
-  PMXModel();
-  ~PMXModel();
-  PMXModel(const PMXModel&) = delete;
-  PMXModel& operator=(const PMXModel&) = delete;
-
-  // defined in mmd/model
-  // Releases everything read or derived; first step of every load.
-  void Clear();
+  // The model's operations, one block for each library that defines them:
+  // the records (mmd/model), the reading's last step (mmd/io), the pose
+  // (mmd/pose) and the rigid bodies (mmd/physics).
 
   // Setters used by the loaders.
   void SetModelNameJp(const WideString& text) { modelNameJp = text; }
@@ -48,11 +42,15 @@ class PMXModel {
   void SetPhysicsWorld(const SharedHandle<PhysicsWorld>& world) { physicsWorld = world; }
 
   // defined in mmd/model
+  PMXModel();
+  ~PMXModel();
+  PMXModel(const PMXModel&) = delete;
+  PMXModel& operator=(const PMXModel&) = delete;
+  // Releases everything read or derived; first step of every load.
+  void Clear();
   // Toon textures.
   void AddDefaultToons();
   void AddFirstToon();
-
-  // defined in mmd/model
   // Queries.
   SharedHandle<PMXBone> FindBone(const WideString& name) const;
   SharedHandle<PMXBone> FindBoneForMotion(const WideString& name, bool allowPrefix) const;
@@ -65,44 +63,40 @@ class PMXModel {
   void GetChildBones(const PMXBone* bone, AlignedArray<SharedHandle<PMXBone>>& out) const;
   SharedHandle<PMXMorph> GetMorph(int32_t morphIndex) const;
 
-  // Steps run by the readers after the bones are read and at the end
-  // (defined in mmd/pose/PMXBonePose.cpp, mmd/physics/PMXModelPhysics.cpp
-  // and mmd/io/PMXModelPrepare.cpp).
-  // defined in mmd/pose
-  void InitializeBonePoses();  // pose state, dependency marks, first transforms
-  // defined in mmd/physics
-  void AddRigidBodiesToWorld();
-  void AddJointsToWorld();
   // defined in mmd/io
+  // The readers' last step (PMXModelPrepare.cpp).
   void PrepareAfterLoad(const XMLConfig& config);
 
-  // --- pose driver (defined in mmd/pose/PMXModelPose.cpp; the steps that
-  // touch the rigid bodies in mmd/physics/PMXModelPhysics.cpp) ---
   // defined in mmd/pose
+  // Pose state, dependency marks and first transforms, run by the readers
+  // after the bones are read (PMXBonePose.cpp).
+  void InitializeBonePoses();
+  // The pose driver (PMXModelPose.cpp).
   void ResetMorphs();
   void ApplyMorphs();
   void ResetPose();
-  // defined in mmd/physics
-  // Forward kinematics with IK, then the hand-over to the rigid bodies.
-  void UpdateBones();
-  // defined in mmd/pose
-  // The two halves of UpdateBones.
+  // The half of UpdateBones before the rigid bodies.
   void UpdatePoseBeforePhysics();
-  // defined in mmd/physics
-  void PushPoseToBodies();
-  // defined in mmd/pose
   // PMX bones of one phase: 0 before physics, 1 after physics.
   void UpdateLayers(int32_t phase);
   void UpdatePass();
+  // True when b is a or one of a's ancestors.
+  static bool IsAncestorOrSelf(const PMXBone* a, const PMXBone* b);
+
   // defined in mmd/physics
+  // The steps of the pose driver that touch the rigid bodies, the bodies'
+  // and joints' entry into the world and its teardown
+  // (PMXModelPhysics.cpp).
+  // Run by the readers once the bodies and joints are read.
+  void AddRigidBodiesToWorld();
+  void AddJointsToWorld();
+  // Forward kinematics with IK, then the hand-over to the rigid bodies.
+  void UpdateBones();
+  void PushPoseToBodies();
   // Read-back after a physics step of dt seconds, the after-physics phase
   // and the skinning matrices.
   void SyncPhysics(float dt);
   void BuildSimulatedBodies();
-  // defined in mmd/pose
-  // True when b is a or one of a's ancestors.
-  static bool IsAncestorOrSelf(const PMXBone* a, const PMXBone* b);
-  // defined in mmd/physics
   // Deletes and recreates every Bullet object and puts the pose at rest.
   void SetupPhysics();
   // Takes every body and joint out of the world at once and deletes their
@@ -112,7 +106,6 @@ class PMXModel {
   // Blends from the rest pose into the pose captured by BeginWarmUp over
   // animAwakeWaitingTime seconds; onStep (optional) runs after each step.
   void WarmUp(const XMLConfig& config, const std::function<void(int32_t step, float t)>& onStep = {});
-  // --- end of pose driver ---
 
   // --- configuration copies, taken at load ---
   GlobalSettingsBlock globalSettings;
