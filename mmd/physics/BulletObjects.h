@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
+#include <utility>
 
 #include "core/AlignedArray.h"
 #include "mmd/model/PMXJoint.h"

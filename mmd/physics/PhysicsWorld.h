@@ -50,8 +50,8 @@ class PhysicsWorld {
   using StepGate = std::function<bool(btDiscreteDynamicsWorld& world)>;
   class StepGateHandle;
   // Installs `gate` for as long as the returned handle lives. A world holds
-  // one gate: while one is installed the handle returned is empty and the
-  // gate is not installed.
+  // one gate: while one is installed, as for an empty gate, nothing is
+  // installed and the handle returned is empty.
   StepGateHandle InstallStepGate(StepGate gate);
   // True when no gate is installed or the installed one lets this step of
   // `world` (this world's dynamics world) go.
