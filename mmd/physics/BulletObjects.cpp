@@ -58,34 +58,33 @@ JointObjects& BulletObjectsFor(PMXJoint& joint) {
   return static_cast<JointObjects&>(*joint.bulletObjects);
 }
 
+namespace bullet_objects {
+
+// What `get` gives of a record's owner; null without an owner.
+template <typename Owner, typename Object>
+Object* Through(const Owner* owner, Object* (Owner::*get)() const) {
+  return owner ? (owner->*get)() : nullptr;
+}
+
+}  // namespace bullet_objects
+
 btRigidBody* BulletBody(const PMXRigidBody& body) {
-  const RigidBodyObjects* objects = BulletObjectsOf(body);
-  return objects ? objects->Body() : nullptr;
+  return bullet_objects::Through(BulletObjectsOf(body), &RigidBodyObjects::Body);
 }
-
 btCollisionShape* BulletShape(const PMXRigidBody& body) {
-  const RigidBodyObjects* objects = BulletObjectsOf(body);
-  return objects ? objects->Shape() : nullptr;
+  return bullet_objects::Through(BulletObjectsOf(body), &RigidBodyObjects::Shape);
 }
-
 btMotionState* BulletMotionState(const PMXRigidBody& body) {
-  const RigidBodyObjects* objects = BulletObjectsOf(body);
-  return objects ? objects->MotionState() : nullptr;
+  return bullet_objects::Through(BulletObjectsOf(body), &RigidBodyObjects::MotionState);
 }
-
 btDiscreteDynamicsWorld* WorldOf(const PMXRigidBody& body) {
-  const RigidBodyObjects* objects = BulletObjectsOf(body);
-  return objects ? objects->World() : nullptr;
+  return bullet_objects::Through(BulletObjectsOf(body), &RigidBodyObjects::World);
 }
-
 btGeneric6DofSpringConstraint* BulletConstraint(const PMXJoint& joint) {
-  const JointObjects* objects = BulletObjectsOf(joint);
-  return objects ? objects->Constraint() : nullptr;
+  return bullet_objects::Through(BulletObjectsOf(joint), &JointObjects::Constraint);
 }
-
 btDiscreteDynamicsWorld* WorldOf(const PMXJoint& joint) {
-  const JointObjects* objects = BulletObjectsOf(joint);
-  return objects ? objects->World() : nullptr;
+  return bullet_objects::Through(BulletObjectsOf(joint), &JointObjects::World);
 }
 
 namespace bullet_objects {
