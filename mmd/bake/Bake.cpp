@@ -70,10 +70,15 @@ class StepGuard {
     // bounds, no step can pass them: the bake is charged that much and its
     // steps are not counted (a real model's bodies are too few to matter).
     const uint64_t mostPairs = bodies_ > 1 ? uint64_t{bodies_} * (bodies_ - 1) / 2 : 0;
-    const uint64_t mostWork =
-        SaturatingAdd(allowance_.workDone,
-                      SaturatingMultiply(steps, PhysicsStepWork(world->dynamicsWorld->getSolverInfo().m_numIterations,
-                                                                bodies_, joints_, mostPairs)));
+    step_.iterations = world->dynamicsWorld->getSolverInfo().m_numIterations;
+    step_.bodies = bodies_;
+    step_.kinematicBodies = CountKinematicBodies(model);
+    step_.joints = joints_;
+    step_.floorPairs = CountFloorPairs(model);
+    step_.floorContacts = CountFloorPairs(model, true);
+    PhysicsStep most = step_;
+    most.pairs = mostPairs;
+    const uint64_t mostWork = SaturatingAdd(allowance_.workDone, SaturatingMultiply(steps, PhysicsStepWork(most)));
     if (mostWork <= WorkLimit() && PhysicsBytes(bodies_, joints_, mostPairs) <= allowance_.bytesLimit) {
       allowance_.workDone = mostWork;
       return;
@@ -116,10 +121,20 @@ class StepGuard {
 
   bool Allow(btDiscreteDynamicsWorld& dynamics) {
     if (Stopped()) return false;
-    const uint64_t pairs = counter_.CountNow();
-    const uint64_t work =
-        SaturatingAdd(allowance_.workDone,
-                      PhysicsStepWork(dynamics.getSolverInfo().m_numIterations, bodies_, joints_, pairs));
+    // The count is charged too: it may not compare more boxes than the work
+    // left pays for.
+    const uint64_t left = WorkLimit() > allowance_.workDone ? WorkLimit() - allowance_.workDone : 0;
+    const PairCount count = counter_.CountNow(SaturatingMultiply(left, kCountVisitsPerPass));
+    if (!count.counted) {
+      refusal_ = {Refusal::Work, count.pairs, 0};
+      return false;
+    }
+    const uint64_t pairs = count.pairs;
+    PhysicsStep step = step_;
+    step.iterations = dynamics.getSolverInfo().m_numIterations;
+    step.pairs = pairs;
+    step.countVisits = count.visits;
+    const uint64_t work = SaturatingAdd(allowance_.workDone, PhysicsStepWork(step));
     const uint64_t bytes = PhysicsBytes(bodies_, joints_, pairs);
     if (bytes > allowance_.bytesLimit) {
       refusal_ = {Refusal::Bytes, pairs, bytes};
@@ -137,6 +152,7 @@ class StepGuard {
   PhysicsAllowance allowance_;
   uint32_t bodies_ = 0;
   uint32_t joints_ = 0;
+  PhysicsStep step_;  // the bodies, joints and floor pairs of every step
   Refusal refusal_;
   // Last: the gate leaves the world before what it reads goes.
   PhysicsWorld::StepGateHandle gate_;

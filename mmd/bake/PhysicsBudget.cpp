@@ -24,30 +24,53 @@ uint64_t BakePhysicsSteps(const PMXModel& model, const BakeBudget& bake) {
   return SaturatingAdd(SaturatingMultiply(wholeFrames, frameSteps), SaturatingMultiply(bake.frames, bake.subSteps));
 }
 
-uint64_t PhysicsStepWork(int32_t iterations, uint32_t bodies, uint32_t joints, uint64_t pairs) {
-  // A solver pass visits every body, joint and contact pair; a world without
-  // them still runs its passes. Each pair is tested for contact once a step.
-  const uint64_t passes = static_cast<uint64_t>(std::max(iterations, 1));
-  const uint64_t members = std::max<uint64_t>(SaturatingAdd(uint64_t{bodies} + joints, pairs), 1);
-  return SaturatingAdd(SaturatingMultiply(passes, members), SaturatingMultiply(kPairTestPasses, pairs));
+uint64_t PhysicsStepWork(const PhysicsStep& step) {
+  // A solver pass visits every joint and contact pair; a world without them
+  // still runs its passes. Each pair is tested for contact once a step.
+  const uint64_t passes = static_cast<uint64_t>(std::max(step.iterations, 1));
+  const uint64_t rows = SaturatingAdd(uint64_t{step.joints} + step.floorContacts, step.pairs);
+  uint64_t work = SaturatingMultiply(passes, std::max<uint64_t>(rows, 1));
+  const uint64_t kinematic = std::min(step.kinematicBodies, step.bodies);
+  work = SaturatingAdd(work, kBodyStepPasses * (step.bodies - kinematic) + kKinematicBodyStepPasses * kinematic +
+                                 kJointStepPasses * step.joints);
+  work = SaturatingAdd(work, SaturatingMultiply(kPairTestPasses, step.pairs));
+  work = SaturatingAdd(work, kFloorTestPasses * step.floorPairs);
+  return SaturatingAdd(work, step.countVisits / kCountVisitsPerPass);
 }
 
 PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBudget>& bakes) {
   PhysicsWork work;
   const PhysicsWorld* world = model.physicsWorld.get();
   if (!world || !world->dynamicsWorld) return work;
+  uint64_t visits = 0;
   work.iterations = world->dynamicsWorld->getSolverInfo().m_numIterations;
   if (model.physicsEnabled) {
     work.bodies = model.rigidBodies.count;
     work.joints = model.joints.count;
-    work.pairs = CountTouchingBodyPairs(model);
+    const PairCount rest = CountTouchingBodyPairsAtRest(model);
+    work.pairs = rest.pairs;
+    visits = rest.visits;
+    work.kinematicBodies = CountKinematicBodies(model);
+    work.floorPairs = CountFloorPairs(model);
+    work.floorContacts = CountFloorPairs(model, true);
   }
   work.rebuilds = 1;
   for (const BakeBudget& bake : bakes) {
     work.steps = SaturatingAdd(work.steps, BakePhysicsSteps(model, bake));
     ++work.rebuilds;
   }
-  const uint64_t perStep = PhysicsStepWork(work.iterations, work.bodies, work.joints, work.pairs);
+  PhysicsStep step;
+  step.iterations = work.iterations;
+  step.bodies = work.bodies;
+  step.kinematicBodies = work.kinematicBodies;
+  step.joints = work.joints;
+  step.pairs = work.pairs;
+  step.floorPairs = work.floorPairs;
+  step.floorContacts = work.floorContacts;
+  // The bake counts the pairs before each step of a model with many bodies;
+  // at rest the count compares this many boxes.
+  step.countVisits = visits;
+  const uint64_t perStep = PhysicsStepWork(step);
   const uint64_t rebuild = SaturatingMultiply(work.rebuilds, uint64_t{work.bodies} * work.bodies);
   work.total = SaturatingAdd(SaturatingMultiply(work.steps, perStep), rebuild);
   work.bytes = PhysicsBytes(work.bodies, work.joints, work.pairs);

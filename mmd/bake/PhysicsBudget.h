@@ -12,39 +12,66 @@
 
 namespace VELDRUN {
 
-// Solver passes over a body or joint one run may spend. Gene.pmx with its
-// two motions at the default settings needs about 2.8 million, a long dance
-// at four times the frame rate and ten times the iterations a few hundred
-// million; at 40 to 80 ns a pass a run at this bound steps for 7 to 14
-// minutes.
+// Solver passes one run may spend: a pass is one solver iteration over one
+// joint or contact pair, about 30 ns on this kind of machine, and every
+// other cost of a step is charged in passes at the weights below. They are
+// set from bench/physics_step_bench.cpp, whose rows (crowded, overlapping,
+// thin and crossed bars, bodies resting on the floor or falling, joint-heavy,
+// long chains, the real model; 1, 10 and 100 iterations) each cost at most
+// 60 ns a charged pass: a run at this bound spends at most about 10 minutes
+// in physics on one core.
 constexpr uint64_t kPhysicsWorkPerRunLimit = 10000000000ull;
 
-// What one pair of touching bodies costs a step beyond its solver passes,
-// in passes: the narrow phase finding its contacts (about 4 us a pair, a
-// solver pass about 60 ns).
-constexpr uint64_t kPairTestPasses = 64;
+// What one Bullet step costs besides its solver iterations, in passes:
+// each simulated body and each joint whatever the iterations (broadphase,
+// solver set up, integration, the exchange with the bones: 1 to 1.5 us),
+// each body that follows its bone (about 0.5 us), each pair of touching
+// bodies (the narrow phase finding its contacts, 0.2 to 0.7 us), each body
+// the floor plane meets (its own narrow phase), and the box pairs the
+// step's own pair count compares (about 3 ns each).
+constexpr uint64_t kBodyStepPasses = 48;
+constexpr uint64_t kKinematicBodyStepPasses = 20;
+constexpr uint64_t kJointStepPasses = 48;
+constexpr uint64_t kPairTestPasses = 24;
+constexpr uint64_t kFloorTestPasses = 8;
+constexpr uint64_t kCountVisitsPerPass = 8;
+
+// What one Bullet step holds, as the bound charges it.
+struct PhysicsStep {
+  int32_t iterations = 0;         // solver iterations (at least 1 counted)
+  uint32_t bodies = 0;            // rigid bodies in the world
+  uint32_t kinematicBodies = 0;   // those of them that follow their bones
+  uint32_t joints = 0;            // joints in the world
+  uint64_t pairs = 0;             // pairs of bodies that touch (TouchingPairCounter)
+  uint32_t floorPairs = 0;        // bodies the floor plane meets (CountFloorPairs)
+  uint32_t floorContacts = 0;     // simulated ones of them, whose contacts the solver iterates
+  uint64_t countVisits = 0;       // box pairs the step's own pair count compared
+};
 
 struct PhysicsWork {
   uint64_t steps = 0;       // Bullet steps of every motion's bake, warm-up and settling included
   int32_t iterations = 0;   // solver iterations of each step
   uint32_t bodies = 0;      // rigid bodies in the world
+  uint32_t kinematicBodies = 0;  // those of them that follow their bones
   uint32_t joints = 0;      // joints in the world
   uint64_t pairs = 0;       // pairs of bodies that can touch (CountTouchingBodyPairs)
+  uint32_t floorPairs = 0;  // bodies the floor plane meets
+  uint32_t floorContacts = 0;  // simulated ones of them
   // Bodies and joints taken out of the world and back: the driver's once,
   // each motion's bake once. Bullet inserts and removes each body in its box
   // tree at the cost of the tree's depth, up to the bodies when they stand
   // in a row: bodies x bodies passes each.
   uint64_t rebuilds = 0;
-  // steps x (iterations x (bodies, joints and pairs, at least 1) +
-  // kPairTestPasses x pairs) + rebuilds x bodies x bodies, saturating
+  // steps x PhysicsStepWork + rebuilds x bodies x bodies, saturating
   uint64_t total = 0;
   uint64_t bytes = 0;       // the world's bodies, joints and pairs (kPhysicsBytesPer*), saturating
 };
 
-// The solver passes of one Bullet step over the bodies, joints and
-// touching pairs: iterations (at least 1) x (bodies + joints + pairs, at
-// least 1) + kPairTestPasses x pairs, saturating.
-uint64_t PhysicsStepWork(int32_t iterations, uint32_t bodies, uint32_t joints, uint64_t pairs);
+// The passes one Bullet step is charged: iterations (at least 1) x (joints
+// + pairs + floor contacts, at least 1) + kBodyStepPasses x simulated
+// bodies + kKinematicBodyStepPasses x the others + kJointStepPasses x joints + kPairTestPasses x pairs + kFloorTestPasses x
+// floor pairs + count visits / kCountVisitsPerPass, saturating.
+uint64_t PhysicsStepWork(const PhysicsStep& step);
 
 // Bullet steps of one motion's bake (`bake` its EstimateBake): the
 // warm-up's first step and its animAwakeWaitingTime x 30 frames, the

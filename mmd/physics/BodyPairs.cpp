@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mmd/physics/BulletObjects.h"
+#include "mmd/physics/PhysicsWorld.h"
 #include "mmd/physics/RigidBodySync.h"
 
 namespace VELDRUN {
@@ -66,28 +67,45 @@ std::vector<uint64_t> JoinedPairs(const PMXModel& model) {
   return joined;
 }
 
+// Box pairs a sweep along `axis` compares: each box with the boxes after
+// it in the order of their lower ends, up to the first that starts past its
+// upper end. That is, for every box, the boxes starting at or before its
+// upper end, less the n (n + 1) / 2 starting at or before its own start
+// (itself included), whatever order ties take.
+uint64_t SweepVisits(const std::vector<Box>& boxes, int axis, std::vector<float>& lows) {
+  lows.clear();
+  for (const Box& box : boxes) lows.push_back(box.min[axis]);
+  std::sort(lows.begin(), lows.end());
+  uint64_t reached = 0;
+  for (const Box& box : boxes)
+    reached += static_cast<uint64_t>(std::upper_bound(lows.begin(), lows.end(), box.max[axis]) - lows.begin());
+  const uint64_t n = boxes.size();
+  return reached - n * (n + 1) / 2;
+}
+
 // The overlapping pairs of `boxes` (reordered) that may collide and are not
-// joined.
-uint64_t CountPairs(std::vector<Box>& boxes, const std::vector<uint64_t>& joined) {
-  if (boxes.size() < 2) return 0;
-  // Sweep along the axis where the boxes spread widest: the fewest boxes
-  // meet along it without meeting at all.
+// joined, found by a sweep along the axis where the fewest boxes meet
+// without meeting at all; not counted when that sweep would compare more
+// than maxVisits box pairs.
+PairCount CountPairs(std::vector<Box>& boxes, const std::vector<uint64_t>& joined, std::vector<float>& lows,
+                     uint64_t maxVisits) {
+  PairCount count;
+  if (boxes.size() < 2) return count;
   int axis = 0;
-  float widest = -1.0f;
-  for (int k = 0; k < 3; ++k) {
-    float lo = boxes[0].min[k], hi = boxes[0].max[k];
-    for (const Box& box : boxes) {
-      lo = std::min(lo, box.min[k]);
-      hi = std::max(hi, box.max[k]);
-    }
-    if (hi - lo > widest) {
-      widest = hi - lo;
+  count.visits = SweepVisits(boxes, 0, lows);
+  for (int k = 1; k < 3 && count.visits > 0; ++k) {
+    const uint64_t along = SweepVisits(boxes, k, lows);
+    if (along < count.visits) {
+      count.visits = along;
       axis = k;
     }
   }
+  if (count.visits > maxVisits) {
+    count.counted = false;
+    return count;
+  }
   std::sort(boxes.begin(), boxes.end(), [axis](const Box& a, const Box& b) { return a.min[axis] < b.min[axis]; });
 
-  uint64_t pairs = 0;
   for (size_t i = 0; i < boxes.size(); ++i) {
     const Box& a = boxes[i];
     for (size_t j = i + 1; j < boxes.size() && boxes[j].min[axis] <= a.max[axis]; ++j) {
@@ -96,10 +114,10 @@ uint64_t CountPairs(std::vector<Box>& boxes, const std::vector<uint64_t>& joined
       for (int k = 0; k < 3 && overlap; ++k) overlap = a.min[k] <= b.max[k] && b.min[k] <= a.max[k];
       if (!overlap || !(a.group & b.mask) || !(b.group & a.mask)) continue;
       if (!joined.empty() && std::binary_search(joined.begin(), joined.end(), PairKey(a.body, b.body))) continue;
-      ++pairs;
+      ++count.pairs;
     }
   }
-  return pairs;
+  return count;
 }
 
 // The boxes of the bodies with Bullet objects (only those in a world when
@@ -114,33 +132,66 @@ void BulletBoxes(const PMXModel& model, bool inWorldOnly, std::vector<Box>& boxe
   }
 }
 
+// The floor plane's box is the whole space: Bullet pairs it with every
+// body whose group and mask let it collide with all groups.
+bool MeetsFloor(const PMXRigidBody& body) {
+  const auto group = static_cast<uint16_t>(1u << (body.collisionGroupID & 31));
+  const auto mask = static_cast<uint16_t>(body.collisionMask);
+  return group != 0 && mask != 0;
+}
+
 }  // namespace body_pairs
 
-uint64_t CountTouchingBodyPairs(const PMXModel& model) {
+uint64_t CountTouchingBodyPairs(const PMXModel& model) { return CountTouchingBodyPairsAtRest(model).pairs; }
+
+PairCount CountTouchingBodyPairsAtRest(const PMXModel& model) {
   std::vector<body_pairs::Box> boxes;
   boxes.reserve(model.rigidBodies.count);
   for (uint32_t i = 0; i < model.rigidBodies.count; ++i) {
     body_pairs::Box box;
     if (model.rigidBodies[i] && body_pairs::RestBox(model, *model.rigidBodies[i], i, box)) boxes.push_back(box);
   }
-  if (boxes.size() < 2) return 0;
-  return body_pairs::CountPairs(boxes, body_pairs::JoinedPairs(model));
+  std::vector<float> lows;
+  return body_pairs::CountPairs(boxes, body_pairs::JoinedPairs(model), lows, UINT64_MAX);
+}
+
+uint32_t CountFloorPairs(const PMXModel& model, bool simulatedOnly) {
+  const PhysicsWorld* world = model.physicsWorld.get();
+  if (!world || !world->floorBody) return 0;
+  uint32_t pairs = 0;
+  for (const auto& body : model.rigidBodies) {
+    const btRigidBody* bullet = body ? BulletBody(*body) : nullptr;
+    if (!bullet || !body_pairs::MeetsFloor(*body)) continue;
+    if (!simulatedOnly || !bullet->isStaticOrKinematicObject()) ++pairs;
+  }
+  return pairs;
+}
+
+uint32_t CountKinematicBodies(const PMXModel& model) {
+  uint32_t kinematic = 0;
+  for (const auto& body : model.rigidBodies) {
+    const btRigidBody* bullet = body ? BulletBody(*body) : nullptr;
+    kinematic += bullet && bullet->isStaticOrKinematicObject() ? 1 : 0;
+  }
+  return kinematic;
 }
 
 TouchingPairCounter::TouchingPairCounter(const PMXModel& model)
     : model_(model), joined_(body_pairs::JoinedPairs(model)) {
   boxes_.reserve(model.rigidBodies.count);
+  lows_.reserve(model.rigidBodies.count);
 }
 
-uint64_t TouchingPairCounter::CountNow() {
+PairCount TouchingPairCounter::CountNow(uint64_t maxVisits) {
   body_pairs::BulletBoxes(model_, true, boxes_);
-  return body_pairs::CountPairs(boxes_, joined_);
+  return body_pairs::CountPairs(boxes_, joined_, lows_, maxVisits);
 }
 
-uint64_t CountBodyPairsEnteringWorld(const PMXModel& model) {
+PairCount CountBodyPairsEnteringWorld(const PMXModel& model, uint64_t maxVisits) {
   std::vector<body_pairs::Box> boxes;
   body_pairs::BulletBoxes(model, false, boxes);
-  return body_pairs::CountPairs(boxes, {});
+  std::vector<float> lows;
+  return body_pairs::CountPairs(boxes, {}, lows, maxVisits);
 }
 
 }  // namespace VELDRUN

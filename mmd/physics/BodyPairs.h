@@ -11,17 +11,44 @@
 
 namespace VELDRUN {
 
+// What a count of touching pairs found and what it cost.
+struct PairCount {
+  uint64_t pairs = 0;
+  // Box pairs the count compared: its own work, up to bodies x bodies / 2
+  // where boxes meet along every axis without touching.
+  uint64_t visits = 0;
+  bool counted = true;  // false: the visits would have passed the count's bound; pairs not counted
+};
+
+// Box pairs a count made before the run's bounds are known (the model's
+// bodies entering the world) may compare: some seconds of work.
+constexpr uint64_t kLargestPairCountVisits = 4000000000ull;
+
 // Pairs of the model's bodies (those with Bullet objects) whose boxes at the
 // rest pose, grown by Bullet's contact and broadphase margins, overlap, whose
 // groups and masks let them collide, and that no joint holds together (a
 // joint turns its own pair's contacts off). A sort and sweep along the
-// widest axis: bodies log bodies plus the boxes it meets.
+// axis where the fewest boxes meet without touching: bodies log bodies plus
+// the boxes it compares.
 uint64_t CountTouchingBodyPairs(const PMXModel& model);
+// The same count with the box pairs it compared.
+PairCount CountTouchingBodyPairsAtRest(const PMXModel& model);
 
 // The pairs Bullet's broadphase makes as the model's bodies (those with
 // Bullet objects) enter the world, each where its Bullet body starts:
 // groups and masks apply, joints not yet (they enter after the bodies).
-uint64_t CountBodyPairsEnteringWorld(const PMXModel& model);
+// Not counted when that would compare more than maxVisits box pairs.
+PairCount CountBodyPairsEnteringWorld(const PMXModel& model, uint64_t maxVisits = UINT64_MAX);
+
+// Bodies with Bullet objects that the world's floor plane pairs with (its
+// box is the whole space): those whose group and mask meet every group, or
+// only the simulated ones of them (the floor's contacts with a body that
+// follows its bone are never solved); 0 without a floor.
+uint32_t CountFloorPairs(const PMXModel& model, bool simulatedOnly = false);
+
+// Bodies with Bullet objects that follow their bones (Bullet moves them,
+// never solves them).
+uint32_t CountKinematicBodies(const PMXModel& model);
 
 // The same count for the bodies in a world where Bullet holds them now, for
 // every step of a bake: the joints are looked up once, the boxes' storage
@@ -31,8 +58,9 @@ class TouchingPairCounter {
   // The model's joints as they stand; the model must outlive the counter.
   explicit TouchingPairCounter(const PMXModel& model);
   // Pairs among the bodies added to a world, each at its current world
-  // transform (a body following its bone there once the step has read it).
-  uint64_t CountNow();
+  // transform (a body following its bone there once the step has read it);
+  // not counted when that would compare more than maxVisits box pairs.
+  PairCount CountNow(uint64_t maxVisits = UINT64_MAX);
 
   struct Box {
     float min[3];
@@ -46,6 +74,7 @@ class TouchingPairCounter {
   const PMXModel& model_;
   std::vector<uint64_t> joined_;  // sorted pair keys
   std::vector<Box> boxes_;
+  std::vector<float> lows_;
 };
 
 }  // namespace VELDRUN

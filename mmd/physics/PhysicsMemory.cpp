@@ -26,7 +26,16 @@ void PrintPhysicsMemoryRefusal(const char* modelPath, uint32_t bodies, uint32_t 
 
 bool CheckBodiesEnteringWorld(const PMXModel& model, uint64_t availableBytes) {
   if (!model.physicsWorld || !model.physicsWorld->dynamicsWorld) return true;
-  const uint64_t pairs = CountBodyPairsEnteringWorld(model);
+  const PairCount count = CountBodyPairsEnteringWorld(model, kLargestPairCountVisits);
+  if (!count.counted) {
+    ConsolePrint("[Error] Model %s: its %u rigid bodies meet along every axis; counting the pairs that touch would "
+                 "compare %llu of them, at most %llu.",
+                 WideToUtf8(model.path).c_str(), model.rigidBodies.count,
+                 static_cast<unsigned long long>(count.visits),
+                 static_cast<unsigned long long>(kLargestPairCountVisits));
+    return false;
+  }
+  const uint64_t pairs = count.pairs;
   const uint64_t bytes = PhysicsBytes(model.rigidBodies.count, model.joints.count, pairs);
   if (bytes <= availableBytes) return true;
   PrintPhysicsMemoryRefusal(WideToUtf8(model.path).c_str(), model.rigidBodies.count, model.joints.count, pairs, bytes,

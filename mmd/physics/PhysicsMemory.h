@@ -35,7 +35,8 @@ void PrintPhysicsMemoryRefusal(const char* modelPath, uint32_t bodies, uint32_t 
 // True when the model's bodies, its joints read so far and the pairs the
 // bodies make as they enter the world (CountBodyPairsEnteringWorld) fit in
 // availableBytes; otherwise false after a line naming the model (its path)
-// and what they need. True without a dynamics world.
+// and what they need, or when counting those pairs would compare more than
+// kLargestPairCountVisits box pairs. True without a dynamics world.
 bool CheckBodiesEnteringWorld(const PMXModel& model, uint64_t availableBytes);
 
 }  // namespace VELDRUN

@@ -396,7 +396,9 @@ INSTANTIATE_TEST_SUITE_P(
 // within its range, multiply: together they would step the world for hours.
 // The run is refused with a line naming the settings and the work.
 TEST(HostilePhysicsWork, SettingsThatMultiplyAreRefusedBeforeTheBake) {
-  Conversion run(OneBoneKey(120));
+  // A model with hair and skirt chains: the sample model's five bodies
+  // would keep a thousand iterations within the bound.
+  Conversion run(OneBoneKey(120), BodiesModel());
   const XmlConfigWriter config = XmlConfigWriter()
                                      .Bullet("framePerSecond", "1200")
                                      .Bullet("worldSolverInfoNumIterations", "1000")
@@ -494,6 +496,60 @@ TEST(HostileGathering, PairsPastTheWorkBoundStopTheBake) {
       << r.out;
   run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
 }
+
+// --- What a step costs. Models under about 1 MB, each modest in bodies,
+// joints, pairs and settings, whose steps cost far more than their solver
+// passes: bars that meet along one axis only, bodies resting on the floor,
+// twice as many joints as bodies, bodies thousands of bones deep. With a
+// real dance's length, at the settings a model may ask for, each is
+// refused, or converts within the time the bound stands for.
+struct PhysicsShapeCase {
+  const char* name;
+  PmxModel (*model)();
+  uint32_t lastFrame;
+  XmlConfigWriter config;  // beside the model
+  std::string line;        // the refusal
+};
+
+void PrintTo(const PhysicsShapeCase& c, std::ostream* os) { *os << c.name; }
+
+class HostilePhysicsShape : public ::testing::TestWithParam<PhysicsShapeCase> {};
+
+TEST_P(HostilePhysicsShape, RefusedWithNothingWritten) {
+  const PhysicsShapeCase& c = GetParam();
+  Conversion run(OneBoneKey(c.lastFrame), c.model());
+  ASSERT_TRUE(c.config.WriteTo(run.dir.File("m.veldrun.xml")));
+  const ProcessResult r = RunRefused(run);
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(c.line))) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+  EXPECT_EQ(r.out.find("Export FBX."), std::string::npos);
+  run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
+}
+
+// The refusal at FastestSettings, naming the model's bodies and joints.
+std::string SettingsLine(int bodies, int joints) {
+  return R"((^|\n)\[Error\] framePerSecond 1200, worldSolverInfoNumIterations 0, animAwakeWaitingTime 239: the )"
+         R"(bakes need 686[0-9]{3} physics steps of 1 solver iterations over )" +
+         std::to_string(bodies) + " rigid bodies, " + std::to_string(joints) + " joints and 0 pairs of bodies that touch";
+}
+
+// The per-model settings at the far end of their range.
+XmlConfigWriter FastestSettings() {
+  return XmlConfigWriter().Bullet("framePerSecond", "1200").Global("animAwakeWaitingTime", "239");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, HostilePhysicsShape,
+    ::testing::Values(
+        // The bodies are sorted ancestors first as the model loads.
+        PhysicsShapeCase{"BodiesUnderADeepChain", [] { return DeepChainBodiesModel(10000, 5500); }, 2809,
+                         FastestSettings(), SettingsLine(5500, 0)},
+        PhysicsShapeCase{"ThinBars", [] { return ThinBarsModel(5000, 5000.0f); }, 2809, FastestSettings(),
+                         SettingsLine(5000, 0)},
+        PhysicsShapeCase{"RestingOnTheFloor", [] { return RestingSpheresModel(14000); }, 2809, FastestSettings(),
+                         SettingsLine(14000, 0)},
+        PhysicsShapeCase{"JointHeavy", [] { return JointHeavyModel(3000, 50); }, 2809, FastestSettings(),
+                         SettingsLine(3000, 5890)}),
+    [](const ::testing::TestParamInfo<PhysicsShapeCase>& info) { return std::string(info.param.name); });
 
 // --- IK work of a run. A model within the IK bound of one pose is posed
 // once per warm-up frame, settling frame and sub-step: a long warm-up

@@ -142,11 +142,15 @@ TEST_P(PhysicsSteps, CountedAheadAsTheBakeTakesThem) {
   EXPECT_EQ(work.joints, c.physics ? 1u : 0u);
   if (world) {
     EXPECT_EQ(work.iterations, world->dynamicsWorld->getSolverInfo().m_numIterations);
-    const uint64_t members = c.physics ? 3 : 1;
-    // The two bodies stand apart; the rebuilds before and for the bake
-    // take each body out and back.
+    // The two bodies stand apart, each meeting the floor; the solver
+    // iterates over the joint and the simulated body's floor contact (or,
+    // without physics, passes over nothing). The rebuilds before and for
+    // the bake take each body out and back.
+    const uint64_t perStep = c.physics ? static_cast<uint64_t>(work.iterations) * 2 + kBodyStepPasses +
+                                             kKinematicBodyStepPasses + kJointStepPasses + 2 * kFloorTestPasses
+                                       : static_cast<uint64_t>(work.iterations);
     EXPECT_EQ(work.pairs, 0u);
-    EXPECT_EQ(work.total, work.steps * static_cast<uint64_t>(work.iterations) * members + 2 * work.bodies * work.bodies);
+    EXPECT_EQ(work.total, work.steps * perStep + 2 * work.bodies * work.bodies);
   }
   model->Clear();
 }
@@ -196,13 +200,21 @@ TEST_P(PairWork, CountedBesideBodiesAndJoints) {
   EXPECT_EQ(work.pairs, c.pairs);
   // The bake's count over the bodies where Bullet holds them finds the same
   // pairs at rest; as the bodies enter the world no joint leaves one out.
-  EXPECT_EQ(TouchingPairCounter(*model).CountNow(), c.pairs);
-  EXPECT_EQ(CountBodyPairsEnteringWorld(*model), c.pairs + c.joinedPairs);
-  const uint64_t members = uint64_t{work.bodies} + work.joints + work.pairs;
+  EXPECT_EQ(TouchingPairCounter(*model).CountNow().pairs, c.pairs);
+  EXPECT_EQ(CountBodyPairsEnteringWorld(*model).pairs, c.pairs + c.joinedPairs);
+  // Every body meets the floor plane; the simulated ones make contacts.
+  EXPECT_EQ(work.floorPairs, work.bodies);
+  EXPECT_EQ(work.floorContacts, work.bodies - work.kinematicBodies);
   // One rebuild before the bakes, one for the motion's bake.
   EXPECT_EQ(work.rebuilds, 2u);
-  EXPECT_EQ(work.total, work.steps * (static_cast<uint64_t>(work.iterations) * members + kPairTestPasses * work.pairs) +
-                            2 * uint64_t{work.bodies} * work.bodies);
+  const uint64_t perStep =
+      static_cast<uint64_t>(work.iterations) * (uint64_t{work.joints} + work.pairs + work.floorContacts) +
+      kBodyStepPasses * (work.bodies - work.kinematicBodies) + kKinematicBodyStepPasses * work.kinematicBodies +
+      kJointStepPasses * work.joints + kPairTestPasses * work.pairs +
+      kFloorTestPasses * work.floorPairs;
+  EXPECT_GE(work.total, work.steps * perStep + 2 * uint64_t{work.bodies} * work.bodies);
+  // The pair count of each step, charged too, is a small part of it.
+  EXPECT_LE(work.total, work.steps * perStep * 11 / 10 + 2 * uint64_t{work.bodies} * work.bodies);
   EXPECT_EQ(work.bytes, work.pairs * kPhysicsBytesPerPair + uint64_t{work.bodies} * kPhysicsBytesPerBody +
                             uint64_t{work.joints} * kPhysicsBytesPerJoint);
   if (c.passes) {
@@ -210,7 +222,8 @@ TEST_P(PairWork, CountedBesideBodiesAndJoints) {
     EXPECT_TRUE(CheckPhysicsWork(work, config));
   } else {
     // Bodies and joints alone would pass.
-    EXPECT_LE(work.steps * static_cast<uint64_t>(work.iterations) * (work.bodies + work.joints),
+    EXPECT_LE(work.steps * (static_cast<uint64_t>(work.iterations) * work.joints + kBodyStepPasses * work.bodies +
+                            kJointStepPasses * work.joints),
               kPhysicsWorkPerRunLimit);
     QuietStdout quiet;
     EXPECT_FALSE(CheckPhysicsWork(work, config));
@@ -227,9 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 40 x 14 + 39 x 14 that the joints along and across the chains hold.
         PairWorkCase{"Classic45", CrowdedBodiesModel(9, 5), 0, 72, 100, true, 68},
         PairWorkCase{"Crowded600", CrowdedBodiesModel(40, 15), 0, 1131, 10, true, 1106},
-        // 300 bodies all overlapping at the default iterations, 120 at a
+        // 400 bodies all overlapping at the default iterations, 120 at a
         // thousand iterations.
-        PairWorkCase{"Overlapping", OverlappingBodiesModel(300, 300), 0, 44850, 1, false},
+        PairWorkCase{"Overlapping", OverlappingBodiesModel(400, 400), 0, 79800, 1, false},
         PairWorkCase{"OverlappingManyIterations", OverlappingBodiesModel(120, 120), 1000, 7140, 1, false}),
     [](const ::testing::TestParamInfo<PairWorkCase>& info) { return std::string(info.param.name); });
 
@@ -278,7 +291,7 @@ TEST(BakeWorkRealData, DefaultsFarBelowTheBoundsHostileSettingsAbove) {
       EXPECT_EQ(work.iterations, 10);
       // 132 pairs of bodies that touch weigh more than the bodies and joints.
       EXPECT_EQ(work.pairs, 132u);
-      EXPECT_LE(work.total, kPhysicsWorkPerRunLimit / 500) << work.total;
+      EXPECT_LE(work.total, kPhysicsWorkPerRunLimit / 400) << work.total;
       EXPECT_TRUE(CheckPhysicsWork(work, config));
     } else {
       EXPECT_EQ(work.iterations, 1000);
@@ -287,7 +300,7 @@ TEST(BakeWorkRealData, DefaultsFarBelowTheBoundsHostileSettingsAbove) {
       EXPECT_EQ(testing::internal::GetCapturedStdout(),
                 "[Error] framePerSecond 1200, worldSolverInfoNumIterations 1000, animAwakeWaitingTime 600: the bakes "
                 "need 2897040 physics steps of 1000 solver iterations over 87 rigid bodies, 92 joints and 132 pairs "
-                "of bodies that touch, 925453656627 solver passes, at most 10000000000.\n");
+                "of bodies that touch, 836798438547 solver passes, at most 10000000000.\n");
     }
     model->Clear();
   }

@@ -91,6 +91,53 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"Crowded", CrowdedBodiesModel(10, 6), 99, false}),
     [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
 
+// Boxes that meet along some axes but never touch: the count sweeps along
+// the axis where the fewest of them meet, compares what it says it
+// compared, finds what Bullet finds, and stops short of a bound on its own
+// work.
+struct SweepCase {
+  const char* name;
+  PmxModel model;
+  uint64_t mostVisits;   // the sweep compares at most these
+  uint64_t leastVisits;  // and at least these (no axis spares more)
+};
+
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
+
+class PairSweep : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(PairSweep, ComparesOnlyBoxesThatMeetAlongItsAxis) {
+  const SweepCase& c = GetParam();
+  PhysicsRig rig;
+  ASSERT_TRUE(rig.Load(c.model));
+  TouchingPairCounter counter(*rig.model);
+  const PairCount count = counter.CountNow();
+  EXPECT_TRUE(count.counted);
+  EXPECT_EQ(count.pairs, 0u);
+  EXPECT_LE(count.visits, c.mostVisits);
+  EXPECT_GE(count.visits, c.leastVisits);
+  rig.Step();
+  EXPECT_EQ(BulletPairs(rig), 0u);
+  // A bound below the sweep's work leaves the pairs uncounted.
+  const PairCount capped = counter.CountNow(count.visits - 1);
+  EXPECT_FALSE(capped.counted);
+  EXPECT_EQ(capped.visits, count.visits);
+  const PairCount entering = CountBodyPairsEnteringWorld(*rig.model, count.visits);
+  EXPECT_TRUE(entering.counted);
+  EXPECT_EQ(entering.pairs, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, PairSweep,
+    ::testing::Values(
+        // 400 bars on a 20 x 20 grid, all meeting along x: across the rows
+        // only a row's 20 meet (20 x 19 / 2 x 20), where the sweep along x
+        // would compare 400 x 399 / 2.
+        SweepCase{"ThinBars", ThinBarsModel(400, 400.0f), 3800, 1},
+        // Each third meets the other two along every axis.
+        SweepCase{"CrossedBars", CrossedBarsModel(300, 300.0f), 300 * 299 / 2, 300 * 300 / 5}),
+    [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
+
 // Gene.pmx: the pairs counted at rest are the very pairs Bullet finds, at
 // the first step and two seconds on.
 TEST(BodyPairs, RealModelCountedAsBulletFindsThem) {

@@ -1,0 +1,140 @@
+// What one physics step of the bake costs on model shapes built to be hard
+// in different ways, against the solver passes the physics bound charges
+// it (PhysicsStepWork). "per_pass" is the step's CPU time divided by its
+// charged passes: the weights in mmd/bake/PhysicsBudget.h are set so that it
+// stays within twice the 30 ns a pass the bound's time assumes, on every
+// row, at 1, 10 and 100 solver iterations.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/ConfigChain.h"
+#include "mmd/bake/PhysicsBudget.h"
+#include "mmd/io/PMXImporter.h"
+#include "mmd/physics/BodyPairs.h"
+#include "mmd/physics/PhysicsWorld.h"
+#include "tests/fixtures/BodiesModel.h"
+#include "tests/fixtures/LoadSupport.h"
+#include "tests/fixtures/TextSupport.h"
+
+using namespace VELDRUN;
+using namespace VELDRUN::Testing;
+
+namespace {
+
+// The sub-step of the bake at rest pose: the bodies take their bones'
+// pose, the pairs are counted as the bake's step guard counts them, Bullet
+// steps once, the bones take the bodies' results.
+void Step(benchmark::State& state, const PmxModel& pmx, const char* file = nullptr) {
+  XMLConfig config;
+  ApplyDefaultsAndForcedFlags(config);
+  config.bulletPhysics.worldSolverInfoNumIterations = static_cast<int32_t>(state.range(0));
+  auto world = std::make_shared<PhysicsWorld>();
+  world->Create(config);
+  PMXModel model;
+  bool loaded = false;
+  {
+    QuietStdout quiet;
+    if (file) {
+      loaded = PMXImporter::Load(model, config, Wide(file), true, world);
+    } else {
+      FileBuffer bytes = BufferOf(WritePmx(pmx));
+      loaded = PMXImporter::LoadBuffer(model, config, WideString(u"/nonexistent/step.pmx"), bytes, true, world);
+    }
+  }
+  if (!loaded) {
+    state.SkipWithError("model did not load");
+    return;
+  }
+  model.SetupPhysics();
+  TouchingPairCounter counter(model);
+  PhysicsStep shape;
+  shape.iterations = world->dynamicsWorld->getSolverInfo().m_numIterations;
+  shape.bodies = model.rigidBodies.count;
+  shape.kinematicBodies = CountKinematicBodies(model);
+  shape.joints = model.joints.count;
+  shape.floorPairs = CountFloorPairs(model);
+  shape.floorContacts = CountFloorPairs(model, true);
+  const float dt = world->fixedTimeStep;
+  auto step = [&]() {
+    model.PushPoseToBodies();
+    const PairCount count = counter.CountNow();
+    world->dynamicsWorld->stepSimulation(dt, 1, dt);
+    model.SyncPhysics(dt);
+    PhysicsStep charged = shape;
+    charged.pairs = count.pairs;
+    charged.countVisits = count.visits;
+    return PhysicsStepWork(charged);
+  };
+  // Half a second for the bodies to fall, meet and settle into contacts.
+  for (int i = 0; i < 30; ++i) step();
+  double passes = 0;
+  for (auto _ : state) passes += static_cast<double>(step());
+  state.counters["bodies"] = model.rigidBodies.count;
+  state.counters["joints"] = model.joints.count;
+  const PairCount last = counter.CountNow();
+  state.counters["pairs"] = static_cast<double>(last.pairs);
+  state.counters["visits"] = static_cast<double>(last.visits);
+  state.counters["passes"] = benchmark::Counter(passes, benchmark::Counter::kAvgIterations);
+  state.counters["per_pass"] = benchmark::Counter(passes, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  model.Clear();
+}
+
+void Iterations(benchmark::internal::Benchmark* b) {
+  b->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+}
+
+// Each body touching its neighbours in a row: many pairs a body.
+void BM_StepOverlapping(benchmark::State& state) { Step(state, OverlappingBodiesModel(400, 8)); }
+BENCHMARK(BM_StepOverlapping)->Apply(Iterations);
+
+// Every body touching every other.
+void BM_StepAllOverlapping(benchmark::State& state) { Step(state, OverlappingBodiesModel(300, 300)); }
+BENCHMARK(BM_StepAllOverlapping)->Apply(Iterations);
+
+// A skirt and hair of 600 bodies, each touching the bodies beside it,
+// jointed along and across the chains.
+void BM_StepCrowded(benchmark::State& state) { Step(state, CrowdedBodiesModel(40, 15)); }
+BENCHMARK(BM_StepCrowded)->Apply(Iterations);
+
+// Bars meeting along one axis, none touching: the pair count's own work.
+void BM_StepThinBars(benchmark::State& state) { Step(state, ThinBarsModel(5000, 5000.0f)); }
+BENCHMARK(BM_StepThinBars)->Apply(Iterations);
+
+// Bars along all three axes: every sweep compares most pairs of boxes.
+void BM_StepCrossedBars(benchmark::State& state) { Step(state, CrossedBarsModel(3000, 3000.0f)); }
+BENCHMARK(BM_StepCrossedBars)->Apply(Iterations);
+
+// Spheres at rest on the floor plane, none touching another.
+void BM_StepRestingOnTheFloor(benchmark::State& state) { Step(state, RestingSpheresModel(4000)); }
+BENCHMARK(BM_StepRestingOnTheFloor)->Apply(Iterations);
+
+// Two joints a body.
+void BM_StepJointHeavy(benchmark::State& state) { Step(state, JointHeavyModel(3000, 50)); }
+BENCHMARK(BM_StepJointHeavy)->Apply(Iterations);
+
+// Two chains of 500 jointed bodies.
+void BM_StepDeepChains(benchmark::State& state) { Step(state, CrowdedBodiesModel(2, 500)); }
+BENCHMARK(BM_StepDeepChains)->Apply(Iterations);
+
+// Bodies falling onto the floor, each on a leaf under a deep bone chain.
+void BM_StepFalling(benchmark::State& state) { Step(state, DeepChainBodiesModel(1000, 3000)); }
+BENCHMARK(BM_StepFalling)->Apply(Iterations);
+
+// One body: what a step costs whatever the model.
+void BM_StepOneBody(benchmark::State& state) { Step(state, RestingSpheresModel(1)); }
+BENCHMARK(BM_StepOneBody)->Apply(Iterations);
+
+// The real model, where present.
+void BM_StepRealModel(benchmark::State& state) {
+  const std::filesystem::path path = std::filesystem::path(VELDRUN_REALDATA_DIR) / "Gene.pmx";
+  if (!std::filesystem::exists(path)) {
+    state.SkipWithError("no real data");
+    return;
+  }
+  Step(state, PmxModel{}, path.string().c_str());
+}
+BENCHMARK(BM_StepRealModel)->Apply(Iterations);
+
+}  // namespace
