@@ -436,9 +436,8 @@ std::vector<std::string> FindMisplacedDefinitions(const fs::path& root, const Sy
   return found;
 }
 
-// The names a file (archive, object or program) defines, local ones too.
-std::set<std::string> DefinedNames(const std::string& path) {
-  const std::string command = "nm -P --defined-only '" + path + "' 2>/dev/null";
+// What nm prints for a command line; empty when it fails.
+std::string NmOutput(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   std::string text;
   if (pipe) {
@@ -447,7 +446,12 @@ std::set<std::string> DefinedNames(const std::string& path) {
     while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
     if (pclose(pipe) != 0) text.clear();
   }
-  LibrarySymbols symbols = ParseNmOutput(text);
+  return text;
+}
+
+// The names a file (archive, object or program) defines, local ones too.
+std::set<std::string> DefinedNames(const std::string& path) {
+  LibrarySymbols symbols = ParseNmOutput(NmOutput("nm -P --defined-only '" + path + "' 2>/dev/null"));
   symbols.strong.insert(symbols.weak.begin(), symbols.weak.end());
   return symbols.strong;
 }
@@ -459,16 +463,7 @@ SymbolTables ReadLibraries(const std::string& list_file, std::vector<std::string
   if (!list) errors.push_back("cannot read the library list " + list_file);
   std::string folder, path;
   while (list >> folder >> path) {
-    const std::string command = "nm -P -g '" + path + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string text;
-    if (pipe) {
-      char chunk[65536];
-      size_t n;
-      while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
-      if (pclose(pipe) != 0) text.clear();
-    }
-    tables[folder] = ParseNmOutput(text);
+    tables[folder] = ParseNmOutput(NmOutput("nm -P -g '" + path + "' 2>/dev/null"));
     if (tables[folder].strong.empty()) errors.push_back("nm read no definitions from " + folder + " (" + path + ")");
   }
   return tables;
