@@ -7,9 +7,9 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <ostream>
+#include <sstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -33,13 +33,31 @@ constexpr float kHuge = 1e38f;
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
-// A number printed as infinite or NaN, wherever it stands in a text.
+// A number printed as infinite or NaN, wherever it stands in a text: "inf",
+// "infinity" or "nan" in any case, not part of a longer ASCII name. (A
+// scan: a regular expression over each written file took most of the
+// table's time under the sanitizers.)
 bool HasNonFiniteToken(const std::string& text) {
-  static const std::regex token(R"((^|[^A-Za-z0-9_])(inf|infinity|nan)\b)", std::regex::icase);
-  return std::regex_search(text, token);
+  auto nameChar = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  };
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char first = lower(text[i]);
+    if ((first != 'i' && first != 'n') || (i > 0 && nameChar(text[i - 1]))) continue;
+    for (const std::string token : {"inf", "infinity", "nan"}) {
+      if (text.size() - i < token.size()) continue;
+      size_t k = 0;
+      while (k < token.size() && lower(text[i + k]) == token[k]) ++k;
+      if (k == token.size() && (i + k == text.size() || !nameChar(text[i + k]))) return true;
+    }
+  }
+  return false;
 }
 
 // Every float of a side file, header and records alike, is finite; the
@@ -282,6 +300,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 #undef VALUES_BEYOND
+
+// The scan the conversions' text files are checked with.
+TEST(NonFiniteToken, FindsPrintedInfinitiesAndNaNsOnly) {
+  const struct {
+    const char* text;
+    bool found;
+  } cases[] = {
+      {"1.5,-inf,2", true}, {"x: nan", true},     {"INFINITY", true},     {"-NaN\n", true},   {"inf", true},
+      {"\xe6\x97\xa5nan", true}, {"infinite", false}, {"information", false}, {"banana", false},
+      {"Nano", false},      {"_nan", false},       {"1e+38,0.5", false},   {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HasNonFiniteToken(c.text), c.found) << c.text;
+}
 
 // The file version is the model's own value: no element to name.
 TEST(ModelValueVersion, NaNVersionIsClampedWithoutAnElement) {
