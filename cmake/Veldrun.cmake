@@ -108,6 +108,17 @@ function(veldrun_test_folder name)
   veldrun_add_test(${name} ${name} ${ARG_COST} --gtest_filter=${_others})
 endfunction()
 
+# A plug-in library for a test program, built beside it (plug-ins load only
+# from the executable's folder); it takes the object model from the program,
+# which exports its symbols for it.
+function(veldrun_test_plugin program plugin source)
+  set_target_properties(${program} PROPERTIES ENABLE_EXPORTS ON)
+  add_library(${plugin} MODULE ${source})
+  set_target_properties(${plugin} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  target_include_directories(${plugin} PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(${program} ${plugin})
+endfunction()
+
 # A GoogleTest program from the given test files.
 function(veldrun_test_program name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
