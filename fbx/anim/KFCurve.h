@@ -419,7 +419,7 @@ private:
     float FromSlopes(int i, double x, double (*formula)(double, double, double)) const;
     // Keying at the cached time, step by step.
     struct CachedKey;
-    KFCurveKey DescribeCachedKey(CachedKey& add) const;
+    KFCurveKey DescribeCachedKey(const CachedKey& add) const;
     void SaveCachedKeyRecords(CachedKey& add, int low, int high);
     bool StoreCachedKey(CachedKey& add, const KFCurveKey& key, int low, int* lastIndex, bool setAttributes);
     void ApplyContinuityJump(CachedKey& add);

@@ -43,14 +43,19 @@ struct KFCurve::CachedKey
     float value = 0.0f;
     int interpolation = 0;
     int tangentMode = 0;
-    uint32_t mode = 0;
     int continuity = 0;
-    // The key's kind, and the tension and continuity of a TCB key.
-    bool tcb = false, autoMode = false, jump = false;
-    float tension = 0.0f, cont = 0.0f;
+    // The key's kind.
+    bool tcb = false, autoMode = false;
     bool existing = false;
     int index = -1;
     KeyTangent left, right, prevLeft, prevRight, nextLeft, nextRight;
+
+    // The rest follows from the arguments.
+    uint32_t Mode() const { return static_cast<uint32_t>(tangentMode); }
+    bool Jump() const { return continuity == ContinuityTension || continuity == ContinuityBreak; }
+    // The tension and continuity of a TCB key.
+    float Tension() const { return continuity == ContinuityTension ? 1.0f : 0.0f; }
+    float Cont() const { return continuity == ContinuityBreak ? -1.0f : 0.0f; }
 };
 
 void KFCurve::KeyAddCached(int* lastIndex, int interpolation, int tangentMode, int continuity, bool setAttributes,
@@ -65,15 +70,13 @@ void KFCurve::KeyAddCached(int* lastIndex, int interpolation, int tangentMode, i
     add.value = mCachedValue;
     add.interpolation = interpolation;
     add.tangentMode = tangentMode;
-    add.mode = static_cast<uint32_t>(tangentMode);
     add.continuity = continuity;
     const bool cubic = (static_cast<uint32_t>(interpolation) & KFCurveFlag::InterpolationMask) == KFCurveFlag::Cubic;
-    add.tcb = cubic && (add.mode & KFCurveFlag::TangeantTCB);
-    add.autoMode = cubic && !add.tcb && (add.mode & KFCurveFlag::TangeantAuto);
+    add.tcb = cubic && (add.Mode() & KFCurveFlag::TangeantTCB);
+    add.autoMode = cubic && !add.tcb && (add.Mode() & KFCurveFlag::TangeantAuto);
     const bool smooth = continuity == ContinuitySmooth || continuity == ContinuityKeepShape;
-    add.jump = continuity == ContinuityTension || continuity == ContinuityBreak;
     // A TCB or auto key with an unknown continuity has no defined shape: nothing is added.
-    if ((add.tcb || add.autoMode) && !smooth && !add.jump)
+    if ((add.tcb || add.autoMode) && !smooth && !add.Jump())
         return;
     const KFCurveKey key = DescribeCachedKey(add);
 
@@ -93,7 +96,7 @@ void KFCurve::KeyAddCached(int* lastIndex, int interpolation, int tangentMode, i
     SaveCachedKeyRecords(add, low, high);
     if (!StoreCachedKey(add, key, low, lastIndex, setAttributes))
         return;
-    if (add.jump)
+    if (add.Jump())
         ApplyContinuityJump(add);
     ApplyCachedKeyTangents(add);
     if (continuity != ContinuityKeepShape || add.existing || add.index <= 0 || add.index + 1 >= mKeyCount)
@@ -104,17 +107,13 @@ void KFCurve::KeyAddCached(int* lastIndex, int interpolation, int tangentMode, i
     RefitKeptShape(add);
 }
 
-KFCurveKey KFCurve::DescribeCachedKey(CachedKey& add) const
+KFCurveKey KFCurve::DescribeCachedKey(const CachedKey& add) const
 {
-    if (add.continuity == ContinuityTension)
-        add.tension = 1.0f;
-    if (add.continuity == ContinuityBreak)
-        add.cont = -1.0f;
     KFCurveKey key;
     if (add.tcb)
-        key.SetTCB(add.at, add.value, add.tension, add.cont, 0.0f);
-    else if (add.autoMode && add.jump)
-        key.Set(add.at, add.value, add.interpolation, static_cast<int>(add.mode | KFCurveFlag::GenericBreak), 100.0f,
+        key.SetTCB(add.at, add.value, add.Tension(), add.Cont(), 0.0f);
+    else if (add.autoMode && add.Jump())
+        key.Set(add.at, add.value, add.interpolation, static_cast<int>(add.Mode() | KFCurveFlag::GenericBreak), 100.0f,
                 0.0f);
     else
         key.Set(add.at, add.value, add.interpolation, add.tangentMode, 0.0f, 0.0f);
@@ -161,7 +160,7 @@ bool KFCurve::StoreCachedKey(CachedKey& add, const KFCurveKey& key, int low, int
     }
     else if (add.tcb)
     {
-        KeySetTCB(add.index, add.at, add.value, add.tension, add.cont, 0.0f);
+        KeySetTCB(add.index, add.at, add.value, add.Tension(), add.Cont(), 0.0f);
     }
     else
     {
@@ -180,16 +179,16 @@ void KFCurve::ApplyContinuityJump(CachedKey& add)
         return;
     if (add.autoMode)
     {
-        KeySetTangentMode(index, static_cast<int>(add.mode | KFCurveFlag::GenericBreak));
+        KeySetTangentMode(index, static_cast<int>(add.Mode() | KFCurveFlag::GenericBreak));
     }
     else if (add.tcb)
     {
         KeySetTangentMode(index, KFCurveFlag::TangeantTCB);
         KeySetDataFloat(index, 2, 0.0f);
-        KeySetDataFloat(index, 0, add.continuity == ContinuityTension ? 1.0f : 0.0f);
-        KeySetDataFloat(index, 1, add.continuity == ContinuityTension ? 0.0f : -1.0f);
+        KeySetDataFloat(index, 0, add.Tension());
+        KeySetDataFloat(index, 1, add.Cont());
     }
-    else if (add.mode & KFCurveFlag::TangeantUser)
+    else if (add.Mode() & KFCurveFlag::TangeantUser)
     {
         KeySetTangentMode(index, KFCurveFlag::TangeantUser);
     }
