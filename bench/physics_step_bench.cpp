@@ -49,13 +49,8 @@ void Step(benchmark::State& state, const PmxModel& pmx, const char* file = nullp
   }
   model.SetupPhysics();
   TouchingPairCounter counter(model);
-  PhysicsStep shape;
-  shape.iterations = world->dynamicsWorld->getSolverInfo().m_numIterations;
-  shape.bodies = model.rigidBodies.count;
-  shape.kinematicBodies = CountKinematicBodies(model);
-  shape.joints = model.joints.count;
-  shape.floorPairs = CountFloorPairs(model);
-  shape.floorContacts = CountFloorPairs(model, true);
+  const PhysicsStep shape = StepMembers(model, world->dynamicsWorld->getSolverInfo().m_numIterations,
+                                       model.rigidBodies.count, model.joints.count);
   const float dt = world->fixedTimeStep;
   auto step = [&]() {
     model.PushPoseToBodies();

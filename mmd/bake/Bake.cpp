@@ -70,12 +70,7 @@ class StepGuard {
     // bounds, no step can pass them: the bake is charged that much and its
     // steps are not counted (a real model's bodies are too few to matter).
     const uint64_t mostPairs = bodies_ > 1 ? uint64_t{bodies_} * (bodies_ - 1) / 2 : 0;
-    step_.iterations = world->dynamicsWorld->getSolverInfo().m_numIterations;
-    step_.bodies = bodies_;
-    step_.kinematicBodies = CountKinematicBodies(model);
-    step_.joints = joints_;
-    step_.floorPairs = CountFloorPairs(model);
-    step_.floorContacts = CountFloorPairs(model, true);
+    step_ = StepMembers(model, world->dynamicsWorld->getSolverInfo().m_numIterations, bodies_, joints_);
     PhysicsStep most = step_;
     most.pairs = mostPairs;
     const uint64_t mostWork = SaturatingAdd(allowance_.workDone, SaturatingMultiply(steps, PhysicsStepWork(most)));

@@ -38,38 +38,43 @@ uint64_t PhysicsStepWork(const PhysicsStep& step) {
   return SaturatingAdd(work, step.countVisits / kCountVisitsPerPass);
 }
 
+PhysicsStep StepMembers(const PMXModel& model, int32_t iterations, uint32_t bodies, uint32_t joints) {
+  PhysicsStep step;
+  step.iterations = iterations;
+  step.bodies = bodies;
+  step.kinematicBodies = CountKinematicBodies(model);
+  step.joints = joints;
+  step.floorPairs = CountFloorPairs(model);
+  step.floorContacts = CountFloorPairs(model, true);
+  return step;
+}
+
 PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBudget>& bakes) {
   PhysicsWork work;
   const PhysicsWorld* world = model.physicsWorld.get();
   if (!world || !world->dynamicsWorld) return work;
-  uint64_t visits = 0;
-  work.iterations = world->dynamicsWorld->getSolverInfo().m_numIterations;
+  PhysicsStep step;
+  step.iterations = world->dynamicsWorld->getSolverInfo().m_numIterations;
   if (model.physicsEnabled) {
-    work.bodies = model.rigidBodies.count;
-    work.joints = model.joints.count;
+    step = StepMembers(model, step.iterations, model.rigidBodies.count, model.joints.count);
     const PairCount rest = CountTouchingBodyPairsAtRest(model);
-    work.pairs = rest.pairs;
-    visits = rest.visits;
-    work.kinematicBodies = CountKinematicBodies(model);
-    work.floorPairs = CountFloorPairs(model);
-    work.floorContacts = CountFloorPairs(model, true);
+    step.pairs = rest.pairs;
+    // The bake counts the pairs before each step of a model with many
+    // bodies; at rest the count compares this many boxes.
+    step.countVisits = rest.visits;
   }
+  work.iterations = step.iterations;
+  work.bodies = step.bodies;
+  work.kinematicBodies = step.kinematicBodies;
+  work.joints = step.joints;
+  work.pairs = step.pairs;
+  work.floorPairs = step.floorPairs;
+  work.floorContacts = step.floorContacts;
   work.rebuilds = 1;
   for (const BakeBudget& bake : bakes) {
     work.steps = SaturatingAdd(work.steps, BakePhysicsSteps(model, bake));
     ++work.rebuilds;
   }
-  PhysicsStep step;
-  step.iterations = work.iterations;
-  step.bodies = work.bodies;
-  step.kinematicBodies = work.kinematicBodies;
-  step.joints = work.joints;
-  step.pairs = work.pairs;
-  step.floorPairs = work.floorPairs;
-  step.floorContacts = work.floorContacts;
-  // The bake counts the pairs before each step of a model with many bodies;
-  // at rest the count compares this many boxes.
-  step.countVisits = visits;
   const uint64_t perStep = PhysicsStepWork(step);
   const uint64_t rebuild = SaturatingMultiply(work.rebuilds, uint64_t{work.bodies} * work.bodies);
   work.total = SaturatingAdd(SaturatingMultiply(work.steps, perStep), rebuild);

@@ -73,6 +73,11 @@ struct PhysicsWork {
 // floor pairs + count visits / kCountVisitsPerPass, saturating.
 uint64_t PhysicsStepWork(const PhysicsStep& step);
 
+// The step of the model's world before its pairs are counted: `bodies`
+// and `joints` as the caller counts them, with the bodies that follow their
+// bones and those the floor plane meets counted in the world.
+PhysicsStep StepMembers(const PMXModel& model, int32_t iterations, uint32_t bodies, uint32_t joints);
+
 // Bullet steps of one motion's bake (`bake` its EstimateBake): the
 // warm-up's first step and its animAwakeWaitingTime x 30 frames, the
 // settling's one frame more, each of framePerSecond / 30 steps, and one step
