@@ -1051,7 +1051,9 @@ void FbxPropertyPage::ClearConnectCache(int id)
 
 void FbxPropertyPage::WipeConnections(int id)
 {
-    if (FbxPropertyConnectionRecord* record = FindConnectionRecord(id)) record->mPoint.ClearConnectionLists();
+    // Only this page's own lists: a record read through the template holds
+    // another object's links, which nobody here may drop.
+    if (FbxConnectionPoint* point = GetConnectionPoint(id)) point->ClearConnectionLists();
 }
 
 // ---------------------------------------------------------------- handle

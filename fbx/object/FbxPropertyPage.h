@@ -216,6 +216,8 @@ public:
     bool GetSrc(int id, int index, FbxConnectionFilter* filter, FbxPropertyPage** page, int* otherId) const;
     bool GetDst(int id, int index, FbxConnectionFilter* filter, FbxPropertyPage** page, int* otherId) const;
     void ClearConnectCache(int id);
+    // Empties this page's own source and destination lists of the property
+    // without telling the other ends; a record held above is left alone.
     void WipeConnections(int id);
     FbxConnectionPoint* GetConnectionPoint(int id) const;
 
