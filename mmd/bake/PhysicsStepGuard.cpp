@@ -1,0 +1,87 @@
+// Refuses the first Bullet step of a bake that would pass the run's physics
+// work or memory bound, counting the pairs where the bodies now stand.
+#include "mmd/bake/PhysicsStepGuard.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+
+#include "core/Console.h"
+#include "core/SaturatingMath.h"
+#include "core/TextConvert.h"
+#include "mmd/physics/BulletObjects.h"
+#include "mmd/physics/PhysicsMemory.h"
+
+namespace VELDRUN {
+
+StepGuard::StepGuard(PMXModel& model, const PhysicsAllowance& allowance, uint64_t steps)
+    : counter_(model), allowance_(allowance) {
+  PhysicsWorld* world = model.physicsWorld.get();
+  if (!world || !world->dynamicsWorld) return;
+  for (const auto& body : model.rigidBodies) bodies_ += body && WorldOf(*body) ? 1 : 0;
+  for (const auto& joint : model.joints) joints_ += joint && WorldOf(*joint) ? 1 : 0;
+  // The bake's rebuild, as the run's check counts it.
+  allowance_.workDone = SaturatingAdd(allowance_.workDone, uint64_t{bodies_} * bodies_);
+  // When even every two bodies touching at every step stays within both
+  // bounds, no step can pass them: the bake is charged that much and its
+  // steps are not counted (a real model's bodies are too few to matter).
+  const uint64_t mostPairs = bodies_ > 1 ? uint64_t{bodies_} * (bodies_ - 1) / 2 : 0;
+  step_ = StepMembers(model, world->dynamicsWorld->getSolverInfo().m_numIterations, bodies_, joints_);
+  PhysicsStep most = step_;
+  most.pairs = mostPairs;
+  const uint64_t mostWork = SaturatingAdd(allowance_.workDone, SaturatingMultiply(steps, PhysicsStepWork(most)));
+  if (mostWork <= WorkLimit() && PhysicsBytes(bodies_, joints_, mostPairs) <= allowance_.bytesLimit) {
+    allowance_.workDone = mostWork;
+    return;
+  }
+  gate_ = world->InstallStepGate([this](btDiscreteDynamicsWorld& dynamics) { return Allow(dynamics); });
+}
+
+void StepGuard::PrintStop(const VMDMotion& motion, int32_t frame) const {
+  const NarrowString path = WideToUtf8(motion.path);
+  if (refusal_.kind == Refusal::Bytes) {
+    ConsolePrint("[Error] Motion %s: at frame %d its %llu pairs of bodies that touch need %llu MB of physics, %llu "
+                 "MB available.",
+                 path.c_str(), frame, static_cast<unsigned long long>(refusal_.pairs),
+                 static_cast<unsigned long long>(MegabytesNeeded(refusal_.bytes)),
+                 static_cast<unsigned long long>(MegabytesAvailable(allowance_.bytesLimit)));
+  } else if (refusal_.kind == Refusal::Work) {
+    ConsolePrint("[Error] Motion %s: at frame %d its %llu pairs of bodies that touch take the physics work of the "
+                 "bakes past %llu solver passes.",
+                 path.c_str(), frame, static_cast<unsigned long long>(refusal_.pairs),
+                 static_cast<unsigned long long>(WorkLimit()));
+  }
+}
+
+uint64_t StepGuard::WorkLimit() const { return std::min(allowance_.workLimit, kPhysicsWorkPerRunLimit); }
+
+bool StepGuard::Allow(btDiscreteDynamicsWorld& dynamics) {
+  if (Stopped()) return false;
+  // The count is charged too: it may not compare more boxes than the work
+  // left pays for.
+  const uint64_t left = WorkLimit() > allowance_.workDone ? WorkLimit() - allowance_.workDone : 0;
+  const PairCount count = counter_.CountNow(SaturatingMultiply(left, kCountVisitsPerPass));
+  if (!count.counted) {
+    refusal_ = {Refusal::Work, count.pairs, 0};
+    return false;
+  }
+  const uint64_t pairs = count.pairs;
+  PhysicsStep step = step_;
+  step.iterations = dynamics.getSolverInfo().m_numIterations;
+  step.pairs = pairs;
+  step.countVisits = count.visits;
+  const uint64_t work = SaturatingAdd(allowance_.workDone, PhysicsStepWork(step));
+  const uint64_t bytes = PhysicsBytes(bodies_, joints_, pairs);
+  if (bytes > allowance_.bytesLimit) {
+    refusal_ = {Refusal::Bytes, pairs, bytes};
+    return false;
+  }
+  if (work > WorkLimit()) {
+    refusal_ = {Refusal::Work, pairs, bytes};
+    return false;
+  }
+  allowance_.workDone = work;
+  return true;
+}
+
+}  // namespace VELDRUN

@@ -1,0 +1,60 @@
+#pragma once
+// Watches every Bullet step of one bake and refuses the first step that would
+// pass the run's physics work or memory bound.
+#include <cstdint>
+
+#include "mmd/bake/Bake.h"
+#include "mmd/bake/PhysicsBudget.h"
+#include "mmd/model/PMXModel.h"
+#include "mmd/motion/VMDMotion.h"
+#include "mmd/physics/BodyPairs.h"
+#include "mmd/physics/PhysicsWorld.h"
+
+namespace VELDRUN {
+
+// Watches every Bullet step of one bake through the world's step gate: the
+// pairs the step is about to find, counted over the bodies where they now
+// stand, with the run's physics work so far and the memory of the world.
+// The first step that would pass either bound is not taken, nor any after
+// it; the bake then stops with a line. The bounds checked before the run
+// saw the rest pose only; a motion can gather the bodies into one place.
+class StepGuard {
+ public:
+  // Watches the steps of `model`'s world from now until the guard goes;
+  // `allowance` is the run's, `steps` the Bullet steps the bake takes
+  // (BakePhysicsSteps). The model and its world outlive the guard.
+  StepGuard(PMXModel& model, const PhysicsAllowance& allowance, uint64_t steps);
+  StepGuard(const StepGuard&) = delete;
+  StepGuard& operator=(const StepGuard&) = delete;
+
+  // True once a step was refused; every later step is refused too.
+  bool Stopped() const { return refusal_.kind != Refusal::None; }
+  // The allowance with the work of the steps taken so far.
+  const PhysicsAllowance& Spent() const { return allowance_; }
+
+  // Prints the line of the refused step, which the bake took at `frame` of
+  // `motion`; nothing when no step was refused.
+  void PrintStop(const VMDMotion& motion, int32_t frame) const;
+
+ private:
+  // What the refused step would have needed.
+  struct Refusal {
+    enum Kind : uint8_t { None, Bytes, Work } kind = None;
+    uint64_t pairs = 0;
+    uint64_t bytes = 0;
+  };
+
+  uint64_t WorkLimit() const;
+  bool Allow(btDiscreteDynamicsWorld& dynamics);
+
+  TouchingPairCounter counter_;
+  PhysicsAllowance allowance_;
+  uint32_t bodies_ = 0;
+  uint32_t joints_ = 0;
+  PhysicsStep step_;  // the bodies, joints and floor pairs of every step
+  Refusal refusal_;
+  // Last: the gate leaves the world before what it reads goes.
+  PhysicsWorld::StepGateHandle gate_;
+};
+
+}  // namespace VELDRUN
