@@ -123,7 +123,7 @@ Vec4 NegateXY(const Vec4& v) { return MakeVec4(NegateKeepZero(v.x), NegateKeepZe
 
 }  // namespace
 
-void ReadRigidBodyPhysics(FileBuffer& r, PMXRigidBody& body) {
+void ReadRigidBodyPhysics(ModelReader& r, PMXRigidBody& body) {
   const uint32_t at = static_cast<uint32_t>(body.index);
   body.position = ConvertVectorZ(ReadVec3(r, {ScrubKind::eRigidBodyPosition, at, &body.nameJp}));
   body.rotation = NegateXY(ReadVec3(r, {ScrubKind::eRigidBodyRotation, at, &body.nameJp}));
@@ -135,7 +135,7 @@ void ReadRigidBodyPhysics(FileBuffer& r, PMXRigidBody& body) {
   body.rigidBodyType = ReadUInt8(r);
 }
 
-void ReadJointFrameAndLimits(FileBuffer& r, PMXJoint& joint) {
+void ReadJointFrameAndLimits(ModelReader& r, PMXJoint& joint) {
   const uint32_t at = static_cast<uint32_t>(joint.index);
   const ScrubSite translationLimit{ScrubKind::eJointTranslationLimit, at, &joint.nameJp};
   const ScrubSite rotationLimit{ScrubKind::eJointRotationLimit, at, &joint.nameJp};

@@ -37,9 +37,9 @@ void BreakParentLoops(PMXModel& model);
 void FinishBones(PMXModel& model, const XMLConfig& config);
 
 // A rigid body's fields from its position to its type.
-void ReadRigidBodyPhysics(FileBuffer& r, PMXRigidBody& body);
+void ReadRigidBodyPhysics(ModelReader& r, PMXRigidBody& body);
 
 // A joint's fields from its position to its springs.
-void ReadJointFrameAndLimits(FileBuffer& r, PMXJoint& joint);
+void ReadJointFrameAndLimits(ModelReader& r, PMXJoint& joint);
 
 }  // namespace VELDRUN

@@ -10,14 +10,15 @@ namespace {
 
 // Tests the flag and the remaining bytes; on a short read sets the flag.
 // Returns the position of the n bytes, or null.
-const uint8_t* Take(FileBuffer& reader, uint64_t n) {
+const uint8_t* Take(ModelReader& reader, uint64_t n) {
   if (reader.failed) return nullptr;
-  if (RemainingBytes(reader) < n || !reader.bytes.data) {
+  FileBuffer& file = reader.buffer;
+  if (RemainingBytes(reader) < n || !file.bytes.data) {
     reader.failed = true;
     return nullptr;
   }
-  const uint8_t* p = reader.bytes.data + reader.readPosition;
-  reader.readPosition += static_cast<int32_t>(n);
+  const uint8_t* p = file.bytes.data + file.readPosition;
+  file.readPosition += static_cast<int32_t>(n);
   return p;
 }
 
@@ -34,24 +35,17 @@ bool ScrubsAway(float value) {
   return (bits & 0x7F000000u) == 0x7F000000u;
 }
 
-thread_local ScrubbedValues* tCurrentScrubs = nullptr;
-
 }  // namespace
 
-ScrubbedValues::ScrubbedValues() : outer_(tCurrentScrubs) { tCurrentScrubs = this; }
-
-ScrubbedValues::~ScrubbedValues() { tCurrentScrubs = outer_; }
-
-ScrubbedValues* ScrubbedValues::Current() { return tCurrentScrubs; }
-
-uint64_t RemainingBytes(const FileBuffer& reader) {
-  if (reader.readPosition < 0) return 0;
-  uint64_t pos = static_cast<uint64_t>(reader.readPosition);
-  uint64_t size = reader.bytes.count;
+uint64_t RemainingBytes(const ModelReader& reader) {
+  const FileBuffer& file = reader.buffer;
+  if (file.readPosition < 0) return 0;
+  uint64_t pos = static_cast<uint64_t>(file.readPosition);
+  uint64_t size = file.bytes.count;
   return pos >= size ? 0 : size - pos;
 }
 
-bool CountFits(FileBuffer& reader, int64_t count, uint64_t minBytesEach) {
+bool CountFits(ModelReader& reader, int64_t count, uint64_t minBytesEach) {
   if (reader.failed) return false;
   if (count < 0) {
     reader.failed = true;
@@ -68,23 +62,23 @@ bool CountFits(FileBuffer& reader, int64_t count, uint64_t minBytesEach) {
 
 float ScrubFloat(float value) { return ScrubsAway(value) ? 0.0f : value; }
 
-float ScrubFloat(float value, const ScrubSite& site) {
+float ScrubFloat(float value, const ScrubSite& site, ScrubbedValues& tallies) {
   if (!ScrubsAway(value)) return value;
-  if (site.kind != ScrubKind::eNone && tCurrentScrubs) tCurrentScrubs->Of(site.kind).Note(value, site.at, site.name);
+  if (site.kind != ScrubKind::eNone) tallies.Of(site.kind).Note(value, site.at, site.name);
   return 0.0f;
 }
 
-uint8_t ReadUInt8(FileBuffer& reader) {
+uint8_t ReadUInt8(ModelReader& reader) {
   const uint8_t* p = Take(reader, 1);
   return p ? p[0] : 0;
 }
 
-uint16_t ReadUInt16(FileBuffer& reader) {
+uint16_t ReadUInt16(ModelReader& reader) {
   const uint8_t* p = Take(reader, 2);
   return p ? static_cast<uint16_t>(p[0] | (p[1] << 8)) : 0;
 }
 
-bool ReadUInt32(FileBuffer& reader, uint32_t& out) {
+bool ReadUInt32(ModelReader& reader, uint32_t& out) {
   const uint8_t* p = Take(reader, 4);
   if (!p) return false;
   out = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
@@ -92,53 +86,53 @@ bool ReadUInt32(FileBuffer& reader, uint32_t& out) {
   return true;
 }
 
-int32_t ReadInt32(FileBuffer& reader) {
+int32_t ReadInt32(ModelReader& reader) {
   uint32_t v = 0;
   if (!ReadUInt32(reader, v)) return 0;
   return static_cast<int32_t>(v);
 }
 
-float ReadFloat(FileBuffer& reader) {
+float ReadFloat(ModelReader& reader) {
   const uint8_t* p = Take(reader, 4);
   return p ? LoadFloat(p) : 0.0f;
 }
 
-void ReadRawVec3(FileBuffer& reader, float out[3]) {
+void ReadRawVec3(ModelReader& reader, float out[3]) {
   const uint8_t* p = Take(reader, 12);
   for (int i = 0; i < 3; ++i) out[i] = p ? LoadFloat(p + 4 * i) : 0.0f;
 }
 
-Vec2 ReadVec2(FileBuffer& reader, const ScrubSite& site) {
+Vec2 ReadVec2(ModelReader& reader, const ScrubSite& site) {
   Vec2 v;
   if (const uint8_t* p = Take(reader, 8)) {
-    v.x = ScrubFloat(LoadFloat(p), site);
-    v.y = ScrubFloat(LoadFloat(p + 4), site);
+    v.x = ScrubFloat(LoadFloat(p), site, reader.scrubbed);
+    v.y = ScrubFloat(LoadFloat(p + 4), site, reader.scrubbed);
   }
   return v;
 }
 
-Vec4 ReadVec3(FileBuffer& reader, const ScrubSite& site) {
+Vec4 ReadVec3(ModelReader& reader, const ScrubSite& site) {
   Vec4 v;
   if (const uint8_t* p = Take(reader, 12)) {
-    v.x = ScrubFloat(LoadFloat(p), site);
-    v.y = ScrubFloat(LoadFloat(p + 4), site);
-    v.z = ScrubFloat(LoadFloat(p + 8), site);
+    v.x = ScrubFloat(LoadFloat(p), site, reader.scrubbed);
+    v.y = ScrubFloat(LoadFloat(p + 4), site, reader.scrubbed);
+    v.z = ScrubFloat(LoadFloat(p + 8), site, reader.scrubbed);
   }
   return v;
 }
 
-Vec4 ReadVec4(FileBuffer& reader, const ScrubSite& site) {
+Vec4 ReadVec4(ModelReader& reader, const ScrubSite& site) {
   Vec4 v;
   if (const uint8_t* p = Take(reader, 16)) {
-    v.x = ScrubFloat(LoadFloat(p), site);
-    v.y = ScrubFloat(LoadFloat(p + 4), site);
-    v.z = ScrubFloat(LoadFloat(p + 8), site);
-    v.w = ScrubFloat(LoadFloat(p + 12), site);
+    v.x = ScrubFloat(LoadFloat(p), site, reader.scrubbed);
+    v.y = ScrubFloat(LoadFloat(p + 4), site, reader.scrubbed);
+    v.z = ScrubFloat(LoadFloat(p + 8), site, reader.scrubbed);
+    v.w = ScrubFloat(LoadFloat(p + 12), site, reader.scrubbed);
   }
   return v;
 }
 
-Vec4 ReadQuaternion(FileBuffer& reader, const ScrubSite& site) {
+Vec4 ReadQuaternion(ModelReader& reader, const ScrubSite& site) {
   if (reader.failed || RemainingBytes(reader) < 16) {
     Take(reader, 16);
     return IdentityQuaternion();
@@ -146,7 +140,7 @@ Vec4 ReadQuaternion(FileBuffer& reader, const ScrubSite& site) {
   return ReadVec4(reader, site);
 }
 
-const uint8_t* ReadBytes(FileBuffer& reader, uint32_t n) {
+const uint8_t* ReadBytes(ModelReader& reader, uint32_t n) {
   if (n == 0) {
     reader.failed = true;
     return nullptr;
@@ -154,7 +148,7 @@ const uint8_t* ReadBytes(FileBuffer& reader, uint32_t n) {
   return Take(reader, n);
 }
 
-const uint8_t* ReadRecords(FileBuffer& reader, uint32_t n, uint32_t size) {
+const uint8_t* ReadRecords(ModelReader& reader, uint32_t n, uint32_t size) {
   uint64_t total = static_cast<uint64_t>(n) * size;
   if (total == 0) {
     reader.failed = true;
@@ -163,7 +157,7 @@ const uint8_t* ReadRecords(FileBuffer& reader, uint32_t n, uint32_t size) {
   return Take(reader, total);
 }
 
-WideString ReadText(FileBuffer& reader, uint8_t encoding) {
+WideString ReadText(ModelReader& reader, uint8_t encoding) {
   uint32_t length = 0;
   if (!ReadUInt32(reader, length)) return WideString();
   if (encoding != 0 && encoding != 1) {
@@ -181,7 +175,7 @@ WideString ReadText(FileBuffer& reader, uint8_t encoding) {
   return WideString(std::u16string_view(text));
 }
 
-int32_t ReadIndex(FileBuffer& reader, uint8_t size) {
+int32_t ReadIndex(ModelReader& reader, uint8_t size) {
   switch (size) {
     case 1: {
       uint8_t v = ReadUInt8(reader);

@@ -50,60 +50,65 @@ struct ScrubSite {
   const WideString* name = nullptr;
 };
 
-// The values the scrubbing primitives replaced by 0 on this thread while it
-// lives, by kind: each model read holds one, and LimitModelValues counts
-// them into its warnings. Nested, the inner one counts.
+// The values the scrubbing primitives replaced by 0, by kind: each model
+// read keeps one in its ModelReader, and LimitModelValues reports them.
 class ScrubbedValues {
  public:
-  ScrubbedValues();
-  ~ScrubbedValues();
-  ScrubbedValues(const ScrubbedValues&) = delete;
-  ScrubbedValues& operator=(const ScrubbedValues&) = delete;
-
-  // This thread's current tally; null when no read holds one.
-  static ScrubbedValues* Current();
   ValueTally& Of(ScrubKind kind) { return tallies_[static_cast<int>(kind)]; }
+  const ValueTally& Of(ScrubKind kind) const { return tallies_[static_cast<int>(kind)]; }
 
  private:
   ValueTally tallies_[static_cast<int>(ScrubKind::eCount)];
-  ScrubbedValues* outer_;
+};
+
+// One model read: the whole file with its read position and sticky failure
+// flag, and what the scrubbing reads replaced. Every primitive below reads
+// through one.
+class ModelReader {
+ public:
+  explicit ModelReader(FileBuffer& file) : buffer(file), failed(file.failed) {}
+  ModelReader(const ModelReader&) = delete;
+  ModelReader& operator=(const ModelReader&) = delete;
+
+  FileBuffer& buffer;
+  bool& failed;  // the buffer's sticky failure flag
+  ScrubbedValues scrubbed;
 };
 
 // Bytes left after the read position (0 when the position is out of range).
-uint64_t RemainingBytes(const FileBuffer& reader);
+uint64_t RemainingBytes(const ModelReader& reader);
 
 // True when count elements of at least minBytesEach bytes can still follow;
 // otherwise (a negative count included) sets the failure flag. Used before
 // any allocation sized by a count from the file.
-bool CountFits(FileBuffer& reader, int64_t count, uint64_t minBytesEach);
+bool CountFits(ModelReader& reader, int64_t count, uint64_t minBytesEach);
 
 // A float whose exponent is 254 or 255 becomes 0.0.
 float ScrubFloat(float value);
-// The same, counting a replaced value for its site in the current
-// ScrubbedValues.
-float ScrubFloat(float value, const ScrubSite& site);
+// The same, counting a replaced value for its site in the tallies.
+float ScrubFloat(float value, const ScrubSite& site, ScrubbedValues& tallies);
 
-uint8_t ReadUInt8(FileBuffer& reader);
-uint16_t ReadUInt16(FileBuffer& reader);
-bool ReadUInt32(FileBuffer& reader, uint32_t& out);
-int32_t ReadInt32(FileBuffer& reader);
-float ReadFloat(FileBuffer& reader);  // not scrubbed
-void ReadRawVec3(FileBuffer& reader, float out[3]);
+uint8_t ReadUInt8(ModelReader& reader);
+uint16_t ReadUInt16(ModelReader& reader);
+bool ReadUInt32(ModelReader& reader, uint32_t& out);
+int32_t ReadInt32(ModelReader& reader);
+float ReadFloat(ModelReader& reader);  // not scrubbed
+void ReadRawVec3(ModelReader& reader, float out[3]);
 // The scrubbing reads: each float scrubbed, and a replaced one counted for
-// the site.
-Vec2 ReadVec2(FileBuffer& reader, const ScrubSite& site = {});
-Vec4 ReadVec3(FileBuffer& reader, const ScrubSite& site = {});  // w = 0
-Vec4 ReadVec4(FileBuffer& reader, const ScrubSite& site = {});
-Vec4 ReadQuaternion(FileBuffer& reader, const ScrubSite& site = {});  // zero result (0, 0, 0, 1)
+// the site in the reader's tallies.
+Vec2 ReadVec2(ModelReader& reader, const ScrubSite& site = {});
+Vec4 ReadVec3(ModelReader& reader, const ScrubSite& site = {});  // w = 0
+Vec4 ReadVec4(ModelReader& reader, const ScrubSite& site = {});
+Vec4 ReadQuaternion(ModelReader& reader, const ScrubSite& site = {});  // zero result (0, 0, 0, 1)
 // n bytes inside the buffer; null on failure (n = 0 fails too).
-const uint8_t* ReadBytes(FileBuffer& reader, uint32_t n);
+const uint8_t* ReadBytes(ModelReader& reader, uint32_t n);
 // n records of the given size; null on failure (n = 0 fails too).
-const uint8_t* ReadRecords(FileBuffer& reader, uint32_t n, uint32_t size);
+const uint8_t* ReadRecords(ModelReader& reader, uint32_t n, uint32_t size);
 // A length-prefixed text: encoding 0 UTF-16LE, 1 UTF-8. Any other encoding
 // fails the read.
-WideString ReadText(FileBuffer& reader, uint8_t encoding);
+WideString ReadText(ModelReader& reader, uint8_t encoding);
 // A 1-, 2- or 4-byte index; 255 and 65535 mean -1. Other sizes read nothing.
-int32_t ReadIndex(FileBuffer& reader, uint8_t size);
+int32_t ReadIndex(ModelReader& reader, uint8_t size);
 // Bytes one index of the size occupies (0 for unsupported sizes).
 inline uint32_t IndexBytes(uint8_t size) { return (size == 1 || size == 2 || size == 4) ? size : 0; }
 

@@ -3,6 +3,7 @@
 #include "mmd/io/ModelValueLimits.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "core/Console.h"
@@ -21,22 +22,23 @@ void ValueTally::Note(float value, uint32_t element, const WideString* elementNa
 
 namespace model_value_limits {
 
-// One kind of value (vertex positions, joint springs, ...): how many were
-// clamped, or scrubbed to 0 as the file was read, and the first of them.
+// One kind of value (vertex positions, joint springs, ...): the values read
+// as 0 (scrubbed as the file was read, or a NaN here) and the values
+// clamped to the bound, each with the first of them, reported on lines of
+// their own. A vector kind counts components, a scalar kind values.
 class ValueKind {
  public:
-  ValueKind(const char* what, const char* element, ScrubKind scrubbed = ScrubKind::eNone,
-            float largest = kLargestReadValue)
-      : what_(what), element_(element), largest_(largest) {
-    ScrubbedValues* read = ScrubbedValues::Current();
-    if (read && scrubbed != ScrubKind::eNone) tally_ = read->Of(scrubbed);
+  ValueKind(const char* what, const char* element, const char* unit, const ScrubbedValues* read = nullptr,
+            ScrubKind scrubbed = ScrubKind::eNone, float largest = kLargestReadValue)
+      : what_(what), element_(element), unit_(unit), largest_(largest) {
+    if (read && scrubbed != ScrubKind::eNone) zeroed_ = read->Of(scrubbed);
   }
 
   // Clamps one value; true when it changed.
   bool Clamp(float& value, uint32_t at, const WideString* name = nullptr) {
     if (WithinReadBound(value, largest_)) return false;
-    tally_.Note(value, at, name);
-    clamped_ = true;
+    (std::isnan(value) ? zeroed_ : clamped_).Note(value, at, name);
+    changed_ = true;
     value = ClampReadValue(value, largest_);
     return true;
   }
@@ -51,33 +53,49 @@ class ValueKind {
     return Clamp(v.w, at, name) || changed;
   }
 
-  // Whether a value was clamped here (not counting the scrubbed ones, which
-  // the reader's results already hold as 0).
-  bool Changed() const { return clamped_; }
+  // Whether a value changed here (not counting the scrubbed ones, which the
+  // reader's results already hold as 0).
+  bool Changed() const { return changed_; }
 
   void Report() const {
-    if (!tally_.count) return;
-    // " at bone 3 (name)"; nothing for a value of the model itself.
-    std::string where;
-    if (element_) where = std::string(" at ") + element_ + " " + std::to_string(tally_.at);
-    if (!tally_.name.empty()) where += " (" + tally_.name + ")";
-    ConsolePrint("PMXImporter: Warning: %u %s values beyond %g clamped; the first, %g%s.", tally_.count, what_,
-                 static_cast<double>(largest_), static_cast<double>(tally_.first), where.c_str());
+    if (zeroed_.count) Print(zeroed_, "read as 0");
+    if (clamped_.count) {
+      char done[64];
+      std::snprintf(done, sizeof done, "beyond %g clamped to the bound", static_cast<double>(largest_));
+      Print(clamped_, done);
+    }
   }
 
  private:
+  void Print(const ValueTally& tally, const char* done) const {
+    // " at bone 3 (name)"; nothing for a value of the model itself.
+    std::string where;
+    if (element_) where = std::string(" at ") + element_ + " " + std::to_string(tally.at);
+    if (!tally.name.empty()) where += " (" + tally.name + ")";
+    ConsolePrint("PMXImporter: Warning: %u %s %s%s %s; the first, %g%s.", tally.count, what_, unit_,
+                 tally.count == 1 ? "" : "s", done, static_cast<double>(tally.first), where.c_str());
+  }
+
   const char* what_;
   const char* element_;
+  const char* unit_;
   float largest_;
-  ValueTally tally_;
-  bool clamped_ = false;
+  ValueTally zeroed_;
+  ValueTally clamped_;
+  bool changed_ = false;
 };
 
-void LimitVertices(PMXModel& model) {
-  ValueKind position("vertex position", "vertex", ScrubKind::eVertexPosition),
-      normal("vertex normal", "vertex", ScrubKind::eVertexNormal), uv("vertex UV", "vertex", ScrubKind::eVertexUV),
-      extraUV("vertex additional UV", "vertex", ScrubKind::eVertexAdditionalUV), weight("vertex weight", "vertex"), sdef("vertex SDEF", "vertex"),
-      edge("vertex edge scale", "vertex");
+// The units a kind counts in.
+constexpr const char* kComponent = "component";
+constexpr const char* kValue = "value";
+
+void LimitVertices(PMXModel& model, const ScrubbedValues& read) {
+  ValueKind position("vertex position", "vertex", kComponent, &read, ScrubKind::eVertexPosition),
+      normal("vertex normal", "vertex", kComponent, &read, ScrubKind::eVertexNormal),
+      uv("vertex UV", "vertex", kComponent, &read, ScrubKind::eVertexUV),
+      extraUV("vertex additional UV", "vertex", kComponent, &read, ScrubKind::eVertexAdditionalUV),
+      weight("vertex weight", "vertex", kValue), sdef("vertex SDEF", "vertex", kComponent),
+      edge("vertex edge scale", "vertex", kValue);
   for (uint32_t i = 0; i < model.positions.count; ++i) position.Clamp3(model.positions[i], i);
   for (uint32_t i = 0; i < model.normals.count; ++i) normal.Clamp3(model.normals[i], i);
   for (uint32_t i = 0; i < model.uvs.count; ++i) {
@@ -98,9 +116,9 @@ void LimitVertices(PMXModel& model) {
   for (const ValueKind* kind : {&position, &normal, &uv, &extraUV, &weight, &sdef, &edge}) kind->Report();
 }
 
-void LimitMaterials(PMXModel& model) {
-  ValueKind colour("material colour", "material", ScrubKind::eMaterialColour), power("material specular power", "material"),
-      edge("material edge size", "material");
+void LimitMaterials(PMXModel& model, const ScrubbedValues& read) {
+  ValueKind colour("material colour", "material", kComponent, &read, ScrubKind::eMaterialColour),
+      power("material specular power", "material", kValue), edge("material edge size", "material", kValue);
   for (uint32_t i = 0; i < model.materials.count; ++i) {
     PMXMaterial* m = model.materials[i].get();
     if (!m) continue;
@@ -119,10 +137,11 @@ void LimitMaterials(PMXModel& model) {
 }
 
 // True when a bone's rest position changed.
-bool LimitBones(PMXModel& model) {
-  ValueKind position("bone position", "bone", ScrubKind::eBonePosition),
-      tail("bone tail offset", "bone", ScrubKind::eBoneTailOffset), rate("bone inherit rate", "bone"),
-      axis("bone axis", "bone", ScrubKind::eBoneAxis), angle("IK angle", "bone"), limit("IK link limit", "bone", ScrubKind::eIKLinkLimit);
+bool LimitBones(PMXModel& model, const ScrubbedValues& read) {
+  ValueKind position("bone position", "bone", kComponent, &read, ScrubKind::eBonePosition),
+      tail("bone tail offset", "bone", kComponent, &read, ScrubKind::eBoneTailOffset),
+      rate("bone inherit rate", "bone", kValue), axis("bone axis", "bone", kComponent, &read, ScrubKind::eBoneAxis),
+      angle("IK angle", "bone", kValue), limit("IK link limit", "bone", kComponent, &read, ScrubKind::eIKLinkLimit);
   for (uint32_t i = 0; i < model.bones.count; ++i) {
     PMXBone* b = model.bones[i].get();
     if (!b) continue;
@@ -150,10 +169,12 @@ bool LimitBones(PMXModel& model) {
   return position.Changed();
 }
 
-void LimitMorphs(PMXModel& model) {
-  ValueKind group("group morph weight", "morph"), vertex("vertex morph offset", "morph", ScrubKind::eVertexMorphOffset),
-      bone("bone morph offset", "morph", ScrubKind::eBoneMorphOffset), uv("UV morph offset", "morph", ScrubKind::eUVMorphOffset),
-      material("material morph value", "morph", ScrubKind::eMaterialMorphValue);
+void LimitMorphs(PMXModel& model, const ScrubbedValues& read) {
+  ValueKind group("group morph weight", "morph", kValue),
+      vertex("vertex morph offset", "morph", kComponent, &read, ScrubKind::eVertexMorphOffset),
+      bone("bone morph offset", "morph", kComponent, &read, ScrubKind::eBoneMorphOffset),
+      uv("UV morph offset", "morph", kComponent, &read, ScrubKind::eUVMorphOffset),
+      material("material morph", "morph", kValue, &read, ScrubKind::eMaterialMorphValue);
   for (uint32_t i = 0; i < model.morphs.count; ++i) {
     PMXMorph* m = model.morphs[i].get();
     if (!m) continue;
@@ -176,12 +197,13 @@ void LimitMorphs(PMXModel& model) {
 }
 
 // True when a value the physics objects are built from changed.
-bool LimitBodiesAndJoints(PMXModel& model) {
-  ValueKind size("rigid body size", "rigid body", ScrubKind::eRigidBodySize),
-      position("rigid body position", "rigid body", ScrubKind::eRigidBodyPosition),
-      rotation("rigid body rotation", "rigid body", ScrubKind::eRigidBodyRotation), mass("rigid body mass", "rigid body"),
-      damping("rigid body damping", "rigid body"), bounce("rigid body restitution", "rigid body"),
-      friction("rigid body friction", "rigid body");
+bool LimitBodiesAndJoints(PMXModel& model, const ScrubbedValues& read) {
+  ValueKind size("rigid body size", "rigid body", kComponent, &read, ScrubKind::eRigidBodySize),
+      position("rigid body position", "rigid body", kComponent, &read, ScrubKind::eRigidBodyPosition),
+      rotation("rigid body rotation", "rigid body", kComponent, &read, ScrubKind::eRigidBodyRotation),
+      mass("rigid body mass", "rigid body", kValue),
+      damping("rigid body damping", "rigid body", kValue), bounce("rigid body restitution", "rigid body", kValue),
+      friction("rigid body friction", "rigid body", kValue);
   for (uint32_t i = 0; i < model.rigidBodies.count; ++i) {
     PMXRigidBody* b = model.rigidBodies[i].get();
     if (!b) continue;
@@ -195,11 +217,11 @@ bool LimitBodiesAndJoints(PMXModel& model) {
     bounce.Clamp(b->restitution, i, name);
     friction.Clamp(b->friction, i, name);
   }
-  ValueKind jointPosition("joint position", "joint", ScrubKind::eJointPosition),
-      jointRotation("joint rotation", "joint", ScrubKind::eJointRotation),
-      translationLimit("joint translation limit", "joint", ScrubKind::eJointTranslationLimit),
-      rotationLimit("joint rotation limit", "joint", ScrubKind::eJointRotationLimit),
-      spring("joint spring", "joint", ScrubKind::eJointSpring, kLargestSpring);
+  ValueKind jointPosition("joint position", "joint", kComponent, &read, ScrubKind::eJointPosition),
+      jointRotation("joint rotation", "joint", kComponent, &read, ScrubKind::eJointRotation),
+      translationLimit("joint translation limit", "joint", kComponent, &read, ScrubKind::eJointTranslationLimit),
+      rotationLimit("joint rotation limit", "joint", kComponent, &read, ScrubKind::eJointRotationLimit),
+      spring("joint spring", "joint", kComponent, &read, ScrubKind::eJointSpring, kLargestSpring);
   for (uint32_t i = 0; i < model.joints.count; ++i) {
     PMXJoint* j = model.joints[i].get();
     if (!j) continue;
@@ -240,16 +262,16 @@ void RefreshBoneOffsets(PMXModel& model) {
 
 }  // namespace model_value_limits
 
-void LimitModelValues(PMXModel& model) {
+void LimitModelValues(PMXModel& model, const ScrubbedValues& read) {
   using namespace model_value_limits;
-  ValueKind version("file version", nullptr);
+  ValueKind version("file version", nullptr, kValue);
   version.Clamp(model.fileVersion, 0);
   version.Report();
-  LimitVertices(model);
-  LimitMaterials(model);
-  const bool bonesMoved = LimitBones(model);
-  LimitMorphs(model);
-  const bool bodiesChanged = LimitBodiesAndJoints(model);
+  LimitVertices(model, read);
+  LimitMaterials(model, read);
+  const bool bonesMoved = LimitBones(model, read);
+  LimitMorphs(model, read);
+  const bool bodiesChanged = LimitBodiesAndJoints(model, read);
   if (bonesMoved) RefreshBoneOffsets(model);
   // The bodies' frames and Bullet objects were made from the old values.
   if (bonesMoved || bodiesChanged) {

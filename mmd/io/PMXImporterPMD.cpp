@@ -17,6 +17,7 @@
 #include "mmd/io/IKBudget.h"
 #include "mmd/io/ImporterShared.h"
 #include "mmd/io/ModelReader.h"
+#include "mmd/io/ModelValueLimits.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsMemory.h"
 #include "platform/Files.h"
@@ -44,7 +45,7 @@ constexpr uint8_t kPMDTypeUnderRotate = 5;
 constexpr uint8_t kPMDTypeFollowRotate = 9;
 
 // A fixed-size code page 932 field at the read position; empty when short.
-WideString ReadField(FileBuffer& r, uint32_t size) {
+WideString ReadField(ModelReader& r, uint32_t size) {
   const uint8_t* p = ReadBytes(r, size);
   if (!p) return WideString();
   if (size == 20) return Cp932Field20ToWide(p);
@@ -54,9 +55,9 @@ WideString ReadField(FileBuffer& r, uint32_t size) {
 
 // The bytes at the read position without consuming them; null when fewer
 // than n remain.
-const uint8_t* Peek(const FileBuffer& r, uint64_t n) {
+const uint8_t* Peek(const ModelReader& r, uint64_t n) {
   if (r.failed || RemainingBytes(r) < n) return nullptr;
-  return r.bytes.data + r.readPosition;
+  return r.buffer.bytes.data + r.buffer.readPosition;
 }
 
 uint32_t LoadU32(const uint8_t* p) {
@@ -67,7 +68,7 @@ uint32_t LoadU32(const uint8_t* p) {
 // A 16-bit bone reference: the bone when below the count, else -1.
 int32_t BoneRef(uint16_t value, uint32_t boneCount) { return value < boneCount ? value : -1; }
 
-bool ReadHeader(PMXModel& model, FileBuffer& r) {
+bool ReadHeader(PMXModel& model, ModelReader& r) {
   if (RemainingBytes(r) < kHeaderBytes) return ClearAndFail(model);
   const uint8_t* magic = ReadBytes(r, 3);
   if (magic[0] != 0x50 || magic[1] != 0x6D || magic[2] != 0x64) {
@@ -87,7 +88,7 @@ bool ReadHeader(PMXModel& model, FileBuffer& r) {
   return true;
 }
 
-bool ReadPMDVertices(PMXModel& model, FileBuffer& r) {
+bool ReadPMDVertices(PMXModel& model, ModelReader& r) {
   ConsolePrint("PMXImporter: Vertex.");
   uint32_t count = 0;
   if (!ReadUInt32(r, count) || count == 0 || !CountFits(r, count, kVertexBytes)) return ClearAndFail(model);
@@ -120,7 +121,7 @@ bool ReadPMDVertices(PMXModel& model, FileBuffer& r) {
   return !r.failed || ClearAndFail(model);
 }
 
-bool ReadPMDIndices(PMXModel& model, FileBuffer& r) {
+bool ReadPMDIndices(PMXModel& model, ModelReader& r) {
   ConsolePrint("PMXImporter: Index.");
   uint32_t count = 0;
   if (!ReadUInt32(r, count)) return ClearAndFail(model);
@@ -134,7 +135,7 @@ bool ReadPMDIndices(PMXModel& model, FileBuffer& r) {
   return true;
 }
 
-bool ReadPMDMaterials(PMXModel& model, FileBuffer& r) {
+bool ReadPMDMaterials(PMXModel& model, ModelReader& r) {
   ConsolePrint("PMXImporter: Material.");
   uint32_t count = 0;
   if (!ReadUInt32(r, count)) return ClearAndFail(model);
@@ -147,7 +148,7 @@ bool ReadPMDMaterials(PMXModel& model, FileBuffer& r) {
   return true;
 }
 
-bool ReadPMDBones(PMXModel& model, const XMLConfig& config, FileBuffer& r) {
+bool ReadPMDBones(PMXModel& model, const XMLConfig& config, ModelReader& r) {
   ConsolePrint("PMXImporter: Bone.");
   uint16_t count = ReadUInt16(r);
   if (r.failed) return ClearAndFail(model);
@@ -166,7 +167,7 @@ bool ReadPMDBones(PMXModel& model, const XMLConfig& config, FileBuffer& r) {
   return true;
 }
 
-bool ReadIKs(PMXModel& model, FileBuffer& r, bool& allOK) {
+bool ReadIKs(PMXModel& model, ModelReader& r, bool& allOK) {
   ConsolePrint("PMXImporter: IK.");
   uint16_t count = ReadUInt16(r);
   if (r.failed) return ClearAndFail(model);
@@ -235,7 +236,7 @@ void DropUnresolvable(const PMXModel& model, PMXMorph& morph) {
   morph.offsetList.Resize(kept);
 }
 
-bool ReadPMDMorphs(PMXModel& model, FileBuffer& r) {
+bool ReadPMDMorphs(PMXModel& model, ModelReader& r) {
   ConsolePrint("PMXImporter: Morph.");
   uint16_t count = ReadUInt16(r);
   if (r.failed) return ClearAndFail(model);
@@ -270,7 +271,7 @@ bool ReadPMDMorphs(PMXModel& model, FileBuffer& r) {
   return true;
 }
 
-bool ReadMorphDisplay(PMXModel& model, FileBuffer& r) {
+bool ReadMorphDisplay(PMXModel& model, ModelReader& r) {
   ConsolePrint("PMXImporter: MorphDisp.");
   uint8_t count = ReadUInt8(r);
   if (r.failed) return ClearAndFail(model);
@@ -293,7 +294,7 @@ bool ReadMorphDisplay(PMXModel& model, FileBuffer& r) {
   return true;
 }
 
-bool ReadBoneDisplay(PMXModel& model, FileBuffer& r, AlignedArray<SharedHandle<PMXDisplayFrame>>& boneFrames) {
+bool ReadBoneDisplay(PMXModel& model, ModelReader& r, AlignedArray<SharedHandle<PMXDisplayFrame>>& boneFrames) {
   ConsolePrint("PMXImporter: BoneFrameDisp.");
   uint8_t frameCount = ReadUInt8(r);
   if (r.failed) return ClearAndFail(model);
@@ -323,7 +324,7 @@ bool ReadBoneDisplay(PMXModel& model, FileBuffer& r, AlignedArray<SharedHandle<P
   return !r.failed || ClearAndFail(model);
 }
 
-bool ReadEnglishNames(PMXModel& model, FileBuffer& r, const AlignedArray<SharedHandle<PMXDisplayFrame>>& boneFrames) {
+bool ReadEnglishNames(PMXModel& model, ModelReader& r, const AlignedArray<SharedHandle<PMXDisplayFrame>>& boneFrames) {
   ConsolePrint("PMXImporter: EnglishName.");
   model.SetModelNameEn(ReadField(r, 20));
   model.SetCommentEn(ReadField(r, 256));
@@ -335,7 +336,7 @@ bool ReadEnglishNames(PMXModel& model, FileBuffer& r, const AlignedArray<SharedH
   return !r.failed || ClearAndFail(model);
 }
 
-bool ReadToons(PMXModel& model, FileBuffer& r) {
+bool ReadToons(PMXModel& model, ModelReader& r) {
   ConsolePrint("PMXImporter: Toon.");
   model.AddFirstToon();
   if (RemainingBytes(r) < 10ull * kToonNameBytes) return ClearAndFail(model);
@@ -346,7 +347,7 @@ bool ReadToons(PMXModel& model, FileBuffer& r) {
   return true;
 }
 
-bool ReadPMDRigidBodies(PMXModel& model, const XMLConfig& config, FileBuffer& r, bool& allOK) {
+bool ReadPMDRigidBodies(PMXModel& model, const XMLConfig& config, ModelReader& r, bool& allOK) {
   ConsolePrint("PMXImporter: RigidBody.");
   uint32_t count = 0;
   if (!ReadUInt32(r, count)) return ClearAndFail(model);
@@ -362,7 +363,7 @@ bool ReadPMDRigidBodies(PMXModel& model, const XMLConfig& config, FileBuffer& r,
   return true;
 }
 
-bool ReadPMDJoints(PMXModel& model, FileBuffer& r) {
+bool ReadPMDJoints(PMXModel& model, ModelReader& r) {
   ConsolePrint("PMXImporter: Joint.");
   uint32_t count = 0;
   if (!ReadUInt32(r, count)) return ClearAndFail(model);
@@ -382,9 +383,8 @@ bool ReadPMDJoints(PMXModel& model, FileBuffer& r) {
 
 }  // namespace
 
-bool PMXImporter::ReadPMD(PMXModel& model, const XMLConfig& config, FileBuffer& r) {
-  // What the reads scrub to 0 is counted into the warnings of LimitModelValues.
-  ScrubbedValues scrubbed;
+bool PMXImporter::ReadPMD(PMXModel& model, const XMLConfig& config, FileBuffer& file) {
+  ModelReader r(file);
   bool allOK = true;
   if (!ReadHeader(model, r)) return false;
   if (!ReadPMDVertices(model, r)) return false;
@@ -412,6 +412,7 @@ bool PMXImporter::ReadPMD(PMXModel& model, const XMLConfig& config, FileBuffer& 
     }
   }
   if (!CheckIKWork(model)) return false;
+  LimitModelValues(model, r.scrubbed);
   model.PrepareAfterLoad(config);
   return allOK;
 }
@@ -441,7 +442,7 @@ void PMXImporter::ReadPMDSideFile(PMXModel& model) {
   side.Free();
 }
 
-bool PMXMaterial::ReadPMD(FileBuffer& r, PMXMaterial& m, int32_t materialIndex) {
+bool PMXMaterial::ReadPMD(ModelReader& r, PMXMaterial& m, int32_t materialIndex) {
   m.Reset();
   m.index = materialIndex;
   PMXModel* model = m.model;
@@ -500,7 +501,7 @@ bool PMXMaterial::ReadPMD(FileBuffer& r, PMXMaterial& m, int32_t materialIndex) 
   return true;
 }
 
-bool PMXBone::ReadPMD(PMXBone& bone, FileBuffer& r, int32_t boneIndex, uint32_t boneCount) {
+bool PMXBone::ReadPMD(PMXBone& bone, ModelReader& r, int32_t boneIndex, uint32_t boneCount) {
   bone.Reset();
   bone.index = boneIndex;
   PMXModel* model = bone.model;
@@ -547,7 +548,7 @@ bool PMXBone::ReadPMD(PMXBone& bone, FileBuffer& r, int32_t boneIndex, uint32_t 
   return true;
 }
 
-bool PMXIK::ReadPMD(FileBuffer& r, PMXIK& ik) {
+bool PMXIK::ReadPMD(ModelReader& r, PMXIK& ik) {
   PMXModel* model = ik.model;
   const uint32_t boneCount = model ? model->bones.count : 0;
   bool ok = true;
@@ -573,7 +574,7 @@ bool PMXIK::ReadPMD(FileBuffer& r, PMXIK& ik) {
   return ok && !r.failed;
 }
 
-bool PMXMorph::ReadPMD(PMXMorph& morph, FileBuffer& r, int32_t morphIndex) {
+bool PMXMorph::ReadPMD(PMXMorph& morph, ModelReader& r, int32_t morphIndex) {
   morph.Reset();
   morph.index = morphIndex;
   morph.nameJp = ReadField(r, 20);
@@ -596,7 +597,7 @@ bool PMXMorph::ReadPMD(PMXMorph& morph, FileBuffer& r, int32_t morphIndex) {
   return !r.failed;
 }
 
-bool PMXRigidBody::ReadPMD(PMXRigidBody& body, FileBuffer& r, int32_t bodyIndex, const XMLConfig& config) {
+bool PMXRigidBody::ReadPMD(PMXRigidBody& body, ModelReader& r, int32_t bodyIndex, const XMLConfig& config) {
   body.Reset();
   body.index = bodyIndex;
   body.nameJp = ReadField(r, 20);
@@ -615,7 +616,7 @@ bool PMXRigidBody::ReadPMD(PMXRigidBody& body, FileBuffer& r, int32_t bodyIndex,
   return body.CreateBody();
 }
 
-bool PMXJoint::ReadPMD(PMXJoint& joint, int32_t jointIndex, FileBuffer& r) {
+bool PMXJoint::ReadPMD(PMXJoint& joint, int32_t jointIndex, ModelReader& r) {
   joint.Reset();
   joint.index = jointIndex;
   PMXModel* model = joint.model;

@@ -15,6 +15,7 @@
 #include "mmd/io/IKBudget.h"
 #include "mmd/io/ImporterShared.h"
 #include "mmd/io/ModelReader.h"
+#include "mmd/io/ModelValueLimits.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/RecordHandedness.h"
 #include "mmd/physics/PhysicsMemory.h"
@@ -37,7 +38,7 @@ uint8_t WeightPercent(float weight) {
   return static_cast<uint8_t>(static_cast<int64_t>(v) & 0xFF);
 }
 
-bool ReadVertices(PMXModel& model, FileBuffer& r) {
+bool ReadVertices(PMXModel& model, ModelReader& r) {
   ConsolePrint("[Vertices]");
   uint32_t count = 0;
   if (!ReadUInt32(r, count)) return UnknownFormat();
@@ -114,7 +115,7 @@ bool ReadVertices(PMXModel& model, FileBuffer& r) {
   return true;
 }
 
-bool ReadIndices(PMXModel& model, FileBuffer& r) {
+bool ReadIndices(PMXModel& model, ModelReader& r) {
   ConsolePrint("[VertexIndices]");
   uint32_t count = 0;
   if (!ReadUInt32(r, count)) return ClearAndFail(model);
@@ -140,7 +141,7 @@ bool ReadIndices(PMXModel& model, FileBuffer& r) {
   return true;
 }
 
-bool ReadTextures(PMXModel& model, FileBuffer& r) {
+bool ReadTextures(PMXModel& model, ModelReader& r) {
   ConsolePrint("[Textures]");
   uint32_t count = 0;
   if (!ReadUInt32(r, count)) return ClearAndFail(model);
@@ -157,7 +158,7 @@ bool ReadTextures(PMXModel& model, FileBuffer& r) {
   return true;
 }
 
-bool ReadMaterials(PMXModel& model, FileBuffer& r) {
+bool ReadMaterials(PMXModel& model, ModelReader& r) {
   ConsolePrint("[Materials]");
   uint32_t count = 0;
   if (!ReadUInt32(r, count)) return ClearAndFail(model);
@@ -198,7 +199,7 @@ void PostProcessBones(PMXModel& model, const XMLConfig& config) {
   FinishBones(model, config);
 }
 
-bool ReadBones(PMXModel& model, const XMLConfig& config, FileBuffer& r) {
+bool ReadBones(PMXModel& model, const XMLConfig& config, ModelReader& r) {
   ConsolePrint("[Bones]");
   uint32_t count = 0;
   if (!ReadUInt32(r, count)) return ClearAndFail(model);
@@ -216,7 +217,7 @@ bool ReadBones(PMXModel& model, const XMLConfig& config, FileBuffer& r) {
 
 // Count of an optional-looking section: readable only while the flag is
 // clear and four bytes remain; otherwise the model is cleared.
-bool ReadSectionCount(PMXModel& model, FileBuffer& r, uint32_t& count) {
+bool ReadSectionCount(PMXModel& model, ModelReader& r, uint32_t& count) {
   if (r.failed || RemainingBytes(r) < 4) {
     r.failed = true;
     return false;
@@ -224,7 +225,7 @@ bool ReadSectionCount(PMXModel& model, FileBuffer& r, uint32_t& count) {
   return ReadUInt32(r, count);
 }
 
-bool ReadMorphs(PMXModel& model, FileBuffer& r) {
+bool ReadMorphs(PMXModel& model, ModelReader& r) {
   ConsolePrint("[Morphs]");
   uint32_t count = 0;
   if (!ReadSectionCount(model, r, count)) return ClearAndFail(model);
@@ -237,7 +238,7 @@ bool ReadMorphs(PMXModel& model, FileBuffer& r) {
   return true;
 }
 
-bool ReadDisplayFrames(PMXModel& model, FileBuffer& r) {
+bool ReadDisplayFrames(PMXModel& model, ModelReader& r) {
   ConsolePrint("[DisplayFrames]");
   uint32_t count = 0;
   if (!ReadSectionCount(model, r, count)) return ClearAndFail(model);
@@ -252,7 +253,7 @@ bool ReadDisplayFrames(PMXModel& model, FileBuffer& r) {
   return true;
 }
 
-bool ReadRigidBodies(PMXModel& model, const XMLConfig& config, FileBuffer& r) {
+bool ReadRigidBodies(PMXModel& model, const XMLConfig& config, ModelReader& r) {
   ConsolePrint("[RigidBodies]");
   uint32_t count = 0;
   if (!ReadSectionCount(model, r, count)) return ClearAndFail(model);
@@ -268,7 +269,7 @@ bool ReadRigidBodies(PMXModel& model, const XMLConfig& config, FileBuffer& r) {
   return true;
 }
 
-bool ReadJoints(PMXModel& model, FileBuffer& r) {
+bool ReadJoints(PMXModel& model, ModelReader& r) {
   ConsolePrint("[Joints]");
   uint32_t count = 0;
   if (!ReadSectionCount(model, r, count)) return ClearAndFail(model);
@@ -285,9 +286,8 @@ bool ReadJoints(PMXModel& model, FileBuffer& r) {
 
 }  // namespace
 
-bool PMXImporter::ReadPMX(PMXModel& model, const XMLConfig& config, FileBuffer& r) {
-  // What the reads scrub to 0 is counted into the warnings of LimitModelValues.
-  ScrubbedValues scrubbed;
+bool PMXImporter::ReadPMX(PMXModel& model, const XMLConfig& config, FileBuffer& file) {
+  ModelReader r(file);
   // Header.
   if (RemainingBytes(r) < 8) return UnknownFormat();
   const uint8_t* magic = ReadBytes(r, 4);
@@ -326,11 +326,12 @@ bool PMXImporter::ReadPMX(PMXModel& model, const XMLConfig& config, FileBuffer& 
 
   model.textures = model.textureLoader->textures;
   if (!CheckIKWork(model)) return false;
+  LimitModelValues(model, r.scrubbed);
   model.PrepareAfterLoad(config);
   return true;
 }
 
-bool PMXMaterial::ReadPMX(int32_t materialIndex, FileBuffer& r) {
+bool PMXMaterial::ReadPMX(int32_t materialIndex, ModelReader& r) {
   Reset();
   index = materialIndex;
   const uint8_t encoding = model->textEncoding;
@@ -376,7 +377,7 @@ bool PMXMaterial::ReadPMX(int32_t materialIndex, FileBuffer& r) {
   return !r.failed;
 }
 
-bool PMXBone::ReadPMX(int32_t boneIndex, FileBuffer& r) {
+bool PMXBone::ReadPMX(int32_t boneIndex, ModelReader& r) {
   Reset();
   index = boneIndex;
   const uint8_t encoding = model->textEncoding;
@@ -441,7 +442,7 @@ bool PMXBone::ReadPMX(int32_t boneIndex, FileBuffer& r) {
   return !r.failed;
 }
 
-bool PMXIK::ReadPMX(const SharedHandle<PMXBone>& ownBone, FileBuffer& r) {
+bool PMXIK::ReadPMX(const SharedHandle<PMXBone>& ownBone, ModelReader& r) {
   const uint8_t bi = model->boneIndexSize;
   const uint32_t boneCount = model->bones.count;
   bone = ownBone;
@@ -485,7 +486,7 @@ bool PMXIK::ReadPMX(const SharedHandle<PMXBone>& ownBone, FileBuffer& r) {
   return !r.failed;
 }
 
-bool PMXMorph::ReadPMX(int32_t morphIndex, FileBuffer& r) {
+bool PMXMorph::ReadPMX(int32_t morphIndex, ModelReader& r) {
   Reset();
   index = morphIndex;
   const uint8_t encoding = model->textEncoding;
@@ -581,7 +582,7 @@ bool PMXMorph::ReadPMX(int32_t morphIndex, FileBuffer& r) {
   return !r.failed;
 }
 
-bool PMXDisplayFrame::ReadPMX(FileBuffer& r, PMXDisplayFrame& frame, int32_t frameIndex) {
+bool PMXDisplayFrame::ReadPMX(ModelReader& r, PMXDisplayFrame& frame, int32_t frameIndex) {
   frame.Reset();
   frame.index = frameIndex;
   PMXModel* model = frame.model;
@@ -613,7 +614,7 @@ bool PMXDisplayFrame::ReadPMX(FileBuffer& r, PMXDisplayFrame& frame, int32_t fra
   return !r.failed;
 }
 
-bool PMXRigidBody::ReadPMX(FileBuffer& r, PMXRigidBody& body, int32_t bodyIndex, const XMLConfig& config) {
+bool PMXRigidBody::ReadPMX(ModelReader& r, PMXRigidBody& body, int32_t bodyIndex, const XMLConfig& config) {
   body.Reset();
   body.index = bodyIndex;
   PMXModel* model = body.model;
@@ -640,7 +641,7 @@ bool PMXRigidBody::ReadPMX(FileBuffer& r, PMXRigidBody& body, int32_t bodyIndex,
   return body.CreateBody();
 }
 
-bool PMXJoint::ReadPMX(FileBuffer& r, PMXJoint& joint, int32_t jointIndex) {
+bool PMXJoint::ReadPMX(ModelReader& r, PMXJoint& joint, int32_t jointIndex) {
   joint.Reset();
   joint.index = jointIndex;
   PMXModel* model = joint.model;

@@ -1,13 +1,12 @@
-// What later stages need of a freshly read model: its values in range, the
-// material map, IK-link bones, the optional mesh split, tangents and
-// binormals, the bounding box, the generated morph, the simulated bodies and
-// the first pose.
+// What later stages need of a freshly read model (its values already in
+// range, LimitModelValues): the material map, IK-link bones, the optional
+// mesh split, tangents and binormals, the bounding box, the generated morph,
+// the simulated bodies and the first pose.
 #include <memory>
 
 #include "core/Console.h"
 #include "mmd/export/GeneratedMorph.h"
 #include "mmd/export/MeshSplit.h"
-#include "mmd/io/ModelValueLimits.h"
 #include "mmd/model/PMXModel.h"
 
 namespace VELDRUN {
@@ -61,7 +60,6 @@ void ComputeBoundingBox(PMXModel& model) {
 }  // namespace
 
 void PMXModel::PrepareAfterLoad(const XMLConfig& config) {
-  LimitModelValues(*this);
   const GlobalSettingsBlock& g = config.globalSettings;
   BuildMaterialMap(*this);
   CollectIKLinkBones(*this);

@@ -3,7 +3,6 @@
 // roles, export names and the link to its rigid body.
 #include <cstdint>
 
-#include "core/FileBuffer.h"
 #include "mmd/model/PMXTypes.h"
 
 namespace VELDRUN {
@@ -67,9 +66,9 @@ class PMXBone : public BonePoseState {
   void Reset();
   // defined in mmd/io
   // Reads one PMX bone record; false when the reader failed.
-  bool ReadPMX(int32_t boneIndex, FileBuffer& reader);
+  bool ReadPMX(int32_t boneIndex, ModelReader& reader);
   // Reads one 39-byte PMD bone record; flags mapped from the PMD type.
-  static bool ReadPMD(PMXBone& bone, FileBuffer& reader, int32_t boneIndex, uint32_t boneCount);
+  static bool ReadPMD(PMXBone& bone, ModelReader& reader, int32_t boneIndex, uint32_t boneCount);
   // defined in mmd/model
   // Sets the name and the five name flags derived from it.
   void SetName(const WideString& name);

@@ -2,7 +2,6 @@
 // A display frame: a named list of bones and morphs for the editor's panel.
 #include <cstdint>
 
-#include "core/FileBuffer.h"
 #include "mmd/model/PMXTypes.h"
 
 namespace VELDRUN {
@@ -21,7 +20,7 @@ class PMXDisplayFrame {
   // defined in mmd/model
   void Reset();
   // defined in mmd/io
-  static bool ReadPMX(FileBuffer& reader, PMXDisplayFrame& frame, int32_t frameIndex);
+  static bool ReadPMX(ModelReader& reader, PMXDisplayFrame& frame, int32_t frameIndex);
 
   PMXModel* model = nullptr;
   int32_t index = -1;

@@ -2,7 +2,6 @@
 // An IK chain: the IK bone, its target and the links from the target upward.
 #include <cstdint>
 
-#include "core/FileBuffer.h"
 #include "mmd/model/PMXTypes.h"
 
 namespace VELDRUN {
@@ -26,9 +25,9 @@ class PMXIK {
   void Reset();
   // defined in mmd/io
   // Reads the IK part of a PMX bone record for the given IK bone.
-  bool ReadPMX(const SharedHandle<PMXBone>& ownBone, FileBuffer& reader);
+  bool ReadPMX(const SharedHandle<PMXBone>& ownBone, ModelReader& reader);
   // Reads a PMD IK record with its links; false when a bone is missing.
-  static bool ReadPMD(FileBuffer& reader, PMXIK& ik);
+  static bool ReadPMD(ModelReader& reader, PMXIK& ik);
   // defined in mmd/model
   // Link i's bone; empty when i is not below the link count.
   SharedHandle<PMXBone> GetLinkBone(int32_t i) const;

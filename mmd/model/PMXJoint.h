@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/FileBuffer.h"
 #include "mmd/model/PMXTypes.h"
 
 namespace VELDRUN {
@@ -26,9 +25,9 @@ class PMXJoint {
   // constructed value.
   void Reset();
   // defined in mmd/io
-  static bool ReadPMX(FileBuffer& reader, PMXJoint& joint, int32_t jointIndex);
+  static bool ReadPMX(ModelReader& reader, PMXJoint& joint, int32_t jointIndex);
   // Reads one 124-byte PMD joint record and creates the constraint.
-  static bool ReadPMD(PMXJoint& joint, int32_t jointIndex, FileBuffer& reader);
+  static bool ReadPMD(PMXJoint& joint, int32_t jointIndex, ModelReader& reader);
 
   // defined in mmd/physics
   bool CreateConstraint();

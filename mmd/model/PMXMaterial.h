@@ -2,7 +2,6 @@
 // A material: colours, draw flags, textures and its range of the index list.
 #include <cstdint>
 
-#include "core/FileBuffer.h"
 #include "mmd/model/PMXTypes.h"
 
 namespace VELDRUN {
@@ -17,9 +16,9 @@ class PMXMaterial {
   // defined in mmd/model
   void Reset();
   // defined in mmd/io
-  bool ReadPMX(int32_t materialIndex, FileBuffer& reader);
+  bool ReadPMX(int32_t materialIndex, ModelReader& reader);
   // Reads one 70-byte PMD material record; colours, flags and textures.
-  static bool ReadPMD(FileBuffer& reader, PMXMaterial& material, int32_t materialIndex);
+  static bool ReadPMD(ModelReader& reader, PMXMaterial& material, int32_t materialIndex);
 
   PMXModel* model = nullptr;
   WideString nameJp;

@@ -2,7 +2,6 @@
 // A morph with its offsets; the offset arrays in use depend on the type.
 #include <cstdint>
 
-#include "core/FileBuffer.h"
 #include "mmd/model/PMXTypes.h"
 
 namespace VELDRUN {
@@ -39,9 +38,9 @@ class PMXMorph {
   // defined in mmd/model
   void Reset();
   // defined in mmd/io
-  bool ReadPMX(int32_t morphIndex, FileBuffer& reader);
+  bool ReadPMX(int32_t morphIndex, ModelReader& reader);
   // Reads a PMD morph header and its entries as a vertex morph.
-  static bool ReadPMD(PMXMorph& morph, FileBuffer& reader, int32_t morphIndex);
+  static bool ReadPMD(PMXMorph& morph, ModelReader& reader, int32_t morphIndex);
 
   // --- bone morph (defined in mmd/pose/BoneMorph.cpp) ---
   // defined in mmd/pose

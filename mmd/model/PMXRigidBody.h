@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "core/AlignedArray.h"
-#include "core/FileBuffer.h"
 #include "mmd/model/ColliderShape.h"
 #include "mmd/model/PMXTypes.h"
 
@@ -29,10 +28,10 @@ class PMXRigidBody {
   void Reset();
   // defined in mmd/io
   // Reads one PMX body record, links its bone and creates the Bullet body.
-  static bool ReadPMX(FileBuffer& reader, PMXRigidBody& body, int32_t bodyIndex, const XMLConfig& config);
+  static bool ReadPMX(ModelReader& reader, PMXRigidBody& body, int32_t bodyIndex, const XMLConfig& config);
   // Reads one 83-byte PMD body record (position already relative to the
   // bone), links its bone and creates the Bullet body.
-  static bool ReadPMD(PMXRigidBody& body, FileBuffer& reader, int32_t bodyIndex, const XMLConfig& config);
+  static bool ReadPMD(PMXRigidBody& body, ModelReader& reader, int32_t bodyIndex, const XMLConfig& config);
 
   // defined in mmd/model
   // Links the bone (bone index -1: the model's first bone) and applies the

@@ -31,6 +31,8 @@ class PMXTextureLoader;
 class PMXRigidBody;
 class PMXJoint;
 class PhysicsWorld;
+// The model readers' state over a file being read (mmd/io).
+class ModelReader;
 
 struct alignas(8) Vec2 {
   float x = 0, y = 0;

@@ -1,6 +1,7 @@
-// Non-finite and huge numbers in a model file: the conversion clamps each
-// kind with one warning naming the count and the first value, and writes
-// only finite numbers into the scene and the side files.
+// Non-finite and huge numbers in a model file: the conversion reads them as
+// 0 or clamps them to the bound, with one warning per kind and outcome
+// naming the count and the first value, and writes only finite numbers into
+// the scene and the side files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,6 +106,7 @@ struct ValueCase {
   std::function<void(PmxModel&)> editPmx;
   std::function<void(PmdModel&)> editPmd;
   const char* warning;  // pattern of the one warning line
+  const char* second = nullptr;  // pattern of a second line, if one is due
 };
 
 // The sample model and its walk, converted in a folder of their own.
@@ -136,7 +138,7 @@ void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 
 class ModelValue : public ::testing::TestWithParam<ValueCase> {};
 
-TEST_P(ModelValue, ClampedWithOneWarningAndWrittenFinite) {
+TEST_P(ModelValue, ReadAsZeroOrClampedWithAWarningAndWrittenFinite) {
   const ValueCase& c = GetParam();
   ValueConversion run(c);
   const ProcessResult& r = run.result;
@@ -145,14 +147,20 @@ TEST_P(ModelValue, ClampedWithOneWarningAndWrittenFinite) {
   EXPECT_EQ(r.signal, 0);
   ASSERT_EQ(r.exitCode, 0) << r.out;
 
-  // One line for the kind, and none for any other.
+  // The lines for the kind, and none for any other.
   const std::vector<std::string> lines = r.Lines();
   std::vector<std::string> warnings;
-  for (const std::string& line : lines)
-    if (line.find(" values beyond ") != std::string::npos) warnings.push_back(line);
-  EXPECT_EQ(warnings.size(), 1u) << r.out;
-  if (!warnings.empty()) {
-    EXPECT_TRUE(std::regex_match(warnings[0], std::regex(c.warning))) << warnings[0];
+  for (const std::string& line : lines) {
+    if (line.find(" read as 0; the first, ") != std::string::npos ||
+        line.find(" clamped to the bound; the first, ") != std::string::npos) {
+      warnings.push_back(line);
+    }
+  }
+  std::vector<const char*> expected = {c.warning};
+  if (c.second) expected.push_back(c.second);
+  ASSERT_EQ(warnings.size(), expected.size()) << r.out;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(warnings[i], std::regex(expected[i]))) << warnings[i];
   }
 
   const std::string fbx = ReadWholeFile(run.dir.File("m.fbx"));
@@ -166,51 +174,65 @@ TEST_P(ModelValue, ClampedWithOneWarningAndWrittenFinite) {
   }
 }
 
-// Warning patterns: the kind, the count, the bound and the first value with
+// Warning patterns: the count in the unit the kind counts in (components
+// of a vector, values of a scalar), what was done, and the first value with
 // the element holding it.
-#define VALUES_BEYOND(count, kind, bound, first, where) \
-  "PMXImporter: Warning: " count " " kind " values beyond " bound " clamped; the first, " first " at " where "\\."
+#define READ_AS_ZERO(count, kind, first, where) \
+  "PMXImporter: Warning: " count " " kind " read as 0; the first, " first " at " where "\\."
+#define CLAMPED(count, kind, bound, first, where)                                                              \
+  "PMXImporter: Warning: " count " " kind " beyond " bound " clamped to the bound; the first, " first " at " where \
+  "\\."
 
 INSTANTIATE_TEST_SUITE_P(
     ModelFields, ModelValue,
     ::testing::Values(
         ValueCase{"VertexPosition", false, [](PmxModel& m) { m.vertices[0].position[0] = kHuge; }, nullptr,
-                  VALUES_BEYOND("1", "vertex position", "1e\\+06", "1e\\+38", "vertex 0")},
+                  CLAMPED("1", "vertex position component", "1e\\+06", "1e\\+38", "vertex 0")},
         ValueCase{"VertexNormal", false, [](PmxModel& m) { m.vertices[5].normal[1] = -kHuge; }, nullptr,
-                  VALUES_BEYOND("1", "vertex normal", "1e\\+06", "-1e\\+38", "vertex 5")},
+                  CLAMPED("1", "vertex normal component", "1e\\+06", "-1e\\+38", "vertex 5")},
         // Not finite in a vector: read as 0 (scrubbed), and counted too.
         ValueCase{"VertexNormalNaN", false, [](PmxModel& m) { m.vertices[4].normal[0] = kNaN; }, nullptr,
-                  VALUES_BEYOND("1", "vertex normal", "1e\\+06", "-?nan", "vertex 4")},
+                  READ_AS_ZERO("1", "vertex normal component", "-?nan", "vertex 4")},
+        // Components of several vertices, counted as components; the
+        // ones read as 0 and the one clamped each get their own line.
+        ValueCase{"VertexNormalsReadAsZeroAndClamped", false,
+                  [](PmxModel& m) {
+                    for (float& v : m.vertices[6].normal) v = kNaN;
+                    m.vertices[4].normal[2] = kInf;
+                    m.vertices[1].normal[0] = kHuge;
+                  },
+                  nullptr, READ_AS_ZERO("4", "vertex normal components", "inf", "vertex 4"),
+                  CLAMPED("1", "vertex normal component", "1e\\+06", "1e\\+38", "vertex 1")},
         ValueCase{"VertexUV", false, [](PmxModel& m) { m.vertices[2].uv[1] = kHuge; }, nullptr,
-                  VALUES_BEYOND("1", "vertex UV", "1e\\+06", "1e\\+38", "vertex 2")},
+                  CLAMPED("1", "vertex UV component", "1e\\+06", "1e\\+38", "vertex 2")},
         // The second weight is one less the first: both are NaN.
         ValueCase{"VertexWeight", false,
                   [](PmxModel& m) { m.vertices[static_cast<size_t>(FirstVertexOfType(m, 1))].weights[0] = kNaN; },
-                  nullptr, VALUES_BEYOND("2", "vertex weight", "1e\\+06", "-?nan", "vertex [0-9]+")},
+                  nullptr, READ_AS_ZERO("2", "vertex weight values", "-?nan", "vertex [0-9]+")},
         ValueCase{"VertexSdef", false,
                   [](PmxModel& m) { m.vertices[static_cast<size_t>(FirstVertexOfType(m, 3))].sdefR0[1] = kInf; },
-                  nullptr, VALUES_BEYOND("1", "vertex SDEF", "1e\\+06", "inf", "vertex [0-9]+")},
+                  nullptr, CLAMPED("1", "vertex SDEF component", "1e\\+06", "inf", "vertex [0-9]+")},
         ValueCase{"VertexEdgeScale", false, [](PmxModel& m) { m.vertices[7].edgeScale = -kInf; }, nullptr,
-                  VALUES_BEYOND("1", "vertex edge scale", "1e\\+06", "-inf", "vertex 7")},
+                  CLAMPED("1", "vertex edge scale value", "1e\\+06", "-inf", "vertex 7")},
         ValueCase{"MaterialColour", false, [](PmxModel& m) { m.materials[1].ambient[2] = kHuge; }, nullptr,
-                  VALUES_BEYOND("1", "material colour", "1e\\+06", "1e\\+38", "material 1 \\(顔\\)")},
+                  CLAMPED("1", "material colour component", "1e\\+06", "1e\\+38", "material 1 \\(顔\\)")},
         ValueCase{"MaterialSpecularPower", false, [](PmxModel& m) { m.materials[0].specularPower = kNaN; }, nullptr,
-                  VALUES_BEYOND("1", "material specular power", "1e\\+06", "-?nan", "material 0 \\(.*\\)")},
+                  READ_AS_ZERO("1", "material specular power value", "-?nan", "material 0 \\(.*\\)")},
         ValueCase{"MaterialEdgeSize", false, [](PmxModel& m) { m.materials[2].edgeSize = kInf; }, nullptr,
-                  VALUES_BEYOND("1", "material edge size", "1e\\+06", "inf", "material 2 \\(髪\\)")},
+                  CLAMPED("1", "material edge size value", "1e\\+06", "inf", "material 2 \\(髪\\)")},
         // Every bone below it moves with its rest position (a body on
         // such a bone, whose position the file gives in the model, would
         // be far from it and clamped too).
         ValueCase{"BonePosition", false,
                   [](PmxModel& m) { m.bones[static_cast<size_t>(BoneNamed(m, "下半身"))].position[1] = kHuge; },
-                  nullptr, VALUES_BEYOND("1", "bone position", "1e\\+06", "1e\\+38", "bone [0-9]+ \\(下半身\\)")},
+                  nullptr, CLAMPED("1", "bone position component", "1e\\+06", "1e\\+38", "bone [0-9]+ \\(下半身\\)")},
         ValueCase{"BoneTailOffset", false,
                   [](PmxModel& m) {
                     PmxBone& b = m.bones[static_cast<size_t>(BoneNamed(m, "髪3"))];
                     b.flags &= static_cast<uint16_t>(~kPmxBoneTailIsBone);
                     b.tailOffset[0] = -kHuge;
                   },
-                  nullptr, VALUES_BEYOND("1", "bone tail offset", "1e\\+06", "-1e\\+38", "bone [0-9]+ \\(髪3\\)")},
+                  nullptr, CLAMPED("1", "bone tail offset component", "1e\\+06", "-1e\\+38", "bone [0-9]+ \\(髪3\\)")},
         ValueCase{"BoneInheritRate", false,
                   [](PmxModel& m) {
                     PmxBone& b = m.bones[static_cast<size_t>(BoneNamed(m, "首"))];
@@ -218,14 +240,14 @@ INSTANTIATE_TEST_SUITE_P(
                     b.inheritParent = BoneNamed(m, "上半身");
                     b.inheritRate = kNaN;
                   },
-                  nullptr, VALUES_BEYOND("1", "bone inherit rate", "1e\\+06", "-?nan", "bone [0-9]+ \\(首\\)")},
+                  nullptr, READ_AS_ZERO("1", "bone inherit rate value", "-?nan", "bone [0-9]+ \\(首\\)")},
         ValueCase{"BoneFixedAxis", false,
                   [](PmxModel& m) {
                     PmxBone& b = m.bones[static_cast<size_t>(BoneNamed(m, "頭"))];
                     b.flags |= kPmxBoneFixedAxis;
                     b.fixedAxis[2] = kHuge;
                   },
-                  nullptr, VALUES_BEYOND("1", "bone axis", "1e\\+06", "-1e\\+38", "bone [0-9]+ \\(頭\\)")},
+                  nullptr, CLAMPED("1", "bone axis component", "1e\\+06", "-1e\\+38", "bone [0-9]+ \\(頭\\)")},
         ValueCase{"IKAngle", false,
                   [](PmxModel& m) {
                     for (PmxBone& b : m.bones)
@@ -234,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                         break;
                       }
                   },
-                  nullptr, VALUES_BEYOND("1", "IK angle", "1e\\+06", "inf", "bone [0-9]+ \\(.*\\)")},
+                  nullptr, CLAMPED("1", "IK angle value", "1e\\+06", "inf", "bone [0-9]+ \\(.*\\)")},
         ValueCase{"IKLinkLimit", false,
                   [](PmxModel& m) {
                     for (PmxBone& b : m.bones)
@@ -244,13 +266,13 @@ INSTANTIATE_TEST_SUITE_P(
                         break;
                       }
                   },
-                  nullptr, VALUES_BEYOND("1", "IK link limit", "1e\\+06", "-1e\\+38", "bone [0-9]+ \\(.*\\)")},
+                  nullptr, CLAMPED("1", "IK link limit component", "1e\\+06", "-1e\\+38", "bone [0-9]+ \\(.*\\)")},
         ValueCase{"GroupMorphWeight", false, [](PmxModel& m) { m.morphs[3].group[1].weight = kInf; }, nullptr,
-                  VALUES_BEYOND("1", "group morph weight", "1e\\+06", "inf", "morph 3 \\(笑顔\\)")},
+                  CLAMPED("1", "group morph weight value", "1e\\+06", "inf", "morph 3 \\(笑顔\\)")},
         ValueCase{"VertexMorphOffset", false, [](PmxModel& m) { m.morphs[0].vertices[1].offset[0] = kHuge; },
-                  nullptr, VALUES_BEYOND("1", "vertex morph offset", "1e\\+06", "1e\\+38", "morph 0 \\(まばたき\\)")},
+                  nullptr, CLAMPED("1", "vertex morph offset component", "1e\\+06", "1e\\+38", "morph 0 \\(まばたき\\)")},
         ValueCase{"BoneMorphOffset", false, [](PmxModel& m) { m.morphs[2].bones[0].translation[1] = -kHuge; },
-                  nullptr, VALUES_BEYOND("1", "bone morph offset", "1e\\+06", "-1e\\+38", "morph 2 \\(腕上げ\\)")},
+                  nullptr, CLAMPED("1", "bone morph offset component", "1e\\+06", "-1e\\+38", "morph 2 \\(腕上げ\\)")},
         ValueCase{"UVMorphOffset", false,
                   [](PmxModel& m) {
                     PmxMorph uv;
@@ -259,47 +281,56 @@ INSTANTIATE_TEST_SUITE_P(
                     uv.uvs = {{4, {0.1f, kHuge, 0, 0}}};
                     m.morphs.push_back(uv);
                   },
-                  nullptr, VALUES_BEYOND("1", "UV morph offset", "1e\\+06", "1e\\+38", "morph 5 \\(UV\\)")},
+                  nullptr, CLAMPED("1", "UV morph offset component", "1e\\+06", "1e\\+38", "morph 5 \\(UV\\)")},
         ValueCase{"MaterialMorphValue", false, [](PmxModel& m) { m.morphs[4].materials[0].specularPower = kNaN; },
-                  nullptr, VALUES_BEYOND("1", "material morph value", "1e\\+06", "-?nan", "morph 4 \\(青ざめ\\)")},
+                  nullptr, READ_AS_ZERO("1", "material morph value", "-?nan", "morph 4 \\(青ざめ\\)")},
         ValueCase{"RigidBodySize", false, [](PmxModel& m) { m.bodies[FirstSimulatedBody(m)].size[0] = kNaN; },
-                  nullptr, VALUES_BEYOND("1", "rigid body size", "1e\\+06", "-?nan", "rigid body 2 \\(髪1\\)")},
+                  nullptr, READ_AS_ZERO("1", "rigid body size component", "-?nan", "rigid body 2 \\(髪1\\)")},
         ValueCase{"RigidBodyPosition", false,
                   [](PmxModel& m) { m.bodies[FirstSimulatedBody(m) + 1].position[1] = kHuge; }, nullptr,
-                  VALUES_BEYOND("1", "rigid body position", "1e\\+06", "1e\\+38", "rigid body 3 \\(髪2\\)")},
+                  CLAMPED("1", "rigid body position component", "1e\\+06", "1e\\+38", "rigid body 3 \\(髪2\\)")},
         ValueCase{"RigidBodyRotation", false, [](PmxModel& m) { m.bodies[0].rotation[2] = kHuge; }, nullptr,
-                  VALUES_BEYOND("1", "rigid body rotation", "1e\\+06", "1e\\+38", "rigid body 0 \\(頭\\)")},
+                  CLAMPED("1", "rigid body rotation component", "1e\\+06", "1e\\+38", "rigid body 0 \\(頭\\)")},
+        ValueCase{"RigidBodyRotationNaN", false, [](PmxModel& m) { m.bodies[0].rotation[1] = kNaN; }, nullptr,
+                  READ_AS_ZERO("1", "rigid body rotation component", "-?nan", "rigid body 0 \\(頭\\)")},
         ValueCase{"RigidBodyMass", false, [](PmxModel& m) { m.bodies[FirstSimulatedBody(m)].mass = kInf; },
-                  nullptr, VALUES_BEYOND("1", "rigid body mass", "1e\\+06", "inf", "rigid body 2 \\(髪1\\)")},
+                  nullptr, CLAMPED("1", "rigid body mass value", "1e\\+06", "inf", "rigid body 2 \\(髪1\\)")},
         ValueCase{"RigidBodyDamping", false,
                   [](PmxModel& m) { m.bodies[FirstSimulatedBody(m) + 2].angularDamping = kNaN; }, nullptr,
-                  VALUES_BEYOND("1", "rigid body damping", "1e\\+06", "-?nan", "rigid body 4 \\(髪3\\)")},
+                  READ_AS_ZERO("1", "rigid body damping value", "-?nan", "rigid body 4 \\(髪3\\)")},
         ValueCase{"RigidBodyFriction", false, [](PmxModel& m) { m.bodies[FirstSimulatedBody(m)].friction = -kInf; },
-                  nullptr, VALUES_BEYOND("1", "rigid body friction", "1e\\+06", "-inf", "rigid body 2 \\(髪1\\)")},
+                  nullptr, CLAMPED("1", "rigid body friction value", "1e\\+06", "-inf", "rigid body 2 \\(髪1\\)")},
         ValueCase{"JointPosition", false, [](PmxModel& m) { m.joints[1].position[0] = kHuge; }, nullptr,
-                  VALUES_BEYOND("1", "joint position", "1e\\+06", "1e\\+38", "joint 1 \\(髪2\\)")},
+                  CLAMPED("1", "joint position component", "1e\\+06", "1e\\+38", "joint 1 \\(髪2\\)")},
         ValueCase{"JointTranslationLimit", false, [](PmxModel& m) { m.joints[0].positionUpper[1] = kHuge; }, nullptr,
-                  VALUES_BEYOND("1", "joint translation limit", "1e\\+06", "1e\\+38", "joint 0 \\(髪1\\)")},
+                  CLAMPED("1", "joint translation limit component", "1e\\+06", "1e\\+38", "joint 0 \\(髪1\\)")},
         ValueCase{"JointRotationLimit", false, [](PmxModel& m) { m.joints[2].rotationLower[2] = -kHuge; }, nullptr,
-                  VALUES_BEYOND("1", "joint rotation limit", "1e\\+06", "-1e\\+38", "joint 2 \\(髪3\\)")},
+                  CLAMPED("1", "joint rotation limit component", "1e\\+06", "-1e\\+38", "joint 2 \\(髪3\\)")},
         // Springs have a range of their own: real models hold 1e5.
         ValueCase{"JointSpring", false, [](PmxModel& m) { m.joints[0].springPosition[1] = kHuge; }, nullptr,
-                  VALUES_BEYOND("1", "joint spring", "1e\\+09", "1e\\+38", "joint 0 \\(髪1\\)")},
+                  CLAMPED("1", "joint spring component", "1e\\+09", "1e\\+38", "joint 0 \\(髪1\\)")},
         ValueCase{"PmdVertexPosition", true, nullptr, [](PmdModel& m) { m.vertices[3].position[1] = kHuge; },
-                  VALUES_BEYOND("1", "vertex position", "1e\\+06", "1e\\+38", "vertex 3")},
+                  CLAMPED("1", "vertex position component", "1e\\+06", "1e\\+38", "vertex 3")},
         ValueCase{"PmdVertexNormalNaN", true, nullptr, [](PmdModel& m) { m.vertices[6].normal[2] = kNaN; },
-                  VALUES_BEYOND("1", "vertex normal", "1e\\+06", "-?nan", "vertex 6")},
+                  READ_AS_ZERO("1", "vertex normal component", "-?nan", "vertex 6")},
+        ValueCase{"PmdVertexNormalsNaN", true, nullptr,
+                  [](PmdModel& m) {
+                    for (float& v : m.vertices[8].normal) v = kNaN;
+                    m.vertices[9].normal[0] = kNaN;
+                  },
+                  READ_AS_ZERO("4", "vertex normal components", "-?nan", "vertex 8")},
         ValueCase{"PmdMaterialColour", true, nullptr, [](PmdModel& m) { m.materials[0].diffuse[1] = kNaN; },
-                  VALUES_BEYOND("1", "material colour", "1e\\+06", "-?nan", "material 0")},
+                  READ_AS_ZERO("1", "material colour component", "-?nan", "material 0")},
         ValueCase{"PmdIKAngle", true, nullptr, [](PmdModel& m) { m.iks[0].angle = -kInf; },
-                  VALUES_BEYOND("1", "IK angle", "1e\\+06", "-inf", "bone [0-9]+ \\(.*\\)")},
+                  CLAMPED("1", "IK angle value", "1e\\+06", "-inf", "bone [0-9]+ \\(.*\\)")},
         ValueCase{"PmdRigidBodyMass", true, nullptr, [](PmdModel& m) { m.bodies[2].mass = kNaN; },
-                  VALUES_BEYOND("1", "rigid body mass", "1e\\+06", "-?nan", "rigid body 2 \\(.*\\)")},
+                  READ_AS_ZERO("1", "rigid body mass value", "-?nan", "rigid body 2 \\(.*\\)")},
         ValueCase{"PmdJointSpring", true, nullptr, [](PmdModel& m) { m.joints[0].springRotation[0] = kHuge; },
-                  VALUES_BEYOND("1", "joint spring", "1e\\+09", "1e\\+38", "joint 0 \\(.*\\)")}),
+                  CLAMPED("1", "joint spring component", "1e\\+09", "1e\\+38", "joint 0 \\(.*\\)")}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
-#undef VALUES_BEYOND
+#undef READ_AS_ZERO
+#undef CLAMPED
 
 // The scan the conversions' text files are checked with.
 TEST(NonFiniteToken, FindsPrintedInfinitiesAndNaNsOnly) {
@@ -315,7 +346,7 @@ TEST(NonFiniteToken, FindsPrintedInfinitiesAndNaNsOnly) {
 }
 
 // The file version is the model's own value: no element to name.
-TEST(ModelValueVersion, NaNVersionIsClampedWithoutAnElement) {
+TEST(ModelValueVersion, NaNVersionIsReadAsZeroWithoutAnElement) {
   ValueCase c{"Version", false, [](PmxModel& m) { m.version = kNaN; }, nullptr, ""};
   ValueConversion run(c);
   ASSERT_EQ(run.result.exitCode, 0) << run.result.out;
@@ -323,8 +354,8 @@ TEST(ModelValueVersion, NaNVersionIsClampedWithoutAnElement) {
   EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                          [](const std::string& line) {
                            return std::regex_match(
-                               line, std::regex("PMXImporter: Warning: 1 file version values beyond 1e\\+06 "
-                                                "clamped; the first, -?nan\\."));
+                               line, std::regex("PMXImporter: Warning: 1 file version value read as 0; the first, "
+                                                "-?nan\\."));
                          }),
             lines.end())
       << run.result.out;

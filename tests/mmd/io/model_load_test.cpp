@@ -51,18 +51,19 @@ TEST(ModelReader, PrimitivesAndTheirZeroResults) {
   std::vector<uint8_t> big = FloatBytes(0x7F000000u);  // exponent 254
   bytes.insert(bytes.end(), big.begin(), big.end());
   bytes.insert(bytes.end(), big.begin(), big.end());
-  FileBuffer r = BufferOf(bytes);
+  FileBuffer rFile = BufferOf(bytes);
+  ModelReader r(rFile);
   EXPECT_TRUE(ReadText(r, 0).empty());
-  EXPECT_EQ(r.readPosition, 4);
+  EXPECT_EQ(r.buffer.readPosition, 4);
   EXPECT_EQ(ReadIndex(r, 1), -1);
   EXPECT_EQ(ReadIndex(r, 2), -1);
   EXPECT_EQ(ReadIndex(r, 4), -1);
   EXPECT_EQ(ReadIndex(r, 3), 0);  // unsupported size: nothing read, no failure
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(ReadIndex(r, 1), 200);
-  int32_t at = r.readPosition;
+  int32_t at = r.buffer.readPosition;
   EXPECT_GT(ReadFloat(r), 1.7e38f);  // as stored
-  r.readPosition = at;
+  r.buffer.readPosition = at;
   Vec2 v = ReadVec2(r);  // scrubbed
   EXPECT_EQ(v.x, 0.0f);
   EXPECT_EQ(v.y, 0.0f);
@@ -70,14 +71,15 @@ TEST(ModelReader, PrimitivesAndTheirZeroResults) {
   // The first short read fails the reader for good.
   EXPECT_EQ(ReadUInt8(r), 0);
   EXPECT_TRUE(r.failed);
-  r.readPosition = 0;
+  r.buffer.readPosition = 0;
   uint32_t u = 7;
   EXPECT_FALSE(ReadUInt32(r, u));
   Vec4 q = ReadQuaternion(r);
   EXPECT_EQ(q.w, 1.0f);
-  EXPECT_EQ(r.readPosition, 0);
+  EXPECT_EQ(r.buffer.readPosition, 0);
 
-  FileBuffer s = BufferOf({1, 2, 3});
+  FileBuffer sFile = BufferOf({1, 2, 3});
+  ModelReader s(sFile);
   EXPECT_EQ(ReadBytes(s, 0), nullptr);  // zero bytes fail too
   EXPECT_TRUE(s.failed);
 
@@ -87,7 +89,8 @@ TEST(ModelReader, PrimitivesAndTheirZeroResults) {
     auto b = FloatBytes(bits);
     vec.insert(vec.end(), b.begin(), b.end());
   }
-  FileBuffer t = BufferOf(vec);
+  FileBuffer tFile = BufferOf(vec);
+  ModelReader t(tFile);
   Vec4 w = ReadVec4(t);
   EXPECT_EQ(w.x, 0.0f);
   EXPECT_EQ(w.y, 0.0f);
@@ -95,30 +98,97 @@ TEST(ModelReader, PrimitivesAndTheirZeroResults) {
   EXPECT_EQ(w.w, 0.0f);
 }
 
+// Each read keeps its own tallies: what a scrubbing primitive replaced is
+// counted, by kind, in the reader it read through and in no other, with the
+// first value as it stood and its element.
+TEST(ModelReader, ScrubbedValuesAreTalliedInTheirOwnReader) {
+  const WideString name(u"髪");
+  const struct {
+    const char* what;
+    std::vector<uint32_t> bits;  // the floats the file holds
+    Vec4 (*read)(ModelReader& r, const ScrubSite& site);
+    ScrubKind kind;
+    uint32_t count;       // components read as 0
+    uint32_t firstBits;   // the first of them, as stored
+  } cases[] = {
+      {"vec2", {0x7FC00000u, 0x3F800000u},
+       [](ModelReader& r, const ScrubSite& s) {
+         Vec2 v = ReadVec2(r, s);
+         return MakeVec4(v.x, v.y, 0.0f);
+       },
+       ScrubKind::eVertexUV, 1, 0x7FC00000u},
+      {"vec3", {0x3F800000u, 0xFF800000u, 0x7F000000u}, [](ModelReader& r, const ScrubSite& s) { return ReadVec3(r, s); },
+       ScrubKind::eVertexNormal, 2, 0xFF800000u},
+      {"vec4", {0x7F800000u, 0x7F800000u, 0x7F800000u, 0x7F800000u},
+       [](ModelReader& r, const ScrubSite& s) { return ReadVec4(r, s); }, ScrubKind::eMaterialColour, 4, 0x7F800000u},
+      {"quaternion", {0, 0, 0x7F7FFFFFu, 0x3F800000u},
+       [](ModelReader& r, const ScrubSite& s) { return ReadQuaternion(r, s); }, ScrubKind::eBoneMorphOffset, 1,
+       0x7F7FFFFFu},
+      {"nothing scrubbed", {0x3F800000u, 0x49742400u, 0xC9742400u},
+       [](ModelReader& r, const ScrubSite& s) { return ReadVec3(r, s); }, ScrubKind::eJointSpring, 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t bits : c.bits) {
+      auto b = FloatBytes(bits);
+      bytes.insert(bytes.end(), b.begin(), b.end());
+    }
+    // Two reads at once, the other one over clean bytes: neither counts into
+    // the other.
+    FileBuffer file = BufferOf(bytes);
+    FileBuffer cleanFile = BufferOf(std::vector<uint8_t>(16, 0));
+    ModelReader outer(cleanFile);
+    ModelReader r(file);
+    c.read(r, {c.kind, 3, &name});
+    ReadVec4(outer, {c.kind, 9, nullptr});
+    const ValueTally& tally = r.scrubbed.Of(c.kind);
+    EXPECT_EQ(tally.count, c.count) << c.what;
+    EXPECT_EQ(outer.scrubbed.Of(c.kind).count, 0u) << c.what;
+    if (c.count) {
+      uint32_t first;
+      std::memcpy(&first, &tally.first, 4);
+      EXPECT_EQ(first, c.firstBits) << c.what;
+      EXPECT_EQ(tally.at, 3u) << c.what;
+      EXPECT_EQ(tally.name, "髪") << c.what;
+    }
+    // A read of no kind counts nowhere.
+    ModelReader plain(file);
+    plain.buffer.readPosition = 0;
+    c.read(plain, {});
+    for (int k = 0; k < static_cast<int>(ScrubKind::eCount); ++k)
+      EXPECT_EQ(plain.scrubbed.Of(static_cast<ScrubKind>(k)).count, 0u) << c.what;
+  }
+}
+
 TEST(ModelReader, TextEncodingsAndShortTexts) {
   std::vector<uint8_t> bytes = {5, 0, 0, 0, 'A', 0, 'B', 0, 'C',  // odd length: last byte skipped
                                 3, 0, 0, 0, 0xE3, 0x81, 0x82,    // UTF-8 "あ"
                                 9, 0, 0, 0, 'x'};                // longer than what is left
-  FileBuffer r = BufferOf(bytes);
+  FileBuffer rFile = BufferOf(bytes);
+  ModelReader r(rFile);
   EXPECT_EQ(Utf8(ReadText(r, 0)), "AB");
   EXPECT_EQ(Utf8(ReadText(r, 1)), "あ");
   EXPECT_TRUE(ReadText(r, 1).empty());
   EXPECT_TRUE(r.failed);
 
-  FileBuffer e = BufferOf({1, 0, 0, 0, 'A'});
+  FileBuffer eFile = BufferOf({1, 0, 0, 0, 'A'});
+  ModelReader e(eFile);
   EXPECT_TRUE(ReadText(e, 7).empty());
   EXPECT_TRUE(e.failed);
 }
 
 TEST(ModelReader, CountsAreCheckedAgainstTheBytesLeft) {
-  FileBuffer r = BufferOf(std::vector<uint8_t>(100, 0));
+  FileBuffer rFile = BufferOf(std::vector<uint8_t>(100, 0));
+  ModelReader r(rFile);
   EXPECT_TRUE(CountFits(r, 10, 10));
   EXPECT_FALSE(r.failed);
   EXPECT_FALSE(CountFits(r, 11, 10));
   EXPECT_TRUE(r.failed);
-  FileBuffer n = BufferOf(std::vector<uint8_t>(100, 0));
+  FileBuffer nFile = BufferOf(std::vector<uint8_t>(100, 0));
+  ModelReader n(nFile);
   EXPECT_FALSE(CountFits(n, -1, 1));
-  FileBuffer h = BufferOf(std::vector<uint8_t>(100, 0));
+  FileBuffer hFile = BufferOf(std::vector<uint8_t>(100, 0));
+  ModelReader h(hFile);
   EXPECT_FALSE(CountFits(h, 0xFFFFFFFFll, 0xFFFFFFFFull));
 }
 
