@@ -118,15 +118,19 @@ void FinishBones(PMXModel& model, const XMLConfig& config) {
 
 namespace {
 
-// Euler angles from the file turned to the exported handedness.
-Vec4 NegateXY(const Vec4& v) { return MakeVec4(NegateKeepZero(v.x), NegateKeepZero(v.y), v.z, 0.0f); }
+// The three floats of a vector, as the record's conversions take them.
+struct Floats3 {
+  float v[3];
+  explicit Floats3(const Vec4& from) : v{from.x, from.y, from.z} {}
+};
 
 }  // namespace
 
 void ReadRigidBodyPhysics(ModelReader& r, PMXRigidBody& body) {
   const uint32_t at = static_cast<uint32_t>(body.index);
   body.position = ConvertVectorZ(ReadVec3(r, {ScrubKind::eRigidBodyPosition, at, &body.nameJp}));
-  body.rotation = NegateXY(ReadVec3(r, {ScrubKind::eRigidBodyRotation, at, &body.nameJp}));
+  const Floats3 rotation(ReadVec3(r, {ScrubKind::eRigidBodyRotation, at, &body.nameJp}));
+  body.rotation = ConvertRigidBodyRotation(rotation.v);
   body.mass = ReadFloat(r);
   body.linearDamping = ReadFloat(r);
   body.angularDamping = ReadFloat(r);
@@ -141,7 +145,8 @@ void ReadJointFrameAndLimits(ModelReader& r, PMXJoint& joint) {
   const ScrubSite rotationLimit{ScrubKind::eJointRotationLimit, at, &joint.nameJp};
   const ScrubSite spring{ScrubKind::eJointSpring, at, &joint.nameJp};
   joint.position = ConvertVectorZ(ReadVec3(r, {ScrubKind::eJointPosition, at, &joint.nameJp}));
-  joint.rotation = NegateXY(ReadVec3(r, {ScrubKind::eJointRotation, at, &joint.nameJp}));
+  const Floats3 rotation(ReadVec3(r, {ScrubKind::eJointRotation, at, &joint.nameJp}));
+  joint.rotation = ConvertJointRotation(rotation.v);
   joint.limitPosFrom = ReadVec3(r, translationLimit);
   joint.limitPosTo = ReadVec3(r, translationLimit);
   joint.limitRotFrom = ReadVec3(r, rotationLimit);
