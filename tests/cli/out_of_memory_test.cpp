@@ -20,6 +20,7 @@
 #include "core/AlignedArray.h"
 #include "core/WideString.h"
 #include "fbx/base/FbxArray.h"
+#include "fbx/base/FbxMemory.h"
 #include "fbx/base/FbxString.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/RunProcess.h"
@@ -133,6 +134,23 @@ TEST_F(OutOfMemory, BulletAllocationEndsTheRun) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(2), "^Out of memory\\.\n$");
+}
+
+// A resize to 0 bytes answers a block, never null: a container that reads
+// null as a failed resize keeps its old block, which glibc's realloc(p, 0)
+// has already freed. Run in a child so the handlers stay the child's.
+TEST(AllocationHandlers, ResizeToNothingAnswersABlock) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        InstallAllocationFailureExits();
+        void* block = FbxMemResize(FbxMemAlloc(16), 0);
+        const bool kept = block != nullptr;
+        FbxMemFree(block);
+        std::fprintf(stderr, kept ? "block\n" : "null\n");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^block\n$");
 }
 
 // The real model and motion under address-space caps from far too small to
