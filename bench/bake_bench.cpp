@@ -129,12 +129,14 @@ void Bake(benchmark::State& state, const Workload& w, bool reduce) {
 
     MotionRecorder recorder;
     if (reduce) {
-      BakeMotionToRecorder(model, *w.motion, run, recorder);
+      PhysicsAllowance unbounded;
+      BakeMotionToRecorder(model, *w.motion, run, recorder, unbounded);
     } else {
       BakeCallbacks callbacks;
       callbacks.begin = [&](PMXModel&, const BakeRange& r) { recorder.Setup(run, model, r.end - r.begin); };
       callbacks.frame = [&](PMXModel& m, const BakeFrame& f) { RecordBoneFrame(recorder, m, f.index); };
-      BakeMotion(*model, *w.motion, run, callbacks);
+      PhysicsAllowance unbounded;
+      BakeMotion(*model, *w.motion, run, callbacks, EstimateBake(*model, *w.motion, run), unbounded);
     }
     frames = recorder.frameCount + 1;
     benchmark::DoNotOptimize(recorder.rootRecord.get());

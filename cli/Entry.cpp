@@ -9,6 +9,7 @@
 #include "core/XMLConfig.h"
 #include "export/ExportFbx.h"
 #include "mmd/bake/RunBudget.h"
+#include "mmd/bake/RunContext.h"
 #include "mmd/export/ExportNames.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
@@ -33,10 +34,6 @@ struct ConversionRun {
   SharedHandle<PhysicsWorld> physicsWorld;  // created before the model, released last
   SharedHandle<PMXModel> model;
   AlignedArray<SharedHandle<VMDMotion>> motions;  // loaded motions, command-line order
-  RunBudget budget;                               // what the run's check allowed the bakes
-  // Set when an output file could not be written; the run goes on, and
-  // ends with kExitOutputFailed.
-  bool outputWriteFailed = false;
 };
 
 bool HasExtension(const WideString& argument, const char16_t* lowerExtension) {
@@ -50,9 +47,6 @@ int PrintUsage() {
   return kExitBadInput;
 }
 
-// Optional romaniser for the bone names; the run goes on without it.
-void InitializeKakasi(ConversionRun& run) { run.kakasiLoaded = LoadKakasi(); }
-
 // The pause that -wait asks for before every exit.
 void WaitPrompt(const ConversionRun& run) {
   if (!run.command.waitFlag) return;
@@ -60,8 +54,10 @@ void WaitPrompt(const ConversionRun& run) {
   Platform::ConsoleWaitKey();
 }
 
-// Releases what the run holds, in reverse order of creation.
-void ReleaseAll(ConversionRun& run) {
+// The one end of every run that got past its arguments, whatever stopped
+// it: what the run holds released in reverse order of creation, the
+// prompt, then the job queue's workers stopped.
+void EndRun(ConversionRun& run) {
   run.motions.Release();
   if (run.model) {
     run.model->TearDownPhysics();
@@ -74,30 +70,9 @@ void ReleaseAll(ConversionRun& run) {
     UnloadKakasi();
     run.kakasiLoaded = false;
   }
-}
-
-// Ends a run that could not go on: the prompt, then everything released.
-int Abort(ConversionRun& run) {
   WaitPrompt(run);
-  ReleaseAll(run);
-  return kExitBadInput;
+  LibKW::GlobalThreadQueue().Stop();
 }
-
-// Default, -conf and per-model configuration files, merged into one record.
-void LoadConfigurationChain(ConversionRun& run) {
-  LoadConfigChain(run.command.exeArgument, run.command.modelPath, run.command.addConfigPath, run.config);
-}
-
-// Defaults for every unset key, then the flags that switch others off.
-void ApplyConfigurationDefaults(ConversionRun& run) { ApplyDefaultsAndForcedFlags(run.config); }
-
-// The configuration's file name and output path from the command line.
-void SetModelAndOutputPaths(ConversionRun& run) {
-  SetFileAndOutputNames(run.config, run.command.modelPath, run.command.outputArgument);
-}
-
-// "*** XMLConfig" and the whole effective configuration.
-void PrintConfiguration(ConversionRun& run) { PrintEffectiveConfig(run.config); }
 
 // Physics world, then the model with its bodies and joints.
 bool LoadModel(ConversionRun& run) {
@@ -126,80 +101,79 @@ bool LoadMotions(ConversionRun& run) {
   return true;
 }
 
-// vertexScale from the model height, tolerances from importScale.
-void ApplyVertexScale(ConversionRun& run) {
-  if (run.model) ApplyVertexScaleForHeight(run.config, run.model->boundingBoxSize.y);
-}
-
-// Every motion's bake fits: its frame numbers in a frame index, its
-// recording and the physics world in the memory the machine can give, and
-// the physics and IK work of all the bakes within their bounds. Checked
-// before anything is written, so a run refused leaves no partial output;
-// the bakes then hold the physics to the same bounds at every step.
-bool CheckBakeBudgets(ConversionRun& run) {
-  const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config);
-  const uint64_t available = Platform::MemoryAvailableBytes();
-  if (!CheckRunBudget(estimate, run.motions, run.command.modelPath, available, run.config)) return false;
-  run.budget = BudgetForBakes(estimate, available);
-  return true;
-}
-
-// Physics rebuilt with the final settings, then the bones' export names.
-void PrepareModelForExport(ConversionRun& run) {
-  run.model->SetupPhysics();
-  PrepareExportNames(*run.model, run.config);
-}
-
-// The short summary of the settings that matter most.
-void PrintSummary(ConversionRun& run) { PrintConfigSummary(run.config); }
-
-// The FBX manager that owns every FBX object of the export.
-bool CreateManager(ConversionRun& run) {
-  (void)run;
-  return CreateFbxManager();
-}
-
-// One .anim.bytes per motion, the model XML, .model.bytes and .extra.bytes.
-// A file that could not be written never stops the others; it only turns
-// the exit code into kExitOutputFailed.
-void WriteSideFiles(ConversionRun& run) {
+// One .anim.bytes per motion, the model XML, .model.bytes and .extra.bytes,
+// at the run's paths. A file that could not be written never stops the
+// others; false when any could not be.
+bool WriteSideFiles(const PMXModel& model, const RunContext& context) {
   bool written = true;
-  for (const SharedHandle<VMDMotion>& motion : run.motions) {
+  for (const RunMotion& motion : context.motions) {
     ConsolePrint("Export anim.bytes.");
-    written = WriteAnimBytes(*motion) && written;
+    written = WriteAnimBytes(*motion.motion, motion.animBytesPath) && written;
   }
-  if (run.model) {
-    ConsolePrint("Export model.xml.");
-    written = WriteModelXml(*run.model, run.config) && written;
-    ConsolePrint("Export model.bytes.");
-    written = WriteModelBytes(*run.model, run.config) && written;
-    written = WriteExtraBytes(*run.model, run.config) && written;
-  }
+  ConsolePrint("Export model.xml.");
+  written = WriteModelXml(model, context.config, context.outputs.xml) && written;
+  ConsolePrint("Export model.bytes.");
+  written = WriteModelBytes(model, context.config, context.outputs.modelBytes) && written;
+  written = WriteExtraBytes(model, context.config, context.outputs.extraBytes) && written;
   ConsolePrint("End of export.");
-  if (!written) run.outputWriteFailed = true;
+  return written;
 }
 
 // FBX file, then the side files, which read the export parents the scene
-// construction sets. Their results never change the flow; an FBX file that
-// was not written ends the run with kExitOutputFailed. False, with nothing
-// written, when a bake stopped at its physics bounds.
-bool ExportAll(ConversionRun& run) {
+// construction sets. An output that could not be written never stops the
+// others; a bake stopped at its physics bounds writes nothing.
+RunOutcome ExportAll(const SharedHandle<PMXModel>& model, RunContext& context) {
   ConsolePrint("Export FBX.");
-  switch (ExportFBX(run.model, run.motions, run.config, run.budget)) {
-    case ExportStatus::StoppedAtBound: return false;
-    case ExportStatus::WriteFailed: run.outputWriteFailed = true; break;
-    case ExportStatus::Written: break;
-  }
-  WriteSideFiles(run);
-  return true;
+  const RunOutcome outcome = ExportFBX(model, context);
+  if (outcome == RunOutcome::StoppedAtBound) return outcome;
+  const bool sideFilesWritten = WriteSideFiles(*model, context);
+  return outcome == RunOutcome::Completed && sideFilesWritten ? RunOutcome::Completed : RunOutcome::WriteFailed;
 }
 
-// Normal end of a run.
-int CleanUp(ConversionRun& run) {
-  ReleaseAll(run);
-  WaitPrompt(run);
-  LibKW::GlobalThreadQueue().Stop();
-  return run.outputWriteFailed ? kExitOutputFailed : kExitSuccess;
+// The exit code of how the export ended.
+int ExitCodeOf(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::Completed: return kExitSuccess;
+    case RunOutcome::WriteFailed: return kExitOutputFailed;
+    case RunOutcome::StoppedAtBound: return kExitBadInput;
+  }
+  return kExitOutputFailed;
+}
+
+// The conversion from the configuration chain to the last side file; the
+// exit code of where it ended.
+int Convert(ConversionRun& run) {
+  LoadConfigChain(run.command.exeArgument, run.command.modelPath, run.command.addConfigPath, run.config);
+  ApplyDefaultsAndForcedFlags(run.config);
+  SetFileAndOutputNames(run.config, run.command.modelPath, run.command.outputArgument);
+  PrintEffectiveConfig(run.config);
+  if (!CheckConfigLimits(run.config)) return kExitBadInput;
+
+  if (!LoadModel(run) || !LoadMotions(run)) return kExitBadInput;
+  ApplyVertexScaleForHeight(run.config, run.model->boundingBoxSize.y);
+  if (!CheckVertexScaleLimit(run.config.globalSettings.vertexScale)) return kExitBadInput;
+  // Every motion's bake fits: its frame numbers in a frame index, its
+  // recording and the physics world in the memory the machine can give, and
+  // the physics and IK work of all the bakes within their bounds. Checked
+  // before anything is written, so a run refused leaves no partial output;
+  // the bakes then hold the physics to the same bounds at every step.
+  const uint64_t available = Platform::MemoryAvailableBytes();
+  const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config);
+  if (!CheckRunBudget(estimate, run.motions, run.command.modelPath, available, run.config)) return kExitBadInput;
+  RunContext context = MakeRunContext(run.config, run.motions, estimate, available);
+  // A folder that cannot take the outputs is found now, not after the bake.
+  if (!CheckOutputFolders(context)) return kExitOutputFailed;
+
+  // Physics rebuilt with the final settings, then the bones' export names.
+  run.model->SetupPhysics();
+  PrepareExportNames(*run.model, run.config);
+  PrintConfigSummary(run.config);
+
+  if (!CreateFbxManager()) {
+    ConsolePrint("Unable to create the FBX manager");
+    return kExitBadInput;
+  }
+  return ExitCodeOf(ExportAll(run.model, context));
 }
 
 }  // namespace
@@ -229,32 +203,12 @@ CommandLine ParseCommandLine(const AlignedArray<WideString>& args) {
 
 int RunConversion(const AlignedArray<WideString>& args) {
   if (args.count < 2) return PrintUsage();
-
   ConversionRun run;
-  InitializeKakasi(run);
+  run.kakasiLoaded = LoadKakasi();
   run.command = ParseCommandLine(args);
-
-  LoadConfigurationChain(run);
-  ApplyConfigurationDefaults(run);
-  SetModelAndOutputPaths(run);
-  PrintConfiguration(run);
-  if (!CheckConfigLimits(run.config)) return Abort(run);
-
-  if (!LoadModel(run)) return Abort(run);
-  if (!LoadMotions(run)) return Abort(run);
-
-  ApplyVertexScale(run);
-  if (!CheckVertexScaleLimit(run.config.globalSettings.vertexScale)) return Abort(run);
-  if (!CheckBakeBudgets(run)) return Abort(run);
-  PrepareModelForExport(run);
-  PrintSummary(run);
-
-  if (!CreateManager(run)) {
-    ConsolePrint("Unable to create the FBX manager");
-    return Abort(run);
-  }
-  if (!ExportAll(run)) return Abort(run);
-  return CleanUp(run);
+  const int exitCode = Convert(run);
+  EndRun(run);
+  return exitCode;
 }
 
 }  // namespace VELDRUN

@@ -7,7 +7,7 @@ namespace VELDRUN {
 
 constexpr int kExitSuccess = 0;
 constexpr int kExitBadInput = 1;      // no arguments, unreadable model or motion, no FBX manager
-constexpr int kExitOutputFailed = 2;  // an output file could not be written
+constexpr int kExitOutputFailed = 2;  // an output file, or a folder for one, could not be written
 
 // The command line as the entry reads it.
 struct CommandLine {

@@ -1,8 +1,6 @@
 #include "export/ExportFbx.h"
 
 #include "core/Console.h"
-#include "core/Paths.h"
-#include "core/TextConvert.h"
 #include "export/SceneBuilder.h"
 #include "fbx/base/FbxPathUtils.h"
 #include "fbx/io/FbxIOModule.h"
@@ -10,7 +8,6 @@
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSceneModule.h"
-#include "platform/TextCodec.h"
 
 namespace VELDRUN {
 namespace {
@@ -50,26 +47,14 @@ bool CreateFbxManager() {
   return true;
 }
 
-WideString MakeFbxOutputPath(const WideString& outputPath) {
-  WideString path = PathRemoveExtension(outputPath);
-  path.Append(u".fbx");
-  return path;
-}
-
-ExportStatus ExportFBX(const SharedHandle<PMXModel>& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                       const XMLConfig& config, const RunBudget& budget) {
+RunOutcome ExportFBX(const SharedHandle<PMXModel>& model, RunContext& run) {
   FbxManager* manager = g_fbxManager;
-  if (!manager || !model) return ExportStatus::WriteFailed;
+  if (!manager || !model) return RunOutcome::WriteFailed;
   FbxScene* scene = FbxScene::Create(manager, "");
-  if (!scene) return ExportStatus::WriteFailed;
-  if (SceneBuilder::CreateScene(model, manager, scene, motions, config, budget) == SceneStatus::StoppedAtBound)
-    return ExportStatus::StoppedAtBound;
-
-  // The name's bytes as the file system takes them: a name that is not
-  // UTF-8 keeps its own bytes.
-  const WideString path = MakeFbxOutputPath(config.outputPath);
-  const std::string name = Platform::Utf16ToPath(path.c_str(), path.size());
-  return SaveSceneWithFallback(NarrowString(name.c_str()), scene) ? ExportStatus::Written : ExportStatus::WriteFailed;
+  if (!scene) return RunOutcome::WriteFailed;
+  const RunOutcome built = SceneBuilder::CreateScene(model, manager, scene, run);
+  if (built != RunOutcome::Completed) return built;
+  return SaveSceneWithFallback(run.outputs.fbx, scene) ? RunOutcome::Completed : RunOutcome::WriteFailed;
 }
 
 }  // namespace VELDRUN

@@ -2,11 +2,12 @@
 // The two entries of the FBX export that the conversion driver calls, the
 // process-wide manager they share and the save with its fallback phases.
 #include <cstdint>
+#include <string>
 
 #include "core/AlignedArray.h"
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
-#include "mmd/bake/RunBudget.h"
+#include "mmd/bake/RunContext.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/motion/VMDMotion.h"
 
@@ -25,22 +26,19 @@ bool CreateFbxManager();
 // Destroys the manager (and every FBX object) when there is one.
 void DestroyFbxManager();
 
-enum class ExportStatus : uint8_t {
-  Written,
-  WriteFailed,     // no manager, no scene, or the save failed in every phase
-  StoppedAtBound,  // a motion's bake stopped at its physics bounds: nothing written
-};
-
-// Builds the scene, the motions baked within `budget` (see
-// SceneBuilder::CreateScene), and saves it as the output path with ".fbx".
-ExportStatus ExportFBX(const SharedHandle<PMXModel>& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                       const XMLConfig& config, const RunBudget& budget = RunBudget());
-
-// The output path with the extension of its file name replaced by ".fbx".
-WideString MakeFbxOutputPath(const WideString& outputPath);
+// Builds the scene, the run's motions baked within its physics meter (see
+// SceneBuilder::CreateScene), and saves it as the run's FBX output.
+// Completed when the file was written; WriteFailed without a manager or
+// scene, or when the save failed in every phase; StoppedAtBound, with
+// nothing written, when a bake stopped at a bound of the run.
+RunOutcome ExportFBX(const SharedHandle<PMXModel>& model, RunContext& run);
 
 // --- save (SaveScene*.cpp) ---
-bool MoveOrCopyFile(const WideString& finalPath, const WideString& temporaryPath);
-bool SaveSceneWithFallback(const NarrowString& utf8Name, FbxScene* scene);
+// Moves the file at temporaryPath onto finalPath (both the system's bytes);
+// false when there is no such file or the target was not replaced.
+bool MoveOrCopyFile(const std::string& finalPath, const std::string& temporaryPath);
+// Saves the scene at target (the system's bytes), through the fallback
+// phases when the first export does not give the file; false when none does.
+bool SaveSceneWithFallback(const std::string& target, FbxScene* scene);
 
 }  // namespace VELDRUN

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/Console.h"
-#include "core/Paths.h"
 #include "export/ExportFbx.h"
 #include "fbx/io/FbxExporter.h"
 #include "fbx/io/FbxIOPluginRegistry.h"
@@ -18,8 +17,24 @@
 namespace VELDRUN {
 namespace {
 
-std::string OsPath(const WideString& path) { return Platform::Utf16ToPath(path.c_str(), path.size()); }
-WideString WidePath(const std::string& path) { return WideString(Platform::PathToUtf16(path.data(), path.size())); }
+// The folder part of a path (without the last '/'; "." without one, "/"
+// for a file in the root) and its file name.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+std::string Joined(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+std::string TempFolder() {
+  const std::u16string folder = Platform::TempDirectory();
+  return Platform::Utf16ToPath(folder.data(), folder.size());
+}
 
 // The writer format of the save: the first FBX writer described as "ascii",
 // else the registry's native one.
@@ -68,10 +83,10 @@ bool ExportScene(FbxScene* scene, const char* utf8Name, FbxString* error) {
 // A phase that writes the file under T and moves it onto the final path.
 // The file is moved only when its export succeeded; T is gone afterwards
 // (and goes too when the process is ended by a signal meanwhile).
-bool SaveAndMove(FbxScene* scene, const WideString& finalPath, Platform::TemporaryPath& temporary) {
+bool SaveAndMove(FbxScene* scene, const std::string& finalPath, Platform::TemporaryPath& temporary) {
   if (temporary.Empty()) return false;
   const bool result = ExportScene(scene, temporary.Path().c_str(), nullptr);
-  if (result && MoveOrCopyFile(finalPath, WidePath(temporary.Path()))) {
+  if (result && MoveOrCopyFile(finalPath, temporary.Path())) {
     temporary.Release();
     return true;
   }
@@ -81,30 +96,26 @@ bool SaveAndMove(FbxScene* scene, const WideString& finalPath, Platform::Tempora
 
 }  // namespace
 
-bool MoveOrCopyFile(const WideString& finalPath, const WideString& temporaryPath) {
-  return Platform::MoveFileOver(OsPath(temporaryPath), OsPath(finalPath));
+bool MoveOrCopyFile(const std::string& finalPath, const std::string& temporaryPath) {
+  return Platform::MoveFileOver(temporaryPath, finalPath);
 }
 
-bool SaveSceneWithFallback(const NarrowString& utf8Name, FbxScene* scene) {
-  const std::string name(utf8Name.c_str(), utf8Name.size());
-  const WideString finalPath = WidePath(name);
-  const std::string target = OsPath(finalPath);
-
+bool SaveSceneWithFallback(const std::string& target, FbxScene* scene) {
   // An older file at the target stays until a new one replaces it, so
   // success is the export's own answer: the field layer renames only a
   // complete file onto the target.
   FbxString error;
-  if (ExportScene(scene, name.c_str(), &error) && Platform::IsRegularFileNative(target)) return true;
+  if (ExportScene(scene, target.c_str(), &error) && Platform::IsRegularFileNative(target)) return true;
 
   ConsolePrint("[Warning] Saving phase 2.( Create to Temporary Directory & Final Name )");
   {
     // A private folder in the temporary directory, so that no file there
     // that happens to carry the final name is replaced.
     Platform::TemporaryPath folder;
-    if (folder.CreateFolder(OsPath(GetTempDirectory()), "VNQ")) {
+    if (folder.CreateFolder(TempFolder(), "VNQ")) {
       Platform::TemporaryPath temporary;
-      temporary.Adopt(OsPath(PathJoin(WidePath(folder.Path()), PathFileName(finalPath))), false);
-      if (SaveAndMove(scene, finalPath, temporary)) return true;
+      temporary.Adopt(Joined(folder.Path(), FileNameOf(target)), false);
+      if (SaveAndMove(scene, target, temporary)) return true;
     }
   }
 
@@ -113,18 +124,19 @@ bool SaveSceneWithFallback(const NarrowString& utf8Name, FbxScene* scene) {
     // A new empty file "VNQ......tmp" reserves the name, so that no other
     // file of that name is touched.
     Platform::TemporaryPath temporary;
-    temporary.CreateFile(OsPath(PathDirectory(finalPath)), "VNQ", ".tmp");
-    if (SaveAndMove(scene, finalPath, temporary)) return true;
+    temporary.CreateFile(FolderOf(target), "VNQ", ".tmp");
+    if (SaveAndMove(scene, target, temporary)) return true;
   }
 
   ConsolePrint("[Warning] Saving phase 4.( Create to Temporary Directory & Temporary Name )");
   {
     Platform::TemporaryPath temporary;
-    temporary.CreateFile(OsPath(GetTempDirectory()), "VNQ", ".tmp");
-    if (SaveAndMove(scene, finalPath, temporary)) return true;
+    temporary.CreateFile(TempFolder(), "VNQ", ".tmp");
+    if (SaveAndMove(scene, target, temporary)) return true;
   }
 
-  ConsolePrintW(u"[Error] FileName is invalid.(Contains not supported string.) %s", finalPath.c_str());
+  ConsolePrintW(u"[Error] FileName is invalid.(Contains not supported string.) %s",
+                Platform::PathToUtf16(target.data(), target.size()).c_str());
   if (!error.IsEmpty()) ConsolePrint("[Error] %s", error.Buffer());
   return false;
 }

@@ -26,7 +26,7 @@ void PrintProgress(int32_t frame, int32_t end) { ConsolePrint("%d/%d", frame, en
 
 }  // namespace
 
-BakeStatus SceneBuilder::CreateAnimations(SceneBuilder& builder, FbxNode* skeletonRoot) {
+RunOutcome SceneBuilder::CreateAnimations(SceneBuilder& builder, FbxNode* skeletonRoot) {
   ConsolePrint("Create Animation Begin.");
   if (builder.scene) {
     if (FbxGlobalSettings* settings = builder.scene->GetGlobalSettings()) {
@@ -34,26 +34,20 @@ BakeStatus SceneBuilder::CreateAnimations(SceneBuilder& builder, FbxNode* skelet
       settings->SetTimelineDefaultTimeSpan(FbxTimeSpan(FbxTime(0), FbxTime(0)));
     }
   }
-  if (builder.motions && skeletonRoot) {
-    // The run's estimates skip missing motions.
-    uint32_t next = 0;
-    for (const SharedHandle<VMDMotion>& motion : *builder.motions) {
-      if (!motion || !builder.model) continue;
-      const AlignedArray<BakeBudget>& bakes = builder.budget.bakes;
-      const BakeBudget bake = next < bakes.count ? bakes[next] : EstimateBake(*builder.model, *motion, *builder.config);
-      ++next;
-      if (CreateAnimation(builder, skeletonRoot, motion, bake) == BakeStatus::StoppedAtBound)
-        return BakeStatus::StoppedAtBound;
+  if (builder.run && skeletonRoot) {
+    for (const RunMotion& motion : builder.run->motions) {
+      const RunOutcome baked = CreateAnimation(builder, skeletonRoot, motion);
+      if (baked != RunOutcome::Completed) return baked;
     }
     if (builder.config->globalSettings.animNullAnimationFlag > 0) CreateNullAnimation(builder, skeletonRoot);
   }
   ConsolePrint("Create Animation End.");
-  return BakeStatus::Baked;
+  return RunOutcome::Completed;
 }
 
-BakeStatus SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot,
-                                         const SharedHandle<VMDMotion>& motion, const BakeBudget& bake) {
-  if (!builder.model || !builder.scene || !skeletonRoot || !motion) return BakeStatus::Baked;
+RunOutcome SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot, const RunMotion& entry) {
+  const SharedHandle<VMDMotion>& motion = entry.motion;
+  if (!builder.model || !builder.scene || !skeletonRoot || !motion || !builder.run) return RunOutcome::Completed;
   const XMLConfig& config = *builder.config;
 
   WideString name = PathRemoveExtension(PathFileName(motion->path));
@@ -62,7 +56,7 @@ BakeStatus SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeleto
   const NarrowString stackName = WideToUtf8(name);
   FbxAnimStack* stack = FbxAnimStack::Create(builder.scene, stackName.c_str());
   FbxAnimLayer* layer = FbxAnimLayer::Create(builder.scene, "Base Layer");
-  if (!stack || !layer) return BakeStatus::Baked;
+  if (!stack || !layer) return RunOutcome::Completed;
   stack->AddMember(layer);
 
   MotionRecorder recorder;
@@ -77,9 +71,8 @@ BakeStatus SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeleto
   };
   callbacks.frame = [&](PMXModel&, const BakeFrame& frame) { RecordFrame(builder, walk, frame.index); };
   callbacks.progress = PrintProgress;
-  const BakeOutcome outcome = BakeMotion(*builder.model, *motion, config, callbacks, bake, builder.budget.physics);
-  builder.budget.physics = outcome.physics;
-  if (outcome.status == BakeStatus::StoppedAtBound) return BakeStatus::StoppedAtBound;
+  const RunOutcome baked = BakeMotion(*builder.model, *motion, config, callbacks, entry.estimate, builder.run->physics);
+  if (baked != RunOutcome::Completed) return baked;
 
   ConsolePrint("Phase2");
   // A model without root bone has no records to reduce.
@@ -97,7 +90,7 @@ BakeStatus SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeleto
     }
   }
   if (lastReported != range.end) PrintProgress(range.end, range.end);
-  return BakeStatus::Baked;
+  return RunOutcome::Completed;
 }
 
 void SceneBuilder::CreateNullAnimation(SceneBuilder& builder, FbxNode* skeletonRoot) {

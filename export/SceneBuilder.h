@@ -11,7 +11,7 @@
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
 #include "mmd/bake/MotionRecorder.h"
-#include "mmd/bake/RunBudget.h"
+#include "mmd/bake/RunContext.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/motion/VMDMotion.h"
 
@@ -55,19 +55,12 @@ struct SceneBoneVertices {
   void Build(const PMXModel& model);
 };
 
-enum class SceneStatus : uint8_t {
-  Built,
-  StoppedAtBound,  // a motion's bake stopped at its physics bounds: the scene is not to be saved
-};
-
 struct SceneBuilder {
   SharedHandle<PMXModel> model;
-  // What the bakes take from the run's check; its physics work grows bake
-  // by bake. Without an estimate for a motion (outside a run) its bake
-  // estimates its own.
-  RunBudget budget;
-  const AlignedArray<SharedHandle<VMDMotion>>* motions = nullptr;  // may be empty
-  const XMLConfig* config = nullptr;
+  // The run: its motions with their estimates, the physics meter the bakes
+  // charge. Null while only meshes, skeleton and materials are built.
+  RunContext* run = nullptr;
+  const XMLConfig* config = nullptr;  // the run's
   FbxManager* manager = nullptr;
   FbxScene* scene = nullptr;
 
@@ -82,13 +75,10 @@ struct SceneBuilder {
   SceneSkeletonWalk* skeletonWalk = nullptr;  // the bone-node walk under way, if any
 
   // The inputs of one construction, as CreateScene receives them.
-  void Bind(const SharedHandle<PMXModel>& model_, FbxManager* manager_, FbxScene* scene_,
-            const AlignedArray<SharedHandle<VMDMotion>>& motions_, const XMLConfig& config_,
-            const RunBudget& budget_ = RunBudget()) {
+  void Bind(const SharedHandle<PMXModel>& model_, FbxManager* manager_, FbxScene* scene_, RunContext& run_) {
     model = model_;
-    budget = budget_;
-    motions = &motions_;
-    config = &config_;
+    run = &run_;
+    config = &run_.config;
     manager = manager_;
     scene = scene_;
   }
@@ -98,11 +88,11 @@ struct SceneBuilder {
   float Scale() const { return static_cast<float>(config->globalSettings.vertexScale); }
 
   // --- scene and meshes (ExportFbx / SceneBuilder*.cpp) ---
-  // Fills an empty scene, the motions baked within `budget` (EstimateRun's
-  // estimates and the allowance the run's check left).
-  static SceneStatus CreateScene(const SharedHandle<PMXModel>& model, FbxManager* manager, FbxScene* scene,
-                                 const AlignedArray<SharedHandle<VMDMotion>>& motions, const XMLConfig& config,
-                                 const RunBudget& budget = RunBudget());
+  // Fills an empty scene, the run's motions baked within its physics meter:
+  // Completed, or StoppedAtBound at the first bake stopped at a bound of
+  // the run (the scene is then not to be saved).
+  static RunOutcome CreateScene(const SharedHandle<PMXModel>& model, FbxManager* manager, FbxScene* scene,
+                                RunContext& run);
   // The single mesh "U_CharMesh" on node "U_Char"; null when it cannot be made.
   static FbxNode* CreateMesh(SceneBuilder& builder);
   // The mesh of one part under parentNode; nothing for a part without vertex.
@@ -135,12 +125,11 @@ struct SceneBuilder {
   static void CreateMaterials(SceneBuilder& builder, int32_t partIndex);
 
   // --- animation bake (SceneAnimation*.cpp) ---
-  // Stops at the first bake stopped at its physics bounds.
-  static BakeStatus CreateAnimations(SceneBuilder& builder, FbxNode* skeletonRoot);
-  // `bake`: the motion's estimate. Adds the bake's physics work to the
-  // builder's budget.
-  static BakeStatus CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot, const SharedHandle<VMDMotion>& motion,
-                                    const BakeBudget& bake);
+  // One stack per motion of the run; stops at the first bake stopped at a
+  // bound of the run.
+  static RunOutcome CreateAnimations(SceneBuilder& builder, FbxNode* skeletonRoot);
+  // The bake charges the run's physics meter.
+  static RunOutcome CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot, const RunMotion& motion);
   static void CreateNullAnimation(SceneBuilder& builder, FbxNode* skeletonRoot);
 
   // --- frame recording and key writing (SceneAnimation*.cpp) ---

@@ -20,13 +20,12 @@ void FillDocumentInfo(SceneBuilder& builder) {
 
 }  // namespace
 
-SceneStatus SceneBuilder::CreateScene(const SharedHandle<PMXModel>& model, FbxManager* manager, FbxScene* scene,
-                                      const AlignedArray<SharedHandle<VMDMotion>>& motions, const XMLConfig& config,
-                                      const RunBudget& budget) {
+RunOutcome SceneBuilder::CreateScene(const SharedHandle<PMXModel>& model, FbxManager* manager, FbxScene* scene,
+                                     RunContext& run) {
   SceneBuilder builder;
-  builder.Bind(model, manager, scene, motions, config, budget);
-  if (!model || !scene) return SceneStatus::Built;
-  const GlobalSettingsBlock& gs = config.globalSettings;
+  builder.Bind(model, manager, scene, run);
+  if (!model || !scene) return RunOutcome::Completed;
+  const GlobalSettingsBlock& gs = run.config.globalSettings;
 
   FillDocumentInfo(builder);
 
@@ -42,8 +41,10 @@ SceneStatus SceneBuilder::CreateScene(const SharedHandle<PMXModel>& model, FbxMa
 
   if (gs.createSkeletonFlag) {
     FbxNode* skeletonRoot = CreateSkeleton(builder);
-    if (!motions.empty() && CreateAnimations(builder, skeletonRoot) == BakeStatus::StoppedAtBound)
-      return SceneStatus::StoppedAtBound;
+    if (!run.motions.empty()) {
+      const RunOutcome baked = CreateAnimations(builder, skeletonRoot);
+      if (baked != RunOutcome::Completed) return baked;
+    }
     if (skeletonRoot && scene->GetRootNode()) scene->GetRootNode()->AddChild(skeletonRoot);
   }
 
@@ -59,7 +60,7 @@ SceneStatus SceneBuilder::CreateScene(const SharedHandle<PMXModel>& model, FbxMa
   } else {
     for (uint32_t i = 0; i < builder.parts.count; ++i) CreateMaterials(builder, static_cast<int32_t>(i));
   }
-  return SceneStatus::Built;
+  return RunOutcome::Completed;
 }
 
 }  // namespace VELDRUN

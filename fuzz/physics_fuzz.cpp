@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (CheckVertexScaleLimit(config.globalSettings.vertexScale) && motions[0]->Parse(motionBytes) &&
           EstimateRun(model, motions, config).physics.total <= kFuzzPhysicsWorkLimit) {
         model.SetupPhysics();
-        BakeMotion(model, *motions[0], config, {});
+        PhysicsAllowance unbounded;
+        BakeMotion(model, *motions[0], config, {}, EstimateBake(model, *motions[0], config), unbounded);
       }
     }
     model.TearDownPhysics();

@@ -53,6 +53,22 @@ bool IsFolderNative(const std::string& path) {
   return StatNative(path, st) && S_ISDIR(st.st_mode);
 }
 
+bool CanCreateFilesIn(const std::string& path, int* cause) {
+  struct stat st;
+  int error = 0;
+  if (path.empty()) {
+    error = ENOENT;
+  } else if (::stat(path.c_str(), &st) != 0) {
+    error = errno;
+  } else if (!S_ISDIR(st.st_mode)) {
+    error = ENOTDIR;
+  } else if (::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    error = errno;
+  }
+  if (cause) *cause = error;
+  return error == 0;
+}
+
 bool IsFolderNoFollow(const std::string& path) {
   struct stat st;
   return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -16,6 +16,10 @@ bool StatNative(const std::string& path, struct stat& record);
 bool StatNoFollow(const std::string& path, struct stat& record);
 bool IsFolderNative(const std::string& path);
 bool IsFolderNoFollow(const std::string& path);
+// True when path is a folder in which this process may create files (its
+// effective ids; a read-only file system refuses). Otherwise false with
+// *cause (when given) the errno: ENOENT, ENOTDIR, EACCES, EROFS and so on.
+bool CanCreateFilesIn(const std::string& path, int* cause = nullptr);
 // The names in a folder without "." and ".."; false when it cannot be read.
 bool ListFolder(const std::string& path, std::vector<std::string>& names);
 bool MakeFolder(const std::string& path, unsigned mode = 0777);

@@ -1,16 +1,11 @@
 #include "unity/AnimBytes.h"
 
-#include "core/Paths.h"
 #include "core/TextConvert.h"
 #include "unity/BytesFileWriter.h"
 
 namespace VELDRUN {
 
-WideString AnimBytesPath(const VMDMotion& motion) {
-  return PathRemoveExtension(motion.path) + WideString(u".anim.bytes");
-}
-
-bool WriteAnimBytes(const VMDMotion& motion) {
+bool WriteAnimBytes(const VMDMotion& motion, const std::string& path) {
   BytesFileWriter writer;
   writer.Clear();
   writer.SetMagic("ANM1");
@@ -32,7 +27,7 @@ bool WriteAnimBytes(const VMDMotion& motion) {
     }
   }
 
-  const bool written = writer.WriteFile(AnimBytesPath(motion));
+  const bool written = writer.WriteFile(path);
   writer.Free();
   return written;
 }

@@ -6,6 +6,7 @@
 
 #include "core/Console.h"
 #include "platform/AtomicFile.h"
+#include "platform/TextCodec.h"
 
 namespace VELDRUN {
 namespace {
@@ -202,19 +203,29 @@ bool BytesFileWriter::Serialize(std::vector<uint8_t>& out) const {
   return true;
 }
 
-bool BytesFileWriter::WriteFile(const WideString& path) const {
+namespace {
+
+// The error line names the path as the console shows a path.
+void PrintCantWrite(const std::string& path) {
+  ConsolePrintW(u"[Error] Can't write %s", Platform::PathToUtf16(path.data(), path.size()).c_str());
+}
+
+}  // namespace
+
+bool BytesFileWriter::WriteFile(const std::string& path) const {
   std::vector<uint8_t> bytes;
   if (!Serialize(bytes)) {
-    ConsolePrintW(u"[Error] Can't write %s", path.c_str());
+    PrintCantWrite(path);
     return false;
   }
   return WriteOutputFile(path, bytes.data(), bytes.size());
 }
 
-bool WriteOutputFile(const WideString& path, const void* data, size_t size) {
-  int cause = ENOENT;
-  if (!path.empty() && Platform::WriteFileAtomically(path.str(), data, size, &cause)) return true;
-  ConsolePrintW(u"[Error] Can't write %s", path.c_str());
+bool WriteOutputFile(const std::string& path, const void* data, size_t size) {
+  Platform::AtomicFile file;
+  if (!path.empty() && file.OpenNative(path) && file.Write(data, size) && file.Commit()) return true;
+  const int cause = path.empty() ? ENOENT : file.ErrorNumber() != 0 ? file.ErrorNumber() : EIO;
+  PrintCantWrite(path);
   ConsolePrint("[Error] %s", std::strerror(cause));
   return false;
 }

@@ -61,9 +61,10 @@ class BytesFileWriter {
   // The whole file as bytes; false (and nothing) when a pool could not grow
   // and the content is therefore incomplete.
   bool Serialize(std::vector<uint8_t>& out) const;
-  // Writes the file to path under a temporary name, renamed when complete.
-  // False, after "[Error] Can't write <path>", when it could not be written.
-  bool WriteFile(const WideString& path) const;
+  // Writes the file to path (the system's bytes) under a temporary name,
+  // renamed when complete. False, after "[Error] Can't write <path>", when
+  // it could not be written.
+  bool WriteFile(const std::string& path) const;
 
   int32_t magic = 0;
 
@@ -113,8 +114,9 @@ class BytesFileWriter {
   std::unordered_map<std::string, int32_t> stringIndex_;
 };
 
-// Writes bytes to path under a temporary name and renames them over it when
-// complete; prints "[Error] Can't write <path>" and returns false otherwise.
-bool WriteOutputFile(const WideString& path, const void* data, size_t size);
+// Writes bytes to path (the system's bytes) under a temporary name and
+// renames them over it when complete; prints "[Error] Can't write <path>"
+// and the cause, and returns false otherwise.
+bool WriteOutputFile(const std::string& path, const void* data, size_t size);
 
 }  // namespace VELDRUN

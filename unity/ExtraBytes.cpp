@@ -37,7 +37,7 @@ void WriteDeform(BytesFileWriter& writer, const VertexDeform& d) {
 
 }  // namespace
 
-bool WriteExtraBytes(const PMXModel& model, const XMLConfig& config) {
+bool WriteExtraBytes(const PMXModel& model, const XMLConfig& config, const std::string& path) {
   BytesFileWriter writer;
   writer.Clear();
   writer.SetMagic("EXT1");
@@ -60,7 +60,7 @@ bool WriteExtraBytes(const PMXModel& model, const XMLConfig& config) {
     WriteDeform(writer, d);
     writer.EndRecord();
   }
-  const bool written = writer.WriteFile(SideFilePath(config, u".extra.bytes"));
+  const bool written = writer.WriteFile(path);
   writer.Free();
   return written;
 }

@@ -19,10 +19,6 @@ std::vector<ExtraBoneEntry> CollectExtraBones(const PMXModel& model) {
   return extras;
 }
 
-WideString SideFilePath(const XMLConfig& config, const char16_t* suffix) {
-  return PathRemoveExtension(config.outputPath) + WideString(suffix);
-}
-
 void WriteModelHeader(BytesFileWriter& writer, const PMXModel& model, const XMLConfig& config) {
   writer.PushHeaderInt(model.fileType);
   writer.PushHeaderInt(0);
@@ -300,7 +296,7 @@ void WriteExtraBoneRecord(BytesFileWriter& writer, const PMXModel& model, const 
   writer.EndRecord();
 }
 
-bool WriteModelBytes(const PMXModel& model, const XMLConfig& config) {
+bool WriteModelBytes(const PMXModel& model, const XMLConfig& config, const std::string& path) {
   BytesFileWriter writer;
   writer.Clear();
   writer.SetMagic("MDL1");
@@ -312,7 +308,7 @@ bool WriteModelBytes(const PMXModel& model, const XMLConfig& config) {
   WriteDisplayFrames(writer, model);
   WriteRigidBodies(writer, model);
   WriteJoints(writer, model);
-  const bool written = writer.WriteFile(SideFilePath(config, u".model.bytes"));
+  const bool written = writer.WriteFile(path);
   writer.Free();
   return written;
 }

@@ -4,6 +4,7 @@
 // rigid bodies and joints in the model file's own coordinates, for the
 // importer on the Unity side.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/WideString.h"
@@ -25,9 +26,6 @@ struct ExtraBoneEntry {
 // is not a bone of the file), Char, LeftThumb0M, RightThumb0M.
 std::vector<ExtraBoneEntry> CollectExtraBones(const PMXModel& model);
 
-// The configuration's output path without its extension, then suffix.
-WideString SideFilePath(const XMLConfig& config, const char16_t* suffix);
-
 // Header ints (file type, 0, 0, vertex count, index count), header floats
 // (file version, vertexScale, importScale) and the pre-record sizes, shared
 // by .model.bytes and .extra.bytes.
@@ -40,8 +38,9 @@ Vec4 ScaleFlipPosition(const Vec4& v, float s);
 void WriteExtraBoneRecord(BytesFileWriter& writer, const PMXModel& model, const PMXBone& bone, uint32_t flags,
                           int32_t pmdBoneType);
 
-// Writes <output>.model.bytes; false, after "[Error] Can't write <path>",
-// when it could not be written.
-bool WriteModelBytes(const PMXModel& model, const XMLConfig& config);
+// Writes the file at path (the system's bytes; the run names it
+// <output>.model.bytes); false, after "[Error] Can't write <path>", when it
+// could not be written.
+bool WriteModelBytes(const PMXModel& model, const XMLConfig& config, const std::string& path);
 
 }  // namespace VELDRUN

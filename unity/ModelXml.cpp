@@ -430,9 +430,9 @@ NarrowString BuildModelXml(const PMXModel& model, const XMLConfig& config) {
   return text;
 }
 
-bool WriteModelXml(const PMXModel& model, const XMLConfig& config) {
+bool WriteModelXml(const PMXModel& model, const XMLConfig& config, const std::string& path) {
   const NarrowString text = BuildModelXml(model, config);
-  return WriteOutputFile(SideFilePath(config, u".xml"), text.c_str(), text.size());
+  return WriteOutputFile(path, text.c_str(), text.size());
 }
 
 }  // namespace VELDRUN

@@ -3,6 +3,7 @@
 // the decoded flags, the Mecanim roles and the texture list, as elements
 // for tools and for the importer on the Unity side.
 #include <cstdint>
+#include <string>
 
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
@@ -14,9 +15,10 @@ namespace VELDRUN {
 // The whole document as UTF-8 text (signature, declaration, CR LF lines).
 NarrowString BuildModelXml(const PMXModel& model, const XMLConfig& config);
 
-// Writes <output without extension>.xml; false, after
-// "[Error] Can't write <path>", when it could not be written.
-bool WriteModelXml(const PMXModel& model, const XMLConfig& config);
+// Writes the document at path (the system's bytes; the run names it
+// <output without extension>.xml); false, after "[Error] Can't write
+// <path>", when it could not be written.
+bool WriteModelXml(const PMXModel& model, const XMLConfig& config, const std::string& path);
 
 // One Bone element of an extra bone (root, Char, thumb-base bones).
 void WriteBoneElement(XmlWriter& writer, const PMXModel& model, const PMXBone& bone, uint32_t additionalFlags,

@@ -121,12 +121,8 @@ BakeRange ComputeBakeRange(const PMXModel& model, const VMDMotion& motion, const
   return range;
 }
 
-BakeOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks) {
-  return BakeMotion(model, motion, config, callbacks, EstimateBake(model, motion, config), PhysicsAllowance());
-}
-
-BakeOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
-                       const BakeBudget& bake, const PhysicsAllowance& physics) {
+RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
+                      const BakeBudget& bake, PhysicsAllowance& physics) {
   MotionController controller(config, &model, &motion);
   model.SetupPhysics();
   model.ResetMorphs();
@@ -134,10 +130,15 @@ BakeOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& conf
 
   const BakeRange range = ComputeBakeRange(model, motion, config);
   StepGuard guard(model, physics, BakePhysicsSteps(model, bake));
+  // Whatever ends the bake, the run's meter holds the work of its steps.
+  auto charged = [&](RunOutcome outcome) {
+    physics.workDone = guard.Spent().workDone;
+    return outcome;
+  };
   // A refused step stops the bake at the frame it stood at.
   auto stopAt = [&](int32_t frame) {
     guard.PrintStop(motion, frame);
-    return BakeOutcome{BakeStatus::StoppedAtBound, guard.Spent()};
+    return charged(RunOutcome::StoppedAtBound);
   };
   if (callbacks.begin) callbacks.begin(model, range);
 
@@ -213,7 +214,7 @@ BakeOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& conf
                  "rest where its step began.",
                  WideToUtf8(motion.path).c_str(), static_cast<unsigned long long>(diverged));
   }
-  return BakeOutcome{BakeStatus::Baked, guard.Spent()};
+  return charged(RunOutcome::Completed);
 }
 
 namespace {
@@ -319,9 +320,10 @@ void RecordBoneFrame(MotionRecorder& recorder, const PMXModel& model, int32_t in
   RecordRootPose(recorder, index);
 }
 
-void BakeMotionToRecorder(const SharedHandle<PMXModel>& model, VMDMotion& motion, const XMLConfig& config,
-                          MotionRecorder& recorder, const std::function<void(int32_t, int32_t)>& progress) {
-  if (!model) return;
+RunOutcome BakeMotionToRecorder(const SharedHandle<PMXModel>& model, VMDMotion& motion, const XMLConfig& config,
+                                MotionRecorder& recorder, PhysicsAllowance& physics,
+                                const std::function<void(int32_t, int32_t)>& progress) {
+  if (!model) return RunOutcome::Completed;
   std::unique_ptr<BakeRecordThread> writer;
   BakeCallbacks callbacks;
   callbacks.begin = [&](PMXModel&, const BakeRange& range) {
@@ -330,10 +332,11 @@ void BakeMotionToRecorder(const SharedHandle<PMXModel>& model, VMDMotion& motion
   };
   callbacks.frame = [&](PMXModel& m, const BakeFrame& frame) { writer->Push(m, frame.index); };
   callbacks.progress = progress;
-  BakeMotion(*model, motion, config, callbacks);
+  const RunOutcome outcome = BakeMotion(*model, motion, config, callbacks, EstimateBake(*model, motion, config), physics);
   if (writer) writer->Finish();
   // A recorder without records (a model without root bone) is not reduced.
-  if (recorder.rootRecord) recorder.ReduceKeys();
+  if (outcome == RunOutcome::Completed && recorder.rootRecord) recorder.ReduceKeys();
+  return outcome;
 }
 
 }  // namespace VELDRUN

@@ -97,25 +97,24 @@ struct BakeBudget {
 // record (the kept keys are fewer in all but the roughest motions).
 BakeBudget EstimateBake(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config);
 
-// What a run's check allowed the physics of all its bakes (solver passes,
-// and bytes of the world's bodies, joints and pairs), and the passes spent
-// of it so far: the run's own rebuild and the bakes before. Each bake takes
-// it and hands it back with its own work added. The work is held to
-// kPhysicsWorkPerRunLimit as well, so a bake outside a run is bounded too.
+// The run's meter of the physics all its bakes may spend: the limits its
+// check allowed (solver passes, and bytes of the world's bodies, joints and
+// pairs) and the passes spent so far, the run's own rebuild and the bakes
+// before. Each bake charges it through the reference it is given. The work
+// is held to kPhysicsWorkPerRunLimit as well, so a bake outside a run is
+// bounded too; a default meter allows that much and nothing less.
 struct PhysicsAllowance {
   uint64_t workLimit = UINT64_MAX;
   uint64_t workDone = 0;
   uint64_t bytesLimit = UINT64_MAX;
 };
 
-enum class BakeStatus : uint8_t {
-  Baked,           // every frame baked
-  StoppedAtBound,  // a physics step would have passed the allowance: stopped after a line
-};
-
-struct BakeOutcome {
-  BakeStatus status = BakeStatus::Baked;
-  PhysicsAllowance physics;  // the allowance taken, with this bake's work added
+// How a run, or the part of it done so far, ended: the one answer that a
+// bake gives the scene, the scene the export and the export the driver.
+enum class RunOutcome : uint8_t {
+  Completed,       // every frame baked; from the export: the FBX file written
+  WriteFailed,     // an output file could not be written
+  StoppedAtBound,  // the physics would have passed a bound of the run: stopped after a line, nothing to write
 };
 
 // Bakes one motion (`bake` its EstimateBake, made once for the run):
@@ -126,12 +125,11 @@ struct BakeOutcome {
 // stand: a step that would take the run's physics work past the
 // allowance's workLimit (and kPhysicsWorkPerRunLimit) or its bytes past
 // bytesLimit is not taken, and the bake stops after a line naming the
-// motion and the frame. A bake whose steps stay within both even with every
-// two bodies touching is charged that work and not counted.
-BakeOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
-                       const BakeBudget& bake, const PhysicsAllowance& physics);
-// A bake outside a run: its own estimate and a fresh allowance.
-BakeOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks);
+// motion and the frame (StoppedAtBound). A bake whose steps stay within
+// both even with every two bodies touching is charged that work and not
+// counted. `physics` is charged with the bake's work either way.
+RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
+                      const BakeBudget& bake, PhysicsAllowance& physics);
 
 // Decides when a "%d/%d" progress line is due: on the first frame and each
 // time the recording index reaches the next twentieth of the range.
@@ -153,8 +151,10 @@ class BakeProgress {
 void RecordBoneFrame(MotionRecorder& recorder, const PMXModel& model, int32_t index);
 
 // Sets the recorder up for the motion's range, bakes with RecordBoneFrame
-// and reduces the keys. progress may be empty.
-void BakeMotionToRecorder(const SharedHandle<PMXModel>& model, VMDMotion& motion, const XMLConfig& config,
-                          MotionRecorder& recorder, const std::function<void(int32_t, int32_t)>& progress = {});
+// within `physics` (charged with the bake's work) and reduces the keys.
+// progress may be empty.
+RunOutcome BakeMotionToRecorder(const SharedHandle<PMXModel>& model, VMDMotion& motion, const XMLConfig& config,
+                                MotionRecorder& recorder, PhysicsAllowance& physics,
+                                const std::function<void(int32_t, int32_t)>& progress = {});
 
 }  // namespace VELDRUN

@@ -2,7 +2,6 @@
 #include "mmd/bake/RunBudget.h"
 
 #include "core/Console.h"
-#include "core/SaturatingMath.h"
 #include "core/TextConvert.h"
 #include "mmd/physics/PhysicsMemory.h"
 
@@ -51,18 +50,6 @@ bool CheckRunBudget(const RunEstimate& estimate, const AlignedArray<SharedHandle
     held += budget.bytes;
   }
   return CheckPhysicsWork(physics, config) && CheckIKRunWork(estimate.ik, config);
-}
-
-RunBudget BudgetForBakes(const RunEstimate& estimate, uint64_t availableBytes) {
-  RunBudget budget;
-  budget.bakes = estimate.bakes;
-  uint64_t recordings = 0;
-  for (const BakeBudget& bake : estimate.bakes) recordings = SaturatingAdd(recordings, bake.bytes);
-  budget.physics.workLimit = kPhysicsWorkPerRunLimit;
-  // The driver's rebuild, as the check counts it.
-  budget.physics.workDone = uint64_t{estimate.physics.bodies} * estimate.physics.bodies;
-  budget.physics.bytesLimit = availableBytes > recordings ? availableBytes - recordings : 0;
-  return budget;
 }
 
 }  // namespace VELDRUN

@@ -35,16 +35,4 @@ RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<V
 bool CheckRunBudget(const RunEstimate& estimate, const AlignedArray<SharedHandle<VMDMotion>>& motions,
                     const WideString& modelPath, uint64_t availableBytes, const XMLConfig& config);
 
-// What the bakes of a run that fits its bounds take from its check: each
-// motion's estimate, made once, and the physics allowance.
-struct RunBudget {
-  AlignedArray<BakeBudget> bakes;  // in the motions' order, as EstimateRun made them
-  PhysicsAllowance physics;
-};
-
-// The budget of a run that fits (CheckRunBudget): the physics work bound
-// with the driver's rebuild already spent, and the bytes the check left the
-// world (availableBytes less every motion's recording).
-RunBudget BudgetForBakes(const RunEstimate& estimate, uint64_t availableBytes);
-
 }  // namespace VELDRUN

@@ -3,6 +3,7 @@
 // that fit are written, a file-size limit is a failed write (exit 2) and no
 // temporary file is ever left behind.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -97,6 +98,48 @@ TEST(OutputNames, FileSizeLimitExitsTwoAndLeavesNoTemporary) {
   EXPECT_FALSE(HoldsATemporary(NamesIn(dir.path()))) << r.out;
   EXPECT_TRUE(NamesIn(dir.File("tmp")).empty());
   EXPECT_FALSE(fs::exists(dir.File("out.fbx")));
+}
+
+// A folder the outputs cannot go into is refused before the model is
+// baked: one line naming the folder and the cause, exit code 2, and nothing
+// written, neither beside the output nor beside the motion.
+TEST(OutputNames, FolderThatCannotTakeTheOutputsIsRefusedBeforeTheBake) {
+  struct FolderCase {
+    const char* name;
+    const char* output;       // -o, relative to the run's folder
+    bool readOnlyMotions;     // the motion's folder made read-only
+    const char* folder;       // the folder the line names
+    const char* cause;
+  };
+  const FolderCase cases[] = {
+      {"MissingOutputFolder", "missing/out.fbx", false, "missing", "No such file or directory"},
+      {"OutputFolderIsAFile", "plain.txt/out.fbx", false, "plain.txt", "Not a directory"},
+      {"ReadOnlyMotionFolder", "out/out.fbx", true, "motions", "Permission denied"},
+  };
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Permissions do not hold the superuser back.
+    if (c.readOnlyMotions && geteuid() == 0) continue;
+    TestFolder dir;
+    dir.Write("m.pmx", WritePmx(MannequinPmxModel()));
+    dir.Write("motions/walk.vmd", SampleMotionBytes());
+    dir.Write("plain.txt", std::vector<uint8_t>{'x'});
+    fs::create_directories(dir.File("out"));
+    if (c.readOnlyMotions) fs::permissions(dir.File("motions"), fs::perms::owner_read | fs::perms::owner_exec);
+    ProcessOptions options;
+    options.workingDirectory = dir.path();
+    const ProcessResult r = RunVeldrun({"m.pmx", "motions/walk.vmd", "-o", c.output}, options);
+    fs::permissions(dir.File("motions"), fs::perms::owner_all);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    const std::string line = std::string("[Error] Can't write in the output folder ") + c.folder + ": " + c.cause;
+    const std::vector<std::string> lines = r.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << r.out;
+    EXPECT_EQ(r.out.find("Create Animation Begin."), std::string::npos) << r.out;
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.pmx", "motions", "out", "plain.txt"}));
+    EXPECT_EQ(NamesIn(dir.File("motions")), std::vector<std::string>{"walk.vmd"});
+    EXPECT_TRUE(NamesIn(dir.File("out")).empty());
+  }
 }
 
 // An error line about a path of several kilobytes names the path, cut in

@@ -43,7 +43,6 @@ class SceneFixture : public ::testing::Test {
   SceneBuilder& Builder() {
     builder = std::make_unique<SceneBuilder>();
     builder->model = model;
-    builder->motions = &motions;
     builder->config = &config;
     builder->manager = manager;
     builder->scene = scene;
@@ -67,7 +66,6 @@ class SceneFixture : public ::testing::Test {
   FbxManager* manager = nullptr;
   FbxScene* scene = nullptr;
   SharedHandle<PMXModel> model;
-  AlignedArray<SharedHandle<VMDMotion>> motions;
   XMLConfig config;
   std::unique_ptr<SceneBuilder> builder;
 };

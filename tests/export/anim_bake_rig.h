@@ -157,10 +157,12 @@ struct AnimRig {
     motions.PushBack(motion);
   }
 
-  // Runs the bake of every motion and keeps the console text.
+  // Runs the bake of every motion, as a run without bounds but its own,
+  // and keeps the console text.
   void Bake() {
+    RunContext run = MakeRunContext(config, motions, EstimateRun(*model, motions, config), UINT64_MAX);
     SceneBuilder builder;
-    builder.Bind(model, manager, scene, motions, config);
+    builder.Bind(model, manager, scene, run);
     testing::internal::CaptureStdout();
     SceneBuilder::CreateAnimations(builder, root);
     console = testing::internal::GetCapturedStdout();

@@ -48,7 +48,8 @@ unsigned long long ExportWork(int bones) {
     PrepareExportNames(*model, config);
     const unsigned long long before = FbxConnectionList::GetWorkCount();
     EXPECT_TRUE(CreateFbxManager());
-    EXPECT_EQ(ExportFBX(model, motions, config), ExportStatus::Written);
+    RunContext run = MakeRunContext(config, motions, EstimateRun(*model, motions, config), UINT64_MAX);
+    EXPECT_EQ(ExportFBX(model, run), RunOutcome::Completed);
     DestroyFbxManager();
     work = FbxConnectionList::GetWorkCount() - before;
   }

@@ -38,8 +38,7 @@ TEST(ExportEntry, OutputNameReplacesOnlyTheFileNameExtension) {
       {"name.tar.gz", "name.tar.fbx"},
   };
   for (const auto& row : table) {
-    const WideString out = MakeFbxOutputPath(Utf8ToWideString(NarrowString(row.in)));
-    EXPECT_EQ(WideToUtf8(out).str(), row.out) << row.in;
+    EXPECT_EQ(OutputPath(Utf8ToWideString(NarrowString(row.in)), u".fbx"), row.out) << row.in;
   }
 }
 
@@ -68,22 +67,23 @@ TEST(ExportEntry, ExportWithoutManagerFails) {
   auto model = std::make_shared<PMXModel>();
   AlignedArray<SharedHandle<VMDMotion>> motions;
   XMLConfig config;
-  EXPECT_EQ(ExportFBX(model, motions, config), ExportStatus::WriteFailed);
+  RunContext run = MakeRunContext(config, motions, RunEstimate(), UINT64_MAX);
+  EXPECT_EQ(ExportFBX(model, run), RunOutcome::WriteFailed);
 }
 
 // A model with two bodies and a short motion exported as the driver does:
 // the file written, a file that cannot be written, and a bake stopped at its
 // physics bounds (no memory left for the bodies) with nothing written.
-TEST(ExportEntry, StatusTellsWrittenFailedAndStoppedApart) {
+TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
   const struct {
     const char* name;
     const char* output;
     uint64_t physicsBytes;
-    ExportStatus status;
+    RunOutcome outcome;
   } table[] = {
-      {"Written", "out.fbx", UINT64_MAX, ExportStatus::Written},
-      {"WriteFailed", "missing/out.fbx", UINT64_MAX, ExportStatus::WriteFailed},
-      {"StoppedAtBound", "out.fbx", 0, ExportStatus::StoppedAtBound},
+      {"Written", "out.fbx", UINT64_MAX, RunOutcome::Completed},
+      {"WriteFailed", "missing/out.fbx", UINT64_MAX, RunOutcome::WriteFailed},
+      {"StoppedAtBound", "out.fbx", 0, RunOutcome::StoppedAtBound},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.name);
@@ -105,7 +105,7 @@ TEST(ExportEntry, StatusTellsWrittenFailedAndStoppedApart) {
     key.name = "g0";
     key.frame = 3;
     vmd.bones.push_back(key);
-    ExportStatus status = ExportStatus::Written;
+    RunOutcome outcome = RunOutcome::Completed;
     {
       Testing::QuietStdout quiet;
       FileBuffer modelBytes = Testing::BufferOf(Testing::WritePmx(Testing::SpreadBodiesModel(2)));
@@ -117,14 +117,13 @@ TEST(ExportEntry, StatusTellsWrittenFailedAndStoppedApart) {
       model->SetupPhysics();
       PrepareExportNames(*model, config);
       ASSERT_TRUE(CreateFbxManager());
-      RunBudget budget;
-      budget.bakes.PushBack(EstimateBake(*model, *motion, config));
-      budget.physics.bytesLimit = row.physicsBytes;
-      status = ExportFBX(model, motions, config, budget);
+      RunContext run = MakeRunContext(config, motions, EstimateRun(*model, motions, config), UINT64_MAX);
+      run.physics.bytesLimit = row.physicsBytes;
+      outcome = ExportFBX(model, run);
       DestroyFbxManager();
     }
-    EXPECT_EQ(status, row.status);
-    EXPECT_EQ(std::filesystem::exists(output), row.status == ExportStatus::Written);
+    EXPECT_EQ(outcome, row.outcome);
+    EXPECT_EQ(std::filesystem::exists(output), row.outcome == RunOutcome::Completed);
     model->Clear();
   }
 }

@@ -75,7 +75,7 @@ class SaveSceneTest : public ::testing::Test {
 
   bool Save(const std::string& path) {
     testing::internal::CaptureStdout();
-    const bool ok = SaveSceneWithFallback(NarrowString(path.c_str()), scene);
+    const bool ok = SaveSceneWithFallback(path, scene);
     console = testing::internal::GetCapturedStdout();
     return ok;
   }
@@ -157,7 +157,7 @@ TEST_F(SaveSceneTest, ReadOnlyFolderKeepsTheOldFile) {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
       const int fd = open("/dev/null", O_WRONLY);
       dup2(fd, 1);
-      _exit(SaveSceneWithFallback(NarrowString(target.c_str()), scene) ? 1 : 0);
+      _exit(SaveSceneWithFallback(target, scene) ? 1 : 0);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -220,16 +220,14 @@ TEST_F(SaveSceneTest, MoveOrCopyFileReplacesTheTargetOnlyWithAnExistingFile) {
   const std::string target = folder / "final.fbx";
   WriteWhole(target, "old");
   // No temporary file: nothing happens.
-  EXPECT_FALSE(MoveOrCopyFile(WideString(u"" ), WideString(u"")));
-  EXPECT_FALSE(MoveOrCopyFile(Utf8ToWideString(NarrowString(target.c_str())),
-                              Utf8ToWideString(NarrowString((folder / "missing.tmp").c_str()))));
+  EXPECT_FALSE(MoveOrCopyFile("", ""));
+  EXPECT_FALSE(MoveOrCopyFile(target, folder / "missing.tmp"));
   EXPECT_EQ(ReadWhole(target), "old");
 
   // Within one file system: renamed over the target.
   const std::string same = folder / "VNQsame.tmp";
   WriteWhole(same, "new");
-  EXPECT_TRUE(MoveOrCopyFile(Utf8ToWideString(NarrowString(target.c_str())),
-                             Utf8ToWideString(NarrowString(same.c_str()))));
+  EXPECT_TRUE(MoveOrCopyFile(target, same));
   EXPECT_EQ(ReadWhole(target), "new");
   EXPECT_FALSE(fs::exists(same));
 
@@ -243,8 +241,7 @@ TEST_F(SaveSceneTest, MoveOrCopyFileReplacesTheTargetOnlyWithAnExistingFile) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, "copied", 6), 6);
   close(fd);
-  EXPECT_TRUE(MoveOrCopyFile(Utf8ToWideString(NarrowString(target.c_str())),
-                             Utf8ToWideString(NarrowString(other))));
+  EXPECT_TRUE(MoveOrCopyFile(target, other));
   EXPECT_EQ(ReadWhole(target), "copied");
   EXPECT_FALSE(fs::exists(other));
   EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"final.fbx"});

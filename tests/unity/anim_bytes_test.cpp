@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mmd/motion/VMDMotion.h"
+#include "mmd/bake/RunContext.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/unity/side_file_support.h"
 #include "unity/AnimBytes.h"
@@ -31,7 +32,7 @@ TEST(AnimBytes, BoneOnlyMotionIsSeventySixBytes) {
   motion.path = Wide(folder.File("walk.vmd"));
   motion.lastFrame = 120;
   motion.AddBoneMotion(WideString(u"センター"), 0);
-  ASSERT_TRUE(WriteAnimBytes(motion));
+  ASSERT_TRUE(WriteAnimBytes(motion, OutputPath(motion.path, u".anim.bytes")));
 
   std::vector<uint8_t> expected = {'A', 'N', 'M', '1', 3, 0, 0, 0};
   expected.resize(64, 0);
@@ -50,7 +51,7 @@ TEST(AnimBytes, MorphTracksCarryTheirKeysAndShareNames) {
   // The same name once more, told apart by the filled flag of its field.
   AddKeys(motion, u"まばたき", 1, {{0.75f, 40}});
   ASSERT_EQ(motion.morphTracks.count, 3u);
-  ASSERT_TRUE(WriteAnimBytes(motion));
+  ASSERT_TRUE(WriteAnimBytes(motion, OutputPath(motion.path, u".anim.bytes")));
 
   ChunkFile f = ParseFile(folder.File("face.anim.bytes"));
   EXPECT_EQ(f.magic, "ANM1");
@@ -97,7 +98,7 @@ TEST(AnimBytes, PathReplacesOnlyTheFileNamesExtension) {
   for (const Case& c : cases) {
     VMDMotion motion;
     motion.path = WideString(c.motion);
-    EXPECT_EQ(AnimBytesPath(motion), WideString(c.side)) << Utf8(motion.path);
+    EXPECT_EQ(OutputPath(motion.path, u".anim.bytes"), Utf8(WideString(c.side))) << Utf8(motion.path);
   }
 }
 
@@ -112,7 +113,7 @@ TEST(AnimBytes, MotionReadFromAFileGetsItsSideFileBesideIt) {
   ASSERT_TRUE(SaveVmd(doc, path));
   VMDMotion motion;
   ASSERT_TRUE(motion.Load(Wide(path)));
-  ASSERT_TRUE(WriteAnimBytes(motion));
+  ASSERT_TRUE(WriteAnimBytes(motion, OutputPath(motion.path, u".anim.bytes")));
 
   ChunkFile f = ParseFile(folder.File("dance.anim.bytes"));
   EXPECT_EQ(f.headerInts, (std::vector<int32_t>{0, 1, 20}));

@@ -199,7 +199,7 @@ TEST(BytesFileWriter, WritesTheFileAndReplacesAnOldOne) {
   BytesFileWriter w;
   BuildSample(w);
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(w.WriteFile(Wide(path)));
+  EXPECT_TRUE(w.WriteFile(path));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(ReadFileBytes(path), Bytes(w));
   // Nothing but the file itself is left in the folder.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mmd/bake/RunContext.h"
 #include "tests/unity/side_file_support.h"
 #include "unity/ModelXml.h"
 
@@ -66,7 +67,7 @@ TEST_F(ModelXmlTest, SampleModelIsWellFormedWithSignatureAndCrLf) {
   PrepareExportNames(model, config);
   // Text XML 1.0 cannot hold: a control character and a lone surrogate.
   model.commentEn = WideString(u"bad \x01 text ") + WideString(std::u16string(1, char16_t(0xD800)));
-  ASSERT_TRUE(WriteModelXml(model, config));
+  ASSERT_TRUE(WriteModelXml(model, config, OutputPath(config.outputPath, u".xml")));
 
   const std::string path = folder.File("mannequin.xml");
   const std::vector<uint8_t> bytes = ReadFileBytes(path);
@@ -280,7 +281,7 @@ TEST_F(ModelXmlTest, PathReplacesTheOutputExtension) {
   const Case cases[] = {{"scene.fbx", "scene.xml"}, {"noext", "noext.xml"}, {"out.dat", "out.xml"}};
   for (const Case& c : cases) {
     config.outputPath = Wide(folder.File(c.output));
-    ASSERT_TRUE(WriteModelXml(model, config));
+    ASSERT_TRUE(WriteModelXml(model, config, OutputPath(config.outputPath, u".xml")));
     EXPECT_FALSE(ReadFileBytes(folder.File(c.written)).empty()) << c.written;
   }
 }

@@ -28,16 +28,19 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Writer {
-  const char* suffix;  // what the writer puts after the output's base name
-  std::function<bool(const PMXModel&, const XMLConfig&, const VMDMotion&)> write;
+  const char* suffix;  // what the run puts after the output's base name
+  std::function<bool(const PMXModel&, const XMLConfig&, const VMDMotion&, const std::string&)> write;
 };
 
+using Path = const std::string&;
 std::vector<Writer> Writers() {
   return {
-      {".xml", [](const PMXModel& m, const XMLConfig& c, const VMDMotion&) { return WriteModelXml(m, c); }},
-      {".model.bytes", [](const PMXModel& m, const XMLConfig& c, const VMDMotion&) { return WriteModelBytes(m, c); }},
-      {".extra.bytes", [](const PMXModel& m, const XMLConfig& c, const VMDMotion&) { return WriteExtraBytes(m, c); }},
-      {".anim.bytes", [](const PMXModel&, const XMLConfig&, const VMDMotion& v) { return WriteAnimBytes(v); }},
+      {".xml", [](const PMXModel& m, const XMLConfig& c, const VMDMotion&, Path p) { return WriteModelXml(m, c, p); }},
+      {".model.bytes",
+       [](const PMXModel& m, const XMLConfig& c, const VMDMotion&, Path p) { return WriteModelBytes(m, c, p); }},
+      {".extra.bytes",
+       [](const PMXModel& m, const XMLConfig& c, const VMDMotion&, Path p) { return WriteExtraBytes(m, c, p); }},
+      {".anim.bytes", [](const PMXModel&, const XMLConfig&, const VMDMotion& v, Path p) { return WriteAnimBytes(v, p); }},
   };
 }
 
@@ -62,7 +65,7 @@ class WriteFailureTest : public testing::Test {
     config.outputPath = Wide(base + ".fbx");
     motion.path = Wide(base + ".vmd");
     testing::internal::CaptureStdout();
-    *result = w.write(model, config, motion);
+    *result = w.write(model, config, motion, base + w.suffix);
     return testing::internal::GetCapturedStdout();
   }
 
@@ -170,16 +173,19 @@ TEST(SideFileRun, FailedSideFilesEndTheRunWithExitCodeTwo) {
   EXPECT_EQ(exportLines, (std::vector<std::string>{"Export anim.bytes.", "Export model.xml.", "Export model.bytes.",
                                                    "End of export."}));
 
-  const std::string lost = folder.File("missing/out");
+  // Each side file's name taken by a folder: only the write finds it.
+  const std::string lost = folder.File("taken");
+  for (const char* suffix : {".xml", ".model.bytes", ".extra.bytes"}) fs::create_directory(lost + suffix);
+  fs::remove(folder.File("walk.anim.bytes"));
   ProcessResult bad = RunVeldrun({model, motion, "-o", lost + ".fbx"});
   EXPECT_EQ(bad.exitCode, 2) << bad.out;
   for (const char* suffix : {".xml", ".model.bytes", ".extra.bytes"}) {
-    EXPECT_NE(bad.out.find("[Error] Can't write " + lost + suffix + "\n[Error] No such file or directory\n"),
-              std::string::npos)
-        << suffix;
+    EXPECT_NE(bad.out.find("[Error] Can't write " + lost + suffix + "\n[Error] Is a directory\n"), std::string::npos)
+        << suffix << bad.out;
   }
   EXPECT_NE(bad.out.find("End of export."), std::string::npos);
   EXPECT_TRUE(fs::is_regular_file(folder.File("walk.anim.bytes")));
+  EXPECT_TRUE(fs::is_regular_file(lost + ".fbx"));
 }
 
 }  // namespace

@@ -199,7 +199,8 @@ class ExportAssimp : public ::testing::Test {
       model->SetupPhysics();
       PrepareExportNames(*model, config);
       ASSERT_TRUE(CreateFbxManager());
-      ASSERT_EQ(ExportFBX(model, motions, config), ExportStatus::Written);
+      RunContext run = MakeRunContext(config, motions, EstimateRun(*model, motions, config), UINT64_MAX);
+      ASSERT_EQ(ExportFBX(model, run), RunOutcome::Completed);
     }
     const std::string fbx = folder.File("converted.fbx");
     ASSERT_TRUE(std::filesystem::exists(fbx));

@@ -248,7 +248,8 @@ std::vector<std::vector<uint8_t>> PipelinedBake(PMXModel& model, VMDMotion& moti
   callbacks.step = [&](PMXModel& m, const BakeStep& step) {
     if (step.phase == BakePhase::SubStep) poses.push_back(PoseBits(m));
   };
-  BakeMotion(model, motion, config, callbacks);
+  PhysicsAllowance unbounded;
+  BakeMotion(model, motion, config, callbacks, EstimateBake(model, motion, config), unbounded);
   return poses;
 }
 
@@ -452,9 +453,10 @@ void ExpectSameRecordings(const std::vector<uint8_t>& modelBytes, const char* pa
     expected.Setup(serial.config, serial.model, r.end - r.begin);
   };
   callbacks.frame = [&](PMXModel& m, const BakeFrame& f) { SerialRecordBoneFrame(expected, m, f.index); };
-  BakeMotion(*serial.model, *m1, serial.config, callbacks);
+  PhysicsAllowance unbounded;
+  BakeMotion(*serial.model, *m1, serial.config, callbacks, EstimateBake(*serial.model, *m1, serial.config), unbounded);
   expected.ReduceKeys();
-  BakeMotionToRecorder(threaded.model, *m2, threaded.config, actual);
+  BakeMotionToRecorder(threaded.model, *m2, threaded.config, actual, unbounded);
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(actual.frameCount, expected.frameCount);
   ASSERT_TRUE(expected.rootRecord);

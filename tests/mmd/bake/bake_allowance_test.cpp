@@ -1,6 +1,6 @@
-// The physics allowance a bake takes and hands back: a step past it stops
-// the bake with a line naming the frame the bake stood at, and the work of
-// one run's bakes adds up from one bake to the next.
+// The physics allowance a bake charges: a step past it stops the bake with
+// a line naming the frame the bake stood at, and the work of one run's
+// bakes adds up from one bake to the next on the run's meter.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -57,10 +57,10 @@ struct GatheringBake {
   }
   ~GatheringBake() { model->Clear(); }
 
-  // The bake within `physics`, its console lines in `out`.
-  BakeOutcome Bake(const PhysicsAllowance& physics, std::string& out) {
+  // The bake within `physics`, which it charges; its console lines in `out`.
+  RunOutcome Bake(PhysicsAllowance& physics, std::string& out) {
     testing::internal::CaptureStdout();
-    const BakeOutcome outcome = BakeMotion(*model, *motion, config, {}, EstimateBake(*model, *motion, config), physics);
+    const RunOutcome outcome = BakeMotion(*model, *motion, config, {}, EstimateBake(*model, *motion, config), physics);
     out = testing::internal::GetCapturedStdout();
     return outcome;
   }
@@ -88,12 +88,12 @@ TEST_P(BakeStop, NamesTheFrameOfTheRefusedStep) {
   PhysicsAllowance physics;
   physics.bytesLimit = PhysicsBytes(2, 0, 0);
   std::string out;
-  const BakeOutcome outcome = bake.Bake(physics, out);
+  const RunOutcome outcome = bake.Bake(physics, out);
   if (c.stopFrame < 0) {
-    EXPECT_EQ(outcome.status, BakeStatus::Baked);
+    EXPECT_EQ(outcome, RunOutcome::Completed);
     EXPECT_EQ(out.find("[Error]"), std::string::npos) << out;
   } else {
-    EXPECT_EQ(outcome.status, BakeStatus::StoppedAtBound);
+    EXPECT_EQ(outcome, RunOutcome::StoppedAtBound);
     const std::string line =
         "[Error] Motion w.vmd: at frame " + std::to_string(c.stopFrame) + " its 1 pairs of bodies that touch need ";
     EXPECT_NE(out.find(line), std::string::npos) << out;
@@ -109,28 +109,25 @@ INSTANTIATE_TEST_SUITE_P(Frames, BakeStop,
                                            StopCase{"AfterTheLastFrame", 12, 0, 10, -1}),
                          [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
-// A run's bakes share one allowance: what one bake hands back, the next
-// takes, so a limit that holds one bake stops the second.
+// A run's bakes share one meter: each bake charges what it spent, so a
+// limit that holds one bake stops the second.
 TEST(BakeAllowance, TheRunsWorkAddsUpAcrossBakes) {
   GatheringBake bake(100, 0, 10);
   ASSERT_TRUE(bake.loaded);
   std::string out;
-  const BakeOutcome alone = bake.Bake(PhysicsAllowance(), out);
-  ASSERT_EQ(alone.status, BakeStatus::Baked);
-  const uint64_t one = alone.physics.workDone;
+  PhysicsAllowance unbounded;
+  ASSERT_EQ(bake.Bake(unbounded, out), RunOutcome::Completed);
+  const uint64_t one = unbounded.workDone;
   ASSERT_GT(one, 0u);
 
-  const BakeOutcome twice = bake.Bake(alone.physics, out);
-  EXPECT_EQ(twice.status, BakeStatus::Baked);
-  EXPECT_EQ(twice.physics.workDone, 2 * one);
+  EXPECT_EQ(bake.Bake(unbounded, out), RunOutcome::Completed);
+  EXPECT_EQ(unbounded.workDone, 2 * one);
 
   PhysicsAllowance physics;
   physics.workLimit = one;
-  const BakeOutcome first = bake.Bake(physics, out);
-  EXPECT_EQ(first.status, BakeStatus::Baked);
-  EXPECT_EQ(first.physics.workDone, one);
-  const BakeOutcome second = bake.Bake(first.physics, out);
-  EXPECT_EQ(second.status, BakeStatus::StoppedAtBound);
+  EXPECT_EQ(bake.Bake(physics, out), RunOutcome::Completed);
+  EXPECT_EQ(physics.workDone, one);
+  EXPECT_EQ(bake.Bake(physics, out), RunOutcome::StoppedAtBound);
   EXPECT_NE(out.find("[Error] Motion w.vmd: at frame 0 its 0 pairs of bodies that touch take the physics work of "
                      "the bakes past " +
                      std::to_string(one) + " solver passes.\n"),

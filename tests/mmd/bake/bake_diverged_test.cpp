@@ -77,7 +77,8 @@ TEST(BakeDiverged, OverflowingBodiesGoBackAtRestAndTheBakeSaysSo) {
     if (DivergedBodies(*m.physicsWorld->dynamicsWorld) > 0) ++divergedSteps;
   };
   testing::internal::CaptureStdout();
-  BakeMotion(model, motion, config, callbacks);
+  PhysicsAllowance unbounded;
+  BakeMotion(model, motion, config, callbacks, EstimateBake(model, motion, config), unbounded);
   const std::string output = testing::internal::GetCapturedStdout();
   model.Clear();
 

@@ -156,8 +156,10 @@ Trace RunBake(Scene& scene) {
   };
   cb.frame = [&](PMXModel&, const BakeFrame& f) { trace.frames.push_back(f); };
   cb.progress = [&](int32_t i, int32_t end) { trace.progress.emplace_back(i, end); };
+  PhysicsAllowance unbounded;
   testing::internal::CaptureStdout();
-  BakeMotion(*scene.model, scene.motion, scene.config, cb);
+  BakeMotion(*scene.model, scene.motion, scene.config, cb, EstimateBake(*scene.model, scene.motion, scene.config),
+             unbounded);
   trace.output = testing::internal::GetCapturedStdout();
   return trace;
 }
@@ -340,8 +342,10 @@ TEST(Bake, PhysicsOnAndOff) {
         EXPECT_NEAR(b->skinningMatrix.origin.y, s.y, 1e-4f);
       }
     };
+    PhysicsAllowance unbounded;
     testing::internal::CaptureStdout();
-    BakeMotion(*scene.model, scene.motion, scene.config, cb);
+    BakeMotion(*scene.model, scene.motion, scene.config, cb, EstimateBake(*scene.model, scene.motion, scene.config),
+               unbounded);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(hairDrop.size(), 21u);
     if (physics) {
@@ -422,8 +426,9 @@ TEST(Bake, RecorderGetsEveryFrameAndReducesKeys) {
   Scene scene(60, 0);
   MotionRecorder recorder;
   std::vector<int32_t> progress;
+  PhysicsAllowance unbounded;
   testing::internal::CaptureStdout();
-  BakeMotionToRecorder(scene.model, scene.motion, scene.config, recorder,
+  BakeMotionToRecorder(scene.model, scene.motion, scene.config, recorder, unbounded,
                        [&](int32_t i, int32_t) { progress.push_back(i); });
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(recorder.frameCount, 20);

@@ -101,7 +101,8 @@ bool Bake(const ModelLoader& load, VMDMotion& motion, BakeResult& out) {
     ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
     model->SetupPhysics();
     MotionRecorder recorder;
-    BakeMotionToRecorder(model, motion, config, recorder);
+    PhysicsAllowance unbounded;
+    BakeMotionToRecorder(model, motion, config, recorder, unbounded);
     auto take = [&](const MotionRecorder::Bone& r) {
       std::vector<float> v;
       for (uint32_t f = 0; f < r.frames.count; ++f) v.insert(v.end(), r.frames[f].m, r.frames[f].m + 16);

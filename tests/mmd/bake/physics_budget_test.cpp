@@ -134,7 +134,8 @@ TEST_P(PhysicsSteps, CountedAheadAsTheBakeTakesThem) {
   callbacks.step = [&](PMXModel&, const BakeStep&) { ++reported; };
   {
     QuietStdout quiet;
-    BakeMotion(*model, *motion, config, callbacks);
+    PhysicsAllowance unbounded;
+    BakeMotion(*model, *motion, config, callbacks, EstimateBake(*model, *motion, config), unbounded);
   }
   EXPECT_EQ(work.steps, ticks);
   EXPECT_EQ(poses, reported);

@@ -342,7 +342,8 @@ TEST(KeyReduction, RealBakesKeepWhatTheFullSearchKeeps) {
     ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
     model->SetupPhysics();
     MotionRecorder recorder;
-    BakeMotionToRecorder(model, motion, config, recorder);
+    PhysicsAllowance unbounded;
+    BakeMotionToRecorder(model, motion, config, recorder, unbounded);
     auto check = [&](const MotionRecorder::Bone& b, const std::string& what) {
       for (int a = 0; a < 3; ++a) {
         std::vector<uint8_t> t(b.keepTranslation[a].begin(), b.keepTranslation[a].end());

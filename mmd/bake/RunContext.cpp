@@ -1,0 +1,74 @@
+// The run's context, made once from its checked estimate.
+#include "mmd/bake/RunContext.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/Console.h"
+#include "core/Paths.h"
+#include "core/SaturatingMath.h"
+#include "mmd/bake/PhysicsBudget.h"
+#include "core/TextConvert.h"
+#include "platform/Folders.h"
+#include "platform/TextCodec.h"
+
+namespace VELDRUN {
+namespace {
+
+// The folder a file of the run is written into: its path up to the last
+// '/' ("/" for a file in the root), the current folder for a bare name.
+std::string FolderOfOutput(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string OutputPath(const WideString& path, const char16_t* suffix) {
+  const WideString named = PathRemoveExtension(path) + WideString(suffix);
+  return Platform::Utf16ToPath(named.c_str(), named.size());
+}
+
+RunContext MakeRunContext(const XMLConfig& config, const AlignedArray<SharedHandle<VMDMotion>>& motions,
+                          const RunEstimate& estimate, uint64_t availableBytes) {
+  RunContext run{config, {}, {}, {}};
+  // The estimates skip missing motions, as the run does.
+  uint32_t next = 0;
+  uint64_t recordings = 0;
+  for (const SharedHandle<VMDMotion>& motion : motions) {
+    if (!motion || next >= estimate.bakes.count) continue;
+    const BakeBudget& bake = estimate.bakes[next++];
+    run.motions.push_back(RunMotion{motion, bake, OutputPath(motion->path, u".anim.bytes")});
+    recordings = SaturatingAdd(recordings, bake.bytes);
+  }
+  run.physics.workLimit = kPhysicsWorkPerRunLimit;
+  // The driver's rebuild, as the check counts it.
+  run.physics.workDone = uint64_t{estimate.physics.bodies} * estimate.physics.bodies;
+  run.physics.bytesLimit = availableBytes > recordings ? availableBytes - recordings : 0;
+  run.outputs.fbx = OutputPath(config.outputPath, u".fbx");
+  run.outputs.xml = OutputPath(config.outputPath, u".xml");
+  run.outputs.modelBytes = OutputPath(config.outputPath, u".model.bytes");
+  run.outputs.extraBytes = OutputPath(config.outputPath, u".extra.bytes");
+  return run;
+}
+
+bool CheckOutputFolders(const RunContext& run) {
+  std::vector<std::string> folders{FolderOfOutput(run.outputs.fbx)};
+  for (const RunMotion& motion : run.motions) folders.push_back(FolderOfOutput(motion.animBytesPath));
+  for (size_t i = 0; i < folders.size(); ++i) {
+    const std::string& folder = folders[i];
+    if (std::find(folders.begin(), folders.begin() + static_cast<std::ptrdiff_t>(i), folder) !=
+        folders.begin() + static_cast<std::ptrdiff_t>(i))
+      continue;
+    int cause = 0;
+    if (Platform::CanCreateFilesIn(folder, &cause)) continue;
+    const WideString shown(Platform::PathToUtf16(folder.data(), folder.size()));
+    const WideString reason = Utf8ToWideString(NarrowString(std::strerror(cause)));
+    ConsolePrintW(u"[Error] Can't write in the output folder %s: %s", shown.c_str(), reason.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace VELDRUN

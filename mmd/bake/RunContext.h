@@ -1,0 +1,62 @@
+#pragma once
+// One conversion's run as the driver makes it once, after the checks and
+// before the scene: the configuration, each motion with its estimate, the
+// meter of the physics all the bakes may spend, and the output paths. It
+// goes by reference from the driver down to every bake.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/AlignedArray.h"
+#include "core/WideString.h"
+#include "core/XMLConfig.h"
+#include "mmd/bake/Bake.h"
+#include "mmd/bake/RunBudget.h"
+#include "mmd/motion/VMDMotion.h"
+
+namespace VELDRUN {
+
+// A motion of the run with what is known of it before its bake.
+struct RunMotion {
+  SharedHandle<VMDMotion> motion;
+  BakeBudget estimate;        // EstimateBake, made once for the run
+  std::string animBytesPath;  // its .anim.bytes beside the motion file
+};
+
+// The files a run writes beside its output, each as the bytes the system
+// takes for its path (the .anim.bytes are the motions').
+struct RunOutputs {
+  std::string fbx;
+  std::string xml;
+  std::string modelBytes;
+  std::string extraBytes;
+};
+
+struct RunContext {
+  const XMLConfig& config;
+  std::vector<RunMotion> motions;  // the loaded motions, command-line order
+  PhysicsAllowance physics;        // charged by every bake
+  RunOutputs outputs;
+};
+
+// The path with the extension of its file name (the text from its last '.'
+// after the last '/') replaced by suffix, as the system's bytes: the one
+// rule every output's name follows.
+std::string OutputPath(const WideString& path, const char16_t* suffix);
+
+// The context of a run that passed its check (CheckRunBudget with
+// `estimate`, EstimateRun of these motions, and availableBytes): each motion
+// paired with its estimate and its .anim.bytes; the physics work bound with
+// the driver's rebuild already spent, and the bytes the check left the
+// world (availableBytes less every motion's recording); the other outputs
+// from the configured output path.
+RunContext MakeRunContext(const XMLConfig& config, const AlignedArray<SharedHandle<VMDMotion>>& motions,
+                          const RunEstimate& estimate, uint64_t availableBytes);
+
+// True when every folder the run writes into (the output's, each motion's)
+// exists and this process may create files there; otherwise false after one
+// line naming the first folder that fails and why. Checked before the bake,
+// which a missing folder would otherwise waste.
+bool CheckOutputFolders(const RunContext& run);
+
+}  // namespace VELDRUN
