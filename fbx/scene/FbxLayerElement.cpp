@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -241,7 +242,15 @@ void FbxLayerElementTemplate<T>::Assign(const FbxLayerElementTemplate& source)
         return;
     int mode = source.mReferenceMode;
     if ((mode == eDirect || mode == eIndexToDirect) && mDirectArray && source.mDirectArray)
-        mDirectArray->Assign(*source.mDirectArray);
+    {
+        // A user-data element's direct array holds the columns it owns:
+        // copying the pointers would free a column twice.
+        if constexpr (std::is_same_v<T, void*>)
+            static_cast<FbxLayerElementUserData*>(this)->AssignColumns(
+                static_cast<const FbxLayerElementUserData&>(source));
+        else
+            mDirectArray->Assign(*source.mDirectArray);
+    }
     if ((mode == eIndex || mode == eIndexToDirect) && mIndexArray && source.mIndexArray)
         mIndexArray->Assign(*source.mIndexArray);
     mMappingMode = source.mMappingMode;
@@ -457,17 +466,22 @@ FbxLayerElementUserData* FbxLayerElementUserData::CreateCopy(const FbxLayerEleme
                       source.GetName(), &FbxLayerElementUserDataDT);
     if (!copy)
         return nullptr;
-    for (int i = 0; i < copy->mDataTypes.GetCount(); ++i)
-    {
-        FbxLayerElementArray* column = copy->GetDirectArrayVoid(i);
-        FbxLayerElementArray* from = source.GetDirectArrayVoid(i);
-        if (column && from)
-            column->Assign(*from);
-    }
+    copy->AssignColumns(source);
     return copy;
 }
 
 FbxLayerElementUserData::~FbxLayerElementUserData() { FbxLayerElementUserData::Clear(); }
+
+void FbxLayerElementUserData::AssignColumns(const FbxLayerElementUserData& source)
+{
+    for (int i = 0; i < mDataTypes.GetCount(); ++i)
+    {
+        FbxLayerElementArray* column = GetDirectArrayVoid(i);
+        FbxLayerElementArray* from = source.GetDirectArrayVoid(i);
+        if (column && from)
+            column->Assign(*from);
+    }
+}
 
 bool FbxLayerElementUserData::AllocateArrays()
 {

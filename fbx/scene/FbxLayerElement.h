@@ -281,6 +281,9 @@ public:
     const char* GetDataName(int index) const;
     // The column of a data type, null for none.
     FbxLayerElementArray* GetDirectArrayVoid(int index) const;
+    // Each column takes the values of the source's column at the same index
+    // when both have one; the columns themselves stay this element's.
+    void AssignColumns(const FbxLayerElementUserData& source);
 
     FbxLayerElementUserData(int id, const FbxArray<FbxDataType>& dataTypes, const FbxArray<const char*>& dataNames);
 
