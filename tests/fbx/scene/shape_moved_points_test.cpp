@@ -94,6 +94,66 @@ TEST_F(ShapeMovedPointsTest, WritesExpandFirstAndAnotherInitDropsTheList)
     EXPECT_EQ(shape->GetControlPointAt(0), FbxVector4());
 }
 
+// The geometry operations a shape overrides, each on a shape holding
+// moved points: what each gives is what it gives on the full copy.
+TEST_F(ShapeMovedPointsTest, ContentOperationsOnMovedPointsRows)
+{
+    const std::vector<FbxVector4> expected = Expected();
+    const struct
+    {
+        const char* operation;
+        std::function<void(FbxShape*)> check;
+    } rows[] = {
+        {"SetControlPointCount keeps the points below the count and zero-fills above",
+         [&](FbxShape* s) {
+             s->SetControlPointCount(7);
+             EXPECT_FALSE(s->HoldsMovedPointsOnly());
+             ASSERT_EQ(s->GetControlPointsCount(), 7);
+             for (int i = 0; i < 5; ++i) EXPECT_EQ(s->GetControlPointAt(i), expected[static_cast<size_t>(i)]) << i;
+             EXPECT_EQ(s->GetControlPointAt(6), FbxVector4());
+             s->SetControlPointCount(2);
+             EXPECT_EQ(s->GetControlPointsCount(), 2);
+             EXPECT_EQ(s->GetControlPointAt(1), expected[1]);
+         }},
+        {"Compact keeps the list and every point it reads",
+         [&](FbxShape* s) {
+             s->Compact();
+             EXPECT_TRUE(s->HoldsMovedPointsOnly());
+             EXPECT_EQ(s->GetMovedPointCount(), 2);
+             ASSERT_EQ(s->GetControlPointsCount(), 5);
+             for (int i = 0; i < 5; ++i) EXPECT_EQ(s->GetControlPointAt(i), expected[static_cast<size_t>(i)]) << i;
+         }},
+        {"ClearContent leaves no point and no list",
+         [&](FbxShape* s) {
+             s->CreateElementNormal();
+             s->ClearContent();
+             EXPECT_FALSE(s->HoldsMovedPointsOnly());
+             EXPECT_EQ(s->GetControlPointsCount(), 0);
+             EXPECT_EQ(s->GetLayerCount(), 0);
+         }},
+        {"ReadContent replaces the list with the points read",
+         [&](FbxShape* s) {
+             FbxShape* plain = FbxShape::Create(manager, "Plain");
+             plain->InitControlPoints(2);
+             plain->SetControlPointAt(FbxVector4(4, 4, 4, 1), 1);
+             MemoryStream stream;
+             ASSERT_TRUE(plain->WriteContent(stream));
+             stream.Rewind();
+             ASSERT_TRUE(s->ReadContent(stream));
+             EXPECT_FALSE(s->HoldsMovedPointsOnly());
+             ASSERT_EQ(s->GetControlPointsCount(), 2);
+             EXPECT_EQ(s->GetControlPointAt(1), FbxVector4(4, 4, 4, 1));
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.operation);
+        FbxShape* copy = FbxShape::Create(manager, "Copy");
+        copy->Copy(*shape);
+        ASSERT_TRUE(copy->HoldsMovedPointsOnly());
+        row.check(copy);
+    }
+}
+
 TEST_F(ShapeMovedPointsTest, IndicesOutsideTheCountAreRefusedAndChangeNothing)
 {
     for (int bad : {-1, 5}) {
