@@ -295,15 +295,17 @@ void KFCurve::RefitKeptShape(CachedKey& add)
             KeySetDataFloat(k, 2, static_cast<float>(b));
         }
     };
-    KeyTangent prevLeftNow = KeyGetLeftTangent(p);
-    KeyTangent nextRightNow = KeyGetRightTangent(q);
-    refit(p, prevLeftNow, add.prevRight);
+    // The neighbours' outer sides too: their auto and TCB derivatives follow
+    // their neighbours, one of which is now the new key.
+    refit(p, add.prevLeft, add.prevRight);
     refit(index, add.left, add.right);
-    refit(q, add.nextLeft, nextRightNow);
+    refit(q, add.nextLeft, add.nextRight);
+    KeySetLeftTangent(p, add.prevLeft, false);
     KeySetRightTangent(p, add.prevRight, false);
     KeySetLeftTangent(index, add.left, false);
     KeySetRightTangent(index, add.right, false);
     KeySetLeftTangent(q, add.nextLeft, false);
+    KeySetRightTangent(q, add.nextRight, false);
 }
 
 int KFCurve::KeyInsertKeepShape(FbxTime time, int* lastIndex)

@@ -186,3 +186,207 @@ TEST(CurveSpan, AppendingCurves)
     overlap->AppendCurve(*none, Sec(9.0), KeyLeftTangent());
     EXPECT_EQ(overlap->KeyGetCount(), 4);
 }
+
+namespace {
+
+// A cubic curve through (0, 0), (1, 2), (2, 1), (3, 3) with the given
+// tangent mode on every key: user keys with one slope on both sides, auto
+// keys with no bias.
+CurvePtr CubicCurve(int tangentMode)
+{
+    CurvePtr curve = NewCurve();
+    const float values[] = {0.0f, 2.0f, 1.0f, 3.0f};
+    const float slopes[] = {-0.5f, 0.0f, 0.5f, 1.0f, 0.0f};
+    const bool user = (tangentMode & KFCurveFlag::TangeantUser) != 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        KFCurveKey key;
+        key.Set(Sec(i), values[i], KFCurveFlag::Cubic, tangentMode, user ? slopes[i] : 0.0f,
+                user ? slopes[i + 1] : 0.0f);
+        curve->KeyAdd(Sec(i), key);
+    }
+    return curve;
+}
+
+std::vector<float> Samples(KFCurve& curve)
+{
+    std::vector<float> values;
+    for (int i = -2; i <= 14; ++i)
+        values.push_back(curve.Evaluate(Sec(i * 0.25)));
+    return values;
+}
+
+void ExpectSameShape(KFCurve& curve, const std::vector<float>& before, float tolerance)
+{
+    std::vector<float> after = Samples(curve);
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_NEAR(after[i], before[i], tolerance) << "at " << (static_cast<int>(i) - 2) * 0.25 << " s";
+}
+
+// Keys the curve at t with its own value there, as a caller keying the
+// current value does.
+void KeyOwnValue(KFCurve& curve, double t, int interpolation, int tangentMode, int continuity,
+                 bool setAttributes = true)
+{
+    curve.SetEvaluationCache(Sec(t), curve.Evaluate(Sec(t)));
+    curve.KeyAddCached(nullptr, interpolation, tangentMode, continuity, setAttributes);
+}
+
+} // namespace
+
+// The tension, continuity and keep-shape branches of keying at the cached
+// time, one row each.
+TEST(CurveSpan, KeyingAtTheCachedTimeRows)
+{
+    using F = KFCurveFlag;
+    struct Row
+    {
+        const char* branch;
+        std::function<void()> check;
+    };
+    const std::vector<Row> rows = {
+        {"a smooth TCB key has tension, continuity and bias 0",
+         [] {
+             CurvePtr curve = LinearRamp(2);
+             curve->SetEvaluationCache(Sec(0.5), 3.0);
+             curve->KeyAddCached(nullptr, F::Cubic, F::TangeantTCB, KFCurve::ContinuitySmooth, true);
+             ASSERT_EQ(curve->KeyGetCount(), 3);
+             EXPECT_EQ(curve->KeyGetValue(1), 3.0f);
+             EXPECT_EQ(curve->KeyGetTangentMode(1), static_cast<int>(F::TangeantTCB));
+             EXPECT_EQ(curve->KeyGetInterpolation(1), static_cast<int>(F::Cubic));
+             for (int word : {0, 1, 2})
+                 EXPECT_EQ(curve->KeyGetDataFloat(1, word), 0.0f) << word;
+         }},
+        {"a TCB key with the tension continuity has tension 1",
+         [] {
+             CurvePtr curve = LinearRamp(2);
+             curve->SetEvaluationCache(Sec(0.5), 3.0);
+             curve->KeyAddCached(nullptr, F::Cubic, F::TangeantTCB, KFCurve::ContinuityTension, true);
+             ASSERT_EQ(curve->KeyGetCount(), 3);
+             EXPECT_EQ(curve->KeyGetTangentMode(1), static_cast<int>(F::TangeantTCB));
+             EXPECT_EQ(curve->KeyGetDataFloat(1, 0), 1.0f);
+             EXPECT_EQ(curve->KeyGetDataFloat(1, 1), 0.0f);
+             EXPECT_EQ(curve->KeyGetDataFloat(1, 2), 0.0f);
+         }},
+        {"a TCB key with the break continuity has continuity -1",
+         [] {
+             CurvePtr curve = LinearRamp(2);
+             curve->SetEvaluationCache(Sec(0.5), 3.0);
+             curve->KeyAddCached(nullptr, F::Cubic, F::TangeantTCB, KFCurve::ContinuityBreak, true);
+             ASSERT_EQ(curve->KeyGetCount(), 3);
+             EXPECT_EQ(curve->KeyGetDataFloat(1, 0), 0.0f);
+             EXPECT_EQ(curve->KeyGetDataFloat(1, 1), -1.0f);
+             EXPECT_EQ(curve->KeyGetDataFloat(1, 2), 0.0f);
+         }},
+        {"an existing key re-set as TCB takes the cached value and the tension",
+         [] {
+             CurvePtr curve = LinearRamp(3);
+             curve->SetEvaluationCache(Sec(1.0), 5.0);
+             curve->KeyAddCached(nullptr, F::Cubic, F::TangeantTCB, KFCurve::ContinuityTension, true);
+             ASSERT_EQ(curve->KeyGetCount(), 3);
+             EXPECT_EQ(curve->KeyGetValue(1), 5.0f);
+             EXPECT_EQ(curve->KeyGetTangentMode(1), static_cast<int>(F::TangeantTCB));
+             EXPECT_EQ(curve->KeyGetDataFloat(1, 0), 1.0f);
+         }},
+        {"a user key with the break continuity is flat on both sides",
+         [] {
+             CurvePtr curve = CubicCurve(F::TangeantUser);
+             curve->SetEvaluationCache(Sec(0.5), 2.0);
+             curve->KeyAddCached(nullptr, F::Cubic, F::TangeantUser, KFCurve::ContinuityBreak, true);
+             ASSERT_EQ(curve->KeyGetCount(), 5);
+             EXPECT_EQ(curve->KeyGetValue(1), 2.0f);
+             EXPECT_EQ(curve->KeyGetTangentMode(1), static_cast<int>(F::TangeantUser));
+             EXPECT_EQ(curve->KeyGetLeftDerivative(1), 0.0f);
+             EXPECT_EQ(curve->KeyGetRightDerivative(1), 0.0f);
+         }},
+        {"a new last key gives the previous key its saved right tangent back",
+         [] {
+             CurvePtr curve = NewCurve();
+             AddUserKey(*curve, 0.0, 0.0f, 1.5f, 0.5f);
+             AddUserKey(*curve, 1.0, 1.0f, -2.0f, 0.0f);
+             const float left = curve->KeyGetLeftDerivative(1);
+             curve->SetEvaluationCache(Sec(2.0), 3.0);
+             curve->KeyAddCached(nullptr, F::Cubic, F::TangeantUser, KFCurve::ContinuitySmooth, true);
+             ASSERT_EQ(curve->KeyGetCount(), 3);
+             EXPECT_EQ(curve->KeyGetValue(2), 3.0f);
+             // Its left record stood for both sides: the key stays smooth.
+             EXPECT_FLOAT_EQ(curve->KeyGetRightDerivative(1), left);
+             EXPECT_FLOAT_EQ(curve->KeyGetLeftDerivative(1), left);
+             EXPECT_FLOAT_EQ(curve->KeyGetRightDerivative(0), 1.5f) << "the key before is untouched";
+         }},
+        {"a new first key gives the next key its saved left tangent back",
+         [] {
+             CurvePtr curve = NewCurve();
+             AddUserKey(*curve, 1.0, 1.0f, 0.75f, 0.5f);
+             AddUserKey(*curve, 2.0, 2.0f, 0.0f, 0.0f);
+             const float right = curve->KeyGetRightDerivative(0);
+             curve->SetEvaluationCache(Sec(0.0), -1.0);
+             curve->KeyAddCached(nullptr, F::Cubic, F::TangeantUser, KFCurve::ContinuitySmooth, true);
+             ASSERT_EQ(curve->KeyGetCount(), 3);
+             EXPECT_EQ(curve->KeyGetValue(0), -1.0f);
+             EXPECT_FLOAT_EQ(curve->KeyGetLeftDerivative(1), right);
+             EXPECT_FLOAT_EQ(curve->KeyGetRightDerivative(1), right);
+         }},
+        {"a new first key next to a broken auto key gives it left auto value 100",
+         [] {
+             CurvePtr curve = CubicCurve(F::TangeantAuto | F::GenericBreak);
+             curve->SetEvaluationCache(Sec(-1.0), 0.0);
+             curve->KeyAddCached(nullptr, F::Cubic, F::TangeantAuto, KFCurve::ContinuitySmooth, true);
+             ASSERT_EQ(curve->KeyGetCount(), 5);
+             EXPECT_EQ(curve->KeyGetLeftAuto(1), 100.0f);
+         }},
+        {"keep shape between auto keys refits their auto values",
+         [] {
+             CurvePtr curve = CubicCurve(F::TangeantAuto);
+             const std::vector<float> before = Samples(*curve);
+             KeyOwnValue(*curve, 1.4, F::Cubic, F::TangeantAuto, KFCurve::ContinuityKeepShape);
+             ASSERT_EQ(curve->KeyGetCount(), 5);
+             EXPECT_EQ(curve->KeyGetTangentMode(2), static_cast<int>(F::TangeantAuto));
+             ExpectSameShape(*curve, before, 1e-3f);
+         }},
+        {"keep shape between user keys keeps the shape",
+         [] {
+             CurvePtr curve = CubicCurve(F::TangeantUser);
+             const std::vector<float> before = Samples(*curve);
+             KeyOwnValue(*curve, 1.3, F::Cubic, F::TangeantUser, KFCurve::ContinuityKeepShape);
+             ASSERT_EQ(curve->KeyGetCount(), 5);
+             ExpectSameShape(*curve, before, 1e-3f);
+         }},
+        {"keep shape between TCB keys recomputes tension, continuity and bias",
+         [] {
+             CurvePtr curve = NewCurve();
+             const float values[] = {0.0f, 2.0f, 1.0f, 3.0f};
+             for (int i = 0; i < 4; ++i)
+             {
+                 KFCurveKey key;
+                 key.SetTCB(Sec(i), values[i], 0.0f, 0.0f, 0.0f);
+                 curve->KeyAdd(Sec(i), key);
+             }
+             const std::vector<float> before = Samples(*curve);
+             KeyOwnValue(*curve, 1.3, F::Cubic, F::TangeantTCB, KFCurve::ContinuityKeepShape);
+             ASSERT_EQ(curve->KeyGetCount(), 5);
+             EXPECT_EQ(curve->KeyGetTangentMode(2), static_cast<int>(F::TangeantTCB));
+             ExpectSameShape(*curve, before, 1e-2f);
+         }},
+        {"keep shape in a weighted segment splits the weights",
+         [] {
+             CurvePtr curve = CubicCurve(F::TangeantUser);
+             curve->KeySetTangentWeightMode(1, F::WeightedMask, F::WeightedMask);
+             curve->KeySetRightTangentWeight(1, 0.6f);
+             curve->KeySetLeftTangentWeight(2, 0.2f);
+             const std::vector<float> before = Samples(*curve);
+             KeyOwnValue(*curve, 1.5, F::Cubic, F::TangeantUser, KFCurve::ContinuityKeepShape);
+             ASSERT_EQ(curve->KeyGetCount(), 5);
+             EXPECT_EQ(curve->KeyGetWeightedMode(1), static_cast<int>(F::WeightedMask));
+             EXPECT_EQ(curve->KeyGetWeightedMode(2), static_cast<int>(F::WeightedMask));
+             // Each half of the segment holds its share of the weights.
+             EXPECT_NE(curve->KeyGetRightTangentWeight(1), 0.6f);
+             ExpectSameShape(*curve, before, 2e-3f);
+         }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.branch);
+        row.check();
+    }
+}
