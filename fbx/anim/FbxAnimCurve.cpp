@@ -105,13 +105,13 @@ void FbxAnimCurveKFCurve::Construct(const FbxObject* from)
     mEngine = KFCurve::Create();
 }
 
-void FbxAnimCurveKFCurve::Destruct(bool recursive)
+void FbxAnimCurveKFCurve::DestructOwnParts(bool recursive)
 {
     if (mEngine) {
         KFCurve::Destroy(mEngine);
         mEngine = nullptr;
     }
-    FbxObject::Destruct(recursive);
+    FbxObject::DestructOwnParts(recursive);
 }
 
 FbxObject& FbxAnimCurveKFCurve::Copy(const FbxObject& other)

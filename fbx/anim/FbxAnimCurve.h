@@ -244,7 +244,7 @@ public:
 protected:
     FbxAnimCurveKFCurve(FbxManager* manager, const char* name) : FbxAnimCurve(manager, name) {}
     void Construct(const FbxObject* from) override;
-    void Destruct(bool recursive) override;
+    void DestructOwnParts(bool recursive) override;
 
 private:
     void PushExtrapolation();

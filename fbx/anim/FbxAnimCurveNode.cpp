@@ -68,7 +68,7 @@ void FbxAnimCurveNode::ConstructProperties(bool forceSet)
     mChannels = FbxProperty::Create(this, FbxCompoundDT, "d", "");
 }
 
-void FbxAnimCurveNode::Destruct(bool recursive)
+void FbxAnimCurveNode::DestructOwnParts(bool recursive)
 {
     if (mEvaluationHints) {
         FbxMemFree(mEvaluationHints);
@@ -76,7 +76,7 @@ void FbxAnimCurveNode::Destruct(bool recursive)
         mEvaluationHintCount = 0;
     }
     DestroyKFCurveNode();
-    FbxObject::Destruct(recursive);
+    FbxObject::DestructOwnParts(recursive);
 }
 
 FbxObject& FbxAnimCurveNode::Copy(const FbxObject& other)

@@ -97,7 +97,7 @@ protected:
     FbxAnimCurveNode(FbxManager* manager, const char* name) : FbxObject(manager, name) {}
     void Construct(const FbxObject* from) override;
     void ConstructProperties(bool forceSet) override;
-    void Destruct(bool recursive) override;
+    void DestructOwnParts(bool recursive) override;
 
 private:
     FbxAnimCurveNode* FoundOrThis(const char* curveNodeName);

@@ -97,13 +97,13 @@ FbxQuaternion FbxAnimQuaternionSlerp(const FbxQuaternion& q1, const FbxQuaternio
 
 // ---------------------------------------------------------------- classic evaluator
 
-void FbxAnimEvalClassic::Destruct(bool recursive)
+void FbxAnimEvalClassic::DestructOwnParts(bool recursive)
 {
     FbxMemFree(mValueBuffer);
     FbxMemFree(mLayerBuffer);
     mValueBuffer = mLayerBuffer = nullptr;
     mValueCapacity = mLayerCapacity = 0;
-    FbxAnimEvaluator::Destruct(recursive);
+    FbxAnimEvaluator::DestructOwnParts(recursive);
 }
 
 bool FbxAnimEvalClassic::GrowScratch(double*& buffer, int& capacity, int n)

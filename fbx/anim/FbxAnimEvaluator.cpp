@@ -201,7 +201,7 @@ void FbxAnimEvaluator::Construct(const FbxObject* from)
     mCache = memory ? new (memory) FbxEvaluationCache() : nullptr;
 }
 
-void FbxAnimEvaluator::Destruct(bool recursive)
+void FbxAnimEvaluator::DestructOwnParts(bool recursive)
 {
     FbxScene* scene = GetScene();
     if (scene && scene->GetEvaluator() == this) scene->SetEvaluator(nullptr);
@@ -210,7 +210,7 @@ void FbxAnimEvaluator::Destruct(bool recursive)
         FbxMemFree(mCache);
         mCache = nullptr;
     }
-    FbxObject::Destruct(recursive);
+    FbxObject::DestructOwnParts(recursive);
 }
 
 FbxAnimCurveNode* FbxAnimEvaluator::GetPropertyCurveNode(const FbxProperty& property, FbxAnimLayer* layer)

@@ -146,7 +146,7 @@ protected:
     FbxAnimEvaluator(FbxManager* manager, const char* name);
     ~FbxAnimEvaluator() override;
     void Construct(const FbxObject* from) override;
-    void Destruct(bool recursive) override;
+    void DestructOwnParts(bool recursive) override;
 
 private:
     FbxEvaluationCache* mCache = nullptr;
@@ -166,7 +166,7 @@ public:
 protected:
     FbxAnimEvalClassic(FbxManager* manager, const char* name) : FbxAnimEvaluator(manager, name) {}
     void Construct(const FbxObject* from) override;
-    void Destruct(bool recursive) override;
+    void DestructOwnParts(bool recursive) override;
 
 private:
     // Kinds of components when a layer is blended in.

@@ -16,11 +16,11 @@ void FbxAnimStack::ConstructProperties(bool forceSet)
     FbxProperty::DefineTime(ReferenceStop, this, "ReferenceStop", FbxTimeDT, FbxTime(0), forceSet, 0);
 }
 
-void FbxAnimStack::Destruct(bool recursive)
+void FbxAnimStack::DestructOwnParts(bool recursive)
 {
     FbxScene* scene = GetScene();
     if (scene && scene->GetActiveAnimStack() == this) scene->SetActiveAnimStack(nullptr);
-    FbxCollection::Destruct(recursive);
+    FbxCollection::DestructOwnParts(recursive);
 }
 
 FbxTimeSpan FbxAnimStack::GetLocalTimeSpan() const { return FbxTimeSpan(LocalStart.GetTime(), LocalStop.GetTime()); }

@@ -29,5 +29,5 @@ public:
 protected:
     FbxAnimStack(FbxManager* manager, const char* name) : FbxCollection(manager, name) {}
     void ConstructProperties(bool forceSet) override;
-    void Destruct(bool recursive) override;
+    void DestructOwnParts(bool recursive) override;
 };

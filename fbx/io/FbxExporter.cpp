@@ -51,14 +51,14 @@ void FbxExporter::Construct(const FbxObject* from)
     mStatus.Clear();
 }
 
-void FbxExporter::Destruct(bool recursive)
+void FbxExporter::DestructOwnParts(bool recursive)
 {
     Reset();
     if (mIOSettings && !mIOSettingsExternal) mIOSettings->Destroy();
     mIOSettings = nullptr;
     delete mHeaderInfo;
     mHeaderInfo = nullptr;
-    FbxIOBase::Destruct(recursive);
+    FbxIOBase::DestructOwnParts(recursive);
 }
 
 void FbxExporter::Reset()

@@ -62,7 +62,7 @@ public:
 protected:
     FbxExporter(FbxManager* manager, const char* name);
     void Construct(const FbxObject* from) override;
-    void Destruct(bool recursive) override;
+    void DestructOwnParts(bool recursive) override;
 
 private:
     void Reset();

@@ -61,7 +61,7 @@ void FbxIOSettings::AttachMissingInfo(const FbxProperty& property)
     }
 }
 
-void FbxIOSettings::Destruct(bool recursive)
+void FbxIOSettings::DestructOwnParts(bool recursive)
 {
     FreeInfoRecursive(RootProperty());
     // Records of properties no longer in the tree.
@@ -72,7 +72,7 @@ void FbxIOSettings::Destruct(bool recursive)
         }
     }
     mInfos.Clear();
-    FbxObject::Destruct(recursive);
+    FbxObject::DestructOwnParts(recursive);
 }
 
 FbxProperty FbxIOSettings::GetProperty(const char* path) const

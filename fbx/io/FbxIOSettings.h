@@ -94,7 +94,7 @@ protected:
     FbxIOSettings(FbxManager* manager, const char* name) : FbxObject(manager, name) {}
     void Construct(const FbxObject* from) override;
     void ConstructProperties(bool forceSet) override;
-    void Destruct(bool recursive) override;
+    void DestructOwnParts(bool recursive) override;
 
 private:
     static void ApplyCreationFlags(FbxProperty& property, bool visible, bool savable, bool enabled);

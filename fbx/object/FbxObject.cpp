@@ -15,9 +15,6 @@ namespace {
 // Files write the root node as 0, so no object takes that id.
 uint64_t gNextUniqueId = 1;
 bool gNoRecursiveDestroy = false;
-// The source whose Destruct the destroying walk is running: its base part
-// returns at once and the walk finishes it (see Destruct).
-thread_local FbxObject* tDestructLeftToWalk = nullptr;
 
 // The document classes live in a higher layer and derive from FbxObject
 // alone, so the object is the start of their storage (the scene layer's
@@ -83,7 +80,8 @@ FbxObject::FbxObject(FbxManager* manager, const char* name)
       mUniqueId(gNextUniqueId++),
       mObjectFlags(eFlagSavable | eFlagContentLoaded),
       mContentLockCount(1),
-      mUserDataCount(0)
+      mUserDataCount(0),
+      mBeingDestroyed(false)
 {
 }
 
@@ -147,6 +145,8 @@ void FbxObject::Construct(const FbxObject* from)
 
 void FbxObject::Destroy(bool recursive)
 {
+    if (mBeingDestroyed) return;
+    mBeingDestroyed = true;
     if (mManager) mManager->UnregisterObject(this);
     Destruct(recursive);
     this->~FbxObject();
@@ -156,13 +156,11 @@ void FbxObject::Destroy(bool recursive)
 void FbxObject::Destruct(bool recursive)
 {
     // Sources that die with their owner may hold sources of their own to any
-    // depth, so one walk with its own stack destroys them all: it runs each
-    // source's Destruct for the parts its class adds, and the base part,
-    // which every override reaches last, leaves the rest to the walk.
-    if (tDestructLeftToWalk == this) {
-        tDestructLeftToWalk = nullptr;
-        return;
-    }
+    // depth, so one walk with its own stack destroys them all. A source
+    // already being destroyed (the walk came round a loop of connections, or
+    // another destruction holds it) is left to that destruction: the owner's
+    // connection to it goes when the owner disconnects.
+    DestructOwnParts(recursive);
     struct Cursor
     {
         int next;
@@ -179,23 +177,16 @@ void FbxObject::Destruct(bool recursive)
                 return FbxWalkStep::eDone;
             }
             FbxObject* source = owner->mRootProperty.GetSrcObject(cursor.next);
-            if (!source || !FbxManager::ShouldDestroyWithOwner(owner, source, recursive)) {
+            if (!source || source->mBeingDestroyed || !FbxManager::ShouldDestroyWithOwner(owner, source, recursive)) {
                 ++cursor.next;
                 return FbxWalkStep::eNext;
             }
-            // The source leaves the list, so the same index is read again.
+            // The source leaves the list when it is done, so the same index
+            // is read again then.
+            source->mBeingDestroyed = true;
             if (source->mManager) source->mManager->UnregisterObject(source);
-            FbxObject* const outer = tDestructLeftToWalk;
-            tDestructLeftToWalk = source;
-            source->Destruct(recursive);
-            const bool leftToWalk = tDestructLeftToWalk == nullptr;
-            tDestructLeftToWalk = outer;
-            if (leftToWalk) {
-                inner = source;
-            } else {
-                source->~FbxObject();
-                FbxMemFree(source);
-            }
+            source->DestructOwnParts(recursive);
+            inner = source;
             return FbxWalkStep::eNext;
         },
         [this](FbxObject* done) {

@@ -125,8 +125,11 @@ public:
     static FbxObject* Create(FbxManager* manager, const char* name);
     static FbxObject* CreateInContainer(FbxObject* container, const char* name);
 
-    // Unregisters, destructs, destroys and frees the object.
+    // Unregisters, destructs, destroys and frees the object. Nothing for an
+    // object already being destroyed: that destruction ends it, once.
     void Destroy(bool recursive = false);
+    // True from the start of the object's destruction to its end.
+    bool IsBeingDestroyed() const { return mBeingDestroyed; }
     FbxManager* GetFbxManager() const { return mManager; }
     static void SetNoRecursiveDestroy(bool value);
     static bool GetNoRecursiveDestroy();
@@ -294,7 +297,10 @@ protected:
 
     virtual void Construct(const FbxObject* from);
     virtual void ConstructProperties(bool forceSet) {}
-    virtual void Destruct(bool recursive);
+    // A class's own parts (what its fields hold), released before the
+    // object's sources and connections. Every override ends with its
+    // parent's; the destruction calls it once for each object it ends.
+    virtual void DestructOwnParts(bool recursive) {}
 
     // The allocator shape every concrete class uses.
     template <class T>
@@ -313,6 +319,10 @@ protected:
 
 private:
     void CopyPropertyTree(const FbxProperty& destinationParent, const FbxProperty& sourceParent);
+    // The object's own parts, then the sources that die with it (to any
+    // depth, each once however they are connected), then its connections,
+    // user data, page and class instance.
+    void Destruct(bool recursive);
 
     FbxEmitter mEmitter;
     FbxProperty mRootProperty;
@@ -325,6 +335,7 @@ private:
     uint32_t mObjectFlags;
     int mContentLockCount;
     int mUserDataCount;
+    bool mBeingDestroyed;
 };
 
 // Emitted by FbxObject::PropertyNotify after a value was set.

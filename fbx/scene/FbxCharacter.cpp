@@ -78,7 +78,7 @@ void FbxCharacter::ClearNodeReference(int kind, int index, int subIndex)
     if (at >= 0) mLinks.erase(mLinks.begin() + at);
 }
 
-void FbxCharacter::Destruct(bool recursive)
+void FbxCharacter::DestructOwnParts(bool recursive)
 {
     mLinks.clear();
     // Records naming this character may also have been put on nodes
@@ -94,5 +94,5 @@ void FbxCharacter::Destruct(bool recursive)
                     node->RemoveCharacterLink(this, kind, index, subIndex);
         }
     }
-    FbxConstraint::Destruct(recursive);
+    FbxConstraint::DestructOwnParts(recursive);
 }

@@ -42,7 +42,7 @@ public:
 protected:
     FbxCharacter(FbxManager* manager, const char* name) : FbxConstraint(manager, name) {}
     void ConstructProperties(bool forceSet) override;
-    void Destruct(bool recursive) override;
+    void DestructOwnParts(bool recursive) override;
 
 private:
     struct Link

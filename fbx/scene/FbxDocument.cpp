@@ -123,14 +123,14 @@ void FbxDocument::ClearTakeInfos()
     mTakeInfos.DeleteEntriesAndClear();
 }
 
-void FbxDocument::Destruct(bool recursive)
+void FbxDocument::DestructOwnParts(bool recursive)
 {
     ClearTakeInfos();
     if (mDocumentInfo) {
         mDocumentInfo->Destroy(false);
         mDocumentInfo = nullptr;
     }
-    FbxCollection::Destruct(recursive);
+    FbxCollection::DestructOwnParts(recursive);
 }
 
 bool FbxDocument::SetDocumentInfo(FbxDocumentInfo* info)

@@ -93,7 +93,7 @@ protected:
     ~FbxDocument() override;
     void Construct(const FbxObject* from) override;
     void ConstructProperties(bool forceSet) override;
-    void Destruct(bool recursive) override;
+    void DestructOwnParts(bool recursive) override;
     void ClearTakeInfos();
 
 private:

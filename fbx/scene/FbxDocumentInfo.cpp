@@ -105,8 +105,8 @@ FbxObject& FbxDocumentInfo::Copy(const FbxObject& other)
     return *this;
 }
 
-void FbxDocumentInfo::Destruct(bool recursive)
+void FbxDocumentInfo::DestructOwnParts(bool recursive)
 {
     Clear();
-    FbxObject::Destruct(recursive);
+    FbxObject::DestructOwnParts(recursive);
 }

@@ -44,5 +44,5 @@ public:
 protected:
     FbxDocumentInfo(FbxManager* manager, const char* name) : FbxObject(manager, name) {}
     void ConstructProperties(bool forceSet) override;
-    void Destruct(bool recursive) override;
+    void DestructOwnParts(bool recursive) override;
 };

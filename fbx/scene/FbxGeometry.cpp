@@ -49,10 +49,10 @@ void FbxGeometry::Construct(const FbxObject* from)
     DeletePivot();
 }
 
-void FbxGeometry::Destruct(bool recursive)
+void FbxGeometry::DestructOwnParts(bool recursive)
 {
     DeletePivot();
-    FbxGeometryBase::Destruct(recursive);
+    FbxGeometryBase::DestructOwnParts(recursive);
 }
 
 void FbxGeometry::DeletePivot()

@@ -80,7 +80,7 @@ protected:
     FbxGeometry(FbxManager* manager, const char* name) : FbxGeometryBase(manager, name) {}
     ~FbxGeometry() override;
     void Construct(const FbxObject* from) override;
-    void Destruct(bool recursive) override;
+    void DestructOwnParts(bool recursive) override;
 
 private:
     void CopyDeformers(const FbxGeometry& other);

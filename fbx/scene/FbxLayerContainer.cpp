@@ -35,10 +35,10 @@ FbxLayerContainer::FbxLayerContainer(FbxManager* manager, const char* name) : Fb
 
 FbxLayerContainer::~FbxLayerContainer() { ClearLayers(); }
 
-void FbxLayerContainer::Destruct(bool recursive)
+void FbxLayerContainer::DestructOwnParts(bool recursive)
 {
     ClearLayers();
-    FbxNodeAttribute::Destruct(recursive);
+    FbxNodeAttribute::DestructOwnParts(recursive);
 }
 
 int FbxLayerContainer::CreateLayer()

@@ -76,7 +76,7 @@ public:
 protected:
     FbxLayerContainer(FbxManager* manager, const char* name);
     ~FbxLayerContainer() override;
-    void Destruct(bool recursive) override;
+    void DestructOwnParts(bool recursive) override;
 
     // Appends layers until index exists; false when one cannot be made.
     bool EnsureLayer(int index);

@@ -254,12 +254,12 @@ const char* FbxLibrary::Localize(const char* text, const char* defaultText) cons
     return FbxDocument::Localize(text, defaultText);
 }
 
-void FbxLibrary::Destruct(bool recursive)
+void FbxLibrary::DestructOwnParts(bool recursive)
 {
     if (mLocalization) {
         if (FbxManager* manager = GetFbxManager()) manager->RemoveLocalization(mLocalization);
         delete mLocalization;
         mLocalization = nullptr;
     }
-    FbxDocument::Destruct(recursive);
+    FbxDocument::DestructOwnParts(recursive);
 }

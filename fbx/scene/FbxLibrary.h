@@ -57,7 +57,7 @@ public:
 protected:
     FbxLibrary(FbxManager* manager, const char* name) : FbxDocument(manager, name) {}
     void Construct(const FbxObject* from) override;
-    void Destruct(bool recursive) override;
+    void DestructOwnParts(bool recursive) override;
 
 private:
     // The media folder beside the library's file; empty without a file.

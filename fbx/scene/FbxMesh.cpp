@@ -43,10 +43,10 @@ void FbxMesh::Construct(const FbxObject* from)
     Reset();
 }
 
-void FbxMesh::Destruct(bool recursive)
+void FbxMesh::DestructOwnParts(bool recursive)
 {
     Reset();
-    FbxGeometry::Destruct(recursive);
+    FbxGeometry::DestructOwnParts(recursive);
 }
 
 void FbxMesh::Reset()

@@ -78,7 +78,7 @@ public:
 protected:
     FbxMesh(FbxManager* manager, const char* name) : FbxGeometry(manager, name) {}
     void Construct(const FbxObject* from) override;
-    void Destruct(bool recursive) override;
+    void DestructOwnParts(bool recursive) override;
 
 private:
     FbxLayer* FirstLayer();

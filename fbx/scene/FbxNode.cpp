@@ -164,12 +164,12 @@ void FbxNode::Construct(const FbxObject* from)
     mShadingMode = eFlatShading;
 }
 
-void FbxNode::Destruct(bool recursive)
+void FbxNode::DestructOwnParts(bool recursive)
 {
     ReleaseCharacterLinks();
     LeavePoses();
     mPendingChildNames.DeleteStringsAndClear();
-    FbxObject::Destruct(recursive);
+    FbxObject::DestructOwnParts(recursive);
 }
 
 // ---------------------------------------------------------------- hierarchy

@@ -328,7 +328,7 @@ protected:
     ~FbxNode() override;
     void Construct(const FbxObject* from) override;
     void ConstructProperties(bool forceSet) override;
-    void Destruct(bool recursive) override;
+    void DestructOwnParts(bool recursive) override;
 
 private:
     // Destruction steps: no character slot and no pose entry keeps naming

@@ -65,7 +65,7 @@ void FbxScene::DeleteSettings()
     mCameraSettings = nullptr;
 }
 
-void FbxScene::Destruct(bool recursive)
+void FbxScene::DestructOwnParts(bool recursive)
 {
     mEvaluator = nullptr;
     mActiveAnimStack = nullptr;
@@ -81,9 +81,16 @@ void FbxScene::Destruct(bool recursive)
         }
     }
     if (recursive) {
-        while (FbxObject* source = RootProperty().GetSrcObject(0)) source->Destroy(false);
+        // A source already being destroyed (the scene is one of its own
+        // sources' sources) is left to that destruction.
+        for (int i = 0; FbxObject* source = RootProperty().GetSrcObject(i);) {
+            if (source->IsBeingDestroyed())
+                ++i;
+            else
+                source->Destroy(false);
+        }
     }
-    FbxDocument::Destruct(recursive);
+    FbxDocument::DestructOwnParts(recursive);
 }
 
 void FbxScene::Clear()

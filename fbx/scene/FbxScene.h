@@ -129,7 +129,7 @@ protected:
     FbxScene(FbxManager* manager, const char* name) : FbxDocument(manager, name) {}
     ~FbxScene() override;
     void Construct(const FbxObject* from) override;
-    void Destruct(bool recursive) override;
+    void DestructOwnParts(bool recursive) override;
 
 private:
     void FillMemberArray(const char* className, FbxArray<FbxObject*>& members) const;

@@ -30,6 +30,7 @@ public:
     static int sForcedConstructions;
     static int sConstructions;
     static bool sRecordFromStart;  // record while the properties are made
+    static int sOwnPartsDestroyed;  // times a thing's own parts were destroyed
 
     bool PropertyNotify(int type, FbxProperty& property) override;
     bool ConnectNotify(const FbxConnectEvent& event) override;
@@ -37,6 +38,11 @@ public:
 protected:
     TestThing(FbxManager* manager, const char* name) : FbxObject(manager, name) {}
     void ConstructProperties(bool forceSet) override;
+    void DestructOwnParts(bool recursive) override
+    {
+        ++sOwnPartsDestroyed;
+        FbxObject::DestructOwnParts(recursive);
+    }
 };
 
 class TestDerivedThing : public TestThing

@@ -5,6 +5,7 @@
 #include "fbx/object/FbxPeripheral.h"
 #include "fbx/object/FbxPropertyPage.h"
 #include "fbx/base/FbxStatics.h"
+#include "tests/fixtures/SmallStack.h"
 
 // ---------------------------------------------------------------- test classes
 
@@ -35,6 +36,7 @@ bool ContentThing::ReadContent(FbxStream& stream)
 int TestThing::sForcedConstructions = 0;
 int TestThing::sConstructions = 0;
 bool TestThing::sRecordFromStart = false;
+int TestThing::sOwnPartsDestroyed = 0;
 FBX_OBJECT_IMPLEMENT(StandInDocument)
 FBX_OBJECT_IMPLEMENT(StandInScene)
 FBX_OBJECT_IMPLEMENT(StandInNode)
@@ -429,6 +431,36 @@ TEST_F(ManagerTest, DestructionCascadesByTheOwnerRules)
     manager->DestroyObjectsOfClass(FbxObject::ClassId);
     EXPECT_EQ(live(), 1);  // the scene is a document
     manager->DestroyUnflaggedObjects();
+}
+
+// Objects connected in a loop, each a source of the next, all die with the
+// one destroyed: each once, on a stack too small for a frame per object.
+TEST_F(ManagerTest, DestructionEndsEveryObjectOnceAroundLoops)
+{
+    constexpr size_t stackBytes = 128 * 1024;
+    const struct
+    {
+        const char* what;
+        int count;
+        bool everyPair;  // each thing a source of every other one, not just the next
+    } rows[] = {
+        {"two things, each a source of the other", 2, false},
+        {"a ring of three", 3, false},
+        {"a ring of 5000", 5000, false},
+        {"five things, each a source of every other", 5, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<FbxObject*> things;
+        for (int i = 0; i < row.count; ++i) things.push_back(TestThing::Create(manager, "thing"));
+        for (int i = 0; i < row.count; ++i)
+            for (int j = 1; j < (row.everyPair ? row.count : 2); ++j)
+                ASSERT_TRUE(things[i]->ConnectSrcObject(things[(i + j) % row.count]));
+        TestThing::sOwnPartsDestroyed = 0;
+        ASSERT_TRUE(RunOnSmallStack(stackBytes, [&] { things[0]->Destroy(true); }));
+        EXPECT_EQ(TestThing::sOwnPartsDestroyed, row.count);
+        EXPECT_EQ(manager->GetObjectCount(), 0);
+    }
 }
 
 TEST_F(ManagerTest, TypeNamesPrefixesAndFileTypes)
