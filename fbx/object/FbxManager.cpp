@@ -603,13 +603,24 @@ void FbxManager::UnregisterAllClasses()
 void FbxManager::UnregisterClass(const FbxClassId& classId)
 {
     if (!classId.IsValid()) return;
-    FbxClassId id = classId;
-    DestroyObjectsOfClass(id);
-    gClassMap.Erase(id);
-    if (auto* node = mFileTypeMap.Find(id); node && node->mSecond == id) mFileTypeMap.Erase(id);
-    for (FbxClassId* variable : gClassIdVariables)
-        if (*variable == id) *variable = FbxClassId();
-    id.Destroy();
+    // The classes derived from it leave with it: their records name it as
+    // their parent, and every class test walks that chain.
+    std::vector<FbxClassId> leaving{classId};
+    for (FbxClassId id = GetFirstClass(); id.IsValid(); id = GetNextClass(id))
+        if (id != classId && id.Is(classId)) leaving.push_back(id);
+    DestroyObjectsOfClass(classId);
+    FbxArray<FbxObject*> documents;
+    for (int i = 0; i < mDocuments.GetCount(); ++i)
+        if (mDocuments[i]->Is(classId)) documents.Add(mDocuments[i]);
+    for (FbxObject* document : documents)
+        if (mDocuments.Find(document) != -1) document->Destroy(false);
+    for (FbxClassId id : leaving) {
+        if (auto* node = gClassMap.FindByName(id.GetName()); node && node->mSecond == id) gClassMap.Erase(id);
+        if (auto* node = mFileTypeMap.Find(id); node && node->mSecond == id) mFileTypeMap.Erase(id);
+        for (FbxClassId* variable : gClassIdVariables)
+            if (*variable == id) *variable = FbxClassId();
+    }
+    for (FbxClassId id : leaving) id.Destroy();
     FindKnownClasses();
 }
 

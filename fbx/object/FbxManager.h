@@ -88,6 +88,10 @@ public:
     // Classes.
     void RegisterAllClasses();
     static void UnregisterAllClasses();
+    // Destroys this manager's objects and documents of the class (and of the
+    // classes derived from it), then removes those classes from the class
+    // map and the file types and frees their records; nothing for an
+    // invalid id.
     void UnregisterClass(const FbxClassId& classId);
     bool RegisterClassInMap(const FbxClassId& classId);
     static int GetClassCount();

@@ -234,34 +234,74 @@ TEST(ManagerLifecycle, FirstManagerRegistersAndLastReleases)
     }
 }
 
+// An unregistered class takes its objects and the classes derived from it
+// along (no record is left naming a freed parent), until the next first
+// manager registers them all again.
 TEST_F(ManagerTest, AnUnregisteredClassLeavesWithItsObjectsUntilTheNextFirstManager)
 {
-    StandInCluster::Create(manager, "a");
-    StandInCluster::Create(manager, "b");
-    TestThing* kept = TestThing::Create(manager, "kept");
-    const int classes = FbxManager::GetClassCount();
-    const int fileTypes = manager->GetFileTypeCount();
+    struct Leaving
+    {
+        FbxClassId* id;
+        const char* name;
+        FbxObject* (*create)(FbxManager*, const char*);
+    };
+    auto cluster = [](FbxManager* m, const char* n) -> FbxObject* { return StandInCluster::Create(m, n); };
+    auto deformer = [](FbxManager* m, const char* n) -> FbxObject* { return StandInDeformer::Create(m, n); };
+    auto skin = [](FbxManager* m, const char* n) -> FbxObject* { return StandInSkin::Create(m, n); };
+    const struct
+    {
+        const char* what;
+        FbxClassId* unregistered;
+        std::vector<Leaving> leaving;  // the class first, then those derived from it
+        int fileTypesLeaving;
+        FbxClassId* keptFileClass;  // a class of the same file type that stays
+        const char* keptSubType;
+    } rows[] = {
+        {"a class nothing derives from", &StandInCluster::ClassId, {{&StandInCluster::ClassId, "FbxCluster", cluster}},
+         1, &StandInSkin::ClassId, "Skin"},
+        {"a class another derives from",
+         &StandInDeformer::ClassId,
+         {{&StandInDeformer::ClassId, "FbxDeformer", deformer}, {&StandInSkin::ClassId, "FbxSkin", skin}},
+         2, &StandInCluster::ClassId, "Cluster"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const Leaving& leaving : row.leaving) {
+            ASSERT_NE(leaving.create(manager, "a"), nullptr);
+            ASSERT_NE(leaving.create(manager, "b"), nullptr);
+        }
+        TestThing* kept = TestThing::Create(manager, "kept");
+        const int classes = FbxManager::GetClassCount();
+        const int fileTypes = manager->GetFileTypeCount();
 
-    manager->UnregisterClass(StandInCluster::ClassId);
-    EXPECT_EQ(manager->GetObjectCount(), 1);
-    EXPECT_EQ(manager->GetObject(0), kept);
-    EXPECT_EQ(FbxManager::GetClassCount(), classes - 1);
-    EXPECT_FALSE(FbxManager::FindClass("FbxCluster").IsValid());
-    EXPECT_EQ(manager->GetFileTypeCount(), fileTypes - 1);
-    EXPECT_FALSE(manager->FindFbxFileClass("Deformer", "Cluster").IsValid());
-    EXPECT_EQ(manager->FindFbxFileClass("Deformer", "Skin"), StandInSkin::ClassId);
-    EXPECT_FALSE(StandInCluster::ClassId.IsValid()) << "no variable names the freed record";
-    EXPECT_EQ(StandInCluster::Create(manager, "c"), nullptr);
-    manager->UnregisterClass(FbxClassId());
-    EXPECT_EQ(FbxManager::GetClassCount(), classes - 1);
+        manager->UnregisterClass(*row.unregistered);
+        EXPECT_EQ(manager->GetObjectCount(), 1);
+        EXPECT_EQ(manager->GetObject(0), kept);
+        EXPECT_EQ(FbxManager::GetClassCount(), classes - static_cast<int>(row.leaving.size()));
+        EXPECT_EQ(manager->GetFileTypeCount(), fileTypes - row.fileTypesLeaving);
+        EXPECT_EQ(manager->FindFbxFileClass("Deformer", row.keptSubType), *row.keptFileClass);
+        for (const Leaving& leaving : row.leaving) {
+            SCOPED_TRACE(leaving.name);
+            EXPECT_FALSE(FbxManager::FindClass(leaving.name).IsValid());
+            EXPECT_FALSE(leaving.id->IsValid()) << "no variable names the freed record";
+            EXPECT_EQ(leaving.create(manager, "c"), nullptr);
+        }
+        EXPECT_TRUE(kept->Is(FbxObject::ClassId));
+        manager->UnregisterClass(FbxClassId());
+        EXPECT_EQ(FbxManager::GetClassCount(), classes - static_cast<int>(row.leaving.size()));
 
-    manager->Destroy();
-    manager = FbxManager::Create();
-    ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(FbxManager::GetClassCount(), classes);
-    EXPECT_EQ(manager->GetFileTypeCount(), fileTypes);
-    EXPECT_EQ(manager->FindFbxFileClass("Deformer", "Cluster"), StandInCluster::ClassId);
-    EXPECT_NE(StandInCluster::Create(manager, "d"), nullptr);
+        manager->Destroy();
+        manager = FbxManager::Create();
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(FbxManager::GetClassCount(), classes);
+        EXPECT_EQ(manager->GetFileTypeCount(), fileTypes);
+        EXPECT_EQ(manager->FindFbxFileClass("Deformer", "Cluster"), StandInCluster::ClassId);
+        for (const Leaving& leaving : row.leaving) {
+            FbxObject* again = leaving.create(manager, "d");
+            ASSERT_NE(again, nullptr);
+            again->Destroy();
+        }
+    }
 }
 
 TEST(ManagerLifecycle, ModulesMergeTheirRowsByPlace)
