@@ -77,8 +77,10 @@ public:
     }
 
 private:
-    std::map<char, std::unique_ptr<LoggedPoint>> mPoints;
+    // The names outlive the points: a point being destroyed unlinks and
+    // still logs.
     std::map<const FbxConnectionPoint*, char> mNames;
+    std::map<char, std::unique_ptr<LoggedPoint>> mPoints;
 };
 
 struct EveryOtherFilter : FbxConnectionFilter
