@@ -21,7 +21,8 @@ void LoadConfigChain(const WideString& exeArgument, const WideString& modelPath,
   if (!config.Load(firstPath)) {
     WideString besideExe = PathJoin(GetModuleDirectory(), WideString(kDefaultConfigName));
     if (besideExe.empty() || !config.Load(besideExe)) {
-      if (!config.Load(WideString(kDefaultConfigName))) {
+      // A refused file has had its line already.
+      if (config.LoadFile(WideString(kDefaultConfigName)) == ConfigLoadResult::eNotRead) {
         ConsolePrintW(u"[Error] Can't open default config file. %s", kDefaultConfigName);
       }
     }
@@ -29,8 +30,10 @@ void LoadConfigChain(const WideString& exeArgument, const WideString& modelPath,
 
   if (!addConfigPath.empty()) {
     XMLConfig added;
-    if (added.Load(addConfigPath)) config.Merge(added);
-    else ConsolePrintW(u"Can't open adding config file. %s", addConfigPath.c_str());
+    const ConfigLoadResult read = added.LoadFile(addConfigPath);
+    if (read == ConfigLoadResult::eLoaded) config.Merge(added);
+    else if (read == ConfigLoadResult::eNotRead)
+      ConsolePrintW(u"Can't open adding config file. %s", addConfigPath.c_str());
   }
 
   WideString modelConfigPath = PathRemoveExtension(modelPath) + u".veldrun.xml";
@@ -41,8 +44,10 @@ void LoadConfigChain(const WideString& exeArgument, const WideString& modelPath,
     if (!Platform::IsRegularFile(modelConfigPath.str()) || !probe.Open(modelConfigPath, "rb")) return;
   }
   XMLConfig modelConfig;
-  if (modelConfig.Load(modelConfigPath)) config.Merge(modelConfig);
-  else ConsolePrintW(u"Can't open model config file. %s", modelConfigPath.c_str());
+  const ConfigLoadResult read = modelConfig.LoadFile(modelConfigPath);
+  if (read == ConfigLoadResult::eLoaded) config.Merge(modelConfig);
+  else if (read == ConfigLoadResult::eNotRead)
+    ConsolePrintW(u"Can't open model config file. %s", modelConfigPath.c_str());
 }
 
 void ApplyDefaultsAndForcedFlags(XMLConfig& config) {

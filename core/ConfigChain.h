@@ -10,7 +10,8 @@ namespace VELDRUN {
 // Loads the default file (first found of: exeArgument without extension +
 // ".xml", "veldrun.xml" beside the executable, "veldrun.xml" in the current
 // folder), then merges the "-conf" file and the per-model ".veldrun.xml".
-// Files that fail are reported on the console; the run goes on.
+// Files that fail are reported on the console (one line each, a refused
+// encoding included); the run goes on.
 void LoadConfigChain(const WideString& exeArgument, const WideString& modelPath, const WideString& addConfigPath,
                      XMLConfig& config);
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/ConfigText.h"
 #include "core/ConfigXmlScanner.h"
 #include "core/Console.h"
 #include "core/FileBuffer.h"
@@ -327,24 +328,34 @@ XMLConfig::~XMLConfig() {
   freezeMotionList.Release();
 }
 
-bool XMLConfig::Load(const WideString& path) {
+bool XMLConfig::Load(const WideString& path) { return LoadFile(path) == ConfigLoadResult::eLoaded; }
+
+ConfigLoadResult XMLConfig::LoadFile(const WideString& path) {
   // Only regular files: opening a FIFO would block the run.
-  if (!Platform::IsRegularFile(path.str())) return false;
+  if (!Platform::IsRegularFile(path.str())) return ConfigLoadResult::eNotRead;
   FileHandle file;
-  if (!file.Open(path, "rb")) return false;
-  NarrowString text;
+  if (!file.Open(path, "rb")) return ConfigLoadResult::eNotRead;
+  ConfigText decoded;
   {
     FileBuffer bytes;
-    if (!bytes.ReadAll(file)) return false;
-    text.AssignChars(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
-    if (text.size() != bytes.Size()) return false;  // no memory for the copy
+    if (!bytes.ReadAll(file)) return ConfigLoadResult::eNotRead;
+    decoded = DecodeConfigText(bytes.Data(), bytes.Size());
   }
   file.Close();
+  if (!decoded.readable) {
+    WideString encoding = Utf8ToWide(decoded.encoding.data(), static_cast<int64_t>(decoded.encoding.size()));
+    ConsolePrintW(u"Can't read config file %s: its encoding (%s) is not UTF-8 or UTF-16.", path.c_str(),
+                  encoding.c_str());
+    return ConfigLoadResult::eRefused;
+  }
+  NarrowString text;
+  text.AssignChars(decoded.utf8.data(), static_cast<int64_t>(decoded.utf8.size()));
+  if (text.size() != decoded.utf8.size()) return ConfigLoadResult::eNotRead;  // no memory for the copy
   fileName = path;
   XmlScanner scanner;
   scanner.Open(StringSlice::FromString(text));
   ReadDocument(scanner);
-  return true;
+  return ConfigLoadResult::eLoaded;
 }
 
 bool XMLConfig::ReadDocument(XmlScanner& scanner) {

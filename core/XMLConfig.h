@@ -160,6 +160,11 @@ struct FreezeEntry {
   bool Read(XmlScanner& scanner);
 };
 
+// How reading a configuration file ended: read and scanned; not read (it
+// cannot be opened, is empty or cannot be read whole); or refused for an
+// encoding the reader cannot take, with one console line naming the file.
+enum class ConfigLoadResult { eLoaded, eNotRead, eRefused };
+
 class XMLConfig {
  public:
   WideString fileName;    // file the record was loaded from; the model path once merged
@@ -173,10 +178,13 @@ class XMLConfig {
   XMLConfig() = default;
   ~XMLConfig();
 
-  // Reads one configuration file into this record. False when the file
-  // cannot be opened, is empty or cannot be read whole (record untouched).
-  // A file without the root element still loads, with nothing set.
+  // Reads one configuration file (UTF-8 or UTF-16) into this record. False
+  // when the file cannot be opened, is empty, cannot be read whole or is in
+  // an encoding the reader cannot take (record untouched). A file without
+  // the root element still loads, with nothing set.
   bool Load(const WideString& path);
+  // Load, telling a refused encoding (already reported) from a file not read.
+  ConfigLoadResult LoadFile(const WideString& path);
   // Merges the blocks of a later file, then appends its list entries.
   void Merge(const XMLConfig& source);
   // Prints the whole record to the console.

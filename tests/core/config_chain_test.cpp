@@ -14,6 +14,7 @@
 #include "core/TextConvert.h"
 #include "core/XMLConfig.h"
 #include "platform/Files.h"
+#include "platform/TextCodec.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 #include "tests/fixtures/TextSupport.h"
@@ -341,6 +342,111 @@ TEST(ConfigProcess, ConfFileValuesArePrinted) {
   EXPECT_TRUE(has("    framePerSecond                              30")) << r.out;
   EXPECT_TRUE(has("    Rename 左腕 LeftArm")) << r.out;
   EXPECT_TRUE(has("</VELDRUNConfig>")) << r.out;
+}
+
+namespace config_encoding_test {
+
+// The text as UTF-16 or UTF-32 code units in either byte order, with or
+// without a byte-order mark.
+std::string Encode(const std::string& utf8, int unitBytes, bool bigEndian, bool mark) {
+  std::u16string units = Platform::Utf8ToUtf16(utf8);
+  if (mark) units.insert(units.begin(), u'\uFEFF');
+  std::string out;
+  for (char16_t u : units) {
+    const uint32_t v = u;
+    for (int i = 0; i < unitBytes; ++i) {
+      const int shift = bigEndian ? 8 * (unitBytes - 1 - i) : 8 * i;
+      out += static_cast<char>((v >> shift) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// A configuration of the vertex scale and one rename of a Japanese bone
+// name, declared in the given encoding ("" for no declaration).
+std::string Document(const std::string& declared, const std::string& boneName = "右腕") {
+  std::string text = XmlConfigWriter().Global("vertexScale", "6").Rename(boneName, "RightArm").Text();
+  const std::string utf8Declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+  text.erase(0, utf8Declaration.size());
+  if (!declared.empty()) text = "<?xml version=\"1.0\" encoding=\"" + declared + "\"?>\n" + text;
+  return text;
+}
+
+}  // namespace config_encoding_test
+
+// A configuration file is read in UTF-8 (with or without its mark) and in
+// UTF-16 (either byte order, told by the mark or by the first "<"); a file
+// in an encoding the reader cannot take is refused with one line naming it,
+// and the run goes on as for a file that does not open.
+TEST_F(ConfigChain, ConfFileEncodings) {
+  using namespace config_encoding_test;
+  const std::string sjisName = "\x89\x45\x98\x72";  // 右腕 in code page 932
+  const struct {
+    const char* label;
+    std::string bytes;
+    bool read;             // the file's settings are taken
+    const char* encoding;  // named in the refusal line when not read
+    const char* from = "右腕";  // the rename's bone name when read
+  } cases[] = {
+      {"UTF-8", Document("utf-8"), true, nullptr},
+      {"UTF-8 without a declaration", Document(""), true, nullptr},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + Document("UTF-8"), true, nullptr},
+      {"UTF-16LE with its mark", Encode(Document("UTF-16"), 2, false, true), true, nullptr},
+      {"UTF-16BE with its mark", Encode(Document("UTF-16"), 2, true, true), true, nullptr},
+      // As an editor saves a file that declared UTF-8: the mark decides.
+      {"UTF-16LE with its mark, declared UTF-8", Encode(Document("utf-8"), 2, false, true), true, nullptr},
+      {"UTF-16LE without a mark", Encode(Document("UTF-16"), 2, false, false), true, nullptr},
+      {"UTF-16BE without a mark", Encode(Document(""), 2, true, false), true, nullptr},
+      // Every encoding built on ASCII reads an ASCII text alike.
+      {"declared Shift_JIS, all ASCII", Document("Shift_JIS", "Arm"), true, nullptr, "Arm"},
+      {"UTF-32LE with its mark", Encode(Document("UTF-32"), 4, false, true), false, "UTF-32LE"},
+      {"UTF-32BE with its mark", Encode(Document("UTF-32"), 4, true, true), false, "UTF-32BE"},
+      {"UTF-32LE without a mark", Encode(Document(""), 4, false, false), false, "UTF-32LE"},
+      {"declared Shift_JIS", Document("Shift_JIS", sjisName), false, "Shift_JIS"},
+      {"UTF-16LE without a mark, declared ISO-8859-1", Encode(Document("ISO-8859-1"), 2, false, false), false,
+       "ISO-8859-1"},
+  };
+  ASSERT_TRUE(WriteTestFile(File("prog.xml"), Scale(2)));
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteTestFile(File("conf.xml"), c.bytes)) << c.label;
+    XMLConfig config;
+    const std::string out = Run(Exe(), W(File("m.pmx")), W(File("conf.xml")), config);
+    if (c.read) {
+      EXPECT_EQ(out, "") << c.label;
+      EXPECT_EQ(config.globalSettings.vertexScale, 6.0) << c.label;
+      ASSERT_EQ(config.renameList.count, 1u) << c.label;
+      EXPECT_EQ(config.renameList[0].to.str(), "RightArm") << c.label;
+      EXPECT_EQ(Utf8(config.renameList[0].from), c.from) << c.label;
+    } else {
+      EXPECT_EQ(out, "Can't read config file " + File("conf.xml") + ": its encoding (" + c.encoding +
+                         ") is not UTF-8 or UTF-16.\n")
+          << c.label;
+      EXPECT_EQ(config.globalSettings.vertexScale, 2.0) << c.label;
+      EXPECT_EQ(config.renameList.count, 0u) << c.label;
+    }
+    // Load alone says the same.
+    XMLConfig alone;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(alone.Load(W(File("conf.xml"))), c.read) << c.label;
+    testing::internal::GetCapturedStdout();
+  }
+}
+
+// A refused default file has its line, and the chain goes on to the next.
+TEST_F(ConfigChain, RefusedDefaultFileFallsBack) {
+  using namespace config_encoding_test;
+  ASSERT_TRUE(WriteTestFile(File("prog.xml"), Encode(Document(""), 4, false, true)));
+  ASSERT_TRUE(WriteTestFile(File("veldrun.xml"), Encode(Scale(3), 2, true, true)));
+  XMLConfig config;
+  EXPECT_EQ(Run(Exe(), W(File("m.pmx")), WideString(), config),
+            "Can't read config file " + File("prog.xml") + ": its encoding (UTF-32LE) is not UTF-8 or UTF-16.\n");
+  EXPECT_EQ(config.globalSettings.vertexScale, 3.0);
+  // The last default refused: its line only.
+  ASSERT_TRUE(WriteTestFile(File("veldrun.xml"), Encode(Scale(3), 4, true, true)));
+  XMLConfig none;
+  const std::string out = Run(Exe(), W(File("m.pmx")), WideString(), none);
+  EXPECT_EQ(out.find("[Error]"), std::string::npos) << out;
+  EXPECT_NE(out.find("veldrun.xml: its encoding (UTF-32BE)"), std::string::npos) << out;
 }
 
 }  // namespace

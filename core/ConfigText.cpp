@@ -1,0 +1,113 @@
+// Turns a configuration file's bytes into the UTF-8 text its scanner reads,
+// or names the encoding it cannot take.
+#include "core/ConfigText.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/TextCodec.h"
+
+namespace VELDRUN {
+namespace config_text {
+
+bool StartsWith(const uint8_t* bytes, size_t count, std::string_view prefix) {
+  return count >= prefix.size() && std::string_view(reinterpret_cast<const char*>(bytes), prefix.size()) == prefix;
+}
+
+// UTF-16 code units from bytes in the given order (an odd last byte is
+// left out), as UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf16Text(const uint8_t* bytes, size_t count, bool bigEndian) {
+  std::u16string units(count / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i) {
+    const uint8_t a = bytes[2 * i], b = bytes[2 * i + 1];
+    units[i] = static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+  }
+  return Platform::Utf16ToUtf8(units);
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The encoding named in a leading XML declaration; empty when there is none.
+std::string DeclaredEncoding(std::string_view text) {
+  if (text.substr(0, 5) != "<?xml") return "";
+  const size_t end = text.find("?>");
+  const std::string_view declaration = text.substr(0, end);
+  size_t at = declaration.find("encoding");
+  if (at == std::string_view::npos) return "";
+  at += 8;
+  while (at < declaration.size() && IsSpace(declaration[at])) ++at;
+  if (at >= declaration.size() || declaration[at] != '=') return "";
+  ++at;
+  while (at < declaration.size() && IsSpace(declaration[at])) ++at;
+  if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) return "";
+  const char quote = declaration[at++];
+  const size_t close = declaration.find(quote, at);
+  if (close == std::string_view::npos) return "";
+  // A name longer than any encoding's is cut for the console line.
+  return std::string(declaration.substr(at, std::min<size_t>(close - at, 40)));
+}
+
+bool AllAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace config_text
+
+ConfigText DecodeConfigText(const uint8_t* bytes, size_t count) {
+  using namespace config_text;
+  ConfigText out;
+  if (!bytes) count = 0;
+  // UTF-32 first: its little-endian mark begins with the UTF-16 one.
+  if (StartsWith(bytes, count, std::string_view("\x00\x00\xFE\xFF", 4)) ||
+      StartsWith(bytes, count, std::string_view("\x00\x00\x00<", 4))) {
+    out.encoding = "UTF-32BE";
+    return out;
+  }
+  if (StartsWith(bytes, count, std::string_view("\xFF\xFE\x00\x00", 4)) ||
+      StartsWith(bytes, count, std::string_view("<\x00\x00\x00", 4))) {
+    out.encoding = "UTF-32LE";
+    return out;
+  }
+  const bool utf8Mark = StartsWith(bytes, count, "\xEF\xBB\xBF");
+  const bool bigMark = StartsWith(bytes, count, "\xFE\xFF");
+  const bool littleMark = StartsWith(bytes, count, "\xFF\xFE");
+  const bool wide = bigMark || littleMark || StartsWith(bytes, count, std::string_view("\x00<", 2)) ||
+                    StartsWith(bytes, count, std::string_view("<\x00", 2));
+  if (wide) {
+    const bool bigEndian = bigMark || (!littleMark && bytes[0] == 0);
+    const size_t skip = (bigMark || littleMark) ? 2 : 0;
+    out.utf8 = Utf16Text(bytes + skip, count - skip, bigEndian);
+    out.encoding = bigEndian ? "UTF-16BE" : "UTF-16LE";
+  } else {
+    out.utf8.assign(reinterpret_cast<const char*>(bytes), count);
+    out.encoding = "UTF-8";
+  }
+  out.readable = true;
+  if (utf8Mark || bigMark || littleMark) return out;
+
+  const std::string declared = DeclaredEncoding(out.utf8);
+  if (declared.empty()) return out;
+  const bool matches = wide ? SameName(declared, "UTF-16") || SameName(declared, out.encoding)
+                            : SameName(declared, "UTF-8") || AllAscii(out.utf8);
+  if (!matches) {
+    out.readable = false;
+    out.utf8.clear();
+    out.encoding = declared;
+  }
+  return out;
+}
+
+}  // namespace VELDRUN
