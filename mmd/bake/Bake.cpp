@@ -31,10 +31,8 @@ namespace {
 constexpr float kFrameStep = 1.0f / 30.0f;
 
 // One Bullet step of the world's fixed length.
-void StepWorldOnce(PMXModel& model) {
-  PhysicsWorld* world = model.physicsWorld.get();
-  if (!world || !world->dynamicsWorld) return;
-  world->dynamicsWorld->stepSimulation(world->fixedTimeStep, 1, world->fixedTimeStep);
+PhysicsStepResult StepWorldOnce(PMXModel& model) {
+  return model.physicsWorld ? model.physicsWorld->StepOnce() : PhysicsStepResult();
 }
 
 void Report(const BakeCallbacks& callbacks, PMXModel& model, BakePhase phase, int32_t step, int32_t frame,
@@ -126,7 +124,6 @@ RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& confi
   MotionController controller(config, &model, &motion);
   model.SetupPhysics();
   model.ResetMorphs();
-  const uint64_t divergedBefore = model.physicsWorld ? model.physicsWorld->divergedBodySteps : 0;
 
   const BakeRange range = ComputeBakeRange(model, motion, config);
   StepGuard guard(model, physics, BakePhysicsSteps(model, bake));
@@ -144,11 +141,15 @@ RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& confi
 
   // Warm-up: from the rest pose into the first frame, bodies following.
   controller.Evaluate(static_cast<double>(range.begin));
-  model.BeginWarmUp();
+  // What the bake's physics steps did, added up as they go.
+  PhysicsStepResult taken = model.BeginWarmUp();
   Report(callbacks, model, BakePhase::BeginWarmUp, 0, range.begin, range.begin, 0.0f, kFrameStep);
-  model.WarmUp(config, [&](int32_t i, float t) {
-    Report(callbacks, model, BakePhase::WarmUp, i, range.begin, range.begin, t, kFrameStep);
-  });
+  if (!taken.stoppedByGate) {
+    taken += model.WarmUp(config, [&](int32_t i, float t) {
+      Report(callbacks, model, BakePhase::WarmUp, i, range.begin, range.begin, t, kFrameStep);
+    });
+  }
+  if (taken.stoppedByGate) return stopAt(range.begin);
 
   // Settling on the first frame's pose; the motion is not evaluated again.
   const int64_t awake = config.globalSettings.animAwakeWaitingTime;
@@ -158,14 +159,13 @@ RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& confi
       model.ResetPose();
       model.ApplyMorphs();
       model.UpdateBones();
-      if (model.physicsWorld) model.physicsWorld->StepFrame();
+      if (model.physicsWorld) taken += model.physicsWorld->StepFrame();
       model.SyncPhysics(kFrameStep);
       const auto step = static_cast<int32_t>(i);
       Report(callbacks, model, BakePhase::Hold, step, range.begin, range.begin, 0.0f, kFrameStep);
-      if (guard.Stopped()) return stopAt(range.begin);
+      if (taken.stoppedByGate) return stopAt(range.begin);
     }
   }
-  if (guard.Stopped()) return stopAt(range.begin);
 
   BakeProgress progress(range.end - range.begin);
   int32_t lastReported = range.begin - 1;
@@ -194,10 +194,10 @@ RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& confi
         model.ApplyMorphs();
         model.UpdateBones();
       }
-      StepWorldOnce(model);
+      taken += StepWorldOnce(model);
       model.SyncPhysics(range.dt);
       Report(callbacks, model, BakePhase::SubStep, k, i, x, 0.0f, range.dt);
-      if (guard.Stopped()) return stopAt(i);
+      if (taken.stoppedByGate) return stopAt(i);
     }
     if (callbacks.frame) {
       BakeFrame frame;
@@ -208,11 +208,10 @@ RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& confi
     }
   }
   if (callbacks.progress && lastReported != range.end) callbacks.progress(range.end, range.end);
-  const uint64_t diverged = model.physicsWorld ? model.physicsWorld->divergedBodySteps - divergedBefore : 0;
-  if (diverged > 0) {
+  if (taken.bodiesPutBack > 0) {
     ConsolePrint("[Warning] Motion %s: %llu times a rigid body's simulated state was not finite; it was put back at "
                  "rest where its step began.",
-                 WideToUtf8(motion.path).c_str(), static_cast<unsigned long long>(diverged));
+                 WideToUtf8(motion.path).c_str(), static_cast<unsigned long long>(taken.bodiesPutBack));
   }
   return charged(RunOutcome::Completed);
 }

@@ -26,6 +26,8 @@ namespace VELDRUN {
 
 enum : int32_t { kFileTypeNone = 0, kFileTypePMD = 1, kFileTypePMX = 2 };
 
+struct PhysicsStepResult;  // what the physics steps of a call did (mmd/physics)
+
 class PMXModel {
  public:
   // The model's operations, one block for each library that defines them:
@@ -102,10 +104,12 @@ class PMXModel {
   // Takes every body and joint out of the world at once and deletes their
   // Bullet objects, the joints' first; the records stay.
   void TearDownPhysics();
-  void BeginWarmUp();
+  // Both return what their physics steps did.
+  PhysicsStepResult BeginWarmUp();
   // Blends from the rest pose into the pose captured by BeginWarmUp over
   // animAwakeWaitingTime seconds; onStep (optional) runs after each step.
-  void WarmUp(const XMLConfig& config, const std::function<void(int32_t step, float t)>& onStep = {});
+  // Ends at the first step the world's gate refused.
+  PhysicsStepResult WarmUp(const XMLConfig& config, const std::function<void(int32_t step, float t)>& onStep = {});
 
   // --- configuration copies, taken at load ---
   GlobalSettingsBlock globalSettings;

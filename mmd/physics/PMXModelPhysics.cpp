@@ -139,8 +139,8 @@ std::vector<uint32_t> OrderAncestorsFirst(std::vector<Item>& items, AncestorOrSe
 }
 
 // One step of PhysicsWorld::StepFrame: frame rate / 30 Bullet steps.
-void StepWorldFrame(PMXModel& model) {
-  if (model.physicsWorld) model.physicsWorld->StepFrame();
+PhysicsStepResult StepWorldFrame(PMXModel& model) {
+  return model.physicsWorld ? model.physicsWorld->StepFrame() : PhysicsStepResult();
 }
 
 }  // namespace
@@ -257,15 +257,19 @@ void PMXModel::SetupPhysics() {
   AddJointsToWorld();
 }
 
-void PMXModel::BeginWarmUp() {
+PhysicsStepResult PMXModel::BeginWarmUp() {
   ResetPose();
   for (auto& b : bones) b->BeginWarmUpBlend();
   UpdateBones();
-  if (physicsEnabled) StepWorldFrame(*this);
+  PhysicsStepResult taken;
+  if (physicsEnabled) taken = StepWorldFrame(*this);
   SyncPhysics(kPoseFrameStep);
+  return taken;
 }
 
-void PMXModel::WarmUp(const XMLConfig& config, const std::function<void(int32_t step, float t)>& onStep) {
+PhysicsStepResult PMXModel::WarmUp(const XMLConfig& config,
+                                   const std::function<void(int32_t step, float t)>& onStep) {
+  PhysicsStepResult taken;
   // 64 bits: a huge configured time must not wrap around.
   const int64_t frames = static_cast<int64_t>(config.globalSettings.animAwakeWaitingTime) * 30;
   for (int64_t i = 0; i < frames; ++i) {
@@ -277,10 +281,12 @@ void PMXModel::WarmUp(const XMLConfig& config, const std::function<void(int32_t 
       b->ApplyWarmUpBlend(t);
     }
     UpdateBones();
-    StepWorldFrame(*this);
+    taken += StepWorldFrame(*this);
     SyncPhysics(kPoseFrameStep);
     if (onStep) onStep(static_cast<int32_t>(i), t);
+    if (taken.stoppedByGate) break;
   }
+  return taken;
 }
 
 }  // namespace VELDRUN

@@ -19,8 +19,8 @@ bool IsFinite(const btTransform& t) {
   return IsFinite(t.getOrigin()) && IsFinite(basis[0]) && IsFinite(basis[1]) && IsFinite(basis[2]);
 }
 
-// The dynamics world with the owner's gate before each of its steps
-// and the put-back after it, counted in the owning world. An override
+// The dynamics world with the owner's gate before each of its steps and the
+// put-back after it; Step returns what its steps did. An override
 // rather than a tick callback: the callbacks and the world's user pointer
 // stay free for whoever watches the steps, and the question comes after
 // Bullet has read the followers' poses but before its broadphase finds the
@@ -31,15 +31,27 @@ class GuardedDynamicsWorld : public btDiscreteDynamicsWorld {
                        btCollisionConfiguration* configuration, PhysicsWorld& owner)
       : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), owner_(owner) {}
 
+  // stepSimulation with the result of the Bullet steps it takes.
+  PhysicsStepResult Step(btScalar time, int maxSteps, btScalar fixedStep) {
+    taken_ = PhysicsStepResult();
+    stepSimulation(time, maxSteps, fixedStep);
+    return std::exchange(taken_, PhysicsStepResult());
+  }
+
  protected:
   void internalSingleStepSimulation(btScalar timeStep) override {
-    if (!owner_.StepAllowed(*this)) return;
+    if (!owner_.StepAllowed(*this)) {
+      taken_.stoppedByGate = true;
+      return;
+    }
     btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
-    owner_.divergedBodySteps += PutBackDivergedBodies(*this);
+    taken_.bodiesPutBack += PutBackDivergedBodies(*this);
   }
 
  private:
   PhysicsWorld& owner_;
+  // The steps of the Step call under way; empty between calls.
+  PhysicsStepResult taken_;
 };
 
 }  // namespace
@@ -102,7 +114,6 @@ void PhysicsWorld::Create(const XMLConfig& config) {
   dispatcher = new btCollisionDispatcher(collisionConfiguration);
   broadphase = new btDbvtBroadphase();
   solver = new btSequentialImpulseConstraintSolver();
-  divergedBodySteps = 0;
   dynamicsWorld =
       new GuardedDynamicsWorld(dispatcher, broadphase, solver, collisionConfiguration, *this);
 
@@ -132,10 +143,16 @@ void PhysicsWorld::Create(const XMLConfig& config) {
   }
 }
 
-void PhysicsWorld::StepFrame() {
-  if (!dynamicsWorld) return;
+PhysicsStepResult PhysicsWorld::StepFrame() {
+  if (!dynamicsWorld) return PhysicsStepResult();
   const int steps = framePerSecond / 30;
-  dynamicsWorld->stepSimulation(static_cast<float>(steps) * fixedTimeStep, steps, fixedTimeStep);
+  return static_cast<GuardedDynamicsWorld*>(dynamicsWorld)
+      ->Step(static_cast<float>(steps) * fixedTimeStep, steps, fixedTimeStep);
+}
+
+PhysicsStepResult PhysicsWorld::StepOnce() {
+  if (!dynamicsWorld) return PhysicsStepResult();
+  return static_cast<GuardedDynamicsWorld*>(dynamicsWorld)->Step(fixedTimeStep, 1, fixedTimeStep);
 }
 
 void PhysicsWorld::Destroy() {

@@ -26,6 +26,22 @@ namespace VELDRUN {
 
 class XMLConfig;
 
+// What one call that steps the world did: whether the step gate refused a
+// step (the world does not move then; a gate that refused once is expected to
+// refuse the rest) and how many times a simulated body was put back at rest
+// after its state stopped being finite (see PutBackDivergedBodies). A bake
+// adds up the results of its steps.
+struct PhysicsStepResult {
+  bool stoppedByGate = false;
+  uint64_t bodiesPutBack = 0;
+
+  PhysicsStepResult& operator+=(const PhysicsStepResult& other) {
+    stoppedByGate = stoppedByGate || other.stoppedByGate;
+    bodiesPutBack += other.bodiesPutBack;
+    return *this;
+  }
+};
+
 // Everything here is owned and deleted by the world itself; the model's
 // bodies and constraints are only added to the dynamics world. The world
 // must outlive the handle of its step gate.
@@ -40,8 +56,11 @@ class PhysicsWorld {
   // first.
   void Create(const XMLConfig& config);
   // One 1/30-second frame in steps of the fixed step; nothing without a
-  // dynamics world.
-  void StepFrame();
+  // dynamics world. Returns what the steps did.
+  PhysicsStepResult StepFrame();
+  // One Bullet step of the fixed step (a bake's sub-step); nothing without a
+  // dynamics world. Returns what it did.
+  PhysicsStepResult StepOnce();
   // Removes the floor and deletes everything; frame rate and step become 0.
   void Destroy();
 
@@ -67,9 +86,6 @@ class PhysicsWorld {
   btRigidBody* floorBody = nullptr;
   int32_t framePerSecond = 0;
   float fixedTimeStep = 0;
-  // Times a simulated body's state stopped being finite in a step and was
-  // put back at rest where the step began (see PutBackDivergedBodies).
-  uint64_t divergedBodySteps = 0;
 
  private:
   StepGate stepGate_;

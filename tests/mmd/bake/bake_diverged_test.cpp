@@ -9,6 +9,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -84,7 +85,12 @@ TEST(BakeDiverged, OverflowingBodiesGoBackAtRestAndTheBakeSaysSo) {
 
   EXPECT_GT(steps, 60);
   EXPECT_EQ(divergedSteps, 0);
-  EXPECT_GT(world->divergedBodySteps, 0u);
-  EXPECT_NE(output.find("[Warning] Motion /nonexistent/walk.vmd: "), std::string::npos) << output;
-  EXPECT_NE(output.find("put back at rest"), std::string::npos) << output;
+  const std::string line = "[Warning] Motion /nonexistent/walk.vmd: ";
+  const size_t at = output.find(line);
+  ASSERT_NE(at, std::string::npos) << output;
+  // The count the steps returned to the bake.
+  EXPECT_GT(std::strtoull(output.c_str() + at + line.size(), nullptr, 10), 0u) << output;
+  EXPECT_NE(output.find(" times a rigid body's simulated state was not finite; it was put back at rest"),
+            std::string::npos)
+      << output;
 }

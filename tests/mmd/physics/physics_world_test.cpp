@@ -2,6 +2,7 @@
 // configuration, frame steps, the step gate, and tear-down.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <utility>
 
 #include "tests/mmd/physics/physics_rig.h"
@@ -160,6 +161,67 @@ TEST(PhysicsWorld, OneStepGateHeldByItsHandle) {
   last.Release();
   EXPECT_FALSE(last);
   EXPECT_EQ(stepTicks(), 4);
+}
+
+// Each step call tells its caller what its Bullet steps did: whether the gate
+// refused one and how many times a body was put back at rest. A second call
+// tells only its own.
+TEST(PhysicsWorld, StepsReturnWhatTheyDid) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    bool frame;       // StepFrame (two steps at 60 a second), else StepOnce
+    int allowed;      // steps the gate lets go; -1: no gate
+    bool diverging;   // a body whose velocity is not finite
+    bool stopped;
+    uint64_t putBack;
+  };
+  const Case cases[] = {
+      {"FrameFree", true, -1, false, false, 0},
+      {"OnceFree", false, -1, false, false, 0},
+      {"FrameDiverging", true, -1, true, false, 1},  // back at rest after the first step
+      {"OnceDiverging", false, -1, true, false, 1},
+      {"FrameSecondRefused", true, 1, true, true, 1},
+      {"FrameAllRefused", true, 0, true, true, 0},
+      {"OnceRefused", false, 0, false, true, 0},
+      {"FrameAllowed", true, 2, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsWorld world;
+    world.Create(DefaultPhysicsConfig());
+    btSphereShape shape(1.0f);
+    btDefaultMotionState state(btTransform(btQuaternion::getIdentity(), btVector3(0, 5, 0)));
+    btRigidBody body(1.0f, &state, &shape, btVector3(1, 1, 1));
+    body.setActivationState(DISABLE_DEACTIVATION);
+    world.dynamicsWorld->addRigidBody(&body);
+    if (c.diverging) body.setLinearVelocity(btVector3(nan, 0, 0));
+    int asked = 0;
+    PhysicsWorld::StepGateHandle gate;
+    if (c.allowed >= 0)
+      gate = world.InstallStepGate([&asked, &c](btDiscreteDynamicsWorld&) { return asked++ < c.allowed; });
+    const PhysicsStepResult result = c.frame ? world.StepFrame() : world.StepOnce();
+    EXPECT_EQ(result.stoppedByGate, c.stopped);
+    EXPECT_EQ(result.bodiesPutBack, c.putBack);
+    // The next call tells only its own steps: a body put back before is
+    // finite; one no step reached is put back now.
+    gate.Release();
+    const PhysicsStepResult next = c.frame ? world.StepFrame() : world.StepOnce();
+    EXPECT_FALSE(next.stoppedByGate);
+    EXPECT_EQ(next.bodiesPutBack, c.diverging && c.putBack == 0 ? 1u : 0u);
+    world.dynamicsWorld->removeRigidBody(&body);
+  }
+  // Without a dynamics world nothing happens and nothing is told.
+  PhysicsWorld empty;
+  const PhysicsStepResult none = empty.StepFrame();
+  EXPECT_FALSE(none.stoppedByGate);
+  EXPECT_EQ(none.bodiesPutBack, 0u);
+  PhysicsStepResult sum;
+  sum += PhysicsStepResult{false, 2};
+  sum += PhysicsStepResult{true, 3};
+  sum += PhysicsStepResult{false, 0};
+  EXPECT_TRUE(sum.stoppedByGate);
+  EXPECT_EQ(sum.bodiesPutBack, 5u);
 }
 
 TEST(PhysicsWorld, DestroyEmptiesAndCreateReplaces) {
