@@ -582,7 +582,7 @@ int KFCurve::IsUniformlySampled(FbxTime& firstTime, FbxTime& interval) const
         if ((flags & KFCurveFlag::InterpolationMask) & ~(previous & KFCurveFlag::InterpolationMask))
             return 0;
         uint32_t mode = flags & KFCurveFlag::TangentBaseMask;
-        if ((flags & KFCurveFlag::Cubic) && mode != 0x100 && mode != 0x900)
+        if ((flags & KFCurveFlag::Cubic) && mode != KFCurveFlag::TangeantAuto && mode != KFCurveFlag::TangeantAutoBreak)
             return 0;
     }
     if (mKeyCount < 2)
@@ -602,7 +602,7 @@ bool KFCurve::HasFlatAutoKey() const
     for (int i = 1; i < mKeyCount; ++i)
     {
         const KFCurveKeyAttr& a = Attr(i);
-        if (a.IsCubic() && (a.mFlags & KFCurveFlag::TangentBaseMask) == 0x100 && a.GetWordFloat(0) == 0.0f &&
+        if (a.IsCubic() && (a.mFlags & KFCurveFlag::TangentBaseMask) == KFCurveFlag::TangeantAuto && a.GetWordFloat(0) == 0.0f &&
             a.GetWordFloat(1) == 0.0f)
             return true;
     }

@@ -161,7 +161,7 @@ void KFCurve::KeySetLeftDerivative(int index, float derivative)
         bool raw = index >= n || !keyCubic || keyUserBit;
         KeySetDataValue(index - 1, 1, raw ? derivative : KeyLeftBiasFromDerivative(index, derivative));
     }
-    if (keyCubic && (flags & KFCurveFlag::TangentBaseMask) == 0x400)
+    if (keyCubic && (flags & KFCurveFlag::TangentBaseMask) == KFCurveFlag::TangeantUser)
         KeySetRightDerivative(index, derivative);
 }
 
@@ -190,7 +190,7 @@ void KFCurve::KeySetLeftAuto(int index, float bias)
         bool derive = index < n && (!keyCubic || !keyAutoBit);
         KeySetDataValue(index - 1, 1, derive ? KeyLeftDerivativeFromBias(index, bias) : bias);
     }
-    if (keyCubic && (flags & KFCurveFlag::TangentBaseMask) == 0x400)
+    if (keyCubic && (flags & KFCurveFlag::TangentBaseMask) == KFCurveFlag::TangeantUser)
         KeySetRightAuto(index, bias);
 }
 

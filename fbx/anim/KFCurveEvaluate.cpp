@@ -387,13 +387,13 @@ float KFCurve::KeyGetLeftDerivative(int i)
     if (interp == KFCurveFlag::Cubic)
     {
         uint32_t mode = flags & KFCurveFlag::TangentBaseMask;
-        if (mode == 0x400)
+        if (mode == KFCurveFlag::TangeantUser)
         {
             if (!previousTCB)
                 return previous.GetWordFloat(1);
             return i < n - 1 ? attr.GetWordFloat(0) : 0.0f;
         }
-        if (mode == 0xC00)
+        if (mode == KFCurveFlag::TangeantUserBreak)
             return previousTCB ? tcbLeft(previous) : previous.GetWordFloat(1);
         if (KFCurveIsAutoTangent(flags))
         {

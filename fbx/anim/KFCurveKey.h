@@ -23,6 +23,8 @@ struct KFCurveFlag
         TangeantTCB = 0x200,
         TangeantUser = 0x400,
         GenericBreak = 0x800,
+        TangeantAutoBreak = TangeantAuto | GenericBreak,
+        TangeantUserBreak = TangeantUser | GenericBreak,
         GenericClamp = 0x1000,
         GenericTimeIndependent = 0x2000,
         GenericClampProgressive = 0x6000,
@@ -86,21 +88,21 @@ inline bool KFCurveHasBits(uint32_t flags, uint32_t bits) { return (flags & bits
 // (0x400, 0xC00) tangents, TCB tangent bit.
 inline bool KFCurveIsCubic(uint32_t flags)
 {
-    return (flags & 0xEu) == 0x8u;
+    return (flags & KFCurveFlag::InterpolationMask) == KFCurveFlag::Cubic;
 }
 inline bool KFCurveIsAutoTangent(uint32_t flags)
 {
-    uint32_t mode = flags & 0x0F00u;
-    return mode == 0x100u || mode == 0x900u;
+    uint32_t mode = flags & KFCurveFlag::TangentBaseMask;
+    return mode == KFCurveFlag::TangeantAuto || mode == KFCurveFlag::TangeantAutoBreak;
 }
 inline bool KFCurveIsUserTangent(uint32_t flags)
 {
-    uint32_t mode = flags & 0x0F00u;
-    return mode == 0x400u || mode == 0xC00u;
+    uint32_t mode = flags & KFCurveFlag::TangentBaseMask;
+    return mode == KFCurveFlag::TangeantUser || mode == KFCurveFlag::TangeantUserBreak;
 }
 inline bool KFCurveIsTCB(uint32_t flags)
 {
-    return (flags & 0x200u) != 0;
+    return (flags & KFCurveFlag::TangeantTCB) != 0;
 }
 
 // The attribute part of a key: the flag word and four 32-bit data words

@@ -430,14 +430,14 @@ struct KFCurve::OldKeyReader
             attr.SetWordFloat(0, Double());
             attr.SetWordFloat(1, Double());
             if (hasPrev && std::fabs(curve.KeyGetLeftAuto(n) + curve.KeyGetRightAuto(n)) > 0.001f)
-                RetrieveSetTangent(attr, 0x900);
+                RetrieveSetTangent(attr, KFCurveFlag::TangeantAutoBreak);
             ReadWeights(attr);
             if (version >= 4005)
                 ReadClamp(attr);
             break;
         case 'Q':
         case 'q':
-            RetrieveSetTangent(attr, 0x900);
+            RetrieveSetTangent(attr, KFCurveFlag::TangeantAutoBreak);
             attr.SetWordFloat(0, Double());
             attr.SetWordFloat(1, Double());
             ReadWeights(attr);
@@ -448,7 +448,7 @@ struct KFCurve::OldKeyReader
         case 's':
         case 'B':
         case 'b':
-            RetrieveSetTangent(attr, (t == 'S' || t == 's') ? 0x400u : 0xC00u);
+            RetrieveSetTangent(attr, (t == 'S' || t == 's') ? KFCurveFlag::TangeantUser : KFCurveFlag::TangeantUserBreak);
             attr.SetWordFloat(0, Double());
             attr.SetWordFloat(1, Double());
             if (version < 4000 && hasPrev && KFCurveIsCubic(prevFlags) && KFCurveIsAutoTangent(prevFlags))
@@ -489,7 +489,7 @@ struct KFCurve::OldKeyReader
             }
             else if (second == 'B' || second == 'b')
             {
-                RetrieveSetTangent(attr, 0xC00);
+                RetrieveSetTangent(attr, KFCurveFlag::TangeantUserBreak);
                 float nextLeft = Double();
                 if (hasPrev && !prevTCB)
                     AttrOf(n - 1).SetWordFloat(1, nextLeft);
@@ -673,12 +673,12 @@ struct KFCurve::LegacyTangents
             bool prevTCB = Tcb(p);
             if (CubicWith(k, KFCurveFlag::TangeantUser) && prevTCB)
             {
-                RetrieveSetTangent(Attr(k), 0xC00);
+                RetrieveSetTangent(Attr(k), KFCurveFlag::TangeantUserBreak);
             }
             else if (Interp(k) == KFCurveFlag::Linear && prevTCB)
             {
                 double d = curve.KeyGetRightDerivative(k);
-                MakeUser(k, 0xC00, d, d);
+                MakeUser(k, KFCurveFlag::TangeantUserBreak, d, d);
             }
             else if (CubicWith(k, KFCurveFlag::TangeantAuto))
             {
@@ -751,7 +751,7 @@ struct KFCurve::LegacyTangents
                     nextLeft = (1 - t) * (1 + b) * (1 - c) * near;
                 }
             }
-            MakeUser(k, 0xC00, right, nextLeft);
+            MakeUser(k, KFCurveFlag::TangeantUserBreak, right, nextLeft);
         }
     }
 };

@@ -279,7 +279,7 @@ void KFCurve::RefitKeptShape(CachedKey& add)
         uint32_t flags = Flags(k);
         if (!KFCurveIsCubic(flags))
             return;
-        if (BaseMode(flags) == 0x100)
+        if (BaseMode(flags) == KFCurveFlag::TangeantAuto)
         {
             float lb, rb;
             KeyBiasesFromDerivatives(k, l.mDerivative, r.mDerivative, lb, rb);

@@ -100,15 +100,15 @@ void AppendFlagNames(CommentText& text, uint32_t flags)
         const char* text;
     };
     static const Name kInterpolation[] = {{0x2, "Constant|"}, {0x4, "Linear|"}, {0x8, "Cubic|"}};
-    static const Name kCubic[] = {{0x100, "TangeantAuto|"},
-                                  {0x200, "TangeantTCB|"},
-                                  {0x400, "TangeantUser|"},
-                                  {0x800, "GenericBreak|"},
-                                  {0x1000, "GenericClamp|"},
-                                  {0x2000, "GenericTimeIndependent|"},
-                                  {0x6000, "GenericClampProgressive|"},
-                                  {0x100000, "TangeantShowLeft|"},
-                                  {0x200000, "TangeantShowRight|"}};
+    static const Name kCubic[] = {{KFCurveFlag::TangeantAuto, "TangeantAuto|"},
+                                  {KFCurveFlag::TangeantTCB, "TangeantTCB|"},
+                                  {KFCurveFlag::TangeantUser, "TangeantUser|"},
+                                  {KFCurveFlag::GenericBreak, "GenericBreak|"},
+                                  {KFCurveFlag::GenericClamp, "GenericClamp|"},
+                                  {KFCurveFlag::GenericTimeIndependent, "GenericTimeIndependent|"},
+                                  {KFCurveFlag::GenericClampProgressive, "GenericClampProgressive|"},
+                                  {KFCurveFlag::TangeantShowLeft, "TangeantShowLeft|"},
+                                  {KFCurveFlag::TangeantShowRight, "TangeantShowRight|"}};
     static const Name kEvery[] = {{0x1000000, "WeightedRight|"}, {0x2000000, "WeightedNextLeft|"},
                                   {0x10000000, "VelocityRight|"}, {0x20000000, "VelocityNextLeft|"},
                                   {0x20000, "SelectLeft|"},       {0x40000, "SelectRight|"},
@@ -338,14 +338,14 @@ void KFCurve::StoreOldKeyList(KFCurveFieldWriter& out, int keyVersion)
             out.FieldWriteD(attr.GetWordFloat(1));
             out.FieldWriteD(attr.GetWordFloat(2));
         }
-        else if (mode == 0x400 || mode == 0xC00)
+        else if (mode == KFCurveFlag::TangeantUser || mode == KFCurveFlag::TangeantUserBreak)
         {
-            out.FieldWriteC(mode == 0x400 ? 's' : 'b');
+            out.FieldWriteC(mode == KFCurveFlag::TangeantUser ? 's' : 'b');
             out.FieldWriteD(right);
             out.FieldWriteD(nextLeft);
             WriteWeights(out, attr);
         }
-        else if (mode == 0x100 || mode == 0x900)
+        else if (mode == KFCurveFlag::TangeantAuto || mode == KFCurveFlag::TangeantAutoBreak)
         {
             if (keyVersion == 4004)
             {
@@ -382,7 +382,7 @@ void KFCurve::StoreOldKeyList(KFCurveFieldWriter& out, int keyVersion)
                 }
                 else
                 {
-                    out.FieldWriteC(mode == 0x100 ? 'p' : 'q');
+                    out.FieldWriteC(mode == KFCurveFlag::TangeantAuto ? 'p' : 'q');
                     out.FieldWriteD(right);
                     out.FieldWriteD(nextLeft);
                     WriteWeights(out, attr);
