@@ -64,6 +64,51 @@ bool FolderBelow::Open(const std::string& root, const std::vector<std::string>& 
   return true;
 }
 
+namespace {
+
+// The folder a path lies in and its last name; the last name is empty when
+// the path has none that may be opened apart ("/", ".", "..").
+void SplitLastFolderName(const std::string& folder, std::string& parent, std::string& last) {
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t slash = path.rfind('/');
+  last = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") {
+    parent = folder;
+    last.clear();
+    return;
+  }
+  parent = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Makes the folders of a path that are missing, each as named (the caller
+// chose the path); false when one could not be made.
+bool MakeFoldersOfPath(const std::string& path, unsigned mode) {
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string part = path.substr(0, end);
+    if (::mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return false;
+    if (end == std::string::npos) return true;
+  }
+}
+
+}  // namespace
+
+bool FolderBelow::OpenInside(const std::string& folder, const std::vector<std::string>& names, bool create,
+                             unsigned mode) {
+  std::string parent, last;
+  SplitLastFolderName(folder, parent, last);
+  if (last.empty()) return Open(folder, names, create, mode);
+  if (create && !MakeFoldersOfPath(parent, mode)) {
+    const int cause = errno;
+    Close();
+    error_ = cause;
+    return false;
+  }
+  std::vector<std::string> below{last};
+  below.insert(below.end(), names.begin(), names.end());
+  return Open(parent, below, create, mode);
+}
+
 FolderBelow::Entry FolderBelow::EntryAt(const char* name) const {
   struct stat st;
   if (fds_.empty() || !name || ::fstatat(fds_.back(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Entry::kNone;

@@ -22,6 +22,13 @@ class FolderBelow {
   // The root is followed as named (the caller chose it); the names are not.
   // Empty names and "." are skipped. False with the errno in ErrorNumber.
   bool Open(const std::string& root, const std::vector<std::string>& names, bool create, unsigned mode = 0777);
+  // As Open, with the folder itself met as a link, never followed: only
+  // the folder it lies in is followed as named (a path ending in "/", "."
+  // or ".." names no folder apart from that one and is followed whole).
+  // With create, the folders above it are made when missing (and kept),
+  // the folder itself like the names below.
+  bool OpenInside(const std::string& folder, const std::vector<std::string>& names, bool create,
+                  unsigned mode = 0777);
   // The deepest folder; -1 before a successful Open.
   int Descriptor() const { return fds_.empty() ? -1 : fds_.back(); }
   int ErrorNumber() const { return error_; }

@@ -7,6 +7,7 @@
 #include "fbx/scene/FbxImplementation.h"
 #include "fbx/scene/FbxLibraryLocalization.h"
 #include "fbx/scene/FbxProcessorXRefCopy.h"
+#include "platform/NoFollowFolders.h"
 
 #include <new>
 #include <unordered_set>
@@ -158,13 +159,18 @@ bool FbxLibrary::ImportAssets(FbxLibrary* source, const FbxCriteria& criteria, c
     const FbxString folder = mediaFolder && *mediaFolder ? FbxString(mediaFolder) : GetMediaFolder();
     FbxProcessorXRefCopy* processor = nullptr;
     if (!folder.IsEmpty()) {
+        // The folder is made, or opened, without following a link standing
+        // in its place: the media would land wherever the link points.
+        // Without a folder of its own nothing moves.
+        VELDRUN::Platform::FolderBelow made;
+        if (!made.OpenInside(folder.Buffer(), {}, true)) return false;
+        made.Keep();
         processor = GetFbxManager() ? FbxProcessorXRefCopy::Create(GetFbxManager(), "") : nullptr;
         if (processor) {
             processor->OutputFolder.Set(folder, true);
             // Only the library's own media comes along, not what it names elsewhere.
             processor->CopyExternalAssets.Set(false, true);
         }
-        FbxFolderCreate(folder.Buffer());
     }
     for (FbxObject* object : moving) {
         if (processor) processor->ProcessObject(object);

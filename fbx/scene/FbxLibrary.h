@@ -36,6 +36,8 @@ public:
     // into `mediaFolder` when the caller names one; the folder is made first.
     // Media named by an absolute path or a name that climbs out of the
     // folder stays where it is: nothing is written outside the folder.
+    // False, with nothing moved, when the folder cannot be made or a link
+    // stands in its place (a link is never followed there).
     bool ImportAssets(FbxLibrary* source, const char* mediaFolder = nullptr);
     bool ImportAssets(FbxLibrary* source, const FbxCriteria& criteria, const char* mediaFolder = nullptr);
     // A copy of the asset and of everything it depends on in `container`,

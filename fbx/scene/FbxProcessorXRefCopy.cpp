@@ -6,10 +6,10 @@
 #include "fbx/scene/FbxVideo.h"
 #include "platform/AtomicFile.h"
 #include "platform/Files.h"
-#include "platform/Folders.h"
 #include "platform/NoFollowFolders.h"
 #include "platform/TextCodec.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -114,8 +114,9 @@ bool FbxProcessorXRefCopy::CopyVideo(const FbxVideo& video, const FbxDocument* d
     const std::string name = folders.back();
     folders.pop_back();
     FolderBelow folder;
-    const FolderBelow::Entry entry =
-        folder.Open(folderPath.Buffer(), folders, false) ? folder.EntryAt(name.c_str()) : FolderBelow::Entry::kNone;
+    const FolderBelow::Entry entry = folder.OpenInside(folderPath.Buffer(), folders, false)
+                                         ? folder.EntryAt(name.c_str())
+                                         : FolderBelow::Entry::kNone;
     if (entry == FolderBelow::Entry::kRegularFile) return true;  // an existing file is kept
     if (entry == FolderBelow::Entry::kOther) {
         mStatus.SetCode(FbxStatusUnknownError, "Media \"%s\" not copied: \"%s\" is not a file", source.Buffer(),
@@ -125,15 +126,20 @@ bool FbxProcessorXRefCopy::CopyVideo(const FbxVideo& video, const FbxDocument* d
     std::FILE* in = VELDRUN::Platform::OpenFile(NativeOf(source), "rb");
     // The caller's folder is made when missing, and removed again (when
     // empty) should the copy fail, as are the folders made inside it.
-    const bool folderMade = in && !FbxFolderExists(folderPath.Buffer()) && FbxFolderCreate(folderPath.Buffer());
-    bool ok = in && folder.Open(folderPath.Buffer(), folders, true) &&
-              CopyFileInto(in, folder, FbxPathGetFolder(target.Buffer()).Buffer(), name);
+    const bool opened = in && folder.OpenInside(folderPath.Buffer(), folders, true);
+    const bool ok = opened && CopyFileInto(in, folder, FbxPathGetFolder(target.Buffer()).Buffer(), name);
     if (in) fclose(in);
     if (!ok) {
+        const int cause = folder.ErrorNumber();
         folder.Close();
-        if (folderMade) VELDRUN::Platform::RemoveEmptyFolder(folderPath.Buffer());
-        mStatus.SetCode(FbxStatusUnknownError, "Media \"%s\" could not be copied to \"%s\"", source.Buffer(),
-                        target.Buffer());
+        if (in && !opened && (cause == ELOOP || cause == ENOTDIR))
+            mStatus.SetCode(FbxStatusUnknownError,
+                            "Media \"%s\" not copied: \"%s\" or a folder inside it on the way is a link or not a "
+                            "folder",
+                            source.Buffer(), folderPath.Buffer());
+        else
+            mStatus.SetCode(FbxStatusUnknownError, "Media \"%s\" could not be copied to \"%s\"", source.Buffer(),
+                            target.Buffer());
         return false;
     }
     folder.Keep();

@@ -21,7 +21,8 @@ class FbxProcessorXRefCopy : public FbxProcessor
 
 public:
     // The folder copies go to; it and the sub-folders of relative media
-    // names are made inside it.
+    // names are made inside it. The folder itself is never reached through
+    // a link (only the folder it lies in is): a link there fails the copy.
     FbxPropertyT<FbxString> OutputFolder;
     // On by default; off, external media is neither copied nor a failure.
     FbxPropertyT<bool> CopyExternalAssets;

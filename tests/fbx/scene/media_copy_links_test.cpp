@@ -11,6 +11,8 @@
 
 #include "NodeTestManager.h"
 #include "fbx/scene/FbxDocumentInfo.h"
+#include "fbx/scene/FbxLibrary.h"
+#include "fbx/scene/FbxSurfaceMaterial.h"
 #include "fbx/scene/FbxProcessorXRefCopy.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxTexture.h"
@@ -130,6 +132,70 @@ TEST_F(MediaCopyLinks, AFailedCopyLeavesNoFoldersBehind)
     Source("a/skin.png");
     EXPECT_TRUE(Copy("a/skin.png"));
     EXPECT_TRUE(fs::is_regular_file(root / "fresh/a/skin.png"));
+}
+
+// A library's media folder (its file's name with ".fbm") is opened without
+// following a link: one standing there fails the import before anything
+// moves. A media file that is a link is copied with no permission its
+// target lacks.
+TEST_F(MediaCopyLinks, ALibrarysMediaFolderIsNeverFollowedThroughALink)
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    fs::create_directories(root / "lib");
+    const struct
+    {
+        const char* what;
+        bool folderIsLink;  // "into.fbm" is a link to the folder beside
+        bool mediaIsLink;   // the media file is a link to a private file
+    } rows[] = {
+        {"a plain folder and file", false, false},
+        {"the media folder is a link", true, false},
+        {"the media file is a link to a private file", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(root / "lib/into.fbm");
+        fs::remove_all(root / "outside");
+        fs::create_directories(root / "outside");
+        const std::string name = std::string("skin") + (row.mediaIsLink ? "-linked" : "") + ".png";
+        if (row.mediaIsLink) {
+            const std::string secret = Source("secret.png", "private bytes");
+            ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+            fs::create_symlink(secret, root / ("source/" + name));
+        } else {
+            ASSERT_EQ(::chmod(Source(name).c_str(), 0644), 0);
+        }
+        if (row.folderIsLink) fs::create_directory_symlink(root / "outside", root / "lib/into.fbm");
+
+        FbxFileTexture* texture = FbxFileTexture::Create(scene, name.c_str());
+        texture->SetFileName(name.c_str());
+        texture->SetRelativeFileName(name.c_str());
+        scene->ResolveMediaPaths();
+        FbxSurfaceLambert* paint = FbxSurfaceLambert::Create(manager, "paint");
+        paint->Diffuse.ConnectSrcObject(texture);
+        FbxLibrary* library = FbxLibrary::Create(manager, "assets");
+        ASSERT_TRUE(library->AddAsset(paint));
+        FbxLibrary* into = FbxLibrary::Create(manager, "into");
+        into->GetDocumentInfo()->LastSavedUrl.Set(FbxString((root / "lib/into.fbx").c_str()));
+
+        const bool imported = into->ImportAssets(library);
+        EXPECT_TRUE(fs::is_empty(root / "outside")) << "nothing is written through the link";
+        if (row.folderIsLink) {
+            EXPECT_FALSE(imported);
+            EXPECT_TRUE(library->IsConnectedSrcObject(paint)) << "nothing moves without its media";
+            EXPECT_FALSE(into->IsConnectedSrcObject(paint));
+            EXPECT_TRUE(fs::is_symlink(root / "lib/into.fbm")) << "the link stays as it was";
+            continue;
+        }
+        EXPECT_TRUE(imported);
+        EXPECT_TRUE(into->IsConnectedSrcObject(paint));
+        const fs::path copy = root / ("lib/into.fbm/" + name);
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(copy)));
+        struct stat made;
+        ASSERT_EQ(::stat(copy.c_str(), &made), 0);
+        EXPECT_EQ(made.st_mode & 0777, (row.mediaIsLink ? 0600u : 0644u) & ~mask);
+    }
 }
 
 }  // namespace media_copy_links_test
