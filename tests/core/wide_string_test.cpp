@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "core/WideString.h"
 
@@ -80,6 +81,92 @@ TEST(WideString, SearchAndCompare) {
   EXPECT_FALSE(WideStringIterator(WideString(u"左足首")).IsPrefixOf(u"左足"));
   EXPECT_TRUE(s.EqualsRange(WideString(u"xaab"), {1, -1}));
   EXPECT_TRUE(WideString(u"a") < WideString(u"b"));
+}
+
+// The fill operations and the cursor operations against another string,
+// one row each, with what each gives; a row lists its cases' results.
+TEST(WideString, FillAndCursorOperations) {
+  const struct {
+    const char* operation;
+    std::string (*run)();
+    const char* expected;
+  } rows[] = {
+      // An empty string with its one-unit storage, also over a freed one.
+      {"WideString::InitEmpty",
+       [] {
+         WideString s(u"old text");
+         s.Free();
+         s.InitEmpty();
+         return std::to_string(s.data != nullptr) + " " + std::to_string(s.capacity) + " " +
+                std::to_string(s.length) + " " + std::to_string(s.data[0]);
+       },
+       "1 1 0 0"},
+      {"WideString::AssignLiteral",
+       [] {
+         WideString s(u"a longer text");
+         s.AssignLiteral(u"腕");
+         std::string out = std::to_string(s.length) + " " + std::to_string(s.data[1]);
+         s.AssignLiteral(u"");
+         return out + " " + std::to_string(s.length);
+       },
+       "1 0 0"},
+      // Up to the first NUL of the text.
+      {"WideString::AssignCString",
+       [] {
+         const char16_t text[] = {u'a', u'b', 0, u'c', 0};
+         WideString s(u"x");
+         s.AssignCString(text);
+         return std::to_string(s.length) + " " + std::string(s == u"ab" ? "ab" : "?");
+       },
+       "2 ab"},
+      // n bytes, the NUL among them; -1 up to the NUL.
+      {"NarrowString::InitFromChars",
+       [] {
+         NarrowString s;
+         s.InitFromChars("abcdef", 3);
+         std::string out = s.str();
+         s.InitFromChars("ab\0cd", 5);
+         out += " " + std::to_string(s.length);
+         s.InitFromChars("xyz\0w", -1);
+         return out + " " + s.str();
+       },
+       "abc 5 xyz"},
+      // From the position on; -1 for an empty needle and at the end.
+      {"WideStringIterator::FindString",
+       [] {
+         WideString s(u"aab");
+         WideString needle(u"ab");
+         return std::to_string(WideStringIterator(s).FindString(needle)) + " " +
+                std::to_string(WideStringIterator(s, 2).FindString(needle)) + " " +
+                std::to_string(WideStringIterator(s).FindString(WideString())) + " " +
+                std::to_string(WideStringIterator(s, 3).FindString(WideString(u"b")));
+       },
+       "1 -1 -1 -1"},
+      // A range of the needle; a range addressing nothing finds nothing.
+      {"WideStringIterator::FindRange",
+       [] {
+         WideString s(u"xaab");
+         WideString needle(u"zab");
+         return std::to_string(WideStringIterator(s).FindRange(needle, {1, -1})) + " " +
+                std::to_string(WideStringIterator(s).FindRange(needle, {1, 1})) + " " +
+                std::to_string(WideStringIterator(s, 3).FindRange(needle, {1, 1})) + " " +
+                std::to_string(WideStringIterator(s).FindRange(needle, {4, -1})) + " " +
+                std::to_string(WideStringIterator(s).FindRange(needle, {2, 5}));
+       },
+       "2 1 -1 -1 -1"},
+      // The rest from the position, ending together with the other string.
+      {"WideStringIterator::Equals",
+       [] {
+         WideString s(u"-out");
+         return std::to_string(WideStringIterator(s, 1).Equals(WideString(u"out"))) + " " +
+                std::to_string(WideStringIterator(s).Equals(WideString(u"out"))) + " " +
+                std::to_string(WideStringIterator(s, 1).Equals(WideString(u"ou"))) + " " +
+                std::to_string(WideStringIterator(s, 4).Equals(WideString())) + " " +
+                std::to_string(WideStringIterator(s).Equals(WideString()));
+       },
+       "1 0 0 1 0"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(row.run(), row.expected) << row.operation;
 }
 
 }  // namespace

@@ -102,6 +102,25 @@ TEST(ExportNames, NodeNamesAndHelpers) {
     EXPECT_EQ(bone.exportName.str(), "joint_xxx");
   }
 
+  // The plain setters: each sets its own name as given, and only that one.
+  const struct {
+    const char* setter;
+    void (*set)(PMXBone& bone, const NarrowString& text);
+    const char* exportName;
+    const char* nodeName;
+  } setters[] = {
+      {"SetExportName", SetExportName, "12.!joint_x", "node"},
+      {"SetNodeName", SetNodeName, "export", "12.!joint_x"},
+  };
+  for (const auto& setter : setters) {
+    PMXBone bone;
+    bone.exportName = NarrowString("export");
+    bone.skeletonName = NarrowString("node");
+    setter.set(bone, NarrowString("12.!joint_x"));
+    EXPECT_EQ(bone.exportName.str(), setter.exportName) << setter.setter;
+    EXPECT_EQ(bone.skeletonName.str(), setter.nodeName) << setter.setter;
+  }
+
   WideString name(u"ＩＫ右ＩＫ");
   EXPECT_TRUE(RemoveFirstOccurrence(WideString(u"ＩＫ"), name));
   EXPECT_EQ(name.str(), u"右ＩＫ");
