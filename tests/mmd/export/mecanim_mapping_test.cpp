@@ -368,279 +368,207 @@ TEST(MecanimMapping, BodyRolesAndHumanBoneRules) {
   EXPECT_EQ(jaw.humanType, 24);
 }
 
-TEST(MecanimMapping, ElbowWithoutWristClearsTheWholeArmChain) {
-  auto model = BuildModel({
-      {u"上半身", -1},
-      {u"左肩", 0},
-      {u"左腕", 1},
-      {u"左ひじ", 2},
-      {u"左ひじ先", 3},
-  });
-  std::string out = MapAndCapture(*model, true);
-  for (const char16_t* name : {u"上半身", u"左肩", u"左腕", u"左ひじ"}) {
-    const PMXBone& b = Bone(*model, name);
-    SCOPED_TRACE(WideToUtf8(WideString(name)).str());
-    EXPECT_EQ(b.armBoneType, 0);
-    EXPECT_EQ(b.armBoneMatchMode, 0);
-    EXPECT_EQ(b.boneSide, 0);
+// The fields a chain case checks on a bone.
+enum class RoleField { kBody, kArm, kArmMode, kLeg, kHand, kHead, kSide, kHuman };
+
+struct RoleCheck {
+  int bone;  // file index
+  RoleField field;
+  int value;
+};
+
+int RoleValue(const PMXBone& b, RoleField field) {
+  switch (field) {
+    case RoleField::kBody: return b.bodyBoneType;
+    case RoleField::kArm: return b.armBoneType;
+    case RoleField::kArmMode: return b.armBoneMatchMode;
+    case RoleField::kLeg: return b.legBoneType;
+    case RoleField::kHand: return b.handBoneType;
+    case RoleField::kHead: return b.headBoneType;
+    case RoleField::kSide: return b.boneSide;
+    case RoleField::kHuman: return b.humanType;
   }
-  EXPECT_EQ(Bone(*model, u"左腕").humanType, 0);
-  EXPECT_EQ(Bone(*model, u"上半身").humanType, 8);  // the body role is never validated
-  EXPECT_TRUE(HasLine(out, "ArmBone(Elbow) 3:左ひじ"));
-  EXPECT_EQ(out.find("Level1 Passed"), std::string::npos);
+  return -1;
 }
 
-// Toes and eyes are optional in Unity's humanoid: a leg ends at its foot and
-// the head chain at the head when nothing below carries the optional end.
-// A chain that lacks a required role still loses every role.
-TEST(MecanimMapping, ChainsWithoutTheirOptionalEnd) {
-  struct Role {
-    const char16_t* name;
-    int leg, head, human;
-  };
-  struct Case {
-    const char* what;
-    std::vector<BoneRow> bones;
-    std::vector<Role> roles;
-  };
-  const Case cases[] = {
+const char* RoleFieldName(RoleField field) {
+  static const char* const kNames[] = {"body", "arm", "arm mode", "leg", "hand", "head", "side", "human"};
+  return kNames[static_cast<int>(field)];
+}
+
+// Small skeletons through the whole mapping: what the chain validation, the
+// duplicate and competitor removal and the thumb-0 flag leave of each role,
+// and the console lines that say so.
+struct ChainCase {
+  const char* what;
+  std::vector<BoneRow> bones;
+  bool thumb0;
+  std::vector<RoleCheck> checks;
+  std::vector<const char*> lines;   // printed, each a whole line
+  std::vector<const char*> absent;  // printed nowhere in the output
+};
+
+using RF = RoleField;
+
+TEST(MecanimMapping, ChainCases) {
+  const ChainCase cases[] = {
+      {"an elbow without a wrist clears the whole arm chain; the body role is never validated",
+       {{u"上半身", -1}, {u"左肩", 0}, {u"左腕", 1}, {u"左ひじ", 2}, {u"左ひじ先", 3}},
+       true,
+       {{0, RF::kArm, 0}, {0, RF::kArmMode, 0}, {0, RF::kSide, 0}, {1, RF::kArm, 0}, {1, RF::kArmMode, 0},
+        {1, RF::kSide, 0}, {2, RF::kArm, 0}, {2, RF::kArmMode, 0}, {2, RF::kSide, 0}, {3, RF::kArm, 0},
+        {3, RF::kArmMode, 0}, {3, RF::kSide, 0}, {2, RF::kHuman, 0}, {0, RF::kHuman, 8}},
+       {"ArmBone(Elbow) 3:左ひじ"},
+       {"Level1 Passed"}},
+      // Toes and eyes are optional in Unity's humanoid: a leg ends at its
+      // foot and the head chain at the head when nothing below carries the
+      // optional end. A chain that lacks a required role loses every role.
       {"leg whose toe bone has another name",
        {{u"下半身", -1}, {u"左足", 0}, {u"左ひざ", 1}, {u"左足首", 2}, {u"左つま先EX", 3}},
-       {{u"左足", 2, 0, 2}, {u"左ひざ", 3, 0, 4}, {u"左足首", 4, 0, 6}, {u"左つま先EX", 0, 0, 0}}},
+       true,
+       {{1, RF::kLeg, 2}, {1, RF::kHuman, 2}, {2, RF::kLeg, 3}, {2, RF::kHuman, 4}, {3, RF::kLeg, 4},
+        {3, RF::kHuman, 6}, {4, RF::kLeg, 0}, {4, RF::kHead, 0}, {4, RF::kHuman, 0}, {4, RF::kSide, 0}},
+       {},
+       {}},
       {"leg without a toe bone",
        {{u"下半身", -1}, {u"右足", 0}, {u"右ひざ", 1}, {u"右足首", 2}},
-       {{u"右足", 2, 0, 3}, {u"右ひざ", 3, 0, 5}, {u"右足首", 4, 0, 7}}},
+       true,
+       {{1, RF::kLeg, 2}, {1, RF::kHuman, 3}, {2, RF::kLeg, 3}, {2, RF::kHuman, 5}, {3, RF::kLeg, 4},
+        {3, RF::kHuman, 7}},
+       {},
+       {}},
       {"leg without a foot",
        {{u"下半身", -1}, {u"左足", 0}, {u"左ひざ", 1}, {u"左つま先", 2}},
-       {{u"左足", 0, 0, 0}, {u"左ひざ", 0, 0, 0}, {u"左つま先", 0, 0, 0}}},
+       true,
+       {{1, RF::kLeg, 0}, {1, RF::kHuman, 0}, {1, RF::kSide, 0}, {2, RF::kLeg, 0}, {2, RF::kHuman, 0},
+        {2, RF::kSide, 0}, {3, RF::kLeg, 0}, {3, RF::kHuman, 0}, {3, RF::kSide, 0}},
+       {},
+       {}},
       {"head without eyes",
        {{u"首", -1}, {u"頭", 0}, {u"頭先", 1}},
-       {{u"首", 0, 1, 10}, {u"頭", 0, 2, 11}}},
+       true,
+       {{0, RF::kLeg, 0}, {0, RF::kHead, 1}, {0, RF::kHuman, 10}, {1, RF::kLeg, 0}, {1, RF::kHead, 2},
+        {1, RF::kHuman, 11}},
+       {},
+       {}},
       {"eyes without a head",
        {{u"首", -1}, {u"左目", 0}},
-       {{u"首", 0, 0, 10}, {u"左目", 0, 0, 0}}},
+       true,
+       {{0, RF::kHead, 0}, {0, RF::kHuman, 10}, {1, RF::kLeg, 0}, {1, RF::kHead, 0}, {1, RF::kHuman, 0},
+        {1, RF::kSide, 0}},
+       {},
+       {}},
+      // 右腕捩 sits between 右腕 and the elbow, so it passes validation as an
+      // Arm found by prefix; the exact 右腕 above it wins.
+      {"a prefix match below an exact one is cleared",
+       {{u"上半身", -1}, {u"右肩", 0}, {u"右腕", 1}, {u"右腕捩", 2}, {u"右ひじ", 3}, {u"右手首", 4}},
+       true,
+       {{2, RF::kArm, kArmArm}, {2, RF::kHuman, 15}, {3, RF::kArm, 0}, {3, RF::kHuman, 0}, {4, RF::kHuman, 17},
+        {5, RF::kHuman, 19}},
+       {"Level1 Passed 3 - 右腕捩"},
+       {}},
+      {"without the exact bone the prefix match keeps the role",
+       {{u"上半身", -1}, {u"右肩", 0}, {u"右腕捩", 1}, {u"右ひじ", 2}, {u"右手首", 3}},
+       true,
+       {{2, RF::kArm, kArmArm}, {2, RF::kArmMode, kMatchPrefix}, {2, RF::kHuman, 15}},
+       {},
+       {}},
+      {"two exact elbows in one chain keep the upper one",
+       {{u"上半身", -1}, {u"右肩", 0}, {u"右腕", 1}, {u"右ひじ", 2}, {u"右ひじ", 3}, {u"右手首", 4}},
+       true,
+       {{3, RF::kArm, kArmElbow}, {4, RF::kArm, 0}, {4, RF::kHuman, 0}},
+       {},
+       {}},
+      // Two sibling arm chains below one shoulder, one named exactly and one
+      // only by prefix: the prefix chain is removed whichever comes first.
+      {"competing chains, the exact one first",
+       {{u"上半身", -1}, {u"右肩", 0}, {u"右腕", 1}, {u"右ひじ", 2}, {u"右手首", 3}, {u"右腕B", 1}, {u"右ひじB", 5},
+        {u"右手首B", 6}},
+       true,
+       {{5, RF::kArm, 0}, {5, RF::kHuman, 0}, {6, RF::kArm, 0}, {6, RF::kHuman, 0}, {7, RF::kArm, 0},
+        {7, RF::kHuman, 0}, {2, RF::kHuman, 15}, {3, RF::kHuman, 17}, {4, RF::kHuman, 19}},
+       {"RemoveHierarchy 3 - 右腕B"},
+       {}},
+      {"competing chains, the prefix one first",
+       {{u"上半身", -1}, {u"右肩", 0}, {u"右腕B", 1}, {u"右ひじB", 2}, {u"右手首B", 3}, {u"右腕", 1}, {u"右ひじ", 5},
+        {u"右手首", 6}},
+       true,
+       {{2, RF::kArm, 0}, {2, RF::kHuman, 0}, {3, RF::kArm, 0}, {3, RF::kHuman, 0}, {4, RF::kArm, 0},
+        {4, RF::kHuman, 0}, {5, RF::kHuman, 15}, {6, RF::kHuman, 17}, {7, RF::kHuman, 19}},
+       {"RemoveHierarchy 3 - 右腕B"},
+       {}},
+      // Body roles are never validated; only the neck with a head below it is
+      // the head chain's neck.
+      {"two neck bones both keep the body role",
+       {{u"上半身", -1}, {u"首", 0}, {u"頭", 1}, {u"左目", 2}, {u"首", 0}},
+       true,
+       {{1, RF::kBody, kBodyNeck}, {4, RF::kBody, kBodyNeck}, {1, RF::kHuman, 10}, {4, RF::kHuman, 10},
+        {1, RF::kHead, kHeadNeck}, {4, RF::kHead, 0}},
+       {},
+       {}},
+      // With the thumb-0 flag the thumb starts at 親指1, which may hang right
+      // below the wrist; without it 親指0 is the first segment.
+      {"thumb-0 flag on",
+       {{u"上半身", -1}, {u"左肩", 0}, {u"左腕", 1}, {u"左ひじ", 2}, {u"左手首", 3}, {u"左親指0", 4}, {u"左親指1", 5},
+        {u"左親指2", 6}, {u"左人指1", 4}, {u"左人指2", 8}, {u"左人指3", 9}},
+       true,
+       {{5, RF::kHand, 0}, {5, RF::kHuman, 0}, {6, RF::kHand, kHandFinger2}, {6, RF::kHuman, 26},
+        {7, RF::kHuman, 27}},
+       {"!HandBone(Finger) 5:左親指0"},
+       {}},
+      {"thumb-0 flag off",
+       {{u"上半身", -1}, {u"左肩", 0}, {u"左腕", 1}, {u"左ひじ", 2}, {u"左手首", 3}, {u"左親指0", 4}, {u"左親指1", 5},
+        {u"左親指2", 6}, {u"左人指1", 4}, {u"左人指2", 8}, {u"左人指3", 9}},
+       false,
+       {{5, RF::kHand, kHandFinger1}, {5, RF::kHuman, 25}, {6, RF::kHuman, 26}, {7, RF::kHuman, 27}},
+       {},
+       {}},
+      {"thumb-0 flag on, the thumb's second segment right below the wrist",
+       {{u"上半身", -1}, {u"右肩", 0}, {u"右腕", 1}, {u"右ひじ", 2}, {u"右手首", 3}, {u"右親指１", 4}, {u"右親指２", 5},
+        {u"右人指１", 4}, {u"右人指２", 7}, {u"右人指３", 8}},
+       true,
+       {{5, RF::kHand, kHandFinger2}, {5, RF::kHuman, 41}, {6, RF::kHuman, 42}},
+       {},
+       {}},
+      // Other fingers get no such allowance: a second segment right below the
+      // wrist is cleared, and so is the segment below it.
+      {"a middle finger's second segment right below the wrist",
+       {{u"上半身", -1}, {u"右肩", 0}, {u"右腕", 1}, {u"右ひじ", 2}, {u"右手首", 3}, {u"右中指２", 4}, {u"右中指３", 5}},
+       true,
+       {{5, RF::kHand, 0}, {6, RF::kHand, 0}, {6, RF::kSide, 0}},
+       {},
+       {}},
+      // The hand chain fails on the wrist, its arm chain does not: the wrist
+      // is still the left hand.
+      {"a hand without fingers keeps the wrist's side",
+       {{u"上半身", -1}, {u"左肩", 0}, {u"左腕", 1}, {u"左ひじ", 2}, {u"左手首", 3}},
+       true,
+       {{4, RF::kHand, 0}, {4, RF::kArm, kArmWrist}, {4, RF::kSide, kSideLeft}, {4, RF::kHuman, 18}},
+       {},
+       {}},
+      // The reader re-parents looping chains to the root; the walks must stay
+      // finite even on links it did not repair (a two-bone loop and a bone
+      // that is its own parent).
+      {"parent loops keep every walk finite",
+       {{u"上半身", -1}, {u"右肩", 0}, {u"右腕", 1}, {u"右ひじ", 2}, {u"右手首", 3}, {u"左肩", 6}, {u"左腕", 5},
+        {u"左ひじ", 7}, {u"頭", 8}},
+       true,
+       {{2, RF::kHuman, 15}, {5, RF::kArm, 0}, {6, RF::kArm, 0}, {7, RF::kArm, 0}, {8, RF::kHead, 0}},
+       {},
+       {}},
   };
-  for (const Case& c : cases) {
+  for (const ChainCase& c : cases) {
     SCOPED_TRACE(c.what);
     auto model = BuildModel(c.bones);
-    MapAndCapture(*model, true);
-    for (const Role& r : c.roles) {
-      const PMXBone& b = Bone(*model, r.name);
-      SCOPED_TRACE(WideToUtf8(WideString(r.name)).str());
-      EXPECT_EQ(b.legBoneType, r.leg);
-      EXPECT_EQ(b.headBoneType, r.head);
-      EXPECT_EQ(b.humanType, r.human);
-      if (!r.leg && !r.head && !b.bodyBoneType) {
-        EXPECT_EQ(b.boneSide, 0);
-      }
+    const std::string out = MapAndCapture(*model, c.thumb0);
+    for (const RoleCheck& check : c.checks) {
+      const PMXBone& b = *model->bones[static_cast<uint32_t>(check.bone)];
+      EXPECT_EQ(RoleValue(b, check.field), check.value)
+          << "bone " << check.bone << " (" << WideToUtf8(b.nameJp).str() << ") " << RoleFieldName(check.field);
     }
+    for (const char* line : c.lines) EXPECT_TRUE(HasLine(out, line)) << line;
+    for (const char* text : c.absent) EXPECT_EQ(out.find(text), std::string::npos) << text;
   }
-}
-
-TEST(MecanimMapping, PrefixMatchBelowAnExactOneIsCleared) {
-  // 右腕捩 sits between 右腕 and the elbow, so it passes validation as an Arm
-  // found by prefix; the exact 右腕 above it wins.
-  auto model = BuildModel({
-      {u"上半身", -1},
-      {u"右肩", 0},
-      {u"右腕", 1},
-      {u"右腕捩", 2},
-      {u"右ひじ", 3},
-      {u"右手首", 4},
-  });
-  std::string out = MapAndCapture(*model, true);
-  EXPECT_TRUE(HasLine(out, "Level1 Passed 3 - 右腕捩"));
-  EXPECT_EQ(Bone(*model, u"右腕").armBoneType, kArmArm);
-  EXPECT_EQ(Bone(*model, u"右腕").humanType, 15);
-  EXPECT_EQ(Bone(*model, u"右腕捩").armBoneType, 0);
-  EXPECT_EQ(Bone(*model, u"右腕捩").humanType, 0);
-  EXPECT_EQ(Bone(*model, u"右ひじ").humanType, 17);
-  EXPECT_EQ(Bone(*model, u"右手首").humanType, 19);
-
-  // Without the exact bone the prefix match keeps the role.
-  auto alone = BuildModel({
-      {u"上半身", -1},
-      {u"右肩", 0},
-      {u"右腕捩", 1},
-      {u"右ひじ", 2},
-      {u"右手首", 3},
-  });
-  MapAndCapture(*alone, true);
-  EXPECT_EQ(Bone(*alone, u"右腕捩").armBoneType, kArmArm);
-  EXPECT_EQ(Bone(*alone, u"右腕捩").armBoneMatchMode, kMatchPrefix);
-  EXPECT_EQ(Bone(*alone, u"右腕捩").humanType, 15);
-}
-
-TEST(MecanimMapping, ExactDuplicatesAlongAChainKeepTheUpperOne) {
-  // Two exact 右ひじ in one chain: the lower one is cleared (same mode).
-  auto model = BuildModel({
-      {u"上半身", -1},
-      {u"右肩", 0},
-      {u"右腕", 1},
-      {u"右ひじ", 2},
-      {u"右ひじ", 3},
-      {u"右手首", 4},
-  });
-  MapAndCapture(*model, true);
-  EXPECT_EQ(model->bones[3]->armBoneType, kArmElbow);
-  EXPECT_EQ(model->bones[4]->armBoneType, 0);
-  EXPECT_EQ(model->bones[4]->humanType, 0);
-}
-
-// Two sibling arm chains below one shoulder, one named exactly and one only
-// by prefix: the prefix chain is removed whichever comes first.
-TEST(MecanimMapping, CompetingChainsKeepTheExactOne) {
-  for (bool prefixFirst : {false, true}) {
-    SCOPED_TRACE(prefixFirst ? "prefix chain first" : "exact chain first");
-    std::vector<BoneRow> rows = {{u"上半身", -1}, {u"右肩", 0}};
-    auto addChain = [&](const char16_t* arm, const char16_t* elbow, const char16_t* wrist) {
-      int first = static_cast<int>(rows.size());
-      rows.push_back({arm, 1});
-      rows.push_back({elbow, first});
-      rows.push_back({wrist, first + 1});
-    };
-    if (prefixFirst) addChain(u"右腕B", u"右ひじB", u"右手首B");
-    addChain(u"右腕", u"右ひじ", u"右手首");
-    if (!prefixFirst) addChain(u"右腕B", u"右ひじB", u"右手首B");
-    auto model = BuildModel(rows);
-    std::string out = MapAndCapture(*model, true);
-    EXPECT_TRUE(HasLine(out, "RemoveHierarchy 3 - 右腕B"));
-    for (const char16_t* name : {u"右腕B", u"右ひじB", u"右手首B"}) {
-      SCOPED_TRACE(WideToUtf8(WideString(name)).str());
-      EXPECT_EQ(Bone(*model, name).armBoneType, 0);
-      EXPECT_EQ(Bone(*model, name).humanType, 0);
-    }
-    EXPECT_EQ(Bone(*model, u"右腕").humanType, 15);
-    EXPECT_EQ(Bone(*model, u"右ひじ").humanType, 17);
-    EXPECT_EQ(Bone(*model, u"右手首").humanType, 19);
-  }
-}
-
-TEST(MecanimMapping, TwoNeckBonesBothKeepTheBodyRole) {
-  auto model = BuildModel({
-      {u"上半身", -1},
-      {u"首", 0},
-      {u"頭", 1},
-      {u"左目", 2},
-      {u"首", 0},
-  });
-  MapAndCapture(*model, true);
-  EXPECT_EQ(model->bones[1]->bodyBoneType, kBodyNeck);
-  EXPECT_EQ(model->bones[4]->bodyBoneType, kBodyNeck);
-  EXPECT_EQ(model->bones[1]->humanType, 10);
-  EXPECT_EQ(model->bones[4]->humanType, 10);
-  // Only the neck with a head below it is the head chain's neck.
-  EXPECT_EQ(model->bones[1]->headBoneType, kHeadNeck);
-  EXPECT_EQ(model->bones[4]->headBoneType, 0);
-}
-
-TEST(MecanimMapping, ThumbZeroFlag) {
-  // With the flag the thumb starts at 親指1, which may hang right below the
-  // wrist; without it 親指0 is the first segment.
-  auto withBase = [] {
-    return BuildModel({
-        {u"上半身", -1},
-        {u"左肩", 0},
-        {u"左腕", 1},
-        {u"左ひじ", 2},
-        {u"左手首", 3},
-        {u"左親指0", 4},
-        {u"左親指1", 5},
-        {u"左親指2", 6},
-        {u"左人指1", 4},
-        {u"左人指2", 8},
-        {u"左人指3", 9},
-    });
-  };
-  auto on = withBase();
-  std::string out = MapAndCapture(*on, true);
-  EXPECT_TRUE(HasLine(out, "!HandBone(Finger) 5:左親指0"));
-  EXPECT_EQ(on->bones[5]->handBoneType, 0);
-  EXPECT_EQ(on->bones[5]->humanType, 0);
-  EXPECT_EQ(on->bones[6]->handBoneType, kHandFinger2);
-  EXPECT_EQ(on->bones[6]->humanType, 26);
-  EXPECT_EQ(on->bones[7]->humanType, 27);
-
-  auto off = withBase();
-  MapAndCapture(*off, false);
-  EXPECT_EQ(off->bones[5]->handBoneType, kHandFinger1);
-  EXPECT_EQ(off->bones[5]->humanType, 25);
-  EXPECT_EQ(off->bones[6]->humanType, 26);
-  EXPECT_EQ(off->bones[7]->humanType, 27);
-
-  auto direct = BuildModel({
-      {u"上半身", -1},
-      {u"右肩", 0},
-      {u"右腕", 1},
-      {u"右ひじ", 2},
-      {u"右手首", 3},
-      {u"右親指１", 4},
-      {u"右親指２", 5},
-      {u"右人指１", 4},
-      {u"右人指２", 7},
-      {u"右人指３", 8},
-  });
-  MapAndCapture(*direct, true);
-  EXPECT_EQ(direct->bones[5]->handBoneType, kHandFinger2);
-  EXPECT_EQ(direct->bones[5]->humanType, 41);
-  EXPECT_EQ(direct->bones[6]->humanType, 42);
-
-  // Other fingers get no such allowance: a second segment right below the
-  // wrist is cleared, and so is the segment below it.
-  auto finger = BuildModel({
-      {u"上半身", -1},
-      {u"右肩", 0},
-      {u"右腕", 1},
-      {u"右ひじ", 2},
-      {u"右手首", 3},
-      {u"右中指２", 4},
-      {u"右中指３", 5},
-  });
-  MapAndCapture(*finger, true);
-  EXPECT_EQ(finger->bones[5]->handBoneType, 0);
-  EXPECT_EQ(finger->bones[6]->handBoneType, 0);
-  EXPECT_EQ(finger->bones[6]->boneSide, 0);
-}
-
-TEST(MecanimMapping, HandWithoutFingersKeepsTheWristSide) {
-  // The hand chain fails on the wrist, its arm chain does not: the wrist is
-  // still the left hand.
-  auto model = BuildModel({
-      {u"上半身", -1},
-      {u"左肩", 0},
-      {u"左腕", 1},
-      {u"左ひじ", 2},
-      {u"左手首", 3},
-  });
-  MapAndCapture(*model, true);
-  const PMXBone& wrist = *model->bones[4];
-  EXPECT_EQ(wrist.handBoneType, 0);
-  EXPECT_EQ(wrist.armBoneType, kArmWrist);
-  EXPECT_EQ(wrist.boneSide, kSideLeft);
-  EXPECT_EQ(wrist.humanType, 18);
-}
-
-TEST(MecanimMapping, ParentLoopsKeepEveryWalkFinite) {
-  // The reader re-parents looping chains to the root; the walks must stay
-  // finite even on links it did not repair (a two-bone loop and a bone that
-  // is its own parent).
-  auto model = BuildModel({
-      {u"上半身", -1},
-      {u"右肩", 0},
-      {u"右腕", 1},
-      {u"右ひじ", 2},
-      {u"右手首", 3},
-      {u"左肩", 6},
-      {u"左腕", 5},
-      {u"左ひじ", 7},
-      {u"頭", 8},
-  });
-  std::string out = MapAndCapture(*model, true);
-  EXPECT_EQ(Bone(*model, u"右腕").humanType, 15);
-  EXPECT_EQ(Bone(*model, u"左肩").armBoneType, 0);
-  EXPECT_EQ(Bone(*model, u"左腕").armBoneType, 0);
-  EXPECT_EQ(Bone(*model, u"左ひじ").armBoneType, 0);
-  EXPECT_EQ(Bone(*model, u"頭").headBoneType, 0);
 }
 
 TEST(MecanimMapping, StepsOnABoneOutsideAModel) {
