@@ -23,6 +23,7 @@
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/bake/PoseAhead.h"
 #include "mmd/bake/SlotRing.h"
+#include "platform/CpuClock.h"
 #include "platform/Memory.h"
 
 namespace VELDRUN {
@@ -47,6 +48,37 @@ void Report(const BakeCallbacks& callbacks, PMXModel& model, BakePhase phase, in
   s.dt = dt;
   callbacks.step(model, s);
 }
+
+// Charges the baking thread's CPU time in physics steps to the run's meter:
+// from Start to Charge, on the thread's own clock, so the time holds on any
+// machine whatever else it runs.
+class BakeCpuMeter {
+ public:
+  explicit BakeCpuMeter(PhysicsAllowance& physics) : physics_(physics) {}
+
+  void Start() { start_ = Platform::ThreadCpuNanoseconds(); }
+  // Charges the time since Start (or the last Charge) and starts again.
+  void Charge() {
+    const uint64_t now = Platform::ThreadCpuNanoseconds();
+    physics_.cpuSpentNs = SaturatingAdd(physics_.cpuSpentNs, now > start_ ? now - start_ : 0);
+    start_ = now;
+  }
+  bool Passed() const { return physics_.cpuSpentNs > Ceiling(); }
+
+  // The line of a bake stopped at `frame` of `motion` past the ceiling.
+  void PrintStop(const VMDMotion& motion, int32_t frame) const {
+    ConsolePrint("[Error] Motion %s: at frame %d the physics of the bakes has taken %.3f s of CPU, past its "
+                 "ceiling of %.3f s.",
+                 WideToUtf8(motion.path).c_str(), frame, static_cast<double>(physics_.cpuSpentNs) / 1e9,
+                 static_cast<double>(Ceiling()) / 1e9);
+  }
+
+ private:
+  uint64_t Ceiling() const { return std::min(physics_.cpuCeilingNs, kPhysicsCpuCeilingNs); }
+
+  PhysicsAllowance& physics_;
+  uint64_t start_ = 0;
+};
 
 }  // namespace
 
@@ -132,24 +164,40 @@ RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& confi
     physics.workDone = guard.Spent().workDone;
     return outcome;
   };
-  // A refused step stops the bake at the frame it stood at.
+  BakeCpuMeter cpu(physics);
+  // What the bake's physics steps did, added up as they go.
+  PhysicsStepResult taken;
+  auto stopped = [&] { return taken.stoppedByGate || cpu.Passed(); };
+  // A step refused by the gate, or one that took the physics past its CPU
+  // ceiling, stops the bake at the frame it stood at.
   auto stopAt = [&](int32_t frame) {
-    guard.PrintStop(motion, frame);
+    if (taken.stoppedByGate) {
+      guard.PrintStop(motion, frame);
+    } else {
+      cpu.PrintStop(motion, frame);
+    }
     return charged(RunOutcome::StoppedAtBound);
   };
   if (callbacks.begin) callbacks.begin(model, range);
 
   // Warm-up: from the rest pose into the first frame, bodies following.
+  // Its poses and steps go together and are charged together; the warm-up
+  // is checked once it is done (it is bounded before the run).
   controller.Evaluate(static_cast<double>(range.begin));
-  // What the bake's physics steps did, added up as they go.
-  PhysicsStepResult taken = model.BeginWarmUp();
+  cpu.Start();
+  taken += model.BeginWarmUp();
+  cpu.Charge();
   Report(callbacks, model, BakePhase::BeginWarmUp, 0, range.begin, range.begin, 0.0f, kFrameStep);
   if (!taken.stoppedByGate) {
+    cpu.Start();
     taken += model.WarmUp(config, [&](int32_t i, float t) {
+      cpu.Charge();
       Report(callbacks, model, BakePhase::WarmUp, i, range.begin, range.begin, t, kFrameStep);
+      cpu.Start();
     });
+    cpu.Charge();
   }
-  if (taken.stoppedByGate) return stopAt(range.begin);
+  if (stopped()) return stopAt(range.begin);
 
   // Settling on the first frame's pose; the motion is not evaluated again.
   const int64_t awake = config.globalSettings.animAwakeWaitingTime;
@@ -159,11 +207,13 @@ RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& confi
       model.ResetPose();
       model.ApplyMorphs();
       model.UpdateBones();
+      cpu.Start();
       if (model.physicsWorld) taken += model.physicsWorld->StepFrame();
       model.SyncPhysics(kFrameStep);
+      cpu.Charge();
       const auto step = static_cast<int32_t>(i);
       Report(callbacks, model, BakePhase::Hold, step, range.begin, range.begin, 0.0f, kFrameStep);
-      if (taken.stoppedByGate) return stopAt(range.begin);
+      if (stopped()) return stopAt(range.begin);
     }
   }
 
@@ -194,10 +244,12 @@ RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& confi
         model.ApplyMorphs();
         model.UpdateBones();
       }
+      cpu.Start();
       taken += StepWorldOnce(model);
       model.SyncPhysics(range.dt);
+      cpu.Charge();
       Report(callbacks, model, BakePhase::SubStep, k, i, x, 0.0f, range.dt);
-      if (taken.stoppedByGate) return stopAt(i);
+      if (stopped()) return stopAt(i);
     }
     if (callbacks.frame) {
       BakeFrame frame;

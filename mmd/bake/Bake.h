@@ -97,16 +97,25 @@ struct BakeBudget {
 // record (the kept keys are fewer in all but the roughest motions).
 BakeBudget EstimateBake(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config);
 
+// The CPU time the physics of one run may take on the baking thread: 10
+// minutes, whatever the machine. The longest real conversion tried (a
+// 6,361-frame dance on a 222-body model) took 56 s of CPU in all.
+constexpr uint64_t kPhysicsCpuCeilingNs = 600ull * 1000000000ull;
+
 // The run's meter of the physics all its bakes may spend: the limits its
 // check allowed (solver passes, and bytes of the world's bodies, joints and
 // pairs) and the passes spent so far, the run's own rebuild and the bakes
-// before. Each bake charges it through the reference it is given. The work
-// is held to kPhysicsWorkPerRunLimit as well, so a bake outside a run is
-// bounded too; a default meter allows that much and nothing less.
+// before; and the CPU time its physics may take and has taken, measured.
+// Each bake charges it through the reference it is given. The work is held
+// to kPhysicsWorkPerRunLimit and the CPU time to kPhysicsCpuCeilingNs as
+// well, so a bake outside a run is bounded too; a default meter allows that
+// much and nothing less.
 struct PhysicsAllowance {
   uint64_t workLimit = UINT64_MAX;
   uint64_t workDone = 0;
   uint64_t bytesLimit = UINT64_MAX;
+  uint64_t cpuCeilingNs = kPhysicsCpuCeilingNs;
+  uint64_t cpuSpentNs = 0;  // the baking thread's CPU clock over the physics steps of the bakes
 };
 
 // How a run, or the part of it done so far, ended: the one answer that a
@@ -127,7 +136,11 @@ enum class RunOutcome : uint8_t {
 // bytesLimit is not taken, and the bake stops after a line naming the
 // motion and the frame (StoppedAtBound). A bake whose steps stay within
 // both even with every two bodies touching is charged that work and not
-// counted. `physics` is charged with the bake's work either way.
+// counted. The baking thread's CPU time in each physics step (with the
+// warm-up's poses, which step along) is charged to cpuSpentNs; once it
+// passes cpuCeilingNs (or kPhysicsCpuCeilingNs) the bake stops the same
+// way, after the step (the warm-up: after its last step) that passed it.
+// `physics` is charged with the bake's work and time either way.
 RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
                       const BakeBudget& bake, PhysicsAllowance& physics);
 

@@ -46,6 +46,7 @@ RunContext MakeRunContext(const XMLConfig& config, const AlignedArray<SharedHand
   // The driver's rebuild, as the check counts it.
   run.physics.workDone = uint64_t{estimate.physics.bodies} * estimate.physics.bodies;
   run.physics.bytesLimit = availableBytes > recordings ? availableBytes - recordings : 0;
+  run.physics.cpuCeilingNs = kPhysicsCpuCeilingNs;
   run.outputs.fbx = OutputPath(config.outputPath, u".fbx");
   run.outputs.xml = OutputPath(config.outputPath, u".xml");
   run.outputs.modelBytes = OutputPath(config.outputPath, u".model.bytes");

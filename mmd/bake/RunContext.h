@@ -47,9 +47,10 @@ std::string OutputPath(const WideString& path, const char16_t* suffix);
 // The context of a run that passed its check (CheckRunBudget with
 // `estimate`, EstimateRun of these motions, and availableBytes): each motion
 // paired with its estimate and its .anim.bytes; the physics work bound with
-// the driver's rebuild already spent, and the bytes the check left the
-// world (availableBytes less every motion's recording); the other outputs
-// from the configured output path.
+// the driver's rebuild already spent, the bytes the check left the world
+// (availableBytes less every motion's recording) and the physics CPU
+// ceiling of every run (kPhysicsCpuCeilingNs); the other outputs from the
+// configured output path.
 RunContext MakeRunContext(const XMLConfig& config, const AlignedArray<SharedHandle<VMDMotion>>& motions,
                           const RunEstimate& estimate, uint64_t availableBytes);
 

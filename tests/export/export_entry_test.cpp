@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -73,17 +75,24 @@ TEST(ExportEntry, ExportWithoutManagerFails) {
 
 // A model with two bodies and a short motion exported as the driver does:
 // the file written, a file that cannot be written, and a bake stopped at its
-// physics bounds (no memory left for the bodies) with nothing written.
+// physics bounds (no memory left for the bodies, or a CPU ceiling the first
+// steps pass) with nothing written and the old file kept.
 TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
   const struct {
     const char* name;
     const char* output;
     uint64_t physicsBytes;
+    uint64_t cpuCeilingNs;
     RunOutcome outcome;
+    const char* line;  // a line the export prints
   } table[] = {
-      {"Written", "out.fbx", UINT64_MAX, RunOutcome::Completed},
-      {"WriteFailed", "missing/out.fbx", UINT64_MAX, RunOutcome::WriteFailed},
-      {"StoppedAtBound", "out.fbx", 0, RunOutcome::StoppedAtBound},
+      {"Written", "out.fbx", UINT64_MAX, kPhysicsCpuCeilingNs, RunOutcome::Completed, "Create Animation End."},
+      {"WriteFailed", "missing/out.fbx", UINT64_MAX, kPhysicsCpuCeilingNs, RunOutcome::WriteFailed,
+       "[Warning] Saving phase 4.( Create to Temporary Directory & Temporary Name )"},
+      {"StoppedAtBound", "out.fbx", 0, kPhysicsCpuCeilingNs, RunOutcome::StoppedAtBound,
+       "[Error] Motion w.vmd: at frame 0 its 0 pairs of bodies that touch need "},
+      {"StoppedAtCpuCeiling", "out.fbx", UINT64_MAX, 1, RunOutcome::StoppedAtBound,
+       "[Error] Motion w.vmd: at frame 0 the physics of the bakes has taken "},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.name);
@@ -105,9 +114,13 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
     key.name = "g0";
     key.frame = 3;
     vmd.bones.push_back(key);
+    motion->path = WideString(u"w.vmd");
+    const bool hadFile = row.outcome != RunOutcome::WriteFailed;
+    if (hadFile) std::ofstream(output) << "old";
     RunOutcome outcome = RunOutcome::Completed;
+    std::string out;
     {
-      Testing::QuietStdout quiet;
+      testing::internal::CaptureStdout();
       FileBuffer modelBytes = Testing::BufferOf(Testing::WritePmx(Testing::SpreadBodiesModel(2)));
       FileBuffer motionBytes = Testing::BufferOf(Testing::WriteVmd(vmd));
       ASSERT_TRUE(PMXImporter::LoadBuffer(*model, config, Utf8ToWideString(NarrowString(folder.File("m.pmx").c_str())),
@@ -119,11 +132,17 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
       ASSERT_TRUE(CreateFbxManager());
       RunContext run = MakeRunContext(config, motions, EstimateRun(*model, motions, config), UINT64_MAX);
       run.physics.bytesLimit = row.physicsBytes;
+      run.physics.cpuCeilingNs = row.cpuCeilingNs;
       outcome = ExportFBX(model, run);
       DestroyFbxManager();
+      out = testing::internal::GetCapturedStdout();
     }
     EXPECT_EQ(outcome, row.outcome);
-    EXPECT_EQ(std::filesystem::exists(output), row.outcome == RunOutcome::Completed);
+    EXPECT_NE(out.find(row.line), std::string::npos) << out;
+    std::ifstream written(output);
+    const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text == "old", row.outcome == RunOutcome::StoppedAtBound) << text.substr(0, 40);
+    EXPECT_EQ(std::filesystem::exists(output), hadFile);
     model->Clear();
   }
 }

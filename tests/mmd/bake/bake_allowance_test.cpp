@@ -135,4 +135,27 @@ TEST(BakeAllowance, TheRunsWorkAddsUpAcrossBakes) {
       << out;
 }
 
+// The physics steps' CPU time adds up on the run's meter from one bake to
+// the next, and a ceiling the time passes stops the bake the same way, with
+// a line naming the ceiling and the frame.
+TEST(BakeAllowance, CpuTimeAddsUpAndItsCeilingStopsTheBake) {
+  GatheringBake bake(100, 0, 10);
+  ASSERT_TRUE(bake.loaded);
+  std::string out;
+  PhysicsAllowance run;
+  ASSERT_EQ(bake.Bake(run, out), RunOutcome::Completed);
+  const uint64_t one = run.cpuSpentNs;
+  EXPECT_GT(one, 0u);
+  ASSERT_EQ(bake.Bake(run, out), RunOutcome::Completed);
+  EXPECT_GT(run.cpuSpentNs, one);
+
+  PhysicsAllowance tiny;
+  tiny.cpuCeilingNs = 1;
+  EXPECT_EQ(bake.Bake(tiny, out), RunOutcome::StoppedAtBound);
+  EXPECT_NE(out.find("[Error] Motion w.vmd: at frame 0 the physics of the bakes has taken "), std::string::npos)
+      << out;
+  EXPECT_NE(out.find(" s of CPU, past its ceiling of 0.000 s.\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Create Animation"), std::string::npos);
+}
+
 }  // namespace bake_allowance_test

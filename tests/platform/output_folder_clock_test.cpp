@@ -1,0 +1,65 @@
+// The folder check made before a run bakes, and the thread CPU clock that
+// meters its physics.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/CpuClock.h"
+#include "platform/Folders.h"
+
+namespace output_folder_clock_test {
+
+using namespace VELDRUN::Platform;
+namespace fs = std::filesystem;
+
+TEST(OutputFolder, OnlyAFolderThatTakesNewFilesPasses) {
+  char templ[] = "/tmp/veldrun-folder-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const std::string dir = templ;
+  std::ofstream(dir + "/file") << "x";
+  fs::create_directory(dir + "/readonly");
+  fs::permissions(dir + "/readonly", fs::perms::owner_read | fs::perms::owner_exec);
+  const struct {
+    std::string path;
+    int cause;  // 0: passes
+  } table[] = {
+      {dir, 0},
+      {dir + "/", 0},
+      {dir + "/missing", ENOENT},
+      {dir + "/missing/deeper", ENOENT},
+      {dir + "/file", ENOTDIR},
+      {"", ENOENT},
+      // The superuser may write anywhere the file system allows.
+      {dir + "/readonly", geteuid() == 0 ? 0 : EACCES},
+  };
+  for (const auto& row : table) {
+    int cause = -1;
+    EXPECT_EQ(CanCreateFilesIn(row.path, &cause), row.cause == 0) << row.path;
+    EXPECT_EQ(cause, row.cause) << row.path;
+  }
+  fs::permissions(dir + "/readonly", fs::perms::owner_all);
+  fs::remove_all(dir);
+}
+
+// The thread's own clock counts its work, not the time it sleeps.
+TEST(CpuClock, CountsTheThreadsWorkNotItsSleep) {
+  const uint64_t start = ThreadCpuNanoseconds();
+  ASSERT_GT(start, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const uint64_t slept = ThreadCpuNanoseconds() - start;
+  EXPECT_LT(slept, 100000000u);
+  volatile uint64_t sum = 0;
+  const uint64_t busy = ThreadCpuNanoseconds();
+  while (ThreadCpuNanoseconds() - busy < 20000000u) sum = sum + 1;
+  EXPECT_GE(ThreadCpuNanoseconds() - busy, 20000000u);
+}
+
+}  // namespace output_folder_clock_test
