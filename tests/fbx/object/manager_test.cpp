@@ -248,6 +248,8 @@ TEST_F(ManagerTest, AnUnregisteredClassLeavesWithItsObjectsUntilTheNextFirstMana
     auto cluster = [](FbxManager* m, const char* n) -> FbxObject* { return StandInCluster::Create(m, n); };
     auto deformer = [](FbxManager* m, const char* n) -> FbxObject* { return StandInDeformer::Create(m, n); };
     auto skin = [](FbxManager* m, const char* n) -> FbxObject* { return StandInSkin::Create(m, n); };
+    auto document = [](FbxManager* m, const char* n) -> FbxObject* { return StandInDocument::Create(m, n); };
+    auto scene = [](FbxManager* m, const char* n) -> FbxObject* { return StandInScene::Create(m, n); };
     const struct
     {
         const char* what;
@@ -263,9 +265,14 @@ TEST_F(ManagerTest, AnUnregisteredClassLeavesWithItsObjectsUntilTheNextFirstMana
          &StandInDeformer::ClassId,
          {{&StandInDeformer::ClassId, "FbxDeformer", deformer}, {&StandInSkin::ClassId, "FbxSkin", skin}},
          2, &StandInCluster::ClassId, "Cluster"},
+        {"a document class: its documents go too",
+         &StandInDocument::ClassId,
+         {{&StandInDocument::ClassId, "FbxDocument", document}, {&StandInScene::ClassId, "FbxScene", scene}},
+         2, &StandInSkin::ClassId, "Skin"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
+        const int documents = manager->GetDocumentCount();
         for (const Leaving& leaving : row.leaving) {
             ASSERT_NE(leaving.create(manager, "a"), nullptr);
             ASSERT_NE(leaving.create(manager, "b"), nullptr);
@@ -277,6 +284,7 @@ TEST_F(ManagerTest, AnUnregisteredClassLeavesWithItsObjectsUntilTheNextFirstMana
         manager->UnregisterClass(*row.unregistered);
         EXPECT_EQ(manager->GetObjectCount(), 1);
         EXPECT_EQ(manager->GetObject(0), kept);
+        EXPECT_EQ(manager->GetDocumentCount(), documents);
         EXPECT_EQ(FbxManager::GetClassCount(), classes - static_cast<int>(row.leaving.size()));
         EXPECT_EQ(manager->GetFileTypeCount(), fileTypes - row.fileTypesLeaving);
         EXPECT_EQ(manager->FindFbxFileClass("Deformer", row.keptSubType), *row.keptFileClass);
