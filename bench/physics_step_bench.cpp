@@ -58,8 +58,7 @@ void Step(benchmark::State& state, const PmxModel& pmx, const char* file = nullp
     world->dynamicsWorld->stepSimulation(dt, 1, dt);
     model.SyncPhysics(dt);
     PhysicsStep charged = shape;
-    charged.pairs = count.pairs;
-    charged.countVisits = count.visits;
+    SetStepPairs(charged, count);
     return PhysicsStepWork(charged);
   };
   // Half a second for the bodies to fall, meet and settle into contacts.
@@ -120,6 +119,35 @@ BENCHMARK(BM_StepFalling)->Apply(Iterations);
 // One body: what a step costs whatever the model.
 void BM_StepOneBody(benchmark::State& state) { Step(state, RestingSpheresModel(1)); }
 BENCHMARK(BM_StepOneBody)->Apply(Iterations);
+
+// 900 pairs of bodies of two kinds touching: deep and held there by their
+// bones (the narrow phase of a deep pair, at every step), or just touching
+// and simulated (their contacts solved). The narrow phase costs by the
+// kinds of the two shapes.
+void BM_StepShapePairs(benchmark::State& state, PmxShape a, PmxShape b, bool deep) {
+  Step(state, ShapePairsModel(900, a, b, deep, deep));
+}
+BENCHMARK_CAPTURE(BM_StepShapePairs, SphereSphereDeep, kPmxSphere, kPmxSphere, true)->Apply(Iterations);
+BENCHMARK_CAPTURE(BM_StepShapePairs, SphereBoxDeep, kPmxSphere, kPmxBox, true)->Apply(Iterations);
+BENCHMARK_CAPTURE(BM_StepShapePairs, SphereCapsuleDeep, kPmxSphere, kPmxCapsule, true)->Apply(Iterations);
+BENCHMARK_CAPTURE(BM_StepShapePairs, BoxBoxDeep, kPmxBox, kPmxBox, true)->Apply(Iterations);
+BENCHMARK_CAPTURE(BM_StepShapePairs, BoxCapsuleDeep, kPmxBox, kPmxCapsule, true)->Apply(Iterations);
+BENCHMARK_CAPTURE(BM_StepShapePairs, CapsuleCapsuleDeep, kPmxCapsule, kPmxCapsule, true)->Apply(Iterations);
+BENCHMARK_CAPTURE(BM_StepShapePairs, SphereSphereShallow, kPmxSphere, kPmxSphere, false)->Apply(Iterations);
+BENCHMARK_CAPTURE(BM_StepShapePairs, SphereBoxShallow, kPmxSphere, kPmxBox, false)->Apply(Iterations);
+BENCHMARK_CAPTURE(BM_StepShapePairs, SphereCapsuleShallow, kPmxSphere, kPmxCapsule, false)->Apply(Iterations);
+BENCHMARK_CAPTURE(BM_StepShapePairs, BoxBoxShallow, kPmxBox, kPmxBox, false)->Apply(Iterations);
+BENCHMARK_CAPTURE(BM_StepShapePairs, BoxCapsuleShallow, kPmxBox, kPmxCapsule, false)->Apply(Iterations);
+BENCHMARK_CAPTURE(BM_StepShapePairs, CapsuleCapsuleShallow, kPmxCapsule, kPmxCapsule, false)->Apply(Iterations);
+
+// 300 simulated spheres, boxes and capsules piled in one spot: many
+// contact points a pair while the pile spreads.
+void BM_StepMixedPile(benchmark::State& state) { Step(state, MixedPileModel(300)); }
+BENCHMARK(BM_StepMixedPile)->Apply(Iterations);
+
+// Thousands of joints between the same two bodies.
+void BM_StepJointsOnOnePair(benchmark::State& state) { Step(state, JointsOnOnePairModel(static_cast<int>(state.range(1)))); }
+BENCHMARK(BM_StepJointsOnOnePair)->ArgsProduct({{1, 10, 100}, {5000, 20000}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The real model, where present.
 void BM_StepRealModel(benchmark::State& state) {

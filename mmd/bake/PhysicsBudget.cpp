@@ -5,6 +5,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/Console.h"
 #include "core/SaturatingMath.h"
@@ -25,17 +26,36 @@ uint64_t BakePhysicsSteps(const PMXModel& model, const BakeBudget& bake) {
 }
 
 uint64_t PhysicsStepWork(const PhysicsStep& step) {
-  // A solver pass visits every joint and contact pair; a world without them
-  // still runs its passes. Each pair is tested for contact once a step.
+  // A solver pass visits every joint and contact point; a world without
+  // them still runs its passes. Each pair is tested for contact once a
+  // step, at the cost of its kind.
+  uint64_t pairRows = 0, pairTests = 0, kinded = 0, dearestRows = 0, dearestTest = 0;
+  for (int k = 0; k < kPairKinds; ++k) {
+    pairRows = SaturatingAdd(pairRows, SaturatingMultiply(kPairContactRows[k], step.pairKinds[k]));
+    pairTests = SaturatingAdd(pairTests, SaturatingMultiply(kPairTestPasses[k], step.pairKinds[k]));
+    kinded = SaturatingAdd(kinded, step.pairKinds[k]);
+    dearestRows = std::max(dearestRows, kPairContactRows[k]);
+    dearestTest = std::max(dearestTest, kPairTestPasses[k]);
+  }
+  const uint64_t unkinded = step.pairs > kinded ? step.pairs - kinded : 0;
+  pairRows = SaturatingAdd(pairRows, SaturatingMultiply(dearestRows, unkinded));
+  pairTests = SaturatingAdd(pairTests, SaturatingMultiply(dearestTest, unkinded));
+
   const uint64_t passes = static_cast<uint64_t>(std::max(step.iterations, 1));
-  const uint64_t rows = SaturatingAdd(uint64_t{step.joints} + step.floorContacts, step.pairs);
+  const uint64_t rows = SaturatingAdd(uint64_t{step.joints} + step.floorContacts, pairRows);
   uint64_t work = SaturatingMultiply(passes, std::max<uint64_t>(rows, 1));
   const uint64_t kinematic = std::min(step.kinematicBodies, step.bodies);
   work = SaturatingAdd(work, kBodyStepPasses * (step.bodies - kinematic) + kKinematicBodyStepPasses * kinematic +
                                  kJointStepPasses * step.joints);
-  work = SaturatingAdd(work, SaturatingMultiply(kPairTestPasses, step.pairs));
+  work = SaturatingAdd(work, pairTests);
   work = SaturatingAdd(work, kFloorTestPasses * step.floorPairs);
   return SaturatingAdd(work, step.countVisits / kCountVisitsPerPass);
+}
+
+void SetStepPairs(PhysicsStep& step, const PairCount& count) {
+  step.pairs = count.pairs;
+  std::copy(std::begin(count.kinds), std::end(count.kinds), std::begin(step.pairKinds));
+  step.countVisits = count.visits;
 }
 
 PhysicsStep StepMembers(const PMXModel& model, int32_t iterations, uint32_t bodies, uint32_t joints) {
@@ -53,32 +73,23 @@ PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBud
   PhysicsWork work;
   const PhysicsWorld* world = model.physicsWorld.get();
   if (!world || !world->dynamicsWorld) return work;
-  PhysicsStep step;
+  PhysicsStep& step = work.step;
   step.iterations = world->dynamicsWorld->getSolverInfo().m_numIterations;
   if (model.physicsEnabled) {
     step = StepMembers(model, step.iterations, model.rigidBodies.count, model.joints.count);
-    const PairCount rest = CountTouchingBodyPairsAtRest(model);
-    step.pairs = rest.pairs;
     // The bake counts the pairs before each step of a model with many
     // bodies; at rest the count compares this many boxes.
-    step.countVisits = rest.visits;
+    SetStepPairs(step, CountTouchingBodyPairsAtRest(model));
   }
-  work.iterations = step.iterations;
-  work.bodies = step.bodies;
-  work.kinematicBodies = step.kinematicBodies;
-  work.joints = step.joints;
-  work.pairs = step.pairs;
-  work.floorPairs = step.floorPairs;
-  work.floorContacts = step.floorContacts;
   work.rebuilds = 1;
   for (const BakeBudget& bake : bakes) {
     work.steps = SaturatingAdd(work.steps, BakePhysicsSteps(model, bake));
     ++work.rebuilds;
   }
   const uint64_t perStep = PhysicsStepWork(step);
-  const uint64_t rebuild = SaturatingMultiply(work.rebuilds, uint64_t{work.bodies} * work.bodies);
+  const uint64_t rebuild = SaturatingMultiply(work.rebuilds, uint64_t{step.bodies} * step.bodies);
   work.total = SaturatingAdd(SaturatingMultiply(work.steps, perStep), rebuild);
-  work.bytes = PhysicsBytes(work.bodies, work.joints, work.pairs);
+  work.bytes = PhysicsBytes(step.bodies, step.joints, step.pairs);
   return work;
 }
 
@@ -89,8 +100,8 @@ bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config) {
       "physics steps of %d solver iterations over %u rigid bodies, %u joints and %llu pairs of bodies that touch, "
       "%llu solver passes, at most %llu.",
       config.bulletPhysics.framePerSecond, config.bulletPhysics.worldSolverInfoNumIterations,
-      config.globalSettings.animAwakeWaitingTime, static_cast<unsigned long long>(work.steps), work.iterations,
-      work.bodies, work.joints, static_cast<unsigned long long>(work.pairs),
+      config.globalSettings.animAwakeWaitingTime, static_cast<unsigned long long>(work.steps), work.step.iterations,
+      work.step.bodies, work.step.joints, static_cast<unsigned long long>(work.step.pairs),
       static_cast<unsigned long long>(work.total), static_cast<unsigned long long>(kPhysicsWorkPerRunLimit));
   return false;
 }

@@ -8,6 +8,7 @@
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
 #include "mmd/model/PMXModel.h"
+#include "mmd/physics/BodyPairs.h"
 #include "mmd/physics/PhysicsMemory.h"
 
 namespace VELDRUN {
@@ -17,24 +18,32 @@ namespace VELDRUN {
 // other cost of a step is charged in passes at the weights below. They are
 // set from bench/physics_step_bench.cpp, whose rows (crowded, overlapping,
 // thin and crossed bars, bodies resting on the floor or falling, joint-heavy,
-// long chains, the real model; 1, 10 and 100 iterations) each cost at most
-// 60 ns a charged pass: a run at this bound spends at most about 10 minutes
-// in physics on one core.
+// long chains, each kind of shape pair touching deep and shallow, a pile of
+// mixed shapes, thousands of joints between two bodies, the real model; 1,
+// 10 and 100 iterations) each cost at most 60 ns a charged pass: a run at
+// this bound spends at most about 10 minutes in physics on one core.
 constexpr uint64_t kPhysicsWorkPerRunLimit = 10000000000ull;
 
 // What one Bullet step costs besides its solver iterations, in passes:
 // each simulated body and each joint whatever the iterations (broadphase,
 // solver set up, integration, the exchange with the bones: 1 to 1.5 us),
-// each body that follows its bone (about 0.5 us), each pair of touching
-// bodies (the narrow phase finding its contacts, 0.2 to 0.7 us), each body
-// the floor plane meets (its own narrow phase), and the box pairs the
-// step's own pair count compares (about 3 ns each).
+// each body that follows its bone (about 0.5 us), each body the floor plane
+// meets (its own narrow phase), and the box pairs the step's own pair count
+// compares (about 3 ns each).
 constexpr uint64_t kBodyStepPasses = 48;
 constexpr uint64_t kKinematicBodyStepPasses = 20;
 constexpr uint64_t kJointStepPasses = 48;
-constexpr uint64_t kPairTestPasses = 24;
 constexpr uint64_t kFloorTestPasses = 8;
 constexpr uint64_t kCountVisitsPerPass = 8;
+
+// Each pair of touching bodies, by the kinds of its shapes (PairKind): the
+// narrow phase finding its contacts, in passes (0.2 to 0.7 us; a sphere's
+// centre or a capsule's axis deep in a box runs Bullet's iterative
+// penetration solver, about 10 us), and the contact points it holds, each a
+// row of every solver pass (a box on a box up to four). A pair of no known
+// kind is charged as the dearest.
+constexpr uint64_t kPairTestPasses[kPairKinds] = {24, 24, 24, 40, 24, 24, 360, 300};
+constexpr uint64_t kPairContactRows[kPairKinds] = {1, 1, 1, 4, 1, 1, 1, 1};
 
 // What one Bullet step holds, as the bound charges it.
 struct PhysicsStep {
@@ -43,20 +52,17 @@ struct PhysicsStep {
   uint32_t kinematicBodies = 0;   // those of them that follow their bones
   uint32_t joints = 0;            // joints in the world
   uint64_t pairs = 0;             // pairs of bodies that touch (TouchingPairCounter)
+  uint64_t pairKinds[kPairKinds] = {};  // of them, by the kinds of their shapes
   uint32_t floorPairs = 0;        // bodies the floor plane meets (CountFloorPairs)
   uint32_t floorContacts = 0;     // simulated ones of them, whose contacts the solver iterates
   uint64_t countVisits = 0;       // box pairs the step's own pair count compared
 };
 
 struct PhysicsWork {
-  uint64_t steps = 0;       // Bullet steps of every motion's bake, warm-up and settling included
-  int32_t iterations = 0;   // solver iterations of each step
-  uint32_t bodies = 0;      // rigid bodies in the world
-  uint32_t kinematicBodies = 0;  // those of them that follow their bones
-  uint32_t joints = 0;      // joints in the world
-  uint64_t pairs = 0;       // pairs of bodies that can touch (CountTouchingBodyPairs)
-  uint32_t floorPairs = 0;  // bodies the floor plane meets
-  uint32_t floorContacts = 0;  // simulated ones of them
+  uint64_t steps = 0;  // Bullet steps of every motion's bake, warm-up and settling included
+  // Each step as the world was created: its pairs those that can touch
+  // (CountTouchingBodyPairsAtRest).
+  PhysicsStep step;
   // Bodies and joints taken out of the world and back: the driver's once,
   // each motion's bake once. Bullet inserts and removes each body in its box
   // tree at the cost of the tree's depth, up to the bodies when they stand
@@ -64,14 +70,19 @@ struct PhysicsWork {
   uint64_t rebuilds = 0;
   // steps x PhysicsStepWork + rebuilds x bodies x bodies, saturating
   uint64_t total = 0;
-  uint64_t bytes = 0;       // the world's bodies, joints and pairs (kPhysicsBytesPer*), saturating
+  uint64_t bytes = 0;  // the world's bodies, joints and pairs (kPhysicsBytesPer*), saturating
 };
 
 // The passes one Bullet step is charged: iterations (at least 1) x (joints
-// + pairs + floor contacts, at least 1) + kBodyStepPasses x simulated
-// bodies + kKinematicBodyStepPasses x the others + kJointStepPasses x joints + kPairTestPasses x pairs + kFloorTestPasses x
-// floor pairs + count visits / kCountVisitsPerPass, saturating.
+// + floor contacts + the pairs' kPairContactRows, at least 1) +
+// kBodyStepPasses x simulated bodies + kKinematicBodyStepPasses x the others
+// + kJointStepPasses x joints + the pairs' kPairTestPasses +
+// kFloorTestPasses x floor pairs + count visits / kCountVisitsPerPass,
+// saturating. Pairs beyond those of a kind are charged as the dearest kind.
 uint64_t PhysicsStepWork(const PhysicsStep& step);
+
+// Sets the step's pairs, their kinds and the count's visits from `count`.
+void SetStepPairs(PhysicsStep& step, const PairCount& count);
 
 // The step of the model's world before its pairs are counted: `bodies`
 // and `joints` as the caller counts them, with the bodies that follow their

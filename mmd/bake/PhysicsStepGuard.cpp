@@ -25,12 +25,11 @@ StepGuard::StepGuard(PMXModel& model, const PhysicsAllowance& allowance, uint64_
   // When even every two bodies touching at every step stays within both
   // bounds, no step can pass them: the bake is charged that much and its
   // steps are not counted (a real model's bodies are too few to matter).
-  const uint64_t mostPairs = bodies_ > 1 ? uint64_t{bodies_} * (bodies_ - 1) / 2 : 0;
   step_ = StepMembers(model, world->dynamicsWorld->getSolverInfo().m_numIterations, bodies_, joints_);
   PhysicsStep most = step_;
-  most.pairs = mostPairs;
+  SetStepPairs(most, EveryPairInWorld(model));
   const uint64_t mostWork = SaturatingAdd(allowance_.workDone, SaturatingMultiply(steps, PhysicsStepWork(most)));
-  if (mostWork <= WorkLimit() && PhysicsBytes(bodies_, joints_, mostPairs) <= allowance_.bytesLimit) {
+  if (mostWork <= WorkLimit() && PhysicsBytes(bodies_, joints_, most.pairs) <= allowance_.bytesLimit) {
     allowance_.workDone = mostWork;
     return;
   }
@@ -68,8 +67,7 @@ bool StepGuard::Allow(btDiscreteDynamicsWorld& dynamics) {
   const uint64_t pairs = count.pairs;
   PhysicsStep step = step_;
   step.iterations = dynamics.getSolverInfo().m_numIterations;
-  step.pairs = pairs;
-  step.countVisits = count.visits;
+  SetStepPairs(step, count);
   const uint64_t work = SaturatingAdd(allowance_.workDone, PhysicsStepWork(step));
   const uint64_t bytes = PhysicsBytes(bodies_, joints_, pairs);
   if (bytes > allowance_.bytesLimit) {

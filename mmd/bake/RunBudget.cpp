@@ -23,7 +23,7 @@ bool CheckRunBudget(const RunEstimate& estimate, const AlignedArray<SharedHandle
   // through every bake.
   const PhysicsWork& physics = estimate.physics;
   if (physics.bytes > availableBytes) {
-    PrintPhysicsMemoryRefusal(WideToUtf8(modelPath).c_str(), physics.bodies, physics.joints, physics.pairs,
+    PrintPhysicsMemoryRefusal(WideToUtf8(modelPath).c_str(), physics.step.bodies, physics.step.joints, physics.step.pairs,
                               physics.bytes, availableBytes);
     return false;
   }

@@ -44,7 +44,7 @@ RunContext MakeRunContext(const XMLConfig& config, const AlignedArray<SharedHand
   }
   run.physics.workLimit = kPhysicsWorkPerRunLimit;
   // The driver's rebuild, as the check counts it.
-  run.physics.workDone = uint64_t{estimate.physics.bodies} * estimate.physics.bodies;
+  run.physics.workDone = uint64_t{estimate.physics.step.bodies} * estimate.physics.step.bodies;
   run.physics.bytesLimit = availableBytes > recordings ? availableBytes - recordings : 0;
   run.physics.cpuCeilingNs = kPhysicsCpuCeilingNs;
   run.outputs.fbx = OutputPath(config.outputPath, u".fbx");

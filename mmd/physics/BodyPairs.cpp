@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "mmd/physics/BulletObjects.h"
@@ -19,8 +20,80 @@ constexpr float kPairMargin = 0.02f + 0.05f;
 
 using Box = TouchingPairCounter::Box;
 
+// The body's shape as Box::shape holds it; a box for any other (Bullet
+// makes only these three).
+uint8_t ShapeOf(const btCollisionShape& shape) {
+  switch (shape.getShapeType()) {
+    case SPHERE_SHAPE_PROXYTYPE:
+      return 0;
+    case CAPSULE_SHAPE_PROXYTYPE:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
+// The kind of a pair of the shapes a and b, as they touch.
+PairKind KindOf(uint8_t a, uint8_t b) {
+  static constexpr PairKind kKinds[3][3] = {{kSphereSphere, kSphereBox, kSphereCapsule},
+                                            {kSphereBox, kBoxBox, kBoxCapsule},
+                                            {kSphereCapsule, kBoxCapsule, kCapsuleCapsule}};
+  return kKinds[a][b];
+}
+
+// Bullet's narrow phase takes a sphere as its centre and a capsule as its
+// axis, each grown by its radius, and a box as the box shrunk by its margin;
+// where these cores meet it runs its penetration solver. Checked against
+// the whole box grown by this much, a pair that does is never missed.
+constexpr float kCoreSlack = 0.05f;
+
+// Whether the core of `other` (a sphere or a capsule) at `otherAt` meets
+// the box `box` at `boxAt`.
+bool CoreInBox(const btBoxShape& box, const btTransform& boxAt, const btCollisionShape& other,
+               const btTransform& otherAt) {
+  const btVector3 half = box.getHalfExtentsWithMargin() + btVector3(kCoreSlack, kCoreSlack, kCoreSlack);
+  const btTransform toBox = boxAt.inverseTimes(otherAt);
+  btVector3 p0 = toBox.getOrigin(), p1 = p0;
+  if (other.getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+    const auto& capsule = static_cast<const btCapsuleShape&>(other);
+    btVector3 axis(0, 0, 0);
+    axis[capsule.getUpAxis()] = capsule.getHalfHeight();
+    p0 = toBox(axis);
+    p1 = toBox(-axis);
+  }
+  // The segment p0 p1 against the box's slabs.
+  float enter = 0.0f, leave = 1.0f;
+  for (int k = 0; k < 3; ++k) {
+    const float d = p1[k] - p0[k];
+    if (std::fabs(d) < 1e-9f) {
+      if (std::fabs(p0[k]) > half[k]) return false;
+      continue;
+    }
+    float t0 = (-half[k] - p0[k]) / d, t1 = (half[k] - p0[k]) / d;
+    if (t0 > t1) std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    leave = std::min(leave, t1);
+    if (enter > leave) return false;
+  }
+  return true;
+}
+
+// The kind of the touching pair a, b, their bodies' shapes standing at
+// the frames of their indices.
+PairKind PairKindAt(const Box& a, const Box& b, const PMXModel& model, const std::vector<btTransform>& frames) {
+  const PairKind kind = KindOf(a.shape, b.shape);
+  if (kind != kSphereBox && kind != kBoxCapsule) return kind;
+  const Box& box = a.shape == 1 ? a : b;
+  const Box& other = a.shape == 1 ? b : a;
+  const auto& boxShape = static_cast<const btBoxShape&>(*BulletShape(*model.rigidBodies[box.body]));
+  if (!CoreInBox(boxShape, frames[box.body], *BulletShape(*model.rigidBodies[other.body]), frames[other.body]))
+    return kind;
+  return kind == kSphereBox ? kSphereInBox : kCapsuleInBox;
+}
+
 // The body's shape at `at`, grown by the margins; false when not finite.
-bool BoxAt(const PMXRigidBody& body, const btTransform& at, uint32_t index, Box& box) {
+// `at` is kept in frames by the body's index.
+bool BoxAt(const PMXRigidBody& body, const btTransform& at, uint32_t index, Box& box, std::vector<btTransform>& frames) {
   btVector3 lo, hi;
   BulletShape(body)->getAabb(at, lo, hi);
   for (int k = 0; k < 3; ++k) {
@@ -32,13 +105,17 @@ bool BoxAt(const PMXRigidBody& body, const btTransform& at, uint32_t index, Box&
   }
   box.group = static_cast<int16_t>(static_cast<uint16_t>(1u << (body.collisionGroupID & 31)));
   box.mask = static_cast<int16_t>(static_cast<uint16_t>(body.collisionMask));
+  box.shape = ShapeOf(*BulletShape(body));
   box.body = index;
+  if (frames.size() <= index) frames.resize(index + 1);
+  frames[index] = at;
   return true;
 }
 
 // The box where CreateBody puts the body: its local frame from the bone's
 // position and the root's origin.
-bool RestBox(const PMXModel& model, const PMXRigidBody& body, uint32_t index, Box& box) {
+bool RestBox(const PMXModel& model, const PMXRigidBody& body, uint32_t index, Box& box,
+             std::vector<btTransform>& frames) {
   if (!BulletBody(body) || !BulletShape(body) || !body.bone || !model.rootBone) return false;
   PoseTransform start;
   start.rotation = body.localTransform.rotation;
@@ -46,7 +123,7 @@ bool RestBox(const PMXModel& model, const PMXRigidBody& body, uint32_t index, Bo
   start.origin = MakeVec4(body.localTransform.origin.x + body.bone->origin.x + root.x,
                           body.localTransform.origin.y + body.bone->origin.y + root.y,
                           body.localTransform.origin.z + body.bone->origin.z + root.z);
-  return BoxAt(body, ToBtTransform(start), index, box);
+  return BoxAt(body, ToBtTransform(start), index, box, frames);
 }
 
 uint64_t PairKey(uint32_t a, uint32_t b) {
@@ -83,12 +160,12 @@ uint64_t SweepVisits(const std::vector<Box>& boxes, int axis, std::vector<float>
   return reached - n * (n + 1) / 2;
 }
 
-// The overlapping pairs of `boxes` (reordered) that may collide and are not
-// joined, found by a sweep along the axis where the fewest boxes meet
-// without meeting at all; not counted when that sweep would compare more
-// than maxVisits box pairs.
+// The overlapping pairs of `boxes` (reordered; the bodies of `model`
+// standing at `frames`) that may collide and are not joined, found by a
+// sweep along the axis where the fewest boxes meet without meeting at all;
+// not counted when that sweep would compare more than maxVisits box pairs.
 PairCount CountPairs(std::vector<Box>& boxes, const std::vector<uint64_t>& joined, std::vector<float>& lows,
-                     uint64_t maxVisits) {
+                     uint64_t maxVisits, const PMXModel& model, const std::vector<btTransform>& frames) {
   PairCount count;
   if (boxes.size() < 2) return count;
   int axis = 0;
@@ -115,6 +192,7 @@ PairCount CountPairs(std::vector<Box>& boxes, const std::vector<uint64_t>& joine
       if (!overlap || !(a.group & b.mask) || !(b.group & a.mask)) continue;
       if (!joined.empty() && std::binary_search(joined.begin(), joined.end(), PairKey(a.body, b.body))) continue;
       ++count.pairs;
+      ++count.kinds[PairKindAt(a, b, model, frames)];
     }
   }
   return count;
@@ -122,13 +200,13 @@ PairCount CountPairs(std::vector<Box>& boxes, const std::vector<uint64_t>& joine
 
 // The boxes of the bodies with Bullet objects (only those in a world when
 // inWorldOnly) at the transforms their Bullet bodies hold.
-void BulletBoxes(const PMXModel& model, bool inWorldOnly, std::vector<Box>& boxes) {
+void BulletBoxes(const PMXModel& model, bool inWorldOnly, std::vector<Box>& boxes, std::vector<btTransform>& frames) {
   boxes.clear();
   for (uint32_t i = 0; i < model.rigidBodies.count; ++i) {
     const PMXRigidBody* body = model.rigidBodies[i].get();
     if (!body || !BulletBody(*body) || !BulletShape(*body) || (inWorldOnly && !WorldOf(*body))) continue;
     Box box;
-    if (BoxAt(*body, BulletBody(*body)->getWorldTransform(), i, box)) boxes.push_back(box);
+    if (BoxAt(*body, BulletBody(*body)->getWorldTransform(), i, box, frames)) boxes.push_back(box);
   }
 }
 
@@ -147,12 +225,14 @@ uint64_t CountTouchingBodyPairs(const PMXModel& model) { return CountTouchingBod
 PairCount CountTouchingBodyPairsAtRest(const PMXModel& model) {
   std::vector<body_pairs::Box> boxes;
   boxes.reserve(model.rigidBodies.count);
+  std::vector<btTransform> frames(model.rigidBodies.count);
   for (uint32_t i = 0; i < model.rigidBodies.count; ++i) {
     body_pairs::Box box;
-    if (model.rigidBodies[i] && body_pairs::RestBox(model, *model.rigidBodies[i], i, box)) boxes.push_back(box);
+    if (model.rigidBodies[i] && body_pairs::RestBox(model, *model.rigidBodies[i], i, box, frames))
+      boxes.push_back(box);
   }
   std::vector<float> lows;
-  return body_pairs::CountPairs(boxes, body_pairs::JoinedPairs(model), lows, UINT64_MAX);
+  return body_pairs::CountPairs(boxes, body_pairs::JoinedPairs(model), lows, UINT64_MAX, model, frames);
 }
 
 uint32_t CountFloorPairs(const PMXModel& model, bool simulatedOnly) {
@@ -165,6 +245,25 @@ uint32_t CountFloorPairs(const PMXModel& model, bool simulatedOnly) {
     if (!simulatedOnly || !bullet->isStaticOrKinematicObject()) ++pairs;
   }
   return pairs;
+}
+
+PairCount EveryPairInWorld(const PMXModel& model) {
+  uint64_t shapes[3] = {};
+  for (const auto& body : model.rigidBodies) {
+    if (body && BulletBody(*body) && BulletShape(*body) && WorldOf(*body)) ++shapes[body_pairs::ShapeOf(*BulletShape(*body))];
+  }
+  PairCount count;
+  for (uint8_t a = 0; a < 3; ++a) {
+    for (uint8_t b = a; b < 3; ++b) {
+      const uint64_t pairs = a == b ? (shapes[a] > 1 ? shapes[a] * (shapes[a] - 1) / 2 : 0) : shapes[a] * shapes[b];
+      // At their worst every sphere and capsule stands inside every box.
+      PairKind kind = body_pairs::KindOf(a, b);
+      kind = kind == kSphereBox ? kSphereInBox : kind == kBoxCapsule ? kCapsuleInBox : kind;
+      count.kinds[kind] = pairs;
+      count.pairs += pairs;
+    }
+  }
+  return count;
 }
 
 uint32_t CountKinematicBodies(const PMXModel& model) {
@@ -180,18 +279,22 @@ TouchingPairCounter::TouchingPairCounter(const PMXModel& model)
     : model_(model), joined_(body_pairs::JoinedPairs(model)) {
   boxes_.reserve(model.rigidBodies.count);
   lows_.reserve(model.rigidBodies.count);
+  frames_.resize(model.rigidBodies.count);
 }
 
+TouchingPairCounter::~TouchingPairCounter() = default;
+
 PairCount TouchingPairCounter::CountNow(uint64_t maxVisits) {
-  body_pairs::BulletBoxes(model_, true, boxes_);
-  return body_pairs::CountPairs(boxes_, joined_, lows_, maxVisits);
+  body_pairs::BulletBoxes(model_, true, boxes_, frames_);
+  return body_pairs::CountPairs(boxes_, joined_, lows_, maxVisits, model_, frames_);
 }
 
 PairCount CountBodyPairsEnteringWorld(const PMXModel& model, uint64_t maxVisits) {
   std::vector<body_pairs::Box> boxes;
-  body_pairs::BulletBoxes(model, false, boxes);
+  std::vector<btTransform> frames(model.rigidBodies.count);
+  body_pairs::BulletBoxes(model, false, boxes, frames);
   std::vector<float> lows;
-  return body_pairs::CountPairs(boxes, {}, lows, maxVisits);
+  return body_pairs::CountPairs(boxes, {}, lows, maxVisits, model, frames);
 }
 
 }  // namespace VELDRUN

@@ -9,11 +9,31 @@
 
 #include "mmd/model/PMXModel.h"
 
+class btTransform;
+
 namespace VELDRUN {
+
+// The kinds of shapes two touching bodies are: the narrow phase runs a test
+// of its own for each, at costs far apart. A sphere whose centre or a
+// capsule whose axis is inside a box runs Bullet's iterative penetration
+// solver (the last two kinds); a box on a box makes up to four contact
+// points.
+enum PairKind : uint8_t {
+  kSphereSphere,
+  kSphereBox,
+  kSphereCapsule,
+  kBoxBox,
+  kBoxCapsule,
+  kCapsuleCapsule,
+  kSphereInBox,
+  kCapsuleInBox,
+  kPairKinds
+};
 
 // What a count of touching pairs found and what it cost.
 struct PairCount {
   uint64_t pairs = 0;
+  uint64_t kinds[kPairKinds] = {};  // the pairs by the kinds of their two shapes
   // Box pairs the count compared: its own work, up to bodies x bodies / 2
   // where boxes meet along every axis without touching.
   uint64_t visits = 0;
@@ -46,6 +66,11 @@ PairCount CountBodyPairsEnteringWorld(const PMXModel& model, uint64_t maxVisits 
 // follows its bone are never solved); 0 without a floor.
 uint32_t CountFloorPairs(const PMXModel& model, bool simulatedOnly = false);
 
+// The most pairs the bodies with Bullet objects in a world can make, every
+// two of them touching: by kinds, without joints, groups or masks (the
+// pairs of a step at their worst).
+PairCount EveryPairInWorld(const PMXModel& model);
+
 // Bodies with Bullet objects that follow their bones (Bullet moves them,
 // never solves them).
 uint32_t CountKinematicBodies(const PMXModel& model);
@@ -57,6 +82,7 @@ class TouchingPairCounter {
  public:
   // The model's joints as they stand; the model must outlive the counter.
   explicit TouchingPairCounter(const PMXModel& model);
+  ~TouchingPairCounter();
   // Pairs among the bodies added to a world, each at its current world
   // transform (a body following its bone there once the step has read it);
   // not counted when that would compare more than maxVisits box pairs.
@@ -67,6 +93,7 @@ class TouchingPairCounter {
     float max[3];
     int16_t group;
     int16_t mask;
+    uint8_t shape;  // 0 sphere, 1 box, 2 capsule
     uint32_t body;
   };
 
@@ -75,6 +102,7 @@ class TouchingPairCounter {
   std::vector<uint64_t> joined_;  // sorted pair keys
   std::vector<Box> boxes_;
   std::vector<float> lows_;
+  std::vector<btTransform> frames_;  // where each body stands, by body index
 };
 
 }  // namespace VELDRUN

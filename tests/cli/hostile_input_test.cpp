@@ -500,9 +500,11 @@ TEST(HostileGathering, PairsPastTheWorkBoundStopTheBake) {
 // --- What a step costs. Models under about 1 MB, each modest in bodies,
 // joints, pairs and settings, whose steps cost far more than their solver
 // passes: bars that meet along one axis only, bodies resting on the floor,
-// twice as many joints as bodies, bodies thousands of bones deep. With a
-// real dance's length, at the settings a model may ask for, each is
-// refused, or converts within the time the bound stands for.
+// twice as many joints as bodies, bodies thousands of bones deep, capsules
+// held deep inside boxes, a pile of mixed shapes, thousands of joints
+// between the same two bodies. With a real dance's length, at the settings
+// a model may ask for, each is refused, or converts within the time the
+// bound stands for.
 struct PhysicsShapeCase {
   const char* name;
   PmxModel (*model)();
@@ -532,6 +534,14 @@ std::string SettingsLine(int bodies, int joints) {
          std::to_string(bodies) + " rigid bodies, " + std::to_string(joints) + " joints and 0 pairs of bodies that touch";
 }
 
+// The refusal of a model of `bodies`, `joints` and `pairs` at `settings`
+// (the three settings' part of the line), whose bakes take `steps`.
+std::string WorkLine(const std::string& settings, const std::string& steps, int bodies, int joints, int pairs) {
+  return R"((^|\n)\[Error\] )" + settings + ": the bakes need " + steps + " physics steps of [0-9]+ solver iterations over " +
+         std::to_string(bodies) + " rigid bodies, " + std::to_string(joints) + " joints and " + std::to_string(pairs) +
+         " pairs of bodies that touch";
+}
+
 // The per-model settings at the far end of their range.
 XmlConfigWriter FastestSettings() {
   return XmlConfigWriter().Bullet("framePerSecond", "1200").Global("animAwakeWaitingTime", "239");
@@ -548,7 +558,23 @@ INSTANTIATE_TEST_SUITE_P(
         PhysicsShapeCase{"RestingOnTheFloor", [] { return RestingSpheresModel(14000); }, 2809, FastestSettings(),
                          SettingsLine(14000, 0)},
         PhysicsShapeCase{"JointHeavy", [] { return JointHeavyModel(3000, 50); }, 2809, FastestSettings(),
-                         SettingsLine(3000, 5890)}),
+                         SettingsLine(3000, 5890)},
+        // Each capsule's axis inside its box: Bullet's penetration solver
+        // runs for every pair at every one of (182 + 2810) x 40 steps.
+        PhysicsShapeCase{"CapsulesHeldInBoxes", [] { return ShapePairsModel(300, kPmxBox, kPmxCapsule, true, true); },
+                         2809, XmlConfigWriter().Bullet("framePerSecond", "1200"),
+                         WorkLine("framePerSecond 1200, worldSolverInfoNumIterations 0, animAwakeWaitingTime 3", "119680",
+                                  600, 0, 300)},
+        // Spheres and capsules inside boxes, boxes on boxes, every two
+        // touching until the pile spreads.
+        PhysicsShapeCase{"MixedPile", [] { return MixedPileModel(300); }, 2809, XmlConfigWriter(),
+                         WorkLine("framePerSecond 60, worldSolverInfoNumIterations 0, animAwakeWaitingTime 3", "5984",
+                                  300, 0, 44850)},
+        // No settling: 2 + 2810 x 2 steps of 34,000 joints.
+        PhysicsShapeCase{"JointsOnOnePair", [] { return JointsOnOnePairModel(34000); }, 2809,
+                         XmlConfigWriter().Global("animAwakeWaitingTime", "0"),
+                         WorkLine("framePerSecond 60, worldSolverInfoNumIterations 0, animAwakeWaitingTime 0", "5622",
+                                  2, 34000, 0)}),
     [](const ::testing::TestParamInfo<PhysicsShapeCase>& info) { return std::string(info.param.name); });
 
 // --- IK work of a run. A model within the IK bound of one pose is posed

@@ -94,6 +94,7 @@ struct StepCase {
   int32_t awake;
   uint32_t lastFrame;
   bool physics;
+  uint64_t perStep;  // the passes each step is charged, worked out by hand
   int32_t debugBegin = 0, debugEnd = 0;
   bool world = true;  // without one, the configured rate sets the sub-steps
 };
@@ -139,46 +140,49 @@ TEST_P(PhysicsSteps, CountedAheadAsTheBakeTakesThem) {
   }
   EXPECT_EQ(work.steps, ticks);
   EXPECT_EQ(poses, reported);
-  EXPECT_EQ(work.bodies, c.physics ? 2u : 0u);
-  EXPECT_EQ(work.joints, c.physics ? 1u : 0u);
+  EXPECT_EQ(work.step.bodies, c.physics ? 2u : 0u);
+  EXPECT_EQ(work.step.joints, c.physics ? 1u : 0u);
   if (world) {
-    EXPECT_EQ(work.iterations, world->dynamicsWorld->getSolverInfo().m_numIterations);
-    // The two bodies stand apart, each meeting the floor; the solver
-    // iterates over the joint and the simulated body's floor contact (or,
-    // without physics, passes over nothing). The rebuilds before and for
-    // the bake take each body out and back.
-    const uint64_t perStep = c.physics ? static_cast<uint64_t>(work.iterations) * 2 + kBodyStepPasses +
-                                             kKinematicBodyStepPasses + kJointStepPasses + 2 * kFloorTestPasses
-                                       : static_cast<uint64_t>(work.iterations);
-    EXPECT_EQ(work.pairs, 0u);
-    EXPECT_EQ(work.total, work.steps * perStep + 2 * work.bodies * work.bodies);
+    EXPECT_EQ(work.step.iterations, world->dynamicsWorld->getSolverInfo().m_numIterations);
+    // The rebuilds before and for the bake take each body out and back.
+    EXPECT_EQ(work.step.pairs, 0u);
+    EXPECT_EQ(work.total, work.steps * c.perStep + 2 * work.step.bodies * work.step.bodies);
   }
   model->Clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, PhysicsSteps,
-    ::testing::Values(StepCase{"Defaults", 60, 3, 20, true}, StepCase{"FourSubSteps", 120, 1, 7, true},
+    // A step of the two bodies, standing apart, each meeting the floor, at
+    // i solver iterations (600 / rate): i x (the joint and the simulated
+    // body's floor contact) + 48 (simulated body) + 20 (the one following
+    // its bone) + 48 (joint) + 2 x 8 (floor pairs) = 2 i + 132. Without
+    // physics the solver passes i times over nothing.
+    ::testing::Values(StepCase{"Defaults", 60, 3, 20, true, 2 * 10 + 132},
+                      StepCase{"FourSubSteps", 120, 1, 7, true, 2 * 5 + 132},
                       // 45 steps a second: one Bullet step per 1/30 s frame.
-                      StepCase{"OddRate", 45, 2, 5, true},
+                      StepCase{"OddRate", 45, 2, 5, true, 2 * 13 + 132},
                       // Below 30 a whole frame steps nothing, a sub-step once.
-                      StepCase{"SlowRate", 20, 1, 5, true}, StepCase{"NoWarmUp", 60, 0, 9, true},
-                      StepCase{"NegativeWarmUp", 60, -4, 3, true}, StepCase{"PhysicsOff", 90, 1, 4, false},
-                      StepCase{"DebugRange", 60, 1, 40, true, 10, 15},
-                      StepCase{"NoWorld", 90, 1, 4, false, 0, 0, false}),
+                      StepCase{"SlowRate", 20, 1, 5, true, 2 * 30 + 132},
+                      StepCase{"NoWarmUp", 60, 0, 9, true, 2 * 10 + 132},
+                      StepCase{"NegativeWarmUp", 60, -4, 3, true, 2 * 10 + 132},
+                      StepCase{"PhysicsOff", 90, 1, 4, false, 6},
+                      StepCase{"DebugRange", 60, 1, 40, true, 2 * 10 + 132, 10, 15},
+                      StepCase{"NoWorld", 90, 1, 4, false, 0, 0, 0, false}),
     [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 // Bodies that overlap cost Bullet a contact test and contact rows per pair
-// at every step: the pairs count beside the bodies and joints. Ordinary
-// models, crowded ones too, stay far inside the bound with a dance of real
-// length (2,810 frames); a small model of overlapping bodies, inside it by
-// bodies and joints alone, is refused.
+// at every step, by the kinds of their shapes: the pairs count beside the
+// bodies and joints. Ordinary models, crowded ones too, stay far inside the
+// bound with a dance of real length (2,810 frames); a small model of
+// overlapping bodies, inside it by bodies and joints alone, is refused.
 struct PairWorkCase {
   const char* name;
   PmxModel model;
   int32_t iterations;
   uint64_t pairs;
-  uint64_t atMost;  // the work, at most this share of the bound: kPhysicsWorkPerRunLimit / atMost
+  uint64_t perStep;  // the passes of a step but the pair count's own, worked out by hand
+  uint64_t atMost;   // the work, at most this share of the bound: kPhysicsWorkPerRunLimit / atMost
   bool passes;
   uint64_t joinedPairs = 0;  // pairs of touching bodies a joint holds
 };
@@ -198,40 +202,41 @@ TEST_P(PairWork, CountedBesideBodiesAndJoints) {
   AlignedArray<SharedHandle<VMDMotion>> motions;
   motions.PushBack(motion);
   const PhysicsWork work = EstimateRun(*model, motions, config).physics;
-  EXPECT_EQ(work.pairs, c.pairs);
+  EXPECT_EQ(work.step.pairs, c.pairs);
   // The bake's count over the bodies where Bullet holds them finds the same
   // pairs at rest; as the bodies enter the world no joint leaves one out.
   EXPECT_EQ(TouchingPairCounter(*model).CountNow().pairs, c.pairs);
   EXPECT_EQ(CountBodyPairsEnteringWorld(*model).pairs, c.pairs + c.joinedPairs);
   // Every body meets the floor plane; the simulated ones make contacts.
-  EXPECT_EQ(work.floorPairs, work.bodies);
-  EXPECT_EQ(work.floorContacts, work.bodies - work.kinematicBodies);
-  // One rebuild before the bakes, one for the motion's bake.
+  EXPECT_EQ(work.step.floorPairs, work.step.bodies);
+  EXPECT_EQ(work.step.floorContacts, work.step.bodies - work.step.kinematicBodies);
+  // One rebuild before the bakes, one for the motion's bake; the pair count
+  // of each step, charged too, is a small part of the work.
   EXPECT_EQ(work.rebuilds, 2u);
-  const uint64_t perStep =
-      static_cast<uint64_t>(work.iterations) * (uint64_t{work.joints} + work.pairs + work.floorContacts) +
-      kBodyStepPasses * (work.bodies - work.kinematicBodies) + kKinematicBodyStepPasses * work.kinematicBodies +
-      kJointStepPasses * work.joints + kPairTestPasses * work.pairs +
-      kFloorTestPasses * work.floorPairs;
-  EXPECT_GE(work.total, work.steps * perStep + 2 * uint64_t{work.bodies} * work.bodies);
-  // The pair count of each step, charged too, is a small part of it.
-  EXPECT_LE(work.total, work.steps * perStep * 11 / 10 + 2 * uint64_t{work.bodies} * work.bodies);
-  EXPECT_EQ(work.bytes, work.pairs * kPhysicsBytesPerPair + uint64_t{work.bodies} * kPhysicsBytesPerBody +
-                            uint64_t{work.joints} * kPhysicsBytesPerJoint);
+  const uint64_t count = work.step.countVisits / kCountVisitsPerPass;
+  EXPECT_LE(count, c.perStep / 10);
+  EXPECT_EQ(work.total, work.steps * (c.perStep + count) + 2 * uint64_t{work.step.bodies} * work.step.bodies);
+  EXPECT_EQ(work.bytes, work.step.pairs * kPhysicsBytesPerPair + uint64_t{work.step.bodies} * kPhysicsBytesPerBody +
+                            uint64_t{work.step.joints} * kPhysicsBytesPerJoint);
   if (c.passes) {
     EXPECT_LE(work.total, kPhysicsWorkPerRunLimit / c.atMost) << work.total;
     EXPECT_TRUE(CheckPhysicsWork(work, config));
   } else {
     // Bodies and joints alone would pass.
-    EXPECT_LE(work.steps * (static_cast<uint64_t>(work.iterations) * work.joints + kBodyStepPasses * work.bodies +
-                            kJointStepPasses * work.joints),
-              kPhysicsWorkPerRunLimit);
+    PhysicsStep alone = work.step;
+    SetStepPairs(alone, PairCount{});
+    EXPECT_LE(work.steps * PhysicsStepWork(alone), kPhysicsWorkPerRunLimit);
     QuietStdout quiet;
     EXPECT_FALSE(CheckPhysicsWork(work, config));
   }
   model->Clear();
 }
 
+// The passes of each step by hand, at i solver iterations: i x (joints +
+// simulated bodies' floor contacts + pairs, a box on a box four) + 48 a
+// simulated body + 20 one following its bone + 48 a joint + the pairs' own
+// tests (24 each; a box on a box 40, a sphere in a box 360, a capsule in a
+// box 300) + 8 a floor pair.
 INSTANTIATE_TEST_SUITE_P(
     Models, PairWork,
     ::testing::Values(
@@ -239,12 +244,25 @@ INSTANTIATE_TEST_SUITE_P(
         // each body touching its neighbours: 8 + 2 x 8 x 4 and
         // 39 + 2 x 39 x 14 pairs that no joint holds, and 9 x 4 + 8 x 4 and
         // 40 x 14 + 39 x 14 that the joints along and across the chains hold.
-        PairWorkCase{"Classic45", CrowdedBodiesModel(9, 5), 0, 72, 100, true, 68},
-        PairWorkCase{"Crowded600", CrowdedBodiesModel(40, 15), 0, 1131, 10, true, 1106},
+        // 10 x (68 + 36 + 72) + 48 x 36 + 20 x 9 + 48 x 68 + 24 x 72 + 8 x 45.
+        PairWorkCase{"Classic45", CrowdedBodiesModel(9, 5), 0, 72, 9020, 100, true, 68},
+        // 10 x (1106 + 560 + 1131) + 48 x 560 + 20 x 40 + 48 x 1106 + 24 x 1131 + 8 x 600.
+        PairWorkCase{"Crowded600", CrowdedBodiesModel(40, 15), 0, 1131, 140682, 10, true, 1106},
         // 400 bodies all overlapping at the default iterations, 120 at a
         // thousand iterations.
-        PairWorkCase{"Overlapping", OverlappingBodiesModel(400, 400), 0, 79800, 1, false},
-        PairWorkCase{"OverlappingManyIterations", OverlappingBodiesModel(120, 120), 1000, 7140, 1, false}),
+        // 10 x (79800 + 400) + 48 x 400 + 24 x 79800 + 8 x 400.
+        PairWorkCase{"Overlapping", OverlappingBodiesModel(400, 400), 0, 79800, 2739600, 1, false},
+        // 1000 x (7140 + 120) + 48 x 120 + 24 x 7140 + 8 x 120.
+        PairWorkCase{"OverlappingManyIterations", OverlappingBodiesModel(120, 120), 1000, 7140, 7438080, 1, false},
+        // Four pairs of each kind, on the floor or held where they stand.
+        // 10 x 4 + 20 x 8 + 300 x 4 + 8 x 8.
+        PairWorkCase{"CapsulesDeepInBoxes", ShapePairsModel(4, kPmxBox, kPmxCapsule, true, true), 0, 4, 1464, 100, true},
+        // 10 x (4 + 8) + 48 x 8 + 360 x 4 + 8 x 8.
+        PairWorkCase{"SpheresInBoxes", ShapePairsModel(4, kPmxSphere, kPmxBox, true, false), 0, 4, 2008, 100, true},
+        // 10 x (4 + 8) + 48 x 8 + 24 x 4 + 8 x 8.
+        PairWorkCase{"SpheresBesideBoxes", ShapePairsModel(4, kPmxSphere, kPmxBox, false, false), 0, 4, 664, 100, true},
+        // 10 x (4 x 4 + 8) + 48 x 8 + 40 x 4 + 8 x 8.
+        PairWorkCase{"BoxesOnBoxes", ShapePairsModel(4, kPmxBox, kPmxBox, false, false), 0, 4, 848, 100, true}),
     [](const ::testing::TestParamInfo<PairWorkCase>& info) { return std::string(info.param.name); });
 
 // Gene.pmx with both of its motions: the default settings need a small
@@ -285,17 +303,17 @@ TEST(BakeWorkRealData, DefaultsFarBelowTheBoundsHostileSettingsAbove) {
     EXPECT_LE(ik.total, kIKWorkPerRunLimit / (s.rate == 60 ? 1000 : 20)) << ik.poses << " poses at " << ik.perPose;
     EXPECT_TRUE(CheckIKRunWork(ik, config));
     const PhysicsWork& work = estimate.physics;
-    EXPECT_EQ(work.bodies, 87u);
-    EXPECT_EQ(work.joints, 92u);
+    EXPECT_EQ(work.step.bodies, 87u);
+    EXPECT_EQ(work.step.joints, 92u);
     EXPECT_EQ(work.steps, s.steps);
     if (s.rate == 60) {
-      EXPECT_EQ(work.iterations, 10);
+      EXPECT_EQ(work.step.iterations, 10);
       // 132 pairs of bodies that touch weigh more than the bodies and joints.
-      EXPECT_EQ(work.pairs, 132u);
+      EXPECT_EQ(work.step.pairs, 132u);
       EXPECT_LE(work.total, kPhysicsWorkPerRunLimit / 400) << work.total;
       EXPECT_TRUE(CheckPhysicsWork(work, config));
     } else {
-      EXPECT_EQ(work.iterations, 1000);
+      EXPECT_EQ(work.step.iterations, 1000);
       testing::internal::CaptureStdout();
       EXPECT_FALSE(CheckPhysicsWork(work, config));
       EXPECT_EQ(testing::internal::GetCapturedStdout(),

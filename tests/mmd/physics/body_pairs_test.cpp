@@ -138,6 +138,58 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"CrossedBars", CrossedBarsModel(300, 300.0f), 300 * 299 / 2, 300 * 300 / 5}),
     [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
 
+// The kind of each touching pair, by its shapes and whether a sphere's
+// centre or a capsule's axis stands inside a box (Bullet's penetration
+// solver then runs): counted at rest and where Bullet holds the bodies.
+struct KindCase {
+  const char* name;
+  PmxShape a, b;
+  bool deep;
+  PairKind kind;
+};
+
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
+class PairKinds : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(PairKinds, CountedByTheirShapes) {
+  const KindCase& c = GetParam();
+  PhysicsRig rig;
+  ASSERT_TRUE(rig.Load(ShapePairsModel(3, c.a, c.b, c.deep, true)));
+  rig.Step();
+  TouchingPairCounter counter(*rig.model);
+  for (const PairCount& count : {CountTouchingBodyPairsAtRest(*rig.model), counter.CountNow()}) {
+    EXPECT_EQ(count.pairs, 3u);
+    for (int k = 0; k < kPairKinds; ++k) EXPECT_EQ(count.kinds[k], k == c.kind ? 3u : 0u) << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PairKinds,
+    ::testing::Values(KindCase{"SphereSphere", kPmxSphere, kPmxSphere, true, kSphereSphere},
+                      KindCase{"SphereBeside", kPmxSphere, kPmxBox, false, kSphereBox},
+                      KindCase{"SphereInBox", kPmxSphere, kPmxBox, true, kSphereInBox},
+                      KindCase{"BoxBeside", kPmxBox, kPmxSphere, false, kSphereBox},
+                      KindCase{"SphereCapsule", kPmxCapsule, kPmxSphere, true, kSphereCapsule},
+                      KindCase{"BoxBox", kPmxBox, kPmxBox, true, kBoxBox},
+                      KindCase{"CapsuleBeside", kPmxBox, kPmxCapsule, false, kBoxCapsule},
+                      KindCase{"CapsuleInBox", kPmxCapsule, kPmxBox, true, kCapsuleInBox},
+                      KindCase{"CapsuleCapsule", kPmxCapsule, kPmxCapsule, true, kCapsuleCapsule}),
+    [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+
+// Seven bodies piled in one spot, three spheres, two boxes and two capsules:
+// every two touch, each sphere and capsule inside each box. The most pairs
+// a step can make, by kinds, are the same.
+TEST(PairKinds, PileCountsEveryPairByItsKinds) {
+  PhysicsRig rig;
+  ASSERT_TRUE(rig.Load(MixedPileModel(7)));
+  const uint64_t expected[kPairKinds] = {3, 0, 3 * 2, 1, 0, 1, 3 * 2, 2 * 2};
+  for (const PairCount& count : {CountTouchingBodyPairsAtRest(*rig.model), EveryPairInWorld(*rig.model)}) {
+    EXPECT_EQ(count.pairs, 21u);
+    for (int k = 0; k < kPairKinds; ++k) EXPECT_EQ(count.kinds[k], expected[k]) << k;
+  }
+}
+
 // Gene.pmx: the pairs counted at rest are the very pairs Bullet finds, at
 // the first step and two seconds on.
 TEST(BodyPairs, RealModelCountedAsBulletFindsThem) {
