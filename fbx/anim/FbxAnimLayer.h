@@ -30,8 +30,6 @@ public:
     void SetBlendModeBypass(int typeCode, bool on);
     void Reset();
 
-    virtual FbxAnimLayer* GetLayer() { return this; }
-
 protected:
     FbxAnimLayer(FbxManager* manager, const char* name) : FbxCollection(manager, name) {}
     void ConstructProperties(bool forceSet) override;
