@@ -167,6 +167,34 @@ TEST_F(LegacyViewTest, QuaternionModesInterpolateTheRotationAsAWhole)
     EXPECT_EQ(plain->GetQuaternionInterpolation(), 0);
 }
 
+TEST_F(LegacyViewTest, CubicModeRunsThroughInnerControlRotationsOfTheNeighbours)
+{
+    // Four keys about Z; the inner keys' neighbours shape the path.
+    const double angles[4] = {0, 30, 60, 90};
+    mBone->LclRotation.Set(FbxDouble3{{0, 0, 0}});
+    FbxAnimCurveNode* node = FbxAnimCurveNode::CreateCurveNodeForProperty(mBone->LclRotation, mScene);
+    for (int c = 0; c < 3; ++c) {
+        FbxAnimCurve* curve = node->CreateCurve("R", c);
+        for (int k = 0; k < 4; ++k) {
+            curve->KeyAdd(FbxTime(k * kSecond));
+            curve->KeySetValue(k, c == 2 ? static_cast<float>(angles[k]) : 0.0f);
+            curve->KeySetInterpolation(k, KFCurveFlag::Linear);
+        }
+    }
+    ASSERT_TRUE(node->SetQuaternionInterpolation(KFCurveNode::eQuatCubic));
+    const double turned[3] = {0, 0, 45};
+    const double atKey[3] = {0, 0, 60};
+    double values[3];
+    // Even steps about one axis: the cubic path is the even turn.
+    node->Evaluate(values, FbxTime(3 * kSecond / 2));
+    ExpectSameRotation(values, QuatOf(turned), "between the inner keys");
+    node->Evaluate(values, FbxTime(2 * kSecond));
+    ExpectSameRotation(values, QuatOf(atKey), "on a key");
+    const double early[3] = {0, 0, 15};
+    node->Evaluate(values, FbxTime(kSecond / 2));
+    ExpectSameRotation(values, QuatOf(early), "in the first segment");
+}
+
 TEST_F(LegacyViewTest, TangentDependentModeFollowsTheCurvesPace)
 {
     const double from[3] = {10, 20, 30}, to[3] = {80, 60, 5};
