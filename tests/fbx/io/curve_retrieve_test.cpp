@@ -354,6 +354,29 @@ const BodyCase kBodies[] = {
          EXPECT_EQ(c.KeyGetInterpolation(0), KFCurveFlag::Linear);
          EXPECT_EQ(c.KeyGetInterpolation(1), KFCurveFlag::Linear);
      }},
+    {"the oldest cubic letters name their tangents; a B key's slopes turn into derivatives",
+     "Default: 0\nKeyVer: 4005\nKeyCount: 4\n"
+     "Key: 0,1,T,0.5,0.25,-0.5,46186158000,2,R,s,1.5,92372316000,3,B,b,0.25,-0.75,138558474000,4,H,A",
+     4,
+     [](KFCurve& c) {
+         for (int k = 0; k < 4; ++k) EXPECT_EQ(c.KeyGetInterpolation(k), KFCurveFlag::Cubic) << k;
+         EXPECT_EQ(c.KeyGetTangentMode(0), KFCurveFlag::TangeantTCB);
+         const KFCurveKey tcb = c.KeyGet(0);
+         EXPECT_EQ(tcb.GetWordFloat(0), 0.5f);
+         EXPECT_EQ(tcb.GetWordFloat(1), 0.25f);
+         EXPECT_EQ(tcb.GetWordFloat(2), -0.5f);
+         // A user key after a TCB key: its one slope, and the next key's
+         // first double as its next-left slope.
+         EXPECT_EQ(c.KeyGetTangentMode(1), KFCurveFlag::TangeantUser);
+         EXPECT_EQ(c.KeyGet(1).GetWordFloat(0), 1.5f);
+         EXPECT_EQ(c.KeyGet(1).GetWordFloat(1), 0.25f);
+         // The B key's handle value becomes 3 x (handle - value) / dt; the
+         // next key is no B key, so its next-left slope is 0.
+         EXPECT_EQ(c.KeyGetTangentMode(2), KFCurveFlag::TangeantUserBreak);
+         EXPECT_FLOAT_EQ(c.KeyGet(2).GetWordFloat(0), -11.25f);
+         EXPECT_EQ(c.KeyGet(2).GetWordFloat(1), 0.0f);
+         EXPECT_EQ(c.KeyGetTangentMode(3), KFCurveFlag::TangeantAuto);
+     }},
     {"a key count the list cannot fill grows nothing",
      "Default: 0\nKeyVer: 4005\nKeyCount: 2000000000\nKey: 0,1,L", 1,
      [](KFCurve& c) { EXPECT_LT(c.GetCapacity(), 100000); }},

@@ -122,6 +122,10 @@ TEST_F(NodeManagerTest, SceneObjectOperationRows)
                     FbxAnimCurve* curve = FbxAnimCurve::Create(m, "curve");
                     EXPECT_EQ(curve->FbxAnimCurve::GetClassId(), FbxAnimCurve::ClassId);
                     EXPECT_EQ(curve->FbxAnimCurveBase::GetClassId(), FbxAnimCurveBase::ClassId);
+                    // The base, with no keys behind it, spans nothing.
+                    FbxTimeSpan span(FbxTime(5), FbxTime(6));
+                    EXPECT_FALSE(curve->FbxAnimCurveBase::GetTimeInterval(span));
+                    EXPECT_EQ(span, FbxTimeSpan(FbxTime(0), FbxTime(0)));
                     FbxAnimEvaluator* evaluator = FbxAnimEvalClassic::Create(m, "evaluator");
                     EXPECT_EQ(evaluator->FbxAnimEvaluator::GetClassId(), FbxAnimEvaluator::ClassId);
                     FbxBindingTable* table = FbxBindingTable::Create(m, "table");
