@@ -3,6 +3,9 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
+COVERAGE_BUILD ?= build-coverage
+# A CTest regex: `make coverage` runs only the tests it names (all when empty).
+COVERAGE_TESTS ?=
 FUZZ_RUNS  ?= 100000
 FUZZ_PAR   ?= 3
 JOBS       ?= $(shell nproc)
@@ -10,7 +13,7 @@ GEN        := -G Ninja
 # Warnings are errors in these builds (WERROR=OFF to look past them).
 WERROR     ?= ON
 
-.PHONY: all deps configure build run test test-asan test-tsan update-output-hashes bench fuzz fuzz-run fuzz-keep clean
+.PHONY: all deps configure build run test test-asan test-tsan update-output-hashes coverage bench fuzz fuzz-run fuzz-keep clean
 
 all: build
 
@@ -56,6 +59,12 @@ test-tsan: deps
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target veldrun_tsan_tests veldrun veldrun_header_check
 	@cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L tsan
 
+# The product functions no test ran, folder by folder (file, line, name),
+# from a build with gcov instrumentation; also written to
+# $(COVERAGE_BUILD)/unrun-functions.txt. A list to read: nothing fails on it.
+coverage: deps
+	@bash scripts/coverage.sh $(COVERAGE_BUILD) $(JOBS) '$(COVERAGE_TESTS)'
+
 bench: deps
 	@cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release -DVELDRUN_BENCH=ON -DVELDRUN_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -76,4 +85,4 @@ fuzz-keep: fuzz
 	@bash scripts/fuzz.sh keep $(FUZZ_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(COVERAGE_BUILD)

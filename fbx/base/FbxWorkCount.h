@@ -17,13 +17,16 @@ enum class FbxWork {
 // Per thread, in the executable's own static TLS: no lookup per count.
 extern __thread unsigned long long gFbxWorkCounts[static_cast<int>(FbxWork::eKinds)]
     __attribute__((tls_model("initial-exec")));
-inline void FbxCountWork(FbxWork kind, unsigned long long steps)
-{
-    gFbxWorkCounts[static_cast<int>(kind)] += steps;
-}
-#else
-inline void FbxCountWork(FbxWork, unsigned long long) {}
 #endif
+
+// One definition for both forms, on the same lines: the coverage report
+// merges the two compilations of a file by function and line.
+inline void FbxCountWork([[maybe_unused]] FbxWork kind, [[maybe_unused]] unsigned long long steps)
+{
+#ifdef VELDRUN_TEST_SEAMS
+    gFbxWorkCounts[static_cast<int>(kind)] += steps;
+#endif
+}
 
 // This thread's steps of that kind so far. Defined only in the test programs.
 unsigned long long FbxWorkCount(FbxWork kind);
