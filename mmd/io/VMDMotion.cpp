@@ -33,21 +33,32 @@ constexpr uint64_t kSelfShadowRecord = 9;
 constexpr uint64_t kShowIKRecord = 9;
 constexpr uint64_t kShowIKEntryRecord = 21;
 
-// Clamps bone key components and morph weights into the readers' range (a
-// NaN weight to 0), remembering the first value clamped for the warning.
+// Keeps bone key components and morph weights finite and in the readers'
+// range, counting for the warnings the values read as 0 (a NaN, and what the
+// scrubbing replaced) apart from those clamped to the bound, each with the
+// first of them and its frame.
 struct KeyValueClamp {
-  uint32_t count = 0;
-  float first = 0;
-  uint32_t firstFrame = 0;
+  struct Tally {
+    uint32_t count = 0;
+    float first = 0;
+    uint32_t firstFrame = 0;
 
-  float operator()(float value, uint32_t frame) {
-    if (WithinReadBound(value, kLargestReadValue)) return value;
-    if (count++ == 0) {
+    void Note(float value, uint32_t frame) {
+      if (count++ != 0) return;
       first = value;
       firstFrame = frame;
     }
+  };
+  Tally zeroed;
+  Tally clamped;
+
+  float operator()(float value, uint32_t frame) {
+    if (WithinReadBound(value, kLargestReadValue)) return value;
+    (std::isnan(value) ? zeroed : clamped).Note(value, frame);
     return ClampReadValue(value, kLargestReadValue);
   }
+  // A value as the file holds it, scrubbed: counted when read as 0.
+  float Scrubbed(const uint8_t* p, uint32_t frame);
 };
 
 uint32_t U32At(const uint8_t* p) {
@@ -69,6 +80,13 @@ float ScrubbedFloatAt(const uint8_t* p) {
   float f;
   std::memcpy(&f, &bits, sizeof f);
   return f;
+}
+
+float KeyValueClamp::Scrubbed(const uint8_t* p, uint32_t frame) {
+  const float value = ScrubbedFloatAt(p);
+  // What the scrubbing replaces is never 0 as stored (a NaN included).
+  if (value == 0.0f && RawFloatAt(p) != 0.0f) zeroed.Note(RawFloatAt(p), frame);
+  return value;
 }
 
 // Reads sections in place; sizes are 64-bit so that a count from the file
@@ -180,10 +198,10 @@ bool ReadBoneKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, Key
     key->frame = U32At(rec + 15);
     if (key->frame > motion.lastFrame) motion.lastFrame = key->frame;
     const uint32_t f = key->frame;
-    key->position = {clamp(ScrubbedFloatAt(rec + 19), f), clamp(ScrubbedFloatAt(rec + 23), f),
-                     NegateKeepZero(clamp(ScrubbedFloatAt(rec + 27), f)), 0.0f};
-    key->rotation = {NegateKeepZero(ScrubbedFloatAt(rec + 31)), NegateKeepZero(ScrubbedFloatAt(rec + 35)),
-                     ScrubbedFloatAt(rec + 39), ScrubbedFloatAt(rec + 43)};
+    key->position = {clamp(clamp.Scrubbed(rec + 19, f), f), clamp(clamp.Scrubbed(rec + 23, f), f),
+                     NegateKeepZero(clamp(clamp.Scrubbed(rec + 27, f), f)), 0.0f};
+    key->rotation = {NegateKeepZero(clamp.Scrubbed(rec + 31, f)), NegateKeepZero(clamp.Scrubbed(rec + 35, f)),
+                     clamp.Scrubbed(rec + 39, f), clamp.Scrubbed(rec + 43, f)};
     const uint8_t* block = rec + 47;
     key->physicsOff = (block[2] == 99 && block[3] == 15) ? 1 : 0;
     if (!SetBoneInterpolationTable(*key, block, &curves)) {
@@ -349,10 +367,14 @@ bool VMDMotion::Parse(FileBuffer& buffer) {
   KeyValueClamp clamp;
   auto succeeded = [&]() {
     buffer.readPosition = static_cast<int32_t>(in.position);
-    if (clamp.count) {
+    if (clamp.zeroed.count) {
+      ConsolePrint("VMDMotion::Parse(): Warning: %u key values read as 0; the first, %g at frame %u.",
+                   clamp.zeroed.count, static_cast<double>(clamp.zeroed.first), clamp.zeroed.firstFrame);
+    }
+    if (clamp.clamped.count) {
       ConsolePrint("VMDMotion::Parse(): Warning: %u key values beyond %g clamped; the first, %g at frame %u.",
-                   clamp.count, static_cast<double>(kLargestReadValue), static_cast<double>(clamp.first),
-                   clamp.firstFrame);
+                   clamp.clamped.count, static_cast<double>(kLargestReadValue),
+                   static_cast<double>(clamp.clamped.first), clamp.clamped.firstFrame);
     }
     return true;
   };

@@ -2,6 +2,7 @@
 // order and the conversion to the exported handedness.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/TextConvert.h"
@@ -399,6 +401,63 @@ TEST(VmdReader, ValueConversion) {
   EXPECT_EQ(motion.showIKKeys[0].frame, 9u);
   // Camera, light and show/IK frames do not count towards the last frame.
   EXPECT_EQ(motion.lastFrame, 3u);
+}
+
+// Bone key components and morph weights out of range: those read as 0 (a
+// NaN, and what the scrubbing replaced) and those clamped to the bound are
+// counted on lines of their own, each naming the first and its frame.
+TEST(VmdReader, KeyValuesReadAsZeroOrClamped) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* what;
+    std::vector<std::pair<uint32_t, std::array<float, 7>>> bones;  // frame, position and rotation
+    std::vector<std::pair<uint32_t, float>> morphs;                // frame, weight
+    const char* output;
+  } cases[] = {
+      {"in range", {{1, {1, 2, 3, 0, 0, 0, 1}}}, {{1, 0.5f}}, ""},
+      {"a bone position beyond the bound", {{10, {1e38f, 0, 0, 0, 0, 0, 1}}}, {},
+       "VMDMotion::Parse(): Warning: 1 key values beyond 1e+06 clamped; the first, 1e+38 at frame 10.\n"},
+      {"a NaN morph weight", {}, {{5, nan}},
+       "VMDMotion::Parse(): Warning: 1 key values read as 0; the first, nan at frame 5.\n"},
+      {"a bone position and rotation not finite", {{7, {0, inf, 0, nan, 0, 0, 1}}}, {},
+       "VMDMotion::Parse(): Warning: 2 key values read as 0; the first, inf at frame 7.\n"},
+      {"each outcome once", {{4, {nan, 0, 0, 0, 0, 0, 1}}}, {{3, inf}},
+       "VMDMotion::Parse(): Warning: 1 key values read as 0; the first, nan at frame 4.\n"
+       "VMDMotion::Parse(): Warning: 1 key values beyond 1e+06 clamped; the first, inf at frame 3.\n"},
+  };
+  for (const auto& c : cases) {
+    VmdDocument d;
+    for (const auto& [frame, values] : c.bones) {
+      VmdBoneKey b;
+      b.name = "a";
+      b.frame = frame;
+      for (int i = 0; i < 3; ++i) b.position[i] = values[static_cast<size_t>(i)];
+      for (int i = 0; i < 4; ++i) b.rotation[i] = values[static_cast<size_t>(3 + i)];
+      d.bones.push_back(b);
+    }
+    for (const auto& [frame, weight] : c.morphs) {
+      VmdMorphKey m;
+      m.name = "m";
+      m.frame = frame;
+      m.weight = weight;
+      d.morphs.push_back(m);
+    }
+    VMDMotion motion;
+    const ParseOutcome r = ParseBytes(motion, WriteVmd(d));
+    ASSERT_TRUE(r.ok) << c.what;
+    EXPECT_EQ(r.output, c.output) << c.what;
+    for (const BoneTrack& track : motion.boneTracks) {
+      for (const BoneKey& key : track.keys) {
+        for (float v : {key.position.x, key.position.y, key.position.z, key.rotation.x, key.rotation.y,
+                        key.rotation.z, key.rotation.w})
+          EXPECT_TRUE(std::isfinite(v)) << c.what;
+      }
+    }
+    for (const MorphTrack& track : motion.morphTracks) {
+      for (const MorphKey& key : track.keys) EXPECT_TRUE(std::isfinite(key.weight)) << c.what;
+    }
+  }
 }
 
 TEST(VmdReader, ShowIKEntries) {
