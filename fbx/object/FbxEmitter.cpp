@@ -46,8 +46,9 @@ FbxEmitter::~FbxEmitter()
 void FbxEmitter::Clear()
 {
     if (!mHead) return;
-    while (mHead->mNext != mHead) DestroyEntry(mHead->mNext);
-    DestroyEntry(mHead);
+    while (mHead->mNext != mHead) DestroyEntry(static_cast<FbxListenerEntry*>(mHead->mNext));
+    mHead->~FbxListenerLink();
+    FbxMemFree(mHead);
     mHead = nullptr;
 }
 
@@ -55,9 +56,9 @@ bool FbxEmitter::AddListener(FbxListenerEntry* entry)
 {
     if (!entry) return false;
     if (!mHead) {
-        void* memory = FbxMemAlloc(sizeof(Sentinel));
+        void* memory = FbxMemAlloc(sizeof(FbxListenerLink));
         if (!memory) return false;
-        mHead = new (memory) Sentinel();
+        mHead = new (memory) FbxListenerLink();
     }
     entry->Unlink();
     entry->mPrevious = mHead->mPrevious;
@@ -70,9 +71,9 @@ bool FbxEmitter::AddListener(FbxListenerEntry* entry)
 void FbxEmitter::RemoveListener(FbxListenerEntry* entry)
 {
     if (!mHead || !entry) return;
-    for (FbxListenerEntry* e = mHead->mNext; e != mHead; e = e->mNext) {
-        if (e == entry) {
-            DestroyEntry(e);
+    for (FbxListenerLink* link = mHead->mNext; link != mHead; link = link->mNext) {
+        if (link == entry) {
+            DestroyEntry(entry);
             return;
         }
     }
@@ -82,10 +83,10 @@ void FbxEmitter::Emit(const FbxEventBase& event) const
 {
     if (!mHead) return;
     int type = event.GetTypeId();
-    for (FbxListenerEntry* e = mHead->mNext; e != mHead;) {
-        FbxListenerEntry* next = e->mNext;  // a handler may remove itself
-        if (e->GetHandlerEventType() == type) e->Call(event);
-        e = next;
+    for (FbxListenerLink* link = mHead->mNext; link != mHead;) {
+        FbxListenerLink* next = link->mNext;  // a handler may remove itself
+        auto* entry = static_cast<FbxListenerEntry*>(link);
+        if (entry->GetHandlerEventType() == type) entry->Call(event);
+        link = next;
     }
 }
-

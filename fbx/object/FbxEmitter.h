@@ -30,16 +30,16 @@ public:
     const char* GetEventName() const override { return Derived::EventName(); }
 };
 
-// A listener entry; it embeds its list node and unlinks itself when
-// destroyed. Entries live on FBX storage and are freed by the emitter.
-class FbxListenerEntry
+// A link of an emitter's circular listener list. The emitter's head is a
+// bare link; every other link is a listener entry.
+class FbxListenerLink
 {
 public:
-    FbxListenerEntry() : mNext(this), mPrevious(this) {}
-    virtual ~FbxListenerEntry() { Unlink(); }
-    virtual int GetHandlerEventType() const = 0;
-    virtual void Call(const FbxEventBase& event) = 0;
+    FbxListenerLink() : mNext(this), mPrevious(this) {}
+    FbxListenerLink(const FbxListenerLink&) = delete;
+    FbxListenerLink& operator=(const FbxListenerLink&) = delete;
 
+    // Takes the link out of its list; it then links to itself.
     void Unlink()
     {
         mPrevious->mNext = mNext;
@@ -49,12 +49,22 @@ public:
 
 private:
     friend class FbxEmitter;
-    FbxListenerEntry* mNext;
-    FbxListenerEntry* mPrevious;
+    FbxListenerLink* mNext;
+    FbxListenerLink* mPrevious;
 };
 
-// The listener list of an object: a circular list behind a sentinel made on
-// the first AddListener.
+// A listener entry; it embeds its list link and unlinks itself when
+// destroyed. Entries live on FBX storage and are freed by the emitter.
+class FbxListenerEntry : public FbxListenerLink
+{
+public:
+    virtual ~FbxListenerEntry() { Unlink(); }
+    virtual int GetHandlerEventType() const = 0;
+    virtual void Call(const FbxEventBase& event) = 0;
+};
+
+// The listener list of an object: a circular list behind a head link made
+// on the first AddListener.
 class FbxEmitter
 {
 public:
@@ -73,12 +83,7 @@ public:
     void Emit(const FbxEventBase& event) const;
 
 private:
-    struct Sentinel : FbxListenerEntry
-    {
-        int GetHandlerEventType() const override { return 0; }
-        void Call(const FbxEventBase&) override {}
-    };
-    Sentinel* mHead;
+    FbxListenerLink* mHead;
 };
 
 // Makes a listener entry that forwards events of one type to a function.
