@@ -18,8 +18,6 @@ public:
     virtual bool Reload(FbxObject* object) = 0;
     virtual bool CanOffload(FbxObject* object) const = 0;
     virtual bool CanReload(FbxObject* object) const = 0;
-    virtual void ConnectObject(FbxObject*) {}
-    virtual void DisconnectObject(FbxObject*) {}
 };
 
 // One object's entry in the temporary file (-1: none).
