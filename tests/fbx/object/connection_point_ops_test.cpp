@@ -239,6 +239,34 @@ TEST(ConnectionPointOps, DisconnectAllUnlinksBothListsAndDropsTheViews)
     EXPECT_TRUE(p['D']->DisconnectAll());  // nothing left: true
 }
 
+TEST(ConnectionPointOps, TheBaseFilterAcceptsNothing)
+{
+    PointSet p;
+    p.Link("AB", 'D');
+    FbxConnectionFilter base;
+    EXPECT_FALSE(base.Accepts(p['A']));
+    EXPECT_FALSE(base.AcceptsConnection(p['A'], 0x6));
+    EXPECT_FALSE(base.SameAs(&base));
+    EXPECT_EQ(base.GetKindId(), 0u);
+    EXPECT_EQ(base.AddRef(), &base);
+    base.Release();
+
+    // A view through it holds nothing, and since it is the same as no other
+    // filter, every request makes a view of its own.
+    FbxConnectionPoint* view = p['D']->GetView(&base);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetSrcCount(), 0);
+    EXPECT_EQ(p['D']->FindView(&base), nullptr);
+    FbxConnectionPoint* another = p['D']->GetView(&base);
+    EXPECT_NE(another, view);
+    EXPECT_EQ(p['D']->GetViewCount(), 2);
+    EXPECT_EQ(p['D']->GetViewAt(0), view);
+    EXPECT_EQ(p['D']->GetViewAt(1), another);
+    EXPECT_EQ(p['D']->GetViewAt(2), nullptr);
+    p.Link("C", 'D');
+    EXPECT_EQ(view->GetSrcCount(), 0);
+}
+
 TEST(ConnectionPointOps, AViewTakenOutIsNoLongerKeptUpToDate)
 {
     PointSet p;

@@ -5,6 +5,9 @@
 #include "ObjectTestClasses.h"
 
 #include "fbx/base/FbxArray.h"
+#include "fbx/base/FbxFile.h"
+#include "fbx/base/FbxStringList.h"
+#include "fbx/object/FbxCriteria.h"
 
 #include <string>
 #include <vector>
@@ -233,6 +236,153 @@ TEST_F(ManagerTest, TheAuxiliaryListStartsEmptyAndRemovesByValue)
     manager->RemoveAuxObject(nullptr);
     EXPECT_EQ(manager->GetAuxObjectCount(), 0);
     EXPECT_EQ(manager->GetObject(manager->GetObjectCount() - 1), t);
+}
+
+
+TEST_F(ManagerTest, TheAuxiliaryPointerIsOnlyKept)
+{
+    EXPECT_EQ(manager->GetAuxPointer(), nullptr);
+    int marker = 0;
+    manager->SetAuxPointer(&marker);
+    EXPECT_EQ(manager->GetAuxPointer(), &marker);
+    manager->SetAuxPointer(nullptr);
+    EXPECT_EQ(manager->GetAuxPointer(), nullptr);
+}
+
+TEST(ObjectNameRecord, CopiesCarryTheNamesButNotTheNameSpace)
+{
+    FbxObjectName source("First");
+    source.SetName("Current");
+    source.SetNameSpace("NS");
+    const FbxObjectName copy(source);
+    EXPECT_STREQ(copy.GetInitialName(), "First");
+    EXPECT_STREQ(copy.GetName(), "Current");
+    EXPECT_STREQ(copy.GetNameSpace().Buffer(), "");
+    EXPECT_FALSE(copy.IsInitialName());
+
+    FbxObjectName assigned("Other");
+    assigned.SetNameSpace("Kept");
+    assigned = source;
+    EXPECT_STREQ(assigned.GetName(), "Current");
+    EXPECT_STREQ(assigned.GetNameSpace().Buffer(), "Kept");  // assignment leaves it
+}
+
+// A stream that only counts what goes through it.
+class CountingStream : public FbxStream
+{
+public:
+    size_t written = 0, read = 0;
+    int GetState() override { return eOpen; }
+    bool Open(void*) override { return true; }
+    bool Close() override { return true; }
+    bool Flush() override { return true; }
+    size_t Write(const void*, size_t size) override { return written += size, size; }
+    size_t Read(void*, size_t size) const override { return const_cast<CountingStream*>(this)->read += size, size; }
+    int GetReaderID() const override { return -1; }
+    int GetWriterID() const override { return -1; }
+    int Seek(const long long&, int) override { return 0; }
+    long long GetPosition() const override { return 0; }
+    void SetPosition(long long) override {}
+    int GetError() const override { return 0; }
+    void ClearError() override {}
+};
+
+TEST_F(ManagerTest, TheBaseObjectHasNoContentTypeFlagsOrBindPose)
+{
+    TestThing* t = TestThing::Create(manager, "T");
+    CountingStream stream;
+    EXPECT_FALSE(t->WriteContent(stream));
+    EXPECT_FALSE(t->ReadContent(stream));
+    EXPECT_EQ(stream.written, 0u);
+    EXPECT_EQ(stream.read, 0u);
+    t->ClearContent();  // nothing to drop
+    EXPECT_TRUE(t->IsContentLoaded());
+    EXPECT_EQ(t->Weight.GetDouble(), 1.5);
+    EXPECT_EQ(t->GetTypeFlags().GetCount(), 0);
+    int argument = 0;
+    EXPECT_FALSE(t->ReservedQuery(&argument));
+    EXPECT_FALSE(t->ReservedQuery(nullptr));
+    EXPECT_FALSE(t->IsBindPose());
+}
+
+TEST_F(ManagerTest, WhichSourcesDieWithTheirOwner)
+{
+    FbxObject* scene = StandInScene::Create(manager, "scene");
+    FbxObject* node = StandInNode::Create(manager, "node");
+    FbxObject* otherNode = StandInNode::Create(manager, "otherNode");
+    FbxObject* single = StandInAttribute::Create(manager, "single");
+    FbxObject* shared = StandInAttribute::Create(manager, "shared");
+    FbxObject* geometry = StandInGeometry::Create(manager, "geometry");
+    FbxObject* deformer = StandInDeformer::Create(manager, "deformer");
+    FbxObject* skin = StandInSkin::Create(manager, "skin");
+    FbxObject* subDeformer = StandInSubDeformer::Create(manager, "subDeformer");
+    FbxObject* cluster = StandInCluster::Create(manager, "cluster");
+    FbxObject* thing = TestThing::Create(manager, "thing");
+    node->ConnectSrcObject(single);
+    node->ConnectSrcObject(shared);
+    otherNode->ConnectSrcObject(shared);
+
+    struct Row
+    {
+        const char* what;
+        FbxObject* owner;
+        FbxObject* source;
+        bool recursive;
+        bool dies;
+    };
+    const Row rows[] = {
+        {"no owner", nullptr, thing, true, false},
+        {"no source", node, nullptr, true, false},
+        {"a scene takes anything", scene, thing, false, true},
+        {"a node: an attribute of that node alone", node, single, false, true},
+        {"a node: an attribute two nodes use", node, shared, false, false},
+        {"a node: an attribute no node uses yet", node, geometry, false, true},
+        {"a node: a deformer", node, deformer, false, true},
+        {"a node: a skin is a deformer", node, skin, false, true},
+        {"a node: a sub-deformer follows the flag", node, subDeformer, false, false},
+        {"a node: a sub-deformer, recursive", node, subDeformer, true, true},
+        {"a geometry: a deformer", geometry, skin, false, true},
+        {"a geometry: anything else follows the flag", geometry, thing, false, false},
+        {"a geometry: recursive", geometry, thing, true, true},
+        {"a skin: a cluster", skin, cluster, false, true},
+        {"a skin: a sub-deformer that is no cluster", skin, subDeformer, false, false},
+        {"a plain deformer: its cluster follows the flag", deformer, cluster, false, false},
+        {"any other owner: the flag", thing, deformer, false, false},
+        {"any other owner, recursive", thing, deformer, true, true},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(FbxManager::ShouldDestroyWithOwner(row.owner, row.source, row.recursive), row.dies) << row.what;
+}
+
+TEST_F(ManagerTest, TheBaseQueryPassesEverythingAndEqualsNothing)
+{
+    FbxCriteriaQuery base;
+    TestThing* t = TestThing::Create(manager, "T");
+    EXPECT_EQ(base.GetKindId(), 0x14000000u);
+    EXPECT_TRUE(base.Test(t->RootProperty()));
+    EXPECT_TRUE(base.Test(t->Weight));
+    EXPECT_TRUE(base.Test(FbxProperty()));
+    EXPECT_FALSE(base.SameAs(&base));
+    EXPECT_FALSE(base.SameAs(FbxCriteria::PlainProperty().GetQuery()));
+
+    // Assignment takes the new query's reference before it lets the old go.
+    FbxCriteria things = FbxCriteria::ObjectType(TestThing::ClassId);
+    FbxCriteria plain = FbxCriteria::PlainProperty();
+    FbxCriteria held = things;
+    held = plain;
+    EXPECT_EQ(held.GetQuery(), plain.GetQuery());
+    const FbxCriteria& same = held;
+    held = same;  // itself: nothing changes
+    EXPECT_EQ(held.GetQuery(), plain.GetQuery());
+    EXPECT_EQ(t->Weight.GetSrcCount(held), 0);
+    held = FbxCriteria();
+    EXPECT_EQ(held.GetQuery(), nullptr);
+    EXPECT_EQ(things.GetQuery(), FbxCriteria::ObjectType(TestThing::ClassId).GetQuery());  // still interned
+
+    // The cache is one per process, made on first use.
+    FbxCriteriaCache* cache = FbxCriteriaCache::Get();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(FbxCriteriaCache::Get(), cache);
 }
 
 }  // namespace object_ops_test

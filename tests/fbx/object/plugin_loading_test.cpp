@@ -143,7 +143,9 @@ TEST_F(PluginLoading, ListenersLeftByAPluginGoBeforeItsLibrary)
         EXPECT_TRUE(row.folder ? manager->LoadPluginFolder(VELDRUN::Platform::ExecutableFolder().c_str(), "plug")
                                : manager->LoadPlugin(path.c_str()));
         ASSERT_EQ(manager->GetLoadedPluginCount(), 1);
-        manager->EmitPluginsEvent(TestPluginEvent());
+        const TestPluginEvent event;
+        EXPECT_STREQ(event.GetEventName(), "TestPluginEvent");
+        manager->EmitPluginsEvent(event);
         EXPECT_EQ(calls[6], 1);
         manager->UnloadPlugins();
         EXPECT_EQ(calls[1], 1);  // unregistered

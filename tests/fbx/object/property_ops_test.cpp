@@ -400,6 +400,68 @@ TEST_F(PropertyOps, DisconnectAllDstObjectLeavesPlainPropertiesAndGoesOnPastARef
     EXPECT_FALSE(FbxProperty().DisconnectAllDstObject());
 }
 
+TEST_F(PropertyOps, EntriesByIndexAndDisconnectingAllThroughACriteria)
+{
+    TestThing* a = Make("A");
+    TestThing* b = Make("B");
+    ContentThing* c = ContentThing::Create(manager, "C");
+    // a's root: sources b, then b's Weight, then c; destinations c, then
+    // b's Label.
+    ASSERT_TRUE(a->ConnectSrcObject(b));
+    ASSERT_TRUE(a->RootProperty().ConnectSrcProperty(b->Weight));
+    ASSERT_TRUE(a->ConnectSrcObject(c));
+    ASSERT_TRUE(a->ConnectDstObject(c));
+    ASSERT_TRUE(a->RootProperty().ConnectDstProperty(b->Label));
+    FbxProperty root = a->RootProperty();
+
+    struct Row
+    {
+        const char* what;
+        FbxProperty found;
+        FbxProperty expected;
+    };
+    const Row rows[] = {
+        {"source 0", root.GetSrc(0), b->RootProperty()},
+        {"source 1, a plain property", root.GetSrc(1), b->Weight},
+        {"source 2", root.GetSrc(2), c->RootProperty()},
+        {"source past the end", root.GetSrc(3), FbxProperty()},
+        {"source -1", root.GetSrc(-1), FbxProperty()},
+        {"destination 0", root.GetDst(0), c->RootProperty()},
+        {"destination 1", root.GetDst(1), b->Label},
+        {"destination past the end", root.GetDst(2), FbxProperty()},
+        {"invalid handle", FbxProperty().GetDst(0), FbxProperty()},
+    };
+    for (const Row& row : rows) EXPECT_EQ(row.found, row.expected) << row.what;
+
+    // Through a criteria only the passing entries go.
+    EXPECT_TRUE(root.DisconnectAllSrc(FbxCriteria::PlainProperty()));
+    EXPECT_EQ(root.GetSrcCount(), 2);
+    EXPECT_EQ(root.GetSrc(1), c->RootProperty());
+    EXPECT_TRUE(root.DisconnectAllDst(FbxCriteria::ObjectType(ContentThing::ClassId)));
+    EXPECT_EQ(root.GetDstCount(), 1);
+    EXPECT_EQ(root.GetDst(0), b->Label);
+    EXPECT_TRUE(root.DisconnectAllSrc(FbxCriteria::ObjectType(FbxObject::ClassId)));
+    EXPECT_EQ(root.GetSrcCount(), 0);
+    EXPECT_TRUE(root.DisconnectAllDst(FbxCriteria::PlainProperty()));
+    EXPECT_EQ(root.GetDstCount(), 0);
+    EXPECT_TRUE(root.DisconnectAllDst(FbxCriteria::PlainProperty()));  // nothing left: true
+    EXPECT_FALSE(FbxProperty().DisconnectAllSrc(FbxCriteria::PlainProperty()));
+}
+
+TEST_F(PropertyOps, ATypedPropertyReadsAsItsValue)
+{
+    TestThing* t = Make("T");
+    FbxPropertyT<bool> flag = FbxProperty::Create(t, FbxBoolDT, "Flag");
+    const double weight = t->Weight;
+    EXPECT_EQ(weight, 1.5);
+    EXPECT_FALSE(static_cast<bool>(flag));
+    flag = true;
+    EXPECT_TRUE(static_cast<bool>(flag));
+    t->refuseNotify = FbxPropertyFlags::eGetRequest;
+    EXPECT_FALSE(static_cast<bool>(flag));  // a refused read: the zero value
+    EXPECT_EQ(static_cast<double>(t->Weight), 0.0);
+}
+
 // ---------------------------------------------------------------- page
 
 TEST_F(PropertyOps, TopValueIsTheFurthestTemplatesValue)

@@ -426,6 +426,14 @@ TEST(EventTest, TypeIdsAndListenerOrder)
     EXPECT_EQ(gOrder, (std::vector<int>{1, 2}));
     emitter.Emit(Other());
     EXPECT_EQ(gOrder, (std::vector<int>{1, 2, 99}));
+
+    // Each event answers its class's name and id.
+    const FbxObjectPropertyChanged changed(none);
+    const FbxEventBase* events[] = {&changed, new Other()};
+    EXPECT_STREQ(events[0]->GetEventName(), "FbxObjectPropertyChanged");
+    EXPECT_STREQ(events[1]->GetEventName(), "EventTest other");
+    EXPECT_EQ(events[1]->GetTypeId(), Other::TypeId());
+    delete events[1];
 }
 
 }  // namespace property_test
