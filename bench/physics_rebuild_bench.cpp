@@ -5,6 +5,7 @@
 // tree, which grows with the bodies when they stand in a row (the physics
 // bound counts it as bodies x bodies).
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <memory>
 
@@ -31,7 +32,7 @@ void Rebuild(benchmark::State& state, const PmxModel& pmx) {
     return;
   }
   for (auto _ : state) model.SetupPhysics();
-  const btOverlappingPairCache* cache = world->dynamicsWorld->getBroadphase()->getOverlappingPairCache();
+  const btOverlappingPairCache* cache = world->DynamicsWorld()->getBroadphase()->getOverlappingPairCache();
   state.counters["bodies"] = model.rigidBodies.count;
   state.counters["joints"] = model.joints.count;
   state.counters["pairs"] = cache->getNumOverlappingPairs();

@@ -5,6 +5,7 @@
 // stays within twice the 30 ns a pass the bound's time assumes, on every
 // row, at 1, 10 and 100 solver iterations.
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <filesystem>
 #include <memory>
@@ -49,13 +50,13 @@ void Step(benchmark::State& state, const PmxModel& pmx, const char* file = nullp
   }
   model.SetupPhysics();
   TouchingPairCounter counter(model);
-  const PhysicsStep shape = StepMembers(model, world->dynamicsWorld->getSolverInfo().m_numIterations,
+  const PhysicsStep shape = StepMembers(model, world->DynamicsWorld()->getSolverInfo().m_numIterations,
                                        model.rigidBodies.count, model.joints.count);
   const float dt = world->fixedTimeStep;
   auto step = [&]() {
     model.PushPoseToBodies();
     const PairCount count = counter.CountNow();
-    world->dynamicsWorld->stepSimulation(dt, 1, dt);
+    world->DynamicsWorld()->stepSimulation(dt, 1, dt);
     model.SyncPhysics(dt);
     PhysicsStep charged = shape;
     SetStepPairs(charged, count);

@@ -3,6 +3,8 @@
 // as a conversion bakes its motions: the start from the rest pose, one
 // second of settling and three frames, once the physics work is counted and
 // found within a fuzz input's share.
+#include <btBulletDynamicsCommon.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -67,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     model.TearDownPhysics();
     model.Clear();
   }
-  if (world->dynamicsWorld->getNumCollisionObjects() != 1 || world->dynamicsWorld->getNumConstraints() != 0) {
+  if (world->DynamicsWorld()->getNumCollisionObjects() != 1 || world->DynamicsWorld()->getNumConstraints() != 0) {
     std::fprintf(stderr, "physics_fuzz: the model left %d bodies and %d joints in the world\n",
-                 world->dynamicsWorld->getNumCollisionObjects() - 1, world->dynamicsWorld->getNumConstraints());
+                 world->DynamicsWorld()->getNumCollisionObjects() - 1, world->DynamicsWorld()->getNumConstraints());
     std::abort();
   }
   return 0;

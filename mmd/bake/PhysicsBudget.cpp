@@ -16,7 +16,7 @@ namespace VELDRUN {
 
 uint64_t BakePhysicsSteps(const PMXModel& model, const BakeBudget& bake) {
   const PhysicsWorld* world = model.physicsWorld.get();
-  if (!world || !world->dynamicsWorld) return 0;
+  if (!world || !world->DynamicsWorld()) return 0;
   // Warm-up and settling step whole 1/30 s frames (none below 30 steps a
   // second), the first only with physics on; the frames step once per
   // sub-step.
@@ -72,9 +72,9 @@ PhysicsStep StepMembers(const PMXModel& model, int32_t iterations, uint32_t bodi
 PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBudget>& bakes) {
   PhysicsWork work;
   const PhysicsWorld* world = model.physicsWorld.get();
-  if (!world || !world->dynamicsWorld) return work;
+  if (!world || !world->DynamicsWorld()) return work;
   PhysicsStep& step = work.step;
-  step.iterations = world->dynamicsWorld->getSolverInfo().m_numIterations;
+  step.iterations = world->DynamicsWorld()->getSolverInfo().m_numIterations;
   if (model.physicsEnabled) {
     step = StepMembers(model, step.iterations, model.rigidBodies.count, model.joints.count);
     // The bake counts the pairs before each step of a model with many

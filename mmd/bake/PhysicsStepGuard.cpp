@@ -17,7 +17,7 @@ namespace VELDRUN {
 StepGuard::StepGuard(PMXModel& model, const PhysicsAllowance& allowance, uint64_t steps)
     : counter_(model), allowance_(allowance) {
   PhysicsWorld* world = model.physicsWorld.get();
-  if (!world || !world->dynamicsWorld) return;
+  if (!world || !world->DynamicsWorld()) return;
   for (const auto& body : model.rigidBodies) bodies_ += body && WorldOf(*body) ? 1 : 0;
   for (const auto& joint : model.joints) joints_ += joint && WorldOf(*joint) ? 1 : 0;
   // The bake's rebuild, as the run's check counts it.
@@ -25,7 +25,7 @@ StepGuard::StepGuard(PMXModel& model, const PhysicsAllowance& allowance, uint64_
   // When even every two bodies touching at every step stays within both
   // bounds, no step can pass them: the bake is charged that much and its
   // steps are not counted (a real model's bodies are too few to matter).
-  step_ = StepMembers(model, world->dynamicsWorld->getSolverInfo().m_numIterations, bodies_, joints_);
+  step_ = StepMembers(model, world->DynamicsWorld()->getSolverInfo().m_numIterations, bodies_, joints_);
   PhysicsStep most = step_;
   SetStepPairs(most, EveryPairInWorld(model));
   const uint64_t mostWork = SaturatingAdd(allowance_.workDone, SaturatingMultiply(steps, PhysicsStepWork(most)));

@@ -237,7 +237,7 @@ PairCount CountTouchingBodyPairsAtRest(const PMXModel& model) {
 
 uint32_t CountFloorPairs(const PMXModel& model, bool simulatedOnly) {
   const PhysicsWorld* world = model.physicsWorld.get();
-  if (!world || !world->floorBody) return 0;
+  if (!world || !world->FloorBody()) return 0;
   uint32_t pairs = 0;
   for (const auto& body : model.rigidBodies) {
     const btRigidBody* bullet = body ? BulletBody(*body) : nullptr;

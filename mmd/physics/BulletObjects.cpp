@@ -9,8 +9,8 @@
 namespace VELDRUN {
 
 RigidBodyObjects::~RigidBodyObjects() {
-  if (body_ && world_) world_->removeRigidBody(body_.get());
-  world_ = nullptr;
+  if (body_ && World()) World()->removeRigidBody(body_.get());
+  LeftWorld();
 }
 
 void RigidBodyObjects::SetBody(std::unique_ptr<btMotionState> motionState, std::unique_ptr<btRigidBody> body) {
@@ -18,25 +18,37 @@ void RigidBodyObjects::SetBody(std::unique_ptr<btMotionState> motionState, std::
   body_ = std::move(body);
 }
 
-void RigidBodyObjects::AddToWorld(btDiscreteDynamicsWorld& world, int group, int mask) {
-  if (!body_ || world_) return;
-  world.addRigidBody(body_.get(), group, mask);
+void RigidBodyObjects::AddToWorld(PhysicsWorld& world, int group, int mask) {
+  if (!body_ || world_ || !world.DynamicsWorld()) return;
+  world.DynamicsWorld()->addRigidBody(body_.get(), group, mask);
+  world.bodyOwners_.insert(this);
   world_ = &world;
 }
 
-JointObjects::~JointObjects() {
-  if (constraint_ && world_) world_->removeConstraint(constraint_.get());
+void RigidBodyObjects::LeftWorld() {
+  if (world_) world_->bodyOwners_.erase(this);
   world_ = nullptr;
+}
+
+JointObjects::~JointObjects() {
+  if (constraint_ && World()) World()->removeConstraint(constraint_.get());
+  LeftWorld();
 }
 
 void JointObjects::SetConstraint(std::unique_ptr<btGeneric6DofSpringConstraint> constraint) {
   constraint_ = std::move(constraint);
 }
 
-void JointObjects::AddToWorld(btDiscreteDynamicsWorld& world) {
-  if (!constraint_ || world_) return;
-  world.addConstraint(constraint_.get(), true);
+void JointObjects::AddToWorld(PhysicsWorld& world) {
+  if (!constraint_ || world_ || !world.DynamicsWorld()) return;
+  world.DynamicsWorld()->addConstraint(constraint_.get(), true);
+  world.jointOwners_.insert(this);
   world_ = &world;
+}
+
+void JointObjects::LeftWorld() {
+  if (world_) world_->jointOwners_.erase(this);
+  world_ = nullptr;
 }
 
 // Only the physics makes a record's owner, of the record's own kind.
@@ -128,7 +140,13 @@ void TakeOutOfWorld(const AlignedArray<SharedHandle<PMXJoint>>& joints,
   std::unordered_map<const btCollisionObject*, RigidBodyObjects*> ours;
   for (const auto& body : bodies)
     if (body && BulletBody(*body) && WorldOf(*body) == world) ours.emplace(BulletBody(*body), &BulletObjectsFor(*body));
+  TakeOutOfWorld(*world, std::move(constraints), std::move(ours));
+}
 
+void TakeOutOfWorld(btDiscreteDynamicsWorld& dynamics,
+                    std::unordered_map<const btTypedConstraint*, JointObjects*> constraints,
+                    std::unordered_map<const btCollisionObject*, RigidBodyObjects*> ours) {
+  btDiscreteDynamicsWorld* world = &dynamics;
   // Constraints first, as one by one: a removal finds its constraint where
   // this walk stands, and the last one fills the slot.
   for (int i = 0; i < world->getNumConstraints() && !constraints.empty();) {

@@ -4,16 +4,19 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "core/AlignedArray.h"
 #include "mmd/model/PMXJoint.h"
 #include "mmd/model/PMXRigidBody.h"
+#include "mmd/physics/PhysicsWorld.h"
 
 namespace VELDRUN {
 
 // Owns a body's shape, motion state and Bullet body, and knows the world
-// the body is in. On destruction the body leaves its world, then the body,
+// the body is in; the world knows its owner in turn and takes the body out
+// before it goes. On destruction the body leaves its world, then the body,
 // the motion state and the shape are deleted.
 class RigidBodyObjects final : public PhysicsObjects {
  public:
@@ -25,29 +28,31 @@ class RigidBodyObjects final : public PhysicsObjects {
   btCollisionShape* Shape() const { return shape_.get(); }
   btMotionState* MotionState() const { return motionState_.get(); }
   btRigidBody* Body() const { return body_.get(); }
-  btDiscreteDynamicsWorld* World() const { return world_; }
+  btDiscreteDynamicsWorld* World() const { return world_ ? world_->DynamicsWorld() : nullptr; }
 
   // The shape the body is to be made on; any earlier one is deleted (there
   // must be no body on it).
   void SetShape(std::unique_ptr<btCollisionShape> shape) { shape_ = std::move(shape); }
   // The body on `motionState` and the shape; there must be none before.
   void SetBody(std::unique_ptr<btMotionState> motionState, std::unique_ptr<btRigidBody> body);
-  // Adds the body to `world` with the collision group and mask; nothing
-  // without a body or when it is in a world already.
-  void AddToWorld(btDiscreteDynamicsWorld& world, int group, int mask);
+  // Adds the body to `world`'s dynamics world with the collision group and
+  // mask; nothing without a body or a dynamics world, or when it is in a
+  // world already.
+  void AddToWorld(PhysicsWorld& world, int group, int mask);
   // Forgets the world after the body was taken out of it (TakeOutOfWorld).
-  void LeftWorld() { world_ = nullptr; }
+  void LeftWorld();
 
  private:
   // Deleted in reverse order: the body before its motion state and shape.
   std::unique_ptr<btCollisionShape> shape_;
   std::unique_ptr<btMotionState> motionState_;
   std::unique_ptr<btRigidBody> body_;
-  btDiscreteDynamicsWorld* world_ = nullptr;
+  PhysicsWorld* world_ = nullptr;  // holds this owner while the body is in it
 };
 
-// Owns a joint's constraint and knows the world it is in. On destruction
-// the constraint leaves its world and is deleted.
+// Owns a joint's constraint and knows the world it is in, which knows its
+// owner in turn. On destruction the constraint leaves its world and is
+// deleted.
 class JointObjects final : public PhysicsObjects {
  public:
   JointObjects() = default;
@@ -56,19 +61,20 @@ class JointObjects final : public PhysicsObjects {
   JointObjects& operator=(const JointObjects&) = delete;
 
   btGeneric6DofSpringConstraint* Constraint() const { return constraint_.get(); }
-  btDiscreteDynamicsWorld* World() const { return world_; }
+  btDiscreteDynamicsWorld* World() const { return world_ ? world_->DynamicsWorld() : nullptr; }
 
   // The constraint; there must be none before.
   void SetConstraint(std::unique_ptr<btGeneric6DofSpringConstraint> constraint);
-  // Adds the constraint to `world`, its two bodies never colliding with
-  // each other; nothing without a constraint or when in a world already.
-  void AddToWorld(btDiscreteDynamicsWorld& world);
+  // Adds the constraint to `world`'s dynamics world, its two bodies never
+  // colliding with each other; nothing without a constraint or a dynamics
+  // world, or when in a world already.
+  void AddToWorld(PhysicsWorld& world);
   // Forgets the world after the constraint was taken out of it.
-  void LeftWorld() { world_ = nullptr; }
+  void LeftWorld();
 
  private:
   std::unique_ptr<btGeneric6DofSpringConstraint> constraint_;
-  btDiscreteDynamicsWorld* world_ = nullptr;
+  PhysicsWorld* world_ = nullptr;  // holds this owner while the constraint is in it
 };
 
 // The owner of a record's Bullet objects, made on first use by the
@@ -95,5 +101,9 @@ btDiscreteDynamicsWorld* WorldOf(const PMXJoint& joint);
 // object where it sits. The world is left as one-by-one removal leaves it.
 void TakeOutOfWorld(const AlignedArray<SharedHandle<PMXJoint>>& joints,
                     const AlignedArray<SharedHandle<PMXRigidBody>>& bodies);
+// The same for constraints and bodies of `world` given with their owners.
+void TakeOutOfWorld(btDiscreteDynamicsWorld& world,
+                    std::unordered_map<const btTypedConstraint*, JointObjects*> constraints,
+                    std::unordered_map<const btCollisionObject*, RigidBodyObjects*> bodies);
 
 }  // namespace VELDRUN

@@ -148,20 +148,18 @@ PhysicsStepResult StepWorldFrame(PMXModel& model) {
 // Group 1 << (group & 31) and the record's mask, both as the 16-bit values
 // the model format stores.
 void PMXModel::AddRigidBodiesToWorld() {
-  if (!physicsWorld || !physicsWorld->dynamicsWorld) return;
-  btDiscreteDynamicsWorld* dynamics = physicsWorld->dynamicsWorld;
+  if (!physicsWorld || !physicsWorld->DynamicsWorld()) return;
   for (auto& body : rigidBodies) {
     if (!body || !BulletBody(*body) || WorldOf(*body)) continue;
     const auto group = static_cast<int16_t>(static_cast<uint16_t>(1u << (body->collisionGroupID & 31)));
     const auto mask = static_cast<int16_t>(static_cast<uint16_t>(body->collisionMask));
-    BulletObjectsFor(*body).AddToWorld(*dynamics, group, mask);
+    BulletObjectsFor(*body).AddToWorld(*physicsWorld, group, mask);
   }
 }
 
 // Joints whose bodies follow their bones for this motion stay out.
 void PMXModel::AddJointsToWorld() {
-  if (!physicsWorld || !physicsWorld->dynamicsWorld) return;
-  btDiscreteDynamicsWorld* dynamics = physicsWorld->dynamicsWorld;
+  if (!physicsWorld || !physicsWorld->DynamicsWorld()) return;
   for (auto& joint : joints) {
     if (!joint || !BulletConstraint(*joint) || WorldOf(*joint)) continue;
     if (joint->rigidBodyA && joint->rigidBodyA->physicsOff) continue;
@@ -169,7 +167,7 @@ void PMXModel::AddJointsToWorld() {
     // The two bodies of a joint do not collide with each other: the joint
     // holds them where the model placed them, often overlapping, and a
     // contact pushing them apart would fight it at every step.
-    BulletObjectsFor(*joint).AddToWorld(*dynamics);
+    BulletObjectsFor(*joint).AddToWorld(*physicsWorld);
   }
 }
 

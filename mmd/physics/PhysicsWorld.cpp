@@ -1,13 +1,17 @@
+// The Bullet dynamics world of the model: its making from the
+// configuration, its steps through the gate, and its end, which takes the
+// model's objects out first.
 #include "mmd/physics/PhysicsWorld.h"
+
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 #include "core/XMLConfig.h"
-#include "core/PoseMath.h"
-#include "mmd/model/PMXBone.h"
-#include "mmd/physics/RigidBodySync.h"
+#include "mmd/physics/BulletObjects.h"
 
 namespace VELDRUN {
 namespace {
@@ -19,16 +23,18 @@ bool IsFinite(const btTransform& t) {
   return IsFinite(t.getOrigin()) && IsFinite(basis[0]) && IsFinite(basis[1]) && IsFinite(basis[2]);
 }
 
+}  // namespace
+
 // The dynamics world with the owner's gate before each of its steps and the
 // put-back after it; Step returns what its steps did. An override
 // rather than a tick callback: the callbacks and the world's user pointer
 // stay free for whoever watches the steps, and the question comes after
 // Bullet has read the followers' poses but before its broadphase finds the
 // pairs.
-class GuardedDynamicsWorld : public btDiscreteDynamicsWorld {
+class PhysicsWorld::GuardedWorld : public btDiscreteDynamicsWorld {
  public:
-  GuardedDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
-                       btCollisionConfiguration* configuration, PhysicsWorld& owner)
+  GuardedWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+               btCollisionConfiguration* configuration, PhysicsWorld& owner)
       : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), owner_(owner) {}
 
   // stepSimulation with the result of the Bullet steps it takes.
@@ -54,8 +60,6 @@ class GuardedDynamicsWorld : public btDiscreteDynamicsWorld {
   PhysicsStepResult taken_;
 };
 
-}  // namespace
-
 uint32_t PutBackDivergedBodies(btDiscreteDynamicsWorld& world) {
   uint32_t count = 0;
   const btCollisionObjectArray& objects = world.getCollisionObjectArray();
@@ -78,7 +82,11 @@ uint32_t PutBackDivergedBodies(btDiscreteDynamicsWorld& world) {
   return count;
 }
 
+PhysicsWorld::PhysicsWorld() = default;
+
 PhysicsWorld::~PhysicsWorld() { Destroy(); }
+
+btDiscreteDynamicsWorld* PhysicsWorld::DynamicsWorld() const { return dynamicsWorld_.get(); }
 
 PhysicsWorld::StepGateHandle PhysicsWorld::InstallStepGate(StepGate gate) {
   if (stepGate_ || !gate) return StepGateHandle();
@@ -110,16 +118,16 @@ void PhysicsWorld::Create(const XMLConfig& config) {
 
   // Default construction info: pools of 4096 and the EPA penetration solver.
   btDefaultCollisionConstructionInfo info;
-  collisionConfiguration = new btDefaultCollisionConfiguration(info);
-  dispatcher = new btCollisionDispatcher(collisionConfiguration);
-  broadphase = new btDbvtBroadphase();
-  solver = new btSequentialImpulseConstraintSolver();
-  dynamicsWorld =
-      new GuardedDynamicsWorld(dispatcher, broadphase, solver, collisionConfiguration, *this);
+  collisionConfiguration_ = std::make_unique<btDefaultCollisionConfiguration>(info);
+  dispatcher_ = std::make_unique<btCollisionDispatcher>(collisionConfiguration_.get());
+  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+  dynamicsWorld_ = std::make_unique<GuardedWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                  collisionConfiguration_.get(), *this);
 
   const float gravity = static_cast<float>(-9.8 * settings.gravityScale);
-  dynamicsWorld->setGravity(btVector3(0.0f, gravity, 0.0f));
-  btContactSolverInfo& solverInfo = dynamicsWorld->getSolverInfo();
+  dynamicsWorld_->setGravity(btVector3(0.0f, gravity, 0.0f));
+  btContactSolverInfo& solverInfo = dynamicsWorld_->getSolverInfo();
   // Above 600 steps a second the derived count would be 0 and the solver
   // would never run: every joint and contact ignored, the bodies frozen.
   solverInfo.m_numIterations = settings.worldSolverInfoNumIterations >= 1
@@ -129,77 +137,53 @@ void PhysicsWorld::Create(const XMLConfig& config) {
 
   if (settings.worldAddFloorPlane != 0) {
     // Plane y = 1 in its own frame, moved down by 1: the floor is y = 0.
-    floorShape = new btStaticPlaneShape(btVector3(0.0f, 1.0f, 0.0f), 1.0f);
+    floorShape_ = std::make_unique<btStaticPlaneShape>(btVector3(0.0f, 1.0f, 0.0f), 1.0f);
     btTransform start;
     start.setIdentity();
     start.setOrigin(btVector3(0.0f, -1.0f, 0.0f));
-    floorMotionState = new btDefaultMotionState(start);
-    btRigidBody::btRigidBodyConstructionInfo floorInfo(0.0f, floorMotionState, floorShape, btVector3(0, 0, 0));
-    floorBody = new btRigidBody(floorInfo);
-    floorBody->setCollisionFlags(floorBody->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-    floorBody->setActivationState(DISABLE_DEACTIVATION);
+    floorMotionState_ = std::make_unique<btDefaultMotionState>(start);
+    btRigidBody::btRigidBodyConstructionInfo floorInfo(0.0f, floorMotionState_.get(), floorShape_.get(),
+                                                       btVector3(0, 0, 0));
+    floorBody_ = std::make_unique<btRigidBody>(floorInfo);
+    floorBody_->setCollisionFlags(floorBody_->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    floorBody_->setActivationState(DISABLE_DEACTIVATION);
     // Group and mask -1: the floor collides with every group.
-    dynamicsWorld->addRigidBody(floorBody, -1, -1);
+    dynamicsWorld_->addRigidBody(floorBody_.get(), -1, -1);
   }
 }
 
 PhysicsStepResult PhysicsWorld::StepFrame() {
-  if (!dynamicsWorld) return PhysicsStepResult();
+  if (!dynamicsWorld_) return PhysicsStepResult();
   const int steps = framePerSecond / 30;
-  return static_cast<GuardedDynamicsWorld*>(dynamicsWorld)
-      ->Step(static_cast<float>(steps) * fixedTimeStep, steps, fixedTimeStep);
+  return dynamicsWorld_->Step(static_cast<float>(steps) * fixedTimeStep, steps, fixedTimeStep);
 }
 
 PhysicsStepResult PhysicsWorld::StepOnce() {
-  if (!dynamicsWorld) return PhysicsStepResult();
-  return static_cast<GuardedDynamicsWorld*>(dynamicsWorld)->Step(fixedTimeStep, 1, fixedTimeStep);
+  if (!dynamicsWorld_) return PhysicsStepResult();
+  return dynamicsWorld_->Step(fixedTimeStep, 1, fixedTimeStep);
 }
 
 void PhysicsWorld::Destroy() {
-  if (floorBody) {
-    if (dynamicsWorld) dynamicsWorld->removeRigidBody(floorBody);
-    delete floorBody;
-    floorBody = nullptr;
+  if (dynamicsWorld_ && (!jointOwners_.empty() || !bodyOwners_.empty())) {
+    // A model's bodies and joints are still in: they leave at once, their
+    // owners keeping them in no world, ready for the next world.
+    std::unordered_map<const btTypedConstraint*, JointObjects*> constraints;
+    for (JointObjects* joint : jointOwners_) constraints.emplace(joint->Constraint(), joint);
+    std::unordered_map<const btCollisionObject*, RigidBodyObjects*> bodies;
+    for (RigidBodyObjects* body : bodyOwners_) bodies.emplace(body->Body(), body);
+    TakeOutOfWorld(*dynamicsWorld_, std::move(constraints), std::move(bodies));
   }
-  delete floorMotionState;
-  floorMotionState = nullptr;
-  delete floorShape;
-  floorShape = nullptr;
-  delete dynamicsWorld;
-  dynamicsWorld = nullptr;
-  delete solver;
-  solver = nullptr;
-  delete broadphase;
-  broadphase = nullptr;
-  delete dispatcher;
-  dispatcher = nullptr;
-  delete collisionConfiguration;
-  collisionConfiguration = nullptr;
+  if (floorBody_ && dynamicsWorld_) dynamicsWorld_->removeRigidBody(floorBody_.get());
+  floorBody_.reset();
+  floorMotionState_.reset();
+  floorShape_.reset();
+  dynamicsWorld_.reset();
+  solver_.reset();
+  broadphase_.reset();
+  dispatcher_.reset();
+  collisionConfiguration_.reset();
   framePerSecond = 0;
   fixedTimeStep = 0;
-}
-
-void PMXKinematicMotionState::getWorldTransform(btTransform& out) const {
-  out = ToBtTransform(bone ? PoseMultiply(bone->globalMatrix, offset) : offset);
-}
-
-btTransform ToBtTransform(const PoseTransform& t) {
-  const Matrix3& r = t.rotation;
-  btMatrix3x3 basis(r.row[0].x, r.row[0].y, r.row[0].z, r.row[1].x, r.row[1].y, r.row[1].z, r.row[2].x, r.row[2].y,
-                    r.row[2].z);
-  return btTransform(basis, btVector3(t.origin.x, t.origin.y, t.origin.z));
-}
-
-PoseTransform FromBtTransform(const btTransform& t) {
-  PoseTransform p;
-  const btMatrix3x3& basis = t.getBasis();
-  for (int i = 0; i < 3; ++i) {
-    const btVector3& row = basis[i];
-    p.rotation.row[i] = MakeVec4(row.x(), row.y(), row.z());
-  }
-  const btVector3& o = t.getOrigin();
-  p.origin = MakeVec4(o.x(), o.y(), o.z());
-  return p;
 }
 
 }  // namespace VELDRUN

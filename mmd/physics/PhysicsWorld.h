@@ -2,16 +2,12 @@
 // mmd/physics: the rigid bodies and joints in the Bullet world, their
 // exchange with the bones at every step and the additional collider.
 // The Bullet dynamics world of the model with its fixed frame rate and
-// optional floor. Bullet's declarations come along where its headers are on
-// the include path (the mmd libraries); the driver holds the world without.
+// optional floor. Bullet's classes are only named here: a file that works
+// on them includes Bullet's headers itself.
 #include <cstdint>
 #include <functional>
-
-#include "mmd/model/PMXTypes.h"
-
-#if __has_include(<btBulletDynamicsCommon.h>)
-#include <btBulletDynamicsCommon.h>
-#endif
+#include <memory>
+#include <unordered_set>
 
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
@@ -25,6 +21,8 @@ struct btDefaultMotionState;
 namespace VELDRUN {
 
 class XMLConfig;
+class RigidBodyObjects;
+class JointObjects;
 
 // What one call that steps the world did: whether the step gate refused a
 // step (the world does not move then; a gate that refused once is expected to
@@ -43,11 +41,14 @@ struct PhysicsStepResult {
 };
 
 // Everything here is owned and deleted by the world itself; the model's
-// bodies and constraints are only added to the dynamics world. The world
-// must outlive the handle of its step gate.
+// bodies and constraints are only added to the dynamics world, by their
+// owners (BulletObjects), which the world knows: before its content goes it
+// takes them out, and their owners keep them in no world. The world must
+// outlive the handle of its step gate.
 class PhysicsWorld {
  public:
-  PhysicsWorld() = default;
+  // Both out of line: the Bullet classes are complete only there.
+  PhysicsWorld();
   ~PhysicsWorld();
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -61,7 +62,8 @@ class PhysicsWorld {
   // One Bullet step of the fixed step (a bake's sub-step); nothing without a
   // dynamics world. Returns what it did.
   PhysicsStepResult StepOnce();
-  // Removes the floor and deletes everything; frame rate and step become 0.
+  // Takes the model's bodies and joints out, removes the floor and deletes
+  // everything; frame rate and step become 0.
   void Destroy();
 
   // Asked before every Bullet step, the bodies that follow their bones
@@ -76,18 +78,37 @@ class PhysicsWorld {
   // `world` (this world's dynamics world) go.
   bool StepAllowed(btDiscreteDynamicsWorld& world) const;
 
-  btDefaultCollisionConfiguration* collisionConfiguration = nullptr;
-  btCollisionDispatcher* dispatcher = nullptr;
-  btDbvtBroadphase* broadphase = nullptr;
-  btSequentialImpulseConstraintSolver* solver = nullptr;
-  btDiscreteDynamicsWorld* dynamicsWorld = nullptr;  // null: no physics
-  btStaticPlaneShape* floorShape = nullptr;
-  btDefaultMotionState* floorMotionState = nullptr;
-  btRigidBody* floorBody = nullptr;
+  // The Bullet objects, null when not created. No dynamics world: no physics.
+  btDiscreteDynamicsWorld* DynamicsWorld() const;
+  btDefaultCollisionConfiguration* CollisionConfiguration() const { return collisionConfiguration_.get(); }
+  btCollisionDispatcher* Dispatcher() const { return dispatcher_.get(); }
+  btDbvtBroadphase* Broadphase() const { return broadphase_.get(); }
+  btSequentialImpulseConstraintSolver* Solver() const { return solver_.get(); }
+  btStaticPlaneShape* FloorShape() const { return floorShape_.get(); }
+  btDefaultMotionState* FloorMotionState() const { return floorMotionState_.get(); }
+  btRigidBody* FloorBody() const { return floorBody_.get(); }
+
   int32_t framePerSecond = 0;
   float fixedTimeStep = 0;
 
  private:
+  friend class RigidBodyObjects;
+  friend class JointObjects;
+  class GuardedWorld;  // the dynamics world with the gate and the put-back
+
+  // Deleted by Destroy in reverse order.
+  std::unique_ptr<btDefaultCollisionConfiguration> collisionConfiguration_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btDbvtBroadphase> broadphase_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<GuardedWorld> dynamicsWorld_;
+  std::unique_ptr<btStaticPlaneShape> floorShape_;
+  std::unique_ptr<btDefaultMotionState> floorMotionState_;
+  std::unique_ptr<btRigidBody> floorBody_;
+  // The owners whose bodies and joints are in the dynamics world; each
+  // enters and leaves with its object.
+  std::unordered_set<RigidBodyObjects*> bodyOwners_;
+  std::unordered_set<JointObjects*> jointOwners_;
   StepGate stepGate_;
 };
 

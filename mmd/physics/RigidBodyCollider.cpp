@@ -296,8 +296,8 @@ PMXRigidBody* ModelBodyOf(const btCollisionObject* object) {
 void RunAdditionalCollider(PMXModel& model) {
   for (auto& body : model.rigidBodies)
     if (body) body->PrepareCollider();
-  if (!model.physicsWorld || !model.physicsWorld->dispatcher) return;
-  btCollisionDispatcher* dispatcher = model.physicsWorld->dispatcher;
+  if (!model.physicsWorld || !model.physicsWorld->Dispatcher()) return;
+  btCollisionDispatcher* dispatcher = model.physicsWorld->Dispatcher();
   const int manifolds = dispatcher->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);

@@ -30,6 +30,29 @@ float TwoStepsAheadCosine(const Vec4& p, const Vec4& q) {
 
 }  // namespace
 
+void PMXKinematicMotionState::getWorldTransform(btTransform& out) const {
+  out = ToBtTransform(bone ? PoseMultiply(bone->globalMatrix, offset) : offset);
+}
+
+btTransform ToBtTransform(const PoseTransform& t) {
+  const Matrix3& r = t.rotation;
+  btMatrix3x3 basis(r.row[0].x, r.row[0].y, r.row[0].z, r.row[1].x, r.row[1].y, r.row[1].z, r.row[2].x, r.row[2].y,
+                    r.row[2].z);
+  return btTransform(basis, btVector3(t.origin.x, t.origin.y, t.origin.z));
+}
+
+PoseTransform FromBtTransform(const btTransform& t) {
+  PoseTransform p;
+  const btMatrix3x3& basis = t.getBasis();
+  for (int i = 0; i < 3; ++i) {
+    const btVector3& row = basis[i];
+    p.rotation.row[i] = MakeVec4(row.x(), row.y(), row.z());
+  }
+  const btVector3& o = t.getOrigin();
+  p.origin = MakeVec4(o.x(), o.y(), o.z());
+  return p;
+}
+
 Vec4 RotateTowards(const Vec4& p, const Vec4& c, float a, float b) {
   if (a <= 0.01f) return p;
   const float t = b / a;

@@ -256,7 +256,7 @@ TEST(SceneAnimation, SubStepsFollowThePhysicsRate) {
     SCOPED_TRACE(c.rate);
     AnimRig rig(AnimRigConfig(c.rate, c.awake));
     int ticks = 0;
-    rig.world->dynamicsWorld->setInternalTickCallback(&SubStepRig::OnTick, &ticks, true);
+    rig.world->DynamicsWorld()->setInternalTickCallback(&SubStepRig::OnTick, &ticks, true);
     VmdDocument d;
     d.bones.push_back(RigBoneKey("center", 0, 0, 0));
     d.bones.push_back(RigBoneKey("center", 20, 20, 0));

@@ -233,8 +233,8 @@ std::vector<std::vector<uint8_t>> SerialBake(PMXModel& model, VMDMotion& motion,
       model.ApplyMorphs();
       model.UpdateBones();
       PhysicsWorld* world = model.physicsWorld.get();
-      if (world && world->dynamicsWorld)
-        world->dynamicsWorld->stepSimulation(world->fixedTimeStep, 1, world->fixedTimeStep);
+      if (world && world->DynamicsWorld())
+        world->DynamicsWorld()->stepSimulation(world->fixedTimeStep, 1, world->fixedTimeStep);
       model.SyncPhysics(range.dt);
       poses.push_back(PoseBits(model));
     }

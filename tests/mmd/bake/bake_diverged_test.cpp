@@ -75,7 +75,7 @@ TEST(BakeDiverged, OverflowingBodiesGoBackAtRestAndTheBakeSaysSo) {
   BakeCallbacks callbacks;
   callbacks.step = [&](PMXModel& m, const BakeStep&) {
     ++steps;
-    if (DivergedBodies(*m.physicsWorld->dynamicsWorld) > 0) ++divergedSteps;
+    if (DivergedBodies(*m.physicsWorld->DynamicsWorld()) > 0) ++divergedSteps;
   };
   testing::internal::CaptureStdout();
   PhysicsAllowance unbounded;

@@ -114,7 +114,7 @@ struct Scene {
     EXPECT_TRUE(ok);
     FileBuffer vmd = BufferOf(WriteVmd(ScriptMotion()));
     EXPECT_TRUE(motion.Parse(vmd));
-    world->dynamicsWorld->setInternalTickCallback(&Scene::OnTick, this, true);
+    world->DynamicsWorld()->setInternalTickCallback(&Scene::OnTick, this, true);
   }
   ~Scene() {
     model->Clear();

@@ -128,7 +128,7 @@ TEST_P(PhysicsSteps, CountedAheadAsTheBakeTakesThem) {
 
   uint64_t ticks = 0, reported = 0;
   if (world) {
-    world->dynamicsWorld->setInternalTickCallback(
+    world->DynamicsWorld()->setInternalTickCallback(
         [](btDynamicsWorld* w, btScalar) { ++*static_cast<uint64_t*>(w->getWorldUserInfo()); }, &ticks);
   }
   BakeCallbacks callbacks;
@@ -143,7 +143,7 @@ TEST_P(PhysicsSteps, CountedAheadAsTheBakeTakesThem) {
   EXPECT_EQ(work.step.bodies, c.physics ? 2u : 0u);
   EXPECT_EQ(work.step.joints, c.physics ? 1u : 0u);
   if (world) {
-    EXPECT_EQ(work.step.iterations, world->dynamicsWorld->getSolverInfo().m_numIterations);
+    EXPECT_EQ(work.step.iterations, world->DynamicsWorld()->getSolverInfo().m_numIterations);
     // The rebuilds before and for the bake take each body out and back.
     EXPECT_EQ(work.step.pairs, 0u);
     EXPECT_EQ(work.total, work.steps * c.perStep + 2 * work.step.bodies * work.step.bodies);

@@ -264,7 +264,7 @@ TEST(PhysicsCollider, RunsOverTheWorldsManifolds) {
   ASSERT_TRUE(rig.Load(desc));
   PMXModel& m = *rig.model;
   rig.Dynamics()->performDiscreteCollisionDetection();
-  ASSERT_GE(rig.world->dispatcher->getNumManifolds(), 2);  // the pair and the floor
+  ASSERT_GE(rig.world->Dispatcher()->getNumManifolds(), 2);  // the pair and the floor
   for (auto& body : m.rigidBodies) body->CaptureBodyTransform();
   RunAdditionalCollider(m);
   PMXRigidBody& free = *m.rigidBodies[1];

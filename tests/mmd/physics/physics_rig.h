@@ -88,7 +88,7 @@ struct PhysicsRig {
       if (body->rigidBodyType != 0 && !body->freezed && body->bone) model->simulatedBodies.PushBack(body);
   }
 
-  btDiscreteDynamicsWorld* Dynamics() const { return world ? world->dynamicsWorld : nullptr; }
+  btDiscreteDynamicsWorld* Dynamics() const { return world ? world->DynamicsWorld() : nullptr; }
 
   void UpdateBonesAtRest() {
     for (auto& b : model->sortedBones) b->ResetPoseState();
@@ -117,7 +117,7 @@ struct PhysicsRig {
     for (auto& body : m.rigidBodies) body->SyncToBone();
     for (auto& body : m.simulatedBodies) body->AlignBeforeStep();
     const float dt = world->fixedTimeStep;
-    world->dynamicsWorld->stepSimulation(dt, 1, dt);
+    world->DynamicsWorld()->stepSimulation(dt, 1, dt);
     for (auto& body : m.rigidBodies) body->CaptureBodyTransform();
     for (auto& body : m.simulatedBodies) body->PullAfterStep(dt);
     if (m.bulletPhysics.rigidBodyIsAdditionalCollider != 0) RunAdditionalCollider(m);

@@ -282,8 +282,8 @@ TEST(PhysicsSim, PutBackTouchesOnlyDivergedBodies) {
     btDefaultMotionState keptState(btTransform(btQuaternion::getIdentity(), btVector3(9, 9, 9)));
     btRigidBody diverged(1.0f, &heldState, &shape, btVector3(1, 1, 1));
     btRigidBody kept(1.0f, &keptState, &shape, btVector3(1, 1, 1));
-    world.dynamicsWorld->addRigidBody(&diverged);
-    world.dynamicsWorld->addRigidBody(&kept);
+    world.DynamicsWorld()->addRigidBody(&diverged);
+    world.DynamicsWorld()->addRigidBody(&kept);
     diverged.setWorldTransform(btTransform(btQuaternion::getIdentity(), c.origin));
     diverged.setLinearVelocity(c.velocity);
     diverged.setAngularVelocity(btVector3(0, 0, 3));
@@ -292,15 +292,15 @@ TEST(PhysicsSim, PutBackTouchesOnlyDivergedBodies) {
     kept.setAngularVelocity(btVector3(0.5f, 0, 0));
     const btTransform keptBefore = kept.getWorldTransform();
 
-    EXPECT_EQ(PutBackDivergedBodies(*world.dynamicsWorld), 1u);
+    EXPECT_EQ(PutBackDivergedBodies(*world.DynamicsWorld()), 1u);
     EXPECT_EQ(diverged.getWorldTransform().getOrigin(), c.expected);
     EXPECT_EQ(diverged.getLinearVelocity(), btVector3(0, 0, 0));
     EXPECT_EQ(diverged.getAngularVelocity(), btVector3(0, 0, 0));
     EXPECT_EQ(std::memcmp(&kept.getWorldTransform(), &keptBefore, sizeof keptBefore), 0);
     EXPECT_EQ(kept.getLinearVelocity(), btVector3(1, 2, 3));
-    EXPECT_EQ(PutBackDivergedBodies(*world.dynamicsWorld), 0u);
+    EXPECT_EQ(PutBackDivergedBodies(*world.DynamicsWorld()), 0u);
 
-    world.dynamicsWorld->removeRigidBody(&diverged);
-    world.dynamicsWorld->removeRigidBody(&kept);
+    world.DynamicsWorld()->removeRigidBody(&diverged);
+    world.DynamicsWorld()->removeRigidBody(&kept);
   }
 }

@@ -58,40 +58,40 @@ TEST(PhysicsWorld, CreateFromConfiguration) {
     config.bulletPhysics.worldAddFloorPlane = c.floor;
     PhysicsWorld world;
     world.Create(config);
-    ASSERT_NE(world.dynamicsWorld, nullptr);
-    EXPECT_NE(world.collisionConfiguration, nullptr);
-    EXPECT_NE(world.dispatcher, nullptr);
-    EXPECT_NE(world.broadphase, nullptr);
-    EXPECT_NE(world.solver, nullptr);
+    ASSERT_NE(world.DynamicsWorld(), nullptr);
+    EXPECT_NE(world.CollisionConfiguration(), nullptr);
+    EXPECT_NE(world.Dispatcher(), nullptr);
+    EXPECT_NE(world.Broadphase(), nullptr);
+    EXPECT_NE(world.Solver(), nullptr);
     EXPECT_EQ(world.framePerSecond, c.expectRate);
     EXPECT_FLOAT_EQ(world.fixedTimeStep, 1.0f / static_cast<float>(c.expectRate));
-    btVector3 g = world.dynamicsWorld->getGravity();
+    btVector3 g = world.DynamicsWorld()->getGravity();
     EXPECT_EQ(g.x(), 0.0f);
     EXPECT_FLOAT_EQ(g.y(), c.expectGravityY);
     EXPECT_EQ(g.z(), 0.0f);
-    EXPECT_EQ(world.dynamicsWorld->getSolverInfo().m_numIterations, c.expectIterations);
-    EXPECT_EQ(world.dynamicsWorld->getSolverInfo().m_splitImpulse, c.expectSplit);
+    EXPECT_EQ(world.DynamicsWorld()->getSolverInfo().m_numIterations, c.expectIterations);
+    EXPECT_EQ(world.DynamicsWorld()->getSolverInfo().m_splitImpulse, c.expectSplit);
     if (c.floor) {
-      ASSERT_NE(world.floorBody, nullptr);
-      EXPECT_NE(world.floorShape, nullptr);
-      EXPECT_NE(world.floorMotionState, nullptr);
-      EXPECT_EQ(world.dynamicsWorld->getNumCollisionObjects(), 1);
-      EXPECT_TRUE(world.floorBody->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT);
-      EXPECT_EQ(world.floorBody->getActivationState(), DISABLE_DEACTIVATION);
-      EXPECT_EQ(world.floorBody->getInvMass(), 0.0f);
-      EXPECT_EQ(world.floorBody->getBroadphaseHandle()->m_collisionFilterGroup, -1);
-      EXPECT_EQ(world.floorBody->getBroadphaseHandle()->m_collisionFilterMask, -1);
-      EXPECT_EQ(world.floorBody->getUserPointer(), nullptr);
+      ASSERT_NE(world.FloorBody(), nullptr);
+      EXPECT_NE(world.FloorShape(), nullptr);
+      EXPECT_NE(world.FloorMotionState(), nullptr);
+      EXPECT_EQ(world.DynamicsWorld()->getNumCollisionObjects(), 1);
+      EXPECT_TRUE(world.FloorBody()->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT);
+      EXPECT_EQ(world.FloorBody()->getActivationState(), DISABLE_DEACTIVATION);
+      EXPECT_EQ(world.FloorBody()->getInvMass(), 0.0f);
+      EXPECT_EQ(world.FloorBody()->getBroadphaseHandle()->m_collisionFilterGroup, -1);
+      EXPECT_EQ(world.FloorBody()->getBroadphaseHandle()->m_collisionFilterMask, -1);
+      EXPECT_EQ(world.FloorBody()->getUserPointer(), nullptr);
       // The surface is the plane y = 0.
-      const btTransform& t = world.floorBody->getWorldTransform();
+      const btTransform& t = world.FloorBody()->getWorldTransform();
       EXPECT_EQ(t.getOrigin().y(), -1.0f);
-      EXPECT_EQ(world.floorShape->getPlaneNormal().y(), 1.0f);
-      EXPECT_EQ(world.floorShape->getPlaneConstant(), 1.0f);
+      EXPECT_EQ(world.FloorShape()->getPlaneNormal().y(), 1.0f);
+      EXPECT_EQ(world.FloorShape()->getPlaneConstant(), 1.0f);
     } else {
-      EXPECT_EQ(world.floorBody, nullptr);
-      EXPECT_EQ(world.floorShape, nullptr);
-      EXPECT_EQ(world.floorMotionState, nullptr);
-      EXPECT_EQ(world.dynamicsWorld->getNumCollisionObjects(), 0);
+      EXPECT_EQ(world.FloorBody(), nullptr);
+      EXPECT_EQ(world.FloorShape(), nullptr);
+      EXPECT_EQ(world.FloorMotionState(), nullptr);
+      EXPECT_EQ(world.DynamicsWorld()->getNumCollisionObjects(), 0);
     }
   }
 }
@@ -107,7 +107,7 @@ TEST(PhysicsWorld, StepFrameTakesWholeFixedSteps) {
     config.bulletPhysics.framePerSecond = c.rate;
     PhysicsWorld world;
     world.Create(config);
-    world.dynamicsWorld->setInternalTickCallback(&CountTick);
+    world.DynamicsWorld()->setInternalTickCallback(&CountTick);
     g_ticks = 0;
     g_lastTick = 0;
     world.StepFrame();
@@ -125,7 +125,7 @@ TEST(PhysicsWorld, StepFrameTakesWholeFixedSteps) {
 TEST(PhysicsWorld, OneStepGateHeldByItsHandle) {
   PhysicsWorld world;
   world.Create(DefaultPhysicsConfig());  // 60 steps a second: two a frame
-  world.dynamicsWorld->setInternalTickCallback(&CountTick);
+  world.DynamicsWorld()->setInternalTickCallback(&CountTick);
   int asked = 0;
   auto everyOther = [&asked](btDiscreteDynamicsWorld&) { return asked++ % 2 == 0; };
   auto refuseAll = [](btDiscreteDynamicsWorld&) { return false; };
@@ -194,7 +194,7 @@ TEST(PhysicsWorld, StepsReturnWhatTheyDid) {
     btDefaultMotionState state(btTransform(btQuaternion::getIdentity(), btVector3(0, 5, 0)));
     btRigidBody body(1.0f, &state, &shape, btVector3(1, 1, 1));
     body.setActivationState(DISABLE_DEACTIVATION);
-    world.dynamicsWorld->addRigidBody(&body);
+    world.DynamicsWorld()->addRigidBody(&body);
     if (c.diverging) body.setLinearVelocity(btVector3(nan, 0, 0));
     int asked = 0;
     PhysicsWorld::StepGateHandle gate;
@@ -209,7 +209,7 @@ TEST(PhysicsWorld, StepsReturnWhatTheyDid) {
     const PhysicsStepResult next = c.frame ? world.StepFrame() : world.StepOnce();
     EXPECT_FALSE(next.stoppedByGate);
     EXPECT_EQ(next.bodiesPutBack, c.diverging && c.putBack == 0 ? 1u : 0u);
-    world.dynamicsWorld->removeRigidBody(&body);
+    world.DynamicsWorld()->removeRigidBody(&body);
   }
   // Without a dynamics world nothing happens and nothing is told.
   PhysicsWorld empty;
@@ -230,20 +230,20 @@ TEST(PhysicsWorld, DestroyEmptiesAndCreateReplaces) {
   world.StepFrame();  // empty: nothing happens
   world.Destroy();    // and nothing to delete
   world.Create(config);
-  btDiscreteDynamicsWorld* first = world.dynamicsWorld;
+  btDiscreteDynamicsWorld* first = world.DynamicsWorld();
   ASSERT_NE(first, nullptr);
   config.bulletPhysics.worldAddFloorPlane = 0;
   config.bulletPhysics.framePerSecond = 120;
   world.Create(config);  // the previous content goes first
-  EXPECT_EQ(world.floorBody, nullptr);
+  EXPECT_EQ(world.FloorBody(), nullptr);
   EXPECT_EQ(world.framePerSecond, 120);
   world.Destroy();
-  EXPECT_EQ(world.collisionConfiguration, nullptr);
-  EXPECT_EQ(world.dispatcher, nullptr);
-  EXPECT_EQ(world.broadphase, nullptr);
-  EXPECT_EQ(world.solver, nullptr);
-  EXPECT_EQ(world.dynamicsWorld, nullptr);
-  EXPECT_EQ(world.floorBody, nullptr);
+  EXPECT_EQ(world.CollisionConfiguration(), nullptr);
+  EXPECT_EQ(world.Dispatcher(), nullptr);
+  EXPECT_EQ(world.Broadphase(), nullptr);
+  EXPECT_EQ(world.Solver(), nullptr);
+  EXPECT_EQ(world.DynamicsWorld(), nullptr);
+  EXPECT_EQ(world.FloorBody(), nullptr);
   EXPECT_EQ(world.framePerSecond, 0);
   EXPECT_EQ(world.fixedTimeStep, 0.0f);
   world.StepFrame();

@@ -37,7 +37,7 @@ WorldLeft LeftBehind(bool atOnce) {
                                         world));
   }
   // Both models stand on the origin: their bodies overlap each other's.
-  for (int i = 0; i < 3; ++i) world->dynamicsWorld->stepSimulation(world->fixedTimeStep, 1, world->fixedTimeStep);
+  for (int i = 0; i < 3; ++i) world->DynamicsWorld()->stepSimulation(world->fixedTimeStep, 1, world->fixedTimeStep);
   if (atOnce) {
     models[0]->TearDownPhysics();
   } else {
@@ -53,20 +53,20 @@ WorldLeft LeftBehind(bool atOnce) {
   };
   WorldLeft left;
   const btBroadphasePairArray& pairs =
-      world->dynamicsWorld->getBroadphase()->getOverlappingPairCache()->getOverlappingPairArray();
+      world->DynamicsWorld()->getBroadphase()->getOverlappingPairCache()->getOverlappingPairArray();
   for (int i = 0; i < pairs.size(); ++i) {
     const std::string a = name(static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject));
     const std::string b = name(static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject));
     left.pairs.insert(std::min(a, b) + "-" + std::max(a, b));
   }
-  const btCollisionObjectArray& objects = world->dynamicsWorld->getCollisionObjectArray();
+  const btCollisionObjectArray& objects = world->DynamicsWorld()->getCollisionObjectArray();
   for (int i = 0; i < objects.size(); ++i) left.objects.push_back(name(objects[i]));
-  for (int i = 0; i < world->dynamicsWorld->getNumConstraints(); ++i)
-    left.constraints.push_back(name(&world->dynamicsWorld->getConstraint(i)->getRigidBodyA()));
+  for (int i = 0; i < world->DynamicsWorld()->getNumConstraints(); ++i)
+    left.constraints.push_back(name(&world->DynamicsWorld()->getConstraint(i)->getRigidBodyA()));
   for (auto& model : models) model->Clear();
-  EXPECT_EQ(world->dynamicsWorld->getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs(), 0);
-  EXPECT_EQ(world->dynamicsWorld->getNumCollisionObjects(), 1);
-  EXPECT_EQ(world->dynamicsWorld->getNumConstraints(), 0);
+  EXPECT_EQ(world->DynamicsWorld()->getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs(), 0);
+  EXPECT_EQ(world->DynamicsWorld()->getNumCollisionObjects(), 1);
+  EXPECT_EQ(world->DynamicsWorld()->getNumConstraints(), 0);
   return left;
 }
 
