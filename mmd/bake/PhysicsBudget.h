@@ -37,12 +37,13 @@ constexpr uint64_t kFloorTestPasses = 8;
 constexpr uint64_t kCountVisitsPerPass = 8;
 
 // Each pair of touching bodies, by the kinds of its shapes (PairKind): the
-// narrow phase finding its contacts, in passes (0.2 to 0.7 us; a sphere's
+// narrow phase finding its contacts, in passes (0.2 to 0.7 us; spheres
+// heaped by a falling chain come and go as pairs, about 1.2 us; a sphere's
 // centre or a capsule's axis deep in a box runs Bullet's iterative
 // penetration solver, about 10 us), and the contact points it holds, each a
 // row of every solver pass (a box on a box up to four). A pair of no known
 // kind is charged as the dearest.
-constexpr uint64_t kPairTestPasses[kPairKinds] = {24, 24, 24, 40, 24, 24, 360, 300};
+constexpr uint64_t kPairTestPasses[kPairKinds] = {40, 24, 24, 40, 24, 24, 360, 300};
 constexpr uint64_t kPairContactRows[kPairKinds] = {1, 1, 1, 4, 1, 1, 1, 1};
 
 // What one Bullet step holds, as the bound charges it.

@@ -235,8 +235,8 @@ TEST_P(PairWork, CountedBesideBodiesAndJoints) {
 // The passes of each step by hand, at i solver iterations: i x (joints +
 // simulated bodies' floor contacts + pairs, a box on a box four) + 48 a
 // simulated body + 20 one following its bone + 48 a joint + the pairs' own
-// tests (24 each; a box on a box 40, a sphere in a box 360, a capsule in a
-// box 300) + 8 a floor pair.
+// tests (24 each; a sphere on a sphere and a box on a box 40, a sphere in
+// a box 360, a capsule in a box 300) + 8 a floor pair.
 INSTANTIATE_TEST_SUITE_P(
     Models, PairWork,
     ::testing::Values(
@@ -244,16 +244,16 @@ INSTANTIATE_TEST_SUITE_P(
         // each body touching its neighbours: 8 + 2 x 8 x 4 and
         // 39 + 2 x 39 x 14 pairs that no joint holds, and 9 x 4 + 8 x 4 and
         // 40 x 14 + 39 x 14 that the joints along and across the chains hold.
-        // 10 x (68 + 36 + 72) + 48 x 36 + 20 x 9 + 48 x 68 + 24 x 72 + 8 x 45.
-        PairWorkCase{"Classic45", CrowdedBodiesModel(9, 5), 0, 72, 9020, 100, true, 68},
-        // 10 x (1106 + 560 + 1131) + 48 x 560 + 20 x 40 + 48 x 1106 + 24 x 1131 + 8 x 600.
-        PairWorkCase{"Crowded600", CrowdedBodiesModel(40, 15), 0, 1131, 140682, 10, true, 1106},
+        // 10 x (68 + 36 + 72) + 48 x 36 + 20 x 9 + 48 x 68 + 40 x 72 + 8 x 45.
+        PairWorkCase{"Classic45", CrowdedBodiesModel(9, 5), 0, 72, 10172, 100, true, 68},
+        // 10 x (1106 + 560 + 1131) + 48 x 560 + 20 x 40 + 48 x 1106 + 40 x 1131 + 8 x 600.
+        PairWorkCase{"Crowded600", CrowdedBodiesModel(40, 15), 0, 1131, 158778, 10, true, 1106},
         // 400 bodies all overlapping at the default iterations, 120 at a
         // thousand iterations.
-        // 10 x (79800 + 400) + 48 x 400 + 24 x 79800 + 8 x 400.
-        PairWorkCase{"Overlapping", OverlappingBodiesModel(400, 400), 0, 79800, 2739600, 1, false},
-        // 1000 x (7140 + 120) + 48 x 120 + 24 x 7140 + 8 x 120.
-        PairWorkCase{"OverlappingManyIterations", OverlappingBodiesModel(120, 120), 1000, 7140, 7438080, 1, false},
+        // 10 x (79800 + 400) + 48 x 400 + 40 x 79800 + 8 x 400.
+        PairWorkCase{"Overlapping", OverlappingBodiesModel(400, 400), 0, 79800, 4016400, 1, false},
+        // 1000 x (7140 + 120) + 48 x 120 + 40 x 7140 + 8 x 120.
+        PairWorkCase{"OverlappingManyIterations", OverlappingBodiesModel(120, 120), 1000, 7140, 7552320, 1, false},
         // Four pairs of each kind, on the floor or held where they stand.
         // 10 x 4 + 20 x 8 + 300 x 4 + 8 x 8.
         PairWorkCase{"CapsulesDeepInBoxes", ShapePairsModel(4, kPmxBox, kPmxCapsule, true, true), 0, 4, 1464, 100, true},
