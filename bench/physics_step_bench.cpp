@@ -146,7 +146,8 @@ BENCHMARK_CAPTURE(BM_StepShapePairs, CapsuleCapsuleShallow, kPmxCapsule, kPmxCap
 void BM_StepMixedPile(benchmark::State& state) { Step(state, MixedPileModel(300)); }
 BENCHMARK(BM_StepMixedPile)->Apply(Iterations);
 
-// Thousands of joints between the same two bodies.
+// Thousands of joints between the same two touching bodies, 5,000 and
+// 20,000: a step of four times the joints should cost four times as much.
 void BM_StepJointsOnOnePair(benchmark::State& state) { Step(state, JointsOnOnePairModel(static_cast<int>(state.range(1)))); }
 BENCHMARK(BM_StepJointsOnOnePair)->ArgsProduct({{1, 10, 100}, {5000, 20000}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
