@@ -181,8 +181,8 @@ RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& confi
   if (callbacks.begin) callbacks.begin(model, range);
 
   // Warm-up: from the rest pose into the first frame, bodies following.
-  // Its poses and steps go together and are charged together; the warm-up
-  // is checked once it is done (it is bounded before the run).
+  // Its poses and steps go together and are charged together, and a step
+  // past the CPU ceiling ends it as one would in the frames.
   controller.Evaluate(static_cast<double>(range.begin));
   cpu.Start();
   taken += model.BeginWarmUp();
@@ -194,6 +194,7 @@ RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& confi
       cpu.Charge();
       Report(callbacks, model, BakePhase::WarmUp, i, range.begin, range.begin, t, kFrameStep);
       cpu.Start();
+      return !cpu.Passed();
     });
     cpu.Charge();
   }

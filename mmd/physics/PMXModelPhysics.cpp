@@ -266,7 +266,7 @@ PhysicsStepResult PMXModel::BeginWarmUp() {
 }
 
 PhysicsStepResult PMXModel::WarmUp(const XMLConfig& config,
-                                   const std::function<void(int32_t step, float t)>& onStep) {
+                                   const std::function<bool(int32_t step, float t)>& onStep) {
   PhysicsStepResult taken;
   // 64 bits: a huge configured time must not wrap around.
   const int64_t frames = static_cast<int64_t>(config.globalSettings.animAwakeWaitingTime) * 30;
@@ -281,7 +281,7 @@ PhysicsStepResult PMXModel::WarmUp(const XMLConfig& config,
     UpdateBones();
     taken += StepWorldFrame(*this);
     SyncPhysics(kPoseFrameStep);
-    if (onStep) onStep(static_cast<int32_t>(i), t);
+    if (onStep && !onStep(static_cast<int32_t>(i), t)) break;
     if (taken.stoppedByGate) break;
   }
   return taken;

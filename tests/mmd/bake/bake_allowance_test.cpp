@@ -58,9 +58,10 @@ struct GatheringBake {
   ~GatheringBake() { model->Clear(); }
 
   // The bake within `physics`, which it charges; its console lines in `out`.
-  RunOutcome Bake(PhysicsAllowance& physics, std::string& out) {
+  RunOutcome Bake(PhysicsAllowance& physics, std::string& out, const BakeCallbacks& callbacks = {}) {
     testing::internal::CaptureStdout();
-    const RunOutcome outcome = BakeMotion(*model, *motion, config, {}, EstimateBake(*model, *motion, config), physics);
+    const RunOutcome outcome =
+        BakeMotion(*model, *motion, config, callbacks, EstimateBake(*model, *motion, config), physics);
     out = testing::internal::GetCapturedStdout();
     return outcome;
   }
@@ -156,6 +157,29 @@ TEST(BakeAllowance, CpuTimeAddsUpAndItsCeilingStopsTheBake) {
       << out;
   EXPECT_NE(out.find(" s of CPU, past its ceiling of 0.000 s.\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("Create Animation"), std::string::npos);
+}
+
+// A long warm-up is held to the ceiling step by step too: it ends at the
+// first step past it, not after all of its steps.
+TEST(BakeAllowance, TheCeilingEndsALongWarmUpAtItsFirstStepPast) {
+  GatheringBake bake(100, 0, 10);
+  ASSERT_TRUE(bake.loaded);
+  bake.config.globalSettings.animAwakeWaitingTime = 20;  // 600 warm-up steps
+  int warmUpSteps = 0;
+  int holdSteps = 0;
+  BakeCallbacks callbacks;
+  callbacks.step = [&](PMXModel&, const BakeStep& step) {
+    warmUpSteps += step.phase == BakePhase::WarmUp ? 1 : 0;
+    holdSteps += step.phase == BakePhase::Hold ? 1 : 0;
+  };
+  PhysicsAllowance tiny;
+  tiny.cpuCeilingNs = 1;
+  std::string out;
+  EXPECT_EQ(bake.Bake(tiny, out, callbacks), RunOutcome::StoppedAtBound);
+  EXPECT_EQ(warmUpSteps, 1);
+  EXPECT_EQ(holdSteps, 0);
+  EXPECT_NE(out.find("[Error] Motion w.vmd: at frame 0 the physics of the bakes has taken "), std::string::npos)
+      << out;
 }
 
 }  // namespace bake_allowance_test
