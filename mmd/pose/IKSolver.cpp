@@ -261,8 +261,8 @@ float ClampWithReflection(float value, float lower, float upper, bool reflect) {
 
 void NarrowLimitRange(Vec4& lower, Vec4& upper, float k) {
   for (int c = 0; c < 3; ++c) {
-    float& lo = (&lower.x)[c];
-    float& hi = (&upper.x)[c];
+    float& lo = lower[c];
+    float& hi = upper[c];
     float d = (hi - lo) * k;
     if (!(d > 0.0f)) d = 0.0f;
     lo += d;
