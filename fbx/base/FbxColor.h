@@ -16,8 +16,19 @@ public:
     void Set(double red, double green, double blue, double alpha = 1.0);
     void SetRGB(double red, double green, double blue);
     bool IsValid() const;
-    double& operator[](int index) { return (&mRed)[index]; }
-    const double& operator[](int index) const { return (&mRed)[index]; }
+    // Component index: 0 red, 1 green, 2 blue, any other alpha. A switch,
+    // since the four members are not an array.
+    double& operator[](int index)
+    {
+        switch (index)
+        {
+            case 0: return mRed;
+            case 1: return mGreen;
+            case 2: return mBlue;
+            default: return mAlpha;
+        }
+    }
+    const double& operator[](int index) const { return const_cast<FbxColor&>(*this)[index]; }
     bool operator==(const FbxColor& other) const;
     bool operator!=(const FbxColor& other) const { return !(*this == other); }
 
