@@ -59,7 +59,7 @@ bool FbxVector2::IsZero(int n) const
 
 static double FixValue(double v)
 {
-    if (std::isnan(v) || v > 1.7976931348623157e308 || v < -1.7976931348623157e308) return 0.0;
+    if (!std::isfinite(v)) return 0.0;
     return v;
 }
 

@@ -112,7 +112,7 @@ bool FbxVector4::IsZero(int n) const
 
 static double FixIncorrect(double v)
 {
-    if (std::isnan(v) || v > 1.7976931348623157e308 || v < -1.7976931348623157e308) return 0.0;
+    if (!std::isfinite(v)) return 0.0;
     return v;
 }
 
