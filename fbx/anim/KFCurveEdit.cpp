@@ -640,7 +640,7 @@ bool KFCurve::KeyRemove(int index)
         saved = KeyGetLeftTangent(index + 1);
         MoveDown(index + 1, index, mKeyCount - index - 1);
     }
-    memset(static_cast<void*>(&Entry(mKeyCount - 1)), 0, sizeof(KFCurveKeyEntry));
+    Entry(mKeyCount - 1) = KFCurveKeyEntry{};
     --mKeyCount;
     if (hasNext)
         KeySetLeftTangent(index, saved, false);
@@ -708,7 +708,7 @@ bool KFCurve::KeyRemoveRange(int first, int last)
     MoveDown(from, first, span - from);
     mKeyCount = oldCount - removed;
     for (int i = mKeyCount; i < span; ++i)
-        memset(static_cast<void*>(&Entry(i)), 0, sizeof(KFCurveKeyEntry));
+        Entry(i) = KFCurveKeyEntry{};
     if (hasNext)
         KeySetLeftTangent(first, saved, false);
     InvalidateCache();

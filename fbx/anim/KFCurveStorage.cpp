@@ -160,7 +160,7 @@ void KFCurve::KeyAdoptBlocks(KFCurveKeyEntry* const* blocks, int count)
     int tail = blockCount * KeysPerBlock;
     mKeyCount = count;
     for (int i = count; i < tail; ++i)
-        memset(static_cast<void*>(&Entry(i)), 0, sizeof(KFCurveKeyEntry));
+        Entry(i) = KFCurveKeyEntry{};
 
     KFCurveKeyAttr* fallback = KFCurveGetAttrPool()->GetDefault();
     const KFCurveKeyAttr* previousAdopted = nullptr;
