@@ -13,7 +13,7 @@ GEN        := -G Ninja
 # Warnings are errors in these builds (WERROR=OFF to look past them).
 WERROR     ?= ON
 
-.PHONY: all deps configure build run test test-asan test-tsan update-output-hashes coverage bench fuzz fuzz-run fuzz-keep clean
+.PHONY: all deps configure build run test test-asan test-tsan update-output-hashes coverage cppcheck bench fuzz fuzz-run fuzz-keep clean
 
 all: build
 
@@ -64,6 +64,11 @@ test-tsan: deps
 # $(COVERAGE_BUILD)/unrun-functions.txt. A list to read: nothing fails on it.
 coverage: deps
 	@bash scripts/coverage.sh $(COVERAGE_BUILD) $(JOBS) '$(COVERAGE_TESTS)'
+
+# cppcheck over the product folders: a finding that may be undefined
+# behaviour, a portability fault or an error fails it (CI runs it).
+cppcheck: deps
+	@bash scripts/cppcheck.sh $(JOBS)
 
 bench: deps
 	@cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release -DVELDRUN_BENCH=ON -DVELDRUN_WERROR=$(WERROR) >/dev/null

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs cppcheck over the product folders with the checks that find undefined
+# behaviour (indexing past an object, out-of-bounds access, null pointers,
+# uninitialised reads), portability faults and plain errors; any of those
+# fails the run. Style findings are printed but fail nothing.
+# Usage: cppcheck.sh <jobs>
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${1:-$(nproc)}
+bash scripts/install-deps.sh cppcheck
+report=$(mktemp)
+trap 'rm -f "$report"' EXIT
+cppcheck -q -j "$jobs" -I . --std=c++20 --language=c++ \
+  --enable=warning,portability --suppressions-list=scripts/cppcheck-suppressions.txt \
+  --template='{file}:{line}: {severity} {id}: {message}' \
+  platform core mmd unity fbx export cli 2>"$report"
+cat "$report"
+if grep -Eq '^[^ ]+: (error|warning|portability) ' "$report"; then
+  echo "cppcheck: findings above (error, warning or portability); mend them, or list a false one with its reason in scripts/cppcheck-suppressions.txt"
+  exit 1
+fi
+echo "cppcheck: no finding that fails the run"
