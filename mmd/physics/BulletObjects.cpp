@@ -41,13 +41,20 @@ void JointObjects::SetConstraint(std::unique_ptr<btGeneric6DofSpringConstraint> 
 
 void JointObjects::AddToWorld(PhysicsWorld& world) {
   if (!constraint_ || world_ || !world.DynamicsWorld()) return;
-  world.DynamicsWorld()->addConstraint(constraint_.get(), true);
+  // The world keeps the two bodies from colliding, once for all the joints
+  // between them: Bullet's own way (addConstraint with true) lists the other
+  // body again for each joint.
+  world.DynamicsWorld()->addConstraint(constraint_.get(), false);
+  world.LinkJoint(constraint_->getRigidBodyA(), constraint_->getRigidBodyB());
   world.jointOwners_.insert(this);
   world_ = &world;
 }
 
 void JointObjects::LeftWorld() {
-  if (world_) world_->jointOwners_.erase(this);
+  if (world_) {
+    world_->UnlinkJoint(constraint_->getRigidBodyA(), constraint_->getRigidBodyB());
+    world_->jointOwners_.erase(this);
+  }
   world_ = nullptr;
 }
 

@@ -163,6 +163,36 @@ PhysicsStepResult PhysicsWorld::StepOnce() {
   return dynamicsWorld_->Step(fixedTimeStep, 1, fixedTimeStep);
 }
 
+size_t PhysicsWorld::BodyPairHash::operator()(const BodyPair& pair) const {
+  const size_t first = std::hash<const void*>()(pair.first);
+  return first ^ (std::hash<const void*>()(pair.second) + 0x9e3779b97f4a7c15ull + (first << 6) + (first >> 2));
+}
+
+namespace {
+
+std::pair<const btRigidBody*, const btRigidBody*> InAddressOrder(const btRigidBody* a, const btRigidBody* b) {
+  if (std::less<const btRigidBody*>()(b, a)) std::swap(a, b);
+  return {a, b};
+}
+
+}  // namespace
+
+// As Bullet's own constraint references do for the first joint: each body
+// takes the other on its list, a first, then b.
+void PhysicsWorld::LinkJoint(btRigidBody& a, btRigidBody& b) {
+  if (++jointsBetween_[InAddressOrder(&a, &b)] != 1) return;
+  a.setIgnoreCollisionCheck(&b, true);
+  if (&a != &b) b.setIgnoreCollisionCheck(&a, true);
+}
+
+void PhysicsWorld::UnlinkJoint(btRigidBody& a, btRigidBody& b) {
+  const auto found = jointsBetween_.find(InAddressOrder(&a, &b));
+  if (found == jointsBetween_.end() || --found->second != 0) return;
+  jointsBetween_.erase(found);
+  a.setIgnoreCollisionCheck(&b, false);
+  if (&a != &b) b.setIgnoreCollisionCheck(&a, false);
+}
+
 void PhysicsWorld::Destroy() {
   if (dynamicsWorld_ && (!jointOwners_.empty() || !bodyOwners_.empty())) {
     // A model's bodies and joints are still in: they leave at once, their
@@ -182,6 +212,7 @@ void PhysicsWorld::Destroy() {
   broadphase_.reset();
   dispatcher_.reset();
   collisionConfiguration_.reset();
+  jointsBetween_.clear();
   framePerSecond = 0;
   fixedTimeStep = 0;
 }

@@ -4,10 +4,13 @@
 // The Bullet dynamics world of the model with its fixed frame rate and
 // optional floor. Bullet's classes are only named here: a file that works
 // on them includes Bullet's headers itself.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
@@ -95,6 +98,17 @@ class PhysicsWorld {
   friend class RigidBodyObjects;
   friend class JointObjects;
   class GuardedWorld;  // the dynamics world with the gate and the put-back
+  using BodyPair = std::pair<const btRigidBody*, const btRigidBody*>;  // in address order
+  struct BodyPairHash {
+    size_t operator()(const BodyPair& pair) const;
+  };
+
+  // A joint between a and b enters or leaves the world: the two never
+  // collide while a joint joins them. Each body lists the other once
+  // however many joints there are (Bullet scans those lists for every pair
+  // at every step).
+  void LinkJoint(btRigidBody& a, btRigidBody& b);
+  void UnlinkJoint(btRigidBody& a, btRigidBody& b);
 
   // Deleted by Destroy in reverse order.
   std::unique_ptr<btDefaultCollisionConfiguration> collisionConfiguration_;
@@ -109,6 +123,8 @@ class PhysicsWorld {
   // enters and leaves with its object.
   std::unordered_set<RigidBodyObjects*> bodyOwners_;
   std::unordered_set<JointObjects*> jointOwners_;
+  // The joints in the world between each two bodies.
+  std::unordered_map<BodyPair, uint32_t, BodyPairHash> jointsBetween_;
   StepGate stepGate_;
 };
 
