@@ -51,6 +51,13 @@ TEST(ValueOperatorRows, EachOperatorFollowsItsRule)
              v -= 0.5;
              return added && v == FbxVector2(2.5, -0.5);
          }},
+        {"FbxVector2::operator[] gives each component for writing",
+         [] {
+             FbxVector2 v(1, 2);
+             v[0] = 5;
+             v[1] += 1;
+             return v == FbxVector2(5, 3);
+         }},
         {"FbxVector4 scalar - applies to all four",
          [] { return FbxVector4(1, 2, 3, 4) - 1 == FbxVector4(0, 1, 2, 3); }},
         {"FbxVector4 = three doubles sets w to 1",

@@ -180,6 +180,21 @@ TEST_F(NodeManagerTest, SceneObjectOperationRows)
                     EXPECT_EQ(data->GetIndexArray().GetAt(3), 1);
                     EXPECT_NE(data->GetDirectArrayVoid(0), nullptr) << "its column stays";
                 }},
+            {"a layer's GetBinormals, GetTangents and GetVertexColors answer its elements of those kinds",
+                [](FbxManager* m) {
+                    FbxMesh* mesh = FbxMesh::Create(m, "mesh");
+                    const FbxLayer* layer = mesh->GetLayer(mesh->CreateLayer());
+                    ASSERT_NE(layer, nullptr);
+                    EXPECT_EQ(layer->GetBinormals(), nullptr);
+                    EXPECT_EQ(layer->GetTangents(), nullptr);
+                    EXPECT_EQ(layer->GetVertexColors(), nullptr);
+                    FbxLayerElementBinormal* binormals = mesh->CreateElementBinormal();
+                    FbxLayerElementTangent* tangents = mesh->CreateElementTangent();
+                    FbxLayerElementVertexColor* colours = mesh->CreateElementVertexColor();
+                    EXPECT_EQ(layer->GetBinormals(), binormals);
+                    EXPECT_EQ(layer->GetTangents(), tangents);
+                    EXPECT_EQ(layer->GetVertexColors(), colours);
+                }},
             {"GetMeshEdges of a mesh without edges",
                 [](FbxManager* m) {
                     FbxMesh* mesh = FbxMesh::Create(m, "mesh");
