@@ -89,8 +89,6 @@ bool MakeFolder(const std::string& path, unsigned mode) {
   return !path.empty() && ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0;
 }
 
-bool RemoveEmptyFolder(const std::string& path) { return !path.empty() && ::rmdir(path.c_str()) == 0; }
-
 bool RemoveFolderTree(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;  // missing, not a folder, or a symbolic link

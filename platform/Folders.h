@@ -23,7 +23,6 @@ bool CanCreateFilesIn(const std::string& path, int* cause = nullptr);
 // The names in a folder without "." and ".."; false when it cannot be read.
 bool ListFolder(const std::string& path, std::vector<std::string>& names);
 bool MakeFolder(const std::string& path, unsigned mode = 0777);
-bool RemoveEmptyFolder(const std::string& path);
 // The folder and everything below it; a symbolic link (the folder itself or
 // anything inside) is removed as a link, never followed.
 bool RemoveFolderTree(const std::string& path);

@@ -60,8 +60,6 @@ bool CountFits(ModelReader& reader, int64_t count, uint64_t minBytesEach) {
   return true;
 }
 
-float ScrubFloat(float value) { return ScrubsAway(value) ? 0.0f : value; }
-
 float ScrubFloat(float value, const ScrubSite& site, ScrubbedValues& tallies) {
   if (!ScrubsAway(value)) return value;
   if (site.kind != ScrubKind::eNone) tallies.Of(site.kind).Note(value, site.at, site.name);

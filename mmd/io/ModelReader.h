@@ -83,9 +83,8 @@ uint64_t RemainingBytes(const ModelReader& reader);
 // any allocation sized by a count from the file.
 bool CountFits(ModelReader& reader, int64_t count, uint64_t minBytesEach);
 
-// A float whose exponent is 254 or 255 becomes 0.0.
-float ScrubFloat(float value);
-// The same, counting a replaced value for its site in the tallies.
+// A float whose exponent is 254 or 255 becomes 0.0, counted for its site in
+// the tallies.
 float ScrubFloat(float value, const ScrubSite& site, ScrubbedValues& tallies);
 
 uint8_t ReadUInt8(ModelReader& reader);

@@ -165,6 +165,18 @@ TEST(WideString, FillAndCursorOperations) {
                 std::to_string(WideStringIterator(s).Equals(WideString()));
        },
        "1 0 0 1 0"},
+      // The same against a range of the other string; a range addressing
+      // nothing counts as empty.
+      {"WideStringIterator::EqualsRange",
+       [] {
+         WideString s(u"-out");
+         WideString other(u"xouty");
+         return std::to_string(WideStringIterator(s, 1).EqualsRange(other, {1, 3})) + " " +
+                std::to_string(WideStringIterator(s, 1).EqualsRange(other, {1, -1})) + " " +
+                std::to_string(WideStringIterator(s, 4).EqualsRange(other, {9, 1})) + " " +
+                std::to_string(WideStringIterator(s, 1).EqualsRange(other, {9, 1}));
+       },
+       "1 0 1 0"},
   };
   for (const auto& row : rows) EXPECT_EQ(row.run(), row.expected) << row.operation;
 }
