@@ -2,9 +2,10 @@
 // Step counters for the tests that check how work grows with the input.
 // Only the test programs count: they link copies of the counting files
 // compiled with VELDRUN_TEST_SEAMS (see veldrun_seams in cmake/Veldrun.cmake,
-// which finds those files by their calls of FbxCountWork). In the libraries
-// a count compiles to nothing, so the converter carries none of it. Code in
-// headers must not count: the test programs hold both forms of the files.
+// which finds those files by their calls of FbxCountWork), and the counters
+// (tests/fixtures/FbxWorkCounts.h reads them). In the libraries a count
+// compiles to nothing, so the converter carries none of it. Code in headers
+// must not count: the test programs hold both forms of the files.
 
 enum class FbxWork {
     eIndexedList,  // the indexed lists and the connection walks: entries walked or moved, slots probed
@@ -13,11 +14,10 @@ enum class FbxWork {
     eKinds
 };
 
-#ifdef VELDRUN_TEST_SEAMS
 // Per thread, in the executable's own static TLS: no lookup per count.
+// Defined only in the test programs; only the seamed copies refer to it.
 extern __thread unsigned long long gFbxWorkCounts[static_cast<int>(FbxWork::eKinds)]
     __attribute__((tls_model("initial-exec")));
-#endif
 
 // One definition for both forms, on the same lines: the coverage report
 // merges the two compilations of a file by function and line.
@@ -27,6 +27,3 @@ inline void FbxCountWork([[maybe_unused]] FbxWork kind, [[maybe_unused]] unsigne
     gFbxWorkCounts[static_cast<int>(kind)] += steps;
 #endif
 }
-
-// This thread's steps of that kind so far. Defined only in the test programs.
-unsigned long long FbxWorkCount(FbxWork kind);

@@ -111,7 +111,3 @@ private:
 FbxString* FbxNewString(const char* text);
 void FbxDeleteString(FbxString* text);
 
-// Attribute names the preset reader compared in this thread so far: a
-// measure of its work, for tests of how it grows with the file. Defined
-// only in the test programs (see fbx/base/FbxWorkCount.h).
-unsigned long long FbxPresetReadWork();

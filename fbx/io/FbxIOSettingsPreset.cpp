@@ -483,9 +483,6 @@ bool PresetReadFile(const std::string& path, std::string& text, std::string& err
 
 } // namespace
 
-#ifdef VELDRUN_TEST_SEAMS
-unsigned long long FbxPresetReadWork() { return FbxWorkCount(FbxWork::ePreset); }
-#endif
 
 bool FbxIOSettings::WritePreset(const char* folder, const char* name, const char* rootPath, FbxString* message)
 {

@@ -46,5 +46,4 @@ public:
         FbxIndexedList<FbxConnection>::InsertAt(index, FbxConnection{point, type});
     }
 
-    static unsigned long long GetWorkCount() { return FbxIndexedListWork(); }
 };

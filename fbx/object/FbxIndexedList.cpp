@@ -101,10 +101,6 @@ struct FbxIndexedList<Entry>::Index
     }
 };
 
-#ifdef VELDRUN_TEST_SEAMS
-unsigned long long FbxIndexedListWork() { return FbxWorkCount(FbxWork::eIndexedList); }
-#endif
-
 template <typename Entry>
 void FbxIndexedList<Entry>::MarkEmpty(int place, int delta)
 {

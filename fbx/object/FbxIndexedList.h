@@ -75,8 +75,3 @@ private:
     Index* mIndex = nullptr;
 };
 
-// Steps the indexed lists of this thread have taken: entries walked or
-// moved, index slots probed. Tests compare it between inputs of different
-// sizes to see how the work grows. Defined only in the test programs (see
-// fbx/base/FbxWorkCount.h); elsewhere nothing counts.
-unsigned long long FbxIndexedListWork();

@@ -94,9 +94,6 @@ std::string DecodeXmlText(const std::string& text)
 
 }  // namespace
 
-#ifdef VELDRUN_TEST_SEAMS
-unsigned long long FbxXliffReadWork() { return FbxWorkCount(FbxWork::eXliff); }
-#endif
 
 std::map<std::string, std::string> FbxReadXliffUnits(const char* text, size_t length)
 {

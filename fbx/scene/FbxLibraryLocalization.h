@@ -43,7 +43,3 @@ private:
 // the five XML entities and numeric character references decoded. Units
 // without a target are left out.
 std::map<std::string, std::string> FbxReadXliffUnits(const char* text, size_t length);
-// Characters the XLIFF reader's text decoding looked at in this thread so
-// far: a measure of its work, for tests of how it grows with the text.
-// Defined only in the test programs (see fbx/base/FbxWorkCount.h).
-unsigned long long FbxXliffReadWork();

@@ -16,6 +16,7 @@
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BoneModel.h"
+#include "tests/fixtures/FbxWorkCounts.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -46,12 +47,12 @@ unsigned long long ExportWork(int bones) {
     ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
     model->SetupPhysics();
     PrepareExportNames(*model, config);
-    const unsigned long long before = FbxConnectionList::GetWorkCount();
+    const unsigned long long before = FbxIndexedListWork();
     EXPECT_TRUE(CreateFbxManager());
     RunContext run = MakeRunContext(config, motions, EstimateRun(*model, motions, config), UINT64_MAX);
     EXPECT_EQ(ExportFBX(model, run), RunOutcome::Completed);
     DestroyFbxManager();
-    work = FbxConnectionList::GetWorkCount() - before;
+    work = FbxIndexedListWork() - before;
   }
   model->Clear();
   std::ifstream in(folder.File("chain.fbx"), std::ios::binary);

@@ -449,6 +449,11 @@ std::string NmOutput(const std::string& command) {
   return text;
 }
 
+// The names a file (archive or object) refers to without defining them.
+std::set<std::string> NeededNames(const std::string& path) {
+  return ParseNmOutput(NmOutput("nm -P -g '" + path + "' 2>/dev/null")).undefined;
+}
+
 // The names a file (archive, object or program) defines, local ones too.
 std::set<std::string> DefinedNames(const std::string& path) {
   LibrarySymbols symbols = ParseNmOutput(NmOutput("nm -P --defined-only '" + path + "' 2>/dev/null"));
@@ -541,17 +546,21 @@ TEST(Links, EveryLibraryLinksOnlyTheLayersBelowIt) {
 }
 
 // What only the tests use (step counters, hooks and their accessors) is
-// what the seamed copies of a library's files define and the library does
-// not; the converter holds none of it.
+// what the seamed copies of a library's files define, or refer to, and the
+// library does not; the converter holds none of it.
 TEST(Links, TheConverterHoldsNoTestSeam) {
   const char* converter = std::getenv("VELDRUN_EXE");
   ASSERT_NE(converter, nullptr) << "VELDRUN_EXE names the converter";
   std::map<std::string, std::set<std::string>> libraries;
+  std::map<std::string, std::set<std::string>> library_needs;
   std::set<std::string> seams;
   std::ifstream objects(VELDRUN_SEAM_OBJECTS);
   std::string library, object;
   while (objects >> library >> object) {
-    if (!libraries.count(library)) libraries[library] = DefinedNames(library);
+    if (!libraries.count(library)) {
+      libraries[library] = DefinedNames(library);
+      library_needs[library] = NeededNames(library);
+    }
     const std::set<std::string>& product = libraries[library];
     ASSERT_FALSE(product.empty()) << "nm read nothing from " << library;
     for (const std::string& name : DefinedNames(object)) {
@@ -560,10 +569,14 @@ TEST(Links, TheConverterHoldsNoTestSeam) {
       if (name.find('.') != std::string::npos || name.rfind("_GLOBAL__", 0) == 0) continue;
       if (!product.count(name)) seams.insert(name);
     }
+    // What a seamed copy needs from the test programs (the step counters).
+    for (const std::string& name : NeededNames(object)) {
+      if (!product.count(name) && !library_needs[library].count(name)) seams.insert(name);
+    }
   }
   std::vector<std::string> seam_names;
   for (const auto& name : seams) seam_names.push_back(Demangle(name));
-  for (const char* known : {"gFbxWorkCounts", "FbxWorkCount(FbxWork)", "gCreatedHook", "SetCreatedHookForTesting"}) {
+  for (const char* known : {"gFbxWorkCounts", "gCreatedHook", "SetCreatedHookForTesting"}) {
     EXPECT_TRUE(std::any_of(seam_names.begin(), seam_names.end(),
                             [&](const std::string& name) { return name.find(known) != std::string::npos; }))
         << known << " is not among the seams:\n" << Lines(seam_names);

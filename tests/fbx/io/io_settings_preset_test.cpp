@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fbx/base/FbxWorkCount.h"
+#include "tests/fixtures/FbxWorkCounts.h"
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxManager.h"
 #include "tests/fbx/io/FieldTestSupport.h"

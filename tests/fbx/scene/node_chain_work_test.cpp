@@ -13,6 +13,7 @@
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSkeleton.h"
 #include "fbx/scene/FbxSkin.h"
+#include "tests/fixtures/FbxWorkCounts.h"
 
 namespace node_chain_work_test {
 
@@ -24,7 +25,7 @@ unsigned long long ChainWork(int bones)
     FbxManager* manager = FbxManager::Create();
     EXPECT_NE(manager, nullptr);
     if (!manager) return 0;
-    const unsigned long long before = FbxConnectionList::GetWorkCount();
+    const unsigned long long before = FbxIndexedListWork();
     FbxScene* scene = FbxScene::Create(manager, "");
     FbxMesh* mesh = FbxMesh::Create(scene, "mesh");
     FbxNode* meshNode = FbxNode::Create(scene, "meshNode");
@@ -48,7 +49,7 @@ unsigned long long ChainWork(int bones)
     EXPECT_EQ(parent->GetParent()->GetChildCount(), 1);
     manager->Destroy();
     FbxManager::RemoveModule(&FbxSceneModule());
-    return FbxConnectionList::GetWorkCount() - before;
+    return FbxIndexedListWork() - before;
 }
 
 TEST(NodeChainWork, GrowsInProportionToTheBones)

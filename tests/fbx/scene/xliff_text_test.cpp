@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fbx/base/FbxWorkCount.h"
+#include "tests/fixtures/FbxWorkCounts.h"
 #include "fbx/scene/FbxLibraryLocalization.h"
 
 namespace xliff_text_test {
