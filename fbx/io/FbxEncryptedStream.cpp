@@ -83,11 +83,6 @@ bool FbxEncryptedStream::StoreHeldBlock()
     return true;
 }
 
-bool FbxEncryptedStream::Flush()
-{
-    return mState != eOpenWrite || StoreHeldBlock();
-}
-
 bool FbxEncryptedStream::Open(const char* fileName, int mode, bool binary, int cacheKB)
 {
     if (!mInner) return false;

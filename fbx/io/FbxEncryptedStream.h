@@ -36,8 +36,6 @@ public:
     long long GetSize() override { return 0; }
     void Reserved(long long, void*) override {}
 
-    // Writes the held block now (write state); false when that failed.
-    bool Flush();
     bool IsCipherReady() const { return mCipher.IsReady(); }
 
 private:

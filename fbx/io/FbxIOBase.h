@@ -47,10 +47,10 @@ public:
     virtual bool FileCreate(const char* fileName) = 0;
     virtual bool FileClose() = 0;
     virtual bool IsFileOpen() = 0;
-    virtual void SetDefaultWriteOptions() {}
+    virtual void SetDefaultWriteOptions() = 0;
     virtual bool Write(FbxDocument* document) = 0;
-    virtual bool PreprocessScene(FbxScene& scene) { return true; }
-    virtual bool PostprocessScene(FbxScene& scene) { return true; }
+    virtual bool PreprocessScene(FbxScene& scene) = 0;
+    virtual bool PostprocessScene(FbxScene& scene) = 0;
     virtual void WriteObjectProperties(FbxObject* object) {}
     // The first selected node down the chain of only children below the
     // scene's root, when the root has exactly one child; else null.

@@ -26,6 +26,9 @@ public:
     bool FileCreate(const char*) override { return false; }
     bool FileClose() override { return !(mOpen = false); }
     bool IsFileOpen() override { return mOpen; }
+    void SetDefaultWriteOptions() override {}
+    bool PreprocessScene(FbxScene&) override { return true; }
+    bool PostprocessScene(FbxScene&) override { return true; }
     bool Write(FbxDocument*) override { return gWriteSucceeds; }
 
 private:

@@ -420,6 +420,9 @@ public:
     bool FileCreate(const char*) override { return false; }
     bool FileClose() override { return true; }
     bool IsFileOpen() override { return false; }
+    void SetDefaultWriteOptions() override {}
+    bool PreprocessScene(FbxScene&) override { return true; }
+    bool PostprocessScene(FbxScene&) override { return true; }
     bool Write(FbxDocument*) override { return false; }
 };
 
