@@ -18,7 +18,7 @@ function(veldrun_library name)
 endfunction()
 
 # The files of a library whose code differs for the tests (the step counters
-# and hooks under VELDRUN_TEST_SEAMS; a file counting steps with FbxCountWork
+# under VELDRUN_TEST_SEAMS; a file counting steps with FbxCountWork
 # differs too, see fbx/base/FbxWorkCount.h) are compiled a second time with
 # the seams into <library>_seams, whose objects only the test programs link
 # (veldrun_test_program): the library, and so the converter, holds none of

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -16,10 +15,6 @@
 
 namespace VELDRUN::Platform {
 namespace {
-
-#ifdef VELDRUN_TEST_SEAMS
-std::atomic<AtomicFile::CreatedHook> gCreatedHook{nullptr};
-#endif
 
 // The umask, read once: reading it means setting it, which is not safe
 // while other threads create files.
@@ -66,9 +61,6 @@ AtomicFile::~AtomicFile() {
   CloseFolder();
 }
 
-#ifdef VELDRUN_TEST_SEAMS
-void AtomicFile::SetCreatedHookForTesting(CreatedHook hook) { gCreatedHook.store(hook); }
-#endif
 
 void AtomicFile::Fail(int cause) {
   if (error_ == 0) error_ = cause != 0 ? cause : EIO;
@@ -156,9 +148,6 @@ bool AtomicFile::Created(int fd, unsigned mode, const std::string& listedPath) {
   }
   device_ = st.st_dev;
   inode_ = st.st_ino;
-#ifdef VELDRUN_TEST_SEAMS
-  if (CreatedHook hook = gCreatedHook.load()) hook(tempPath_.c_str());
-#endif
   return true;
 }
 

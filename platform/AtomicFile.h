@@ -49,13 +49,6 @@ class AtomicFile {
   // nameMax bytes wherever the final name fits.
   static std::string TemporaryTemplate(const std::string& fileName, size_t nameMax);
 
-  // Test hook, run between the creation of the temporary file and its first
-  // write, with the temporary's path (nullptr: none). Defined only in the
-  // test programs, which link a copy of this file compiled with
-  // VELDRUN_TEST_SEAMS; the library runs no hook.
-  using CreatedHook = void (*)(const char* temporaryPath);
-  static void SetCreatedHookForTesting(CreatedHook hook);
-
  private:
   void Fail(int cause);
   bool Created(int fd, unsigned mode, const std::string& listedPath);

@@ -26,6 +26,7 @@
 #include "fbx/scene/FbxScene.h"
 #include "platform/AtomicFile.h"
 #include "tests/fixtures/FbxTestTempDir.h"
+#include "tests/fixtures/TemporaryCreatedHook.h"
 
 namespace save_scene_test {
 
@@ -188,9 +189,9 @@ TEST_F(SaveSceneTest, TemporarySwappedForALinkIsNeverWrittenThrough) {
   ASSERT_EQ(chmod(gVictim.c_str(), 0600), 0);
   const std::string target = folder / "out.fbx";
   gSwaps = 0;
-  Platform::AtomicFile::SetCreatedHookForTesting(&SwapFirstTemporary);
+  SetTemporaryCreatedHook(&SwapFirstTemporary);
   const bool ok = Save(target);
-  Platform::AtomicFile::SetCreatedHookForTesting(nullptr);
+  SetTemporaryCreatedHook(nullptr);
 
   EXPECT_EQ(gSwaps > 1, true);
   EXPECT_TRUE(ok) << console;

@@ -576,7 +576,7 @@ TEST(Links, TheConverterHoldsNoTestSeam) {
   }
   std::vector<std::string> seam_names;
   for (const auto& name : seams) seam_names.push_back(Demangle(name));
-  for (const char* known : {"gFbxWorkCounts", "gCreatedHook", "SetCreatedHookForTesting"}) {
+  for (const char* known : {"gFbxWorkCounts"}) {
     EXPECT_TRUE(std::any_of(seam_names.begin(), seam_names.end(),
                             [&](const std::string& name) { return name.find(known) != std::string::npos; }))
         << known << " is not among the seams:\n" << Lines(seam_names);

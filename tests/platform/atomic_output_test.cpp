@@ -21,6 +21,7 @@
 #include "platform/Files.h"
 #include "platform/Temporaries.h"
 #include "platform/TextCodec.h"
+#include "tests/fixtures/TemporaryCreatedHook.h"
 
 namespace atomic_output_test {
 
@@ -45,7 +46,7 @@ class AtomicOutput : public ::testing::Test {
     dir = templ;
   }
   void TearDown() override {
-    AtomicFile::SetCreatedHookForTesting(nullptr);
+    SetTemporaryCreatedHook(nullptr);
     std::error_code ignored;
     fs::remove_all(dir, ignored);
   }
@@ -72,7 +73,7 @@ TEST_F(AtomicOutput, TemporarySwappedForALinkDoesNotRedirectTheWrite) {
   ASSERT_EQ(chmod(gSwapVictim.c_str(), 0600), 0);
   const std::string target = dir + "/out.bytes";
   PutAll(target, "old");
-  AtomicFile::SetCreatedHookForTesting(&SwapTemporaryForLink);
+  SetTemporaryCreatedHook(&SwapTemporaryForLink);
 
   AtomicFile file;
   ASSERT_TRUE(file.OpenNative(target));
@@ -188,7 +189,7 @@ TEST_F(AtomicOutput, TerminatingSignalRemovesTheTemporaries) {
       AtomicFile first;
       if (!first.OpenNative(dir + "/side.bytes") || !first.Write("abc", 3)) _exit(3);
       gSignalInHook = number;
-      AtomicFile::SetCreatedHookForTesting(&RaiseInHook);
+      SetTemporaryCreatedHook(&RaiseInHook);
       AtomicFile second;
       second.OpenNative(target);
       _exit(4);  // not reached
