@@ -10,7 +10,9 @@ jobs=${1:-$(nproc)}
 bash scripts/install-deps.sh cppcheck
 report=$(mktemp)
 trap 'rm -f "$report"' EXIT
-cppcheck -q -j "$jobs" -I . --std=c++20 --language=c++ \
+# One configuration a file, the product's (no macro defined): the
+# combinations of its #ifdefs cost about a third more time for little.
+cppcheck -q -j "$jobs" -I . --std=c++20 --language=c++ --max-configs=1 \
   --enable=warning,portability --suppressions-list=scripts/cppcheck-suppressions.txt \
   --template='{file}:{line}: {severity} {id}: {message}' \
   platform core mmd unity fbx export cli 2>"$report"
