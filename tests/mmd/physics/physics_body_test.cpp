@@ -83,6 +83,12 @@ TEST(PhysicsBody, CreatedBodiesReadBackFromBullet) {
   EXPECT_FLOAT_EQ(static_cast<btSphereShape*>(BulletShape(head))->getRadius(), 1.0f);
   // Bone global times the local transform: the head at rest.
   ExpectOrigin(BulletBody(head)->getWorldTransform().getOrigin(), 0, 15.5f, 0);
+  // The bone leads: what Bullet writes into the state is not kept.
+  btMotionState* headState = BulletMotionState(head);
+  headState->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(7, 8, 9)));
+  btTransform led;
+  headState->getWorldTransform(led);
+  ExpectOrigin(led.getOrigin(), 0, 15.5f, 0);
 
   PMXRigidBody& hair = *m.rigidBodies[1];
   ASSERT_NE(BulletBody(hair), nullptr);
