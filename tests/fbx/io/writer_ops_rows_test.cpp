@@ -7,9 +7,13 @@
 
 #include <string>
 
+#include "fbx/io/FbxExporter.h"
+#include "fbx/scene/FbxBlendShape.h"
+#include "fbx/scene/FbxBlendShapeChannel.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxNull.h"
 #include "fbx/scene/FbxScene.h"
+#include "tests/fbx/io/Fbx7WholeWriteSupport.h"
 #include "tests/fbx/io/WriterBodySupport.h"
 
 namespace writer_ops_rows_test {
@@ -129,6 +133,72 @@ TEST_F(WriterOpsRows, DefinitionExternalsAndGlobalSettings)
     EXPECT_EQ(Written(), "") << "WriteGlobalSettingsObject of a document that is no scene";
     EXPECT_TRUE(writer->WriteGlobalSettingsObject(scene));
     EXPECT_EQ(Written().rfind("GlobalSettings:  {\n\tVersion: 1000\n", 0), 0u) << Written();
+}
+
+TEST_F(WriterOpsRows, ModelsOfEveryNode)
+{
+    FbxScene* scene = FbxScene::Create(manager, "Scene");
+    scene->GetRootNode()->AddChild(FbxNode::Create(scene, "Child"));
+    auto models = [&](bool allNodes) {
+        OpenWriter("FBX201400");
+        EXPECT_TRUE(writer->WriteModels(scene, allNodes));
+        std::string names;
+        const std::string text = Written();
+        for (size_t at = text.find("\"Model::"); at != std::string::npos; at = text.find("\"Model::", at + 1))
+            names += text.substr(at + 8, text.find('"', at + 1) - at - 8) + ";";
+        return names;
+    };
+    EXPECT_EQ(models(true), "RootNode;Child;") << "WriteModels of every node, the root node included";
+    EXPECT_EQ(models(false), "Child;") << "WriteModels without the root node";
+}
+
+// A document that is no scene has its node attributes and nodes written by
+// the class loops.
+using WriterDocumentRows = Fbx7SceneWriteTest;
+
+TEST_F(WriterDocumentRows, NodesOfADocument)
+{
+    FbxDocument* document = FbxDocument::Create(manager, "Library");
+    FbxNode* node = FbxNode::Create(document, "Lamp");
+    node->SetNodeAttribute(FbxNull::Create(document, "LampNull"));
+    Fbx7Writer* writer = static_cast<Fbx7Writer*>(Fbx7WriterCreate(*manager, exporter, 1, 0));
+    writer->SetIOSettings(settings);
+    MemoryStream stream;
+    ASSERT_TRUE(writer->FileCreateOnStream(&stream, nullptr));
+    EXPECT_TRUE(writer->Write(document)) << exporter->GetStatus().GetMessage().Buffer();
+    const std::string attribute = "NodeAttribute: " + std::to_string(writer->GetObjectId(node->GetNodeAttribute())) +
+                                  ", \"NodeAttribute::LampNull\", \"Null\" {";
+    const std::string model = "Model: " + std::to_string(writer->GetObjectId(node)) + ", \"Model::Lamp\", \"Null\" {";
+    writer->FileClose();
+    delete writer;
+    const std::string objects = Fbx7TextSection(stream.Bytes(), "Objects");
+    const size_t a = objects.find(attribute), m = objects.find(model);
+    EXPECT_NE(a, std::string::npos) << objects;
+    EXPECT_NE(m, std::string::npos) << objects;
+    EXPECT_LT(a, m) << "node attributes come before the nodes";
+}
+
+TEST_F(WriterDocumentRows, BlendShapeLoopsOfAScene)
+{
+    FbxBlendShape* blendShape = FbxBlendShape::Create(scene, "Morphs");
+    FbxBlendShapeChannel* channel = FbxBlendShapeChannel::Create(scene, "Smile");
+    blendShape->AddBlendShapeChannel(channel);
+    const std::string objects = Fbx7TextSection(WriteScene(), "Objects");
+    const size_t shape = objects.find("\"Deformer::Morphs\", \"BlendShape\" {");
+    const size_t smile = objects.find("\"SubDeformer::Smile\", \"BlendShapeChannel\" {");
+    EXPECT_NE(shape, std::string::npos) << objects;
+    EXPECT_NE(smile, std::string::npos) << objects;
+    EXPECT_LT(shape, smile) << "the blend shapes' loop comes before the channels'";
+}
+
+TEST_F(WriterOpsRows, ExporterInitializeThroughTheBaseSlot)
+{
+    FbxExporter* exporter = FbxExporter::Create(manager, "exporter");
+    FbxIOBase* base = exporter;
+    EXPECT_TRUE(base->Initialize("scene.fbx")) << "the file name alone picks the writer by extension";
+    EXPECT_EQ(exporter->GetFileFormat(), registry->FindWriterIDByDescription("FBX binary (*.fbx)"));
+    EXPECT_STREQ(exporter->GetFileName().Buffer(), "scene.fbx");
+    EXPECT_NE(exporter->GetIOSettings(), nullptr) << "and the exporter's own option tree";
 }
 
 }  // namespace writer_ops_rows_test
