@@ -11,19 +11,14 @@
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxScene.h"
 #include "platform/Files.h"
+#include "platform/Folders.h"
 #include "platform/Temporaries.h"
 #include "platform/TextCodec.h"
 
 namespace VELDRUN {
 namespace {
 
-// The folder part of a path (without the last '/'; "." without one, "/"
-// for a file in the root) and its file name.
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
+// The file name of a path (after its last '/').
 std::string FileNameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -124,7 +119,7 @@ bool SaveSceneWithFallback(const std::string& target, FbxScene* scene) {
     // A new empty file "VNQ......tmp" reserves the name, so that no other
     // file of that name is touched.
     Platform::TemporaryPath temporary;
-    temporary.CreateFile(FolderOf(target), "VNQ", ".tmp");
+    temporary.CreateFile(Platform::FolderOfNative(target), "VNQ", ".tmp");
     if (SaveAndMove(scene, target, temporary)) return true;
   }
 

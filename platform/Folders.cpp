@@ -124,6 +124,12 @@ bool IsReadableNonEmptyFile(const std::string& path) {
   return ok;
 }
 
+std::string FolderOfNative(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 std::string EnvironmentValue(const char* name, bool* present) {
   const char* value = name ? std::getenv(name) : nullptr;
   if (present) *present = value != nullptr;

@@ -35,6 +35,10 @@ bool TruncateStream(std::FILE* file, long long size);
 // reading (a FIFO or device is refused without blocking).
 bool IsReadableNonEmptyFile(const std::string& path);
 
+// The folder a file of this path lies in: the path up to its last '/',
+// "/" for a file in the root, "." for a bare name.
+std::string FolderOfNative(const std::string& path);
+
 // The variable's value; *present tells whether it is set at all.
 std::string EnvironmentValue(const char* name, bool* present = nullptr);
 std::string CurrentFolder();

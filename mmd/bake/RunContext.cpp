@@ -13,17 +13,6 @@
 #include "platform/TextCodec.h"
 
 namespace VELDRUN {
-namespace {
-
-// The folder a file of the run is written into: its path up to the last
-// '/' ("/" for a file in the root), the current folder for a bare name.
-std::string FolderOfOutput(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
 
 std::string OutputPath(const WideString& path, const char16_t* suffix) {
   const WideString named = PathRemoveExtension(path) + WideString(suffix);
@@ -55,8 +44,8 @@ RunContext MakeRunContext(const XMLConfig& config, const AlignedArray<SharedHand
 }
 
 bool CheckOutputFolders(const RunContext& run) {
-  std::vector<std::string> folders{FolderOfOutput(run.outputs.fbx)};
-  for (const RunMotion& motion : run.motions) folders.push_back(FolderOfOutput(motion.animBytesPath));
+  std::vector<std::string> folders{Platform::FolderOfNative(run.outputs.fbx)};
+  for (const RunMotion& motion : run.motions) folders.push_back(Platform::FolderOfNative(motion.animBytesPath));
   for (size_t i = 0; i < folders.size(); ++i) {
     const std::string& folder = folders[i];
     if (std::find(folders.begin(), folders.begin() + static_cast<std::ptrdiff_t>(i), folder) !=

@@ -5,6 +5,7 @@
 
 #include "fbx/io/FbxFieldIO.h"
 #include "fbx/io/FbxIOBase.h"
+#include "tests/fbx/io/BareWriter.h"
 #include "tests/fbx/io/FieldTestSupport.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -412,20 +413,6 @@ TEST(FieldTextArray, RefusedArraysWriteNothing)
 
 // Head and header extension ------------------------------------------------
 
-// A writer of no particular kind: only its registry entry matters here.
-class EntryOnlyWriter : public FbxWriter
-{
-public:
-    using FbxWriter::FbxWriter;
-    bool FileCreate(const char*) override { return false; }
-    bool FileClose() override { return true; }
-    bool IsFileOpen() override { return false; }
-    void SetDefaultWriteOptions() override {}
-    bool PreprocessScene(FbxScene&) override { return true; }
-    bool PostprocessScene(FbxScene&) override { return true; }
-    bool Write(FbxDocument*) override { return false; }
-};
-
 using FieldTextPluginMark = FbxIOManagerTest;
 
 TEST_F(FieldTextPluginMark, OnlyAWriterOutsideTheBuiltInsMarksItsFiles)
@@ -447,7 +434,7 @@ TEST_F(FieldTextPluginMark, OnlyAWriterOutsideTheBuiltInsMarksItsFiles)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         FbxStatus status;
-        EntryOnlyWriter writer(*manager, row.format, status);
+        BareWriter writer(*manager, row.format, status);
         MemoryStream stream;
         FbxFieldIO io(&status);
         io.SetFbx7Mode(true);

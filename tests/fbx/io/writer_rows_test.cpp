@@ -10,6 +10,7 @@
 #include "fbx/io/FbxFieldStream.h"
 #include "fbx/io/FbxIOBase.h"
 #include "fbx/io/FbxIOSettings.h"
+#include "tests/fbx/io/BareWriter.h"
 #include "tests/fbx/io/FieldTestSupport.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -118,21 +119,6 @@ TEST(WriterStreamRows, MemoryStreamRows)
     s.Close();
     EXPECT_EQ(s.GetState(), FbxStream::eClosed) << "GetState after Close";
 }
-
-// A writer that gives only what every writer must give.
-class BareWriter : public FbxWriter
-{
-public:
-    using FbxWriter::FbxWriter;
-    bool FileCreate(const char*) override { return false; }
-    bool FileClose() override { return true; }
-    bool IsFileOpen() override { return false; }
-    void SetDefaultWriteOptions() override {}
-    bool Write(FbxDocument*) override { return false; }
-    bool PreprocessScene(FbxScene&) override { return true; }
-    bool PostprocessScene(FbxScene&) override { return true; }
-    double Rate() const { return mResamplingRate; }
-};
 
 using WriterBaseRows = FbxIOManagerTest;
 
