@@ -12,10 +12,13 @@ report=$(mktemp)
 trap 'rm -f "$report"' EXIT
 # One configuration a file, the product's (no macro defined): the
 # combinations of its #ifdefs cost about a third more time for little.
-cppcheck -q -j "$jobs" -I . --std=c++20 --language=c++ --max-configs=1 \
-  --enable=warning,portability --suppressions-list=scripts/cppcheck-suppressions.txt \
-  --template='{file}:{line}: {severity} {id}: {message}' \
-  platform core mmd unity fbx export cli 2>"$report"
+# cppcheck's own -j kept one core busy here; separate runs over batches of
+# files keep them all busy.
+find platform core mmd unity fbx export cli -name '*.cpp' | sort |
+  xargs -P "$jobs" -n 24 cppcheck -q -I . --std=c++20 --language=c++ --max-configs=1 \
+    --enable=warning,portability --suppress=toomanyconfigs \
+    --suppressions-list=scripts/cppcheck-suppressions.txt \
+    --template='{file}:{line}: {severity} {id}: {message}' 2>"$report"
 cat "$report"
 if grep -Eq '^[^ ]+: (error|warning|portability) ' "$report"; then
   echo "cppcheck: findings above (error, warning or portability); mend them, or list a false one with its reason in scripts/cppcheck-suppressions.txt"
