@@ -1,32 +1,22 @@
 #pragma once
 
-// A manager with the scene and animation classes and one scene named
-// "scene", made and destroyed around each test.
+// The shared manager with the scene and animation classes, and one scene
+// named "scene" made in it for each test.
 
-#include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSceneModule.h"
+#include "tests/fixtures/FbxManagerTest.h"
 
-#include <gtest/gtest.h>
-
-class AnimSceneManagerTest : public ::testing::Test
+class AnimSceneManagerTest : public FbxManagerTest<FbxSceneModule>
 {
 protected:
     void SetUp() override
     {
-        FbxManager::AddModule(&FbxSceneModule());
-        mManager = FbxManager::Create();
+        FbxManagerTest::SetUp();
         ASSERT_NE(mManager, nullptr);
         mScene = FbxScene::Create(mManager, "scene");
         ASSERT_NE(mScene, nullptr);
     }
-    void TearDown() override
-    {
-        if (mManager) mManager->Destroy();
-        mManager = nullptr;
-        FbxManager::RemoveModule(&FbxSceneModule());
-    }
 
-    FbxManager* mManager = nullptr;
     FbxScene* mScene = nullptr;
 };

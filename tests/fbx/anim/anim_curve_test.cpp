@@ -1,30 +1,21 @@
 #include "fbx/anim/FbxAnimCurve.h"
 #include "fbx/scene/FbxSceneModule.h"
 #include "fbx/object/FbxManager.h"
+#include "tests/fixtures/FbxManagerTest.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class AnimCurveTest : public ::testing::Test
+class AnimCurveTest : public FbxManagerTest<FbxSceneModule>
 {
 protected:
-    void SetUp() override
-    {
-        FbxManager::AddModule(&FbxSceneModule());
-        mManager = FbxManager::Create();
-        ASSERT_NE(mManager, nullptr);
-    }
-    void TearDown() override { mManager->Destroy(); }
-
     FbxAnimCurve* NewCurve(const char* name = "")
     {
         FbxAnimCurve* curve = FbxAnimCurve::Create(mManager, name);
         EXPECT_NE(curve, nullptr);
         return curve;
     }
-
-    FbxManager* mManager = nullptr;
 };
 
 TEST_F(AnimCurveTest, EveryCurveIsMadeThroughTheCurveClass)

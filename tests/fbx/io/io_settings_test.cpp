@@ -13,23 +13,19 @@
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxManager.h"
 #include "platform/Library.h"
+#include "tests/fixtures/FbxManagerTest.h"
 
 namespace {
 
-class IOSettingsTest : public ::testing::Test
+class IOSettingsTest : public FbxManagerTest<FbxIOModule>
 {
 protected:
     void SetUp() override
     {
-        FbxManager::AddModule(&FbxIOModule());
-        manager = FbxManager::Create();
-        ASSERT_NE(manager, nullptr);
-        settings = FbxIOSettings::Create(manager, "IOSRoot");
+        FbxManagerTest::SetUp();
+        ASSERT_NE(mManager, nullptr);
+        settings = FbxIOSettings::Create(mManager, "IOSRoot");
         ASSERT_NE(settings, nullptr);
-    }
-    void TearDown() override
-    {
-        if (manager) manager->Destroy();
     }
     int ChildCount(const char* path) const
     {
@@ -38,7 +34,6 @@ protected:
         return n;
     }
 
-    FbxManager* manager = nullptr;
     FbxIOSettings* settings = nullptr;
 };
 
@@ -168,7 +163,7 @@ TEST_F(IOSettingsTest, InfoRecordsAndVisibility)
 
 TEST_F(IOSettingsTest, TwoTreesLiveAndDieIndependently)
 {
-    FbxIOSettings* second = FbxIOSettings::Create(manager, "Second");
+    FbxIOSettings* second = FbxIOSettings::Create(mManager, "Second");
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->SetIntOption("Export|AdvOptGrp|Fbx|Compress_Level", 9));
     EXPECT_EQ(settings->GetIntOption("Export|AdvOptGrp|Fbx|Compress_Level", 0), 1);
@@ -181,7 +176,7 @@ TEST_F(IOSettingsTest, TwoTreesLiveAndDieIndependently)
 
 TEST_F(IOSettingsTest, RegistryOrderAndLookups)
 {
-    FbxIOPluginRegistry* r = manager->GetIOPluginRegistry();
+    FbxIOPluginRegistry* r = mManager->GetIOPluginRegistry();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->GetReaderFormatCount(), 15);
     ASSERT_EQ(r->GetWriterFormatCount(), 17);
@@ -222,7 +217,7 @@ TEST_F(IOSettingsTest, RegistryOrderAndLookups)
     EXPECT_STREQ(v6[2], "FBX200611");
     EXPECT_EQ(v6[3], nullptr);
     EXPECT_EQ(r->GetWritableVersions(6), nullptr);
-    EXPECT_EQ(Fbx7WriterCreate(*manager, nullptr, 3, 3), nullptr);
+    EXPECT_EQ(Fbx7WriterCreate(*mManager, nullptr, 3, 3), nullptr);
 
     // A plug-in registering the same extension with replace takes its place.
     int first = -1, count = 0;
@@ -238,7 +233,7 @@ TEST_F(IOSettingsTest, RegistryOrderAndLookups)
 
 TEST_F(IOSettingsTest, FormatsRegisterFromALibraryWithAllFourEntryPoints)
 {
-    FbxIOPluginRegistry* r = manager->GetIOPluginRegistry();
+    FbxIOPluginRegistry* r = mManager->GetIOPluginRegistry();
     ASSERT_NE(r, nullptr);
     const std::string folder = VELDRUN::Platform::ExecutableFolder() + "/";
     const std::string full = folder + "veldrun_test_format_plugin_full.so";
@@ -288,9 +283,9 @@ TEST_F(IOSettingsTest, FormatsRegisterFromALibraryWithAllFourEntryPoints)
     ASSERT_NE(library, nullptr);
     const char* log = static_cast<const char*>(dlsym(library, "veldrun_format_plugin_log"));
     ASSERT_NE(log, nullptr);
-    EXPECT_EQ(r->CreateWriter(*manager, nullptr, 18), nullptr);
+    EXPECT_EQ(r->CreateWriter(*mManager, nullptr, 18), nullptr);
     EXPECT_STREQ(log, "w 1 18");
-    EXPECT_EQ(r->CreateReader(*manager, nullptr, 15), nullptr);
+    EXPECT_EQ(r->CreateReader(*mManager, nullptr, 15), nullptr);
     EXPECT_STREQ(log, "r 0 15");
     dlclose(library);
 }
