@@ -4,16 +4,18 @@
 #include "fbx/anim/FbxAnimCurve.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxSceneModule.h"
+#include "tests/fixtures/FbxManagerTest.h"
+#include "tests/fixtures/FbxPrint.h"
+#include "tests/fixtures/Rows.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <utility>
-#include <vector>
 
 namespace anim_curve_rows_test {
 
 using F = KFCurveFlag;
+using VELDRUN::Testing::RunRows;
 
 FbxTime At(double seconds)
 {
@@ -22,21 +24,9 @@ FbxTime At(double seconds)
     return t;
 }
 
-class AnimCurveRowsTest : public ::testing::Test
+class AnimCurveRowsTest : public FbxManagerTest<FbxSceneModule>
 {
 protected:
-    void SetUp() override
-    {
-        FbxManager::AddModule(&FbxSceneModule());
-        mManager = FbxManager::Create();
-        ASSERT_NE(mManager, nullptr);
-    }
-    void TearDown() override
-    {
-        mManager->Destroy();
-        FbxManager::RemoveModule(&FbxSceneModule());
-    }
-
     // Keys at 0, 1 and 2 s holding 0, 2 and 1, cubic with user slopes 1,
     // 0.5 and -1 on both sides.
     FbxAnimCurveKFCurve* ThreeKeys()
@@ -53,19 +43,11 @@ protected:
         curve->EndKeyEdit();
         return curve;
     }
-
-    FbxManager* mManager = nullptr;
-};
-
-struct CurveRow
-{
-    const char* operation;
-    std::function<void(FbxAnimCurveKFCurve*)> check;
 };
 
 TEST_F(AnimCurveRowsTest, KeyOperationRows)
 {
-    const std::vector<CurveRow> rows = {
+    RunRows<FbxAnimCurveKFCurve>([this] { return ThreeKeys(); }, {
         {"KeyRemove (index) removes one key", [](FbxAnimCurveKFCurve* c) {
              EXPECT_TRUE(c->KeyRemove(1));
              ASSERT_EQ(c->KeyGetCount(), 2);
@@ -248,11 +230,7 @@ TEST_F(AnimCurveRowsTest, KeyOperationRows)
              EXPECT_TRUE(c->KeySet(1, assigned));
              EXPECT_EQ(c->KeyGetInterpolation(1), static_cast<int>(F::Linear));
          }},
-    };
-    for (const CurveRow& row : rows) {
-        SCOPED_TRACE(row.operation);
-        row.check(ThreeKeys());
-    }
+    });
 }
 
 // What each operation answers on a curve that has no engine behind it.
@@ -263,45 +241,45 @@ TEST_F(AnimCurveRowsTest, WithoutAnEngineEveryOperationAnswersItsDefault)
     ASSERT_EQ(c->GetKFCurve(), nullptr);
     FbxTimeSpan span;
     const FbxAnimCurveTangentInfo none = c->KeyGetLeftTangentInfo(0);
-    const struct
-    {
-        const char* operation;
-        bool answer;
-    } rows[] = {
-        {"KeyGetCount", c->KeyGetCount() == 0},
-        {"KeyRemove (index)", !c->KeyRemove(0)},
-        {"KeyRemove (range)", !c->KeyRemove(0, 1)},
-        {"KeyGetTime", c->KeyGetTime(0) == FbxTime(FbxTimeInfinite)},
-        {"Evaluate", c->Evaluate(At(1)) == 0.0f},
-        {"EvaluateIndex", c->EvaluateIndex(1.0) == 0.0f},
-        {"GetTimeInterval", !c->GetTimeInterval(span)},
-        {"KeyAdd", c->KeyAdd(At(1)) == 0},
-        {"KeyInsert", c->KeyInsert(At(1)) == 0},
-        {"KeyFind", c->KeyFind(At(1)) == -1.0},
-        {"KeyScaleValue", !c->KeyScaleValue(2.0f)},
-        {"KeyScaleValueAndTangent", !c->KeyScaleValueAndTangent(2.0f)},
-        {"KeyGetInterpolation", c->KeyGetInterpolation(0) == static_cast<int>(F::Cubic)},
-        {"KeyGetConstantMode", c->KeyGetConstantMode(0) == 0},
-        {"KeyGetTangentMode", c->KeyGetTangentMode(0) == static_cast<int>(F::TangeantAuto)},
-        {"KeyGetValue", c->KeyGetValue(0) == 0.0f},
-        {"KeyGetBreak", !c->KeyGetBreak(0)},
-        {"KeyGetLeftDerivative", c->KeyGetLeftDerivative(1) == 0.0f},
-        {"KeyGetRightDerivative", c->KeyGetRightDerivative(0) == 0.0f},
-        {"KeyGetLeftAuto", c->KeyGetLeftAuto(1) == 0.0f},
-        {"KeyGetRightAuto", c->KeyGetRightAuto(0) == 0.0f},
-        {"KeyGetLeftTangentInfo", none.mDerivative == 0.0f && none.mWeight == KFCurveDefaultWeight && !none.mWeighted},
-        {"KeyGetRightTangentInfo", c->KeyGetRightTangentInfo(0).mWeight == KFCurveDefaultWeight},
-        {"KeyIsLeftWeighted", !c->KeyIsLeftWeighted(1)},
-        {"KeyIsRightWeighted", !c->KeyIsRightWeighted(0)},
-        {"KeyGetLeftWeight", c->KeyGetLeftWeight(1) == 0.0f},
-        {"KeyGetRightWeight", c->KeyGetRightWeight(0) == 0.0f},
-        {"KeyGetLeftVelocity", c->KeyGetLeftVelocity(1) == 0.0f},
-        {"KeyGetRightVelocity", c->KeyGetRightVelocity(0) == 0.0f},
-        {"EvaluateLeftDerivative", c->EvaluateLeftDerivative(At(1)) == 0.0f},
-        {"EvaluateRightDerivative", c->EvaluateRightDerivative(At(1)) == 0.0f},
-        {"GetColor", c->GetColor() == nullptr},
-    };
-    for (const auto& row : rows) EXPECT_TRUE(row.answer) << row.operation;
+    RunRows({
+        {"KeyGetCount", [&] { EXPECT_EQ(c->KeyGetCount(), 0); }},
+        {"KeyRemove (index)", [&] { EXPECT_FALSE(c->KeyRemove(0)); }},
+        {"KeyRemove (range)", [&] { EXPECT_FALSE(c->KeyRemove(0, 1)); }},
+        {"KeyGetTime", [&] { EXPECT_EQ(c->KeyGetTime(0), FbxTime(FbxTimeInfinite)); }},
+        {"Evaluate", [&] { EXPECT_EQ(c->Evaluate(At(1)), 0.0f); }},
+        {"EvaluateIndex", [&] { EXPECT_EQ(c->EvaluateIndex(1.0), 0.0f); }},
+        {"GetTimeInterval", [&] { EXPECT_FALSE(c->GetTimeInterval(span)); }},
+        {"KeyAdd", [&] { EXPECT_EQ(c->KeyAdd(At(1)), 0); }},
+        {"KeyInsert", [&] { EXPECT_EQ(c->KeyInsert(At(1)), 0); }},
+        {"KeyFind", [&] { EXPECT_EQ(c->KeyFind(At(1)), -1.0); }},
+        {"KeyScaleValue", [&] { EXPECT_FALSE(c->KeyScaleValue(2.0f)); }},
+        {"KeyScaleValueAndTangent", [&] { EXPECT_FALSE(c->KeyScaleValueAndTangent(2.0f)); }},
+        {"KeyGetInterpolation", [&] { EXPECT_EQ(c->KeyGetInterpolation(0), static_cast<int>(F::Cubic)); }},
+        {"KeyGetConstantMode", [&] { EXPECT_EQ(c->KeyGetConstantMode(0), 0); }},
+        {"KeyGetTangentMode", [&] { EXPECT_EQ(c->KeyGetTangentMode(0), static_cast<int>(F::TangeantAuto)); }},
+        {"KeyGetValue", [&] { EXPECT_EQ(c->KeyGetValue(0), 0.0f); }},
+        {"KeyGetBreak", [&] { EXPECT_FALSE(c->KeyGetBreak(0)); }},
+        {"KeyGetLeftDerivative", [&] { EXPECT_EQ(c->KeyGetLeftDerivative(1), 0.0f); }},
+        {"KeyGetRightDerivative", [&] { EXPECT_EQ(c->KeyGetRightDerivative(0), 0.0f); }},
+        {"KeyGetLeftAuto", [&] { EXPECT_EQ(c->KeyGetLeftAuto(1), 0.0f); }},
+        {"KeyGetRightAuto", [&] { EXPECT_EQ(c->KeyGetRightAuto(0), 0.0f); }},
+        {"KeyGetLeftTangentInfo",
+         [&] {
+             EXPECT_EQ(none.mDerivative, 0.0f);
+             EXPECT_EQ(none.mWeight, KFCurveDefaultWeight);
+             EXPECT_FALSE(none.mWeighted);
+         }},
+        {"KeyGetRightTangentInfo", [&] { EXPECT_EQ(c->KeyGetRightTangentInfo(0).mWeight, KFCurveDefaultWeight); }},
+        {"KeyIsLeftWeighted", [&] { EXPECT_FALSE(c->KeyIsLeftWeighted(1)); }},
+        {"KeyIsRightWeighted", [&] { EXPECT_FALSE(c->KeyIsRightWeighted(0)); }},
+        {"KeyGetLeftWeight", [&] { EXPECT_EQ(c->KeyGetLeftWeight(1), 0.0f); }},
+        {"KeyGetRightWeight", [&] { EXPECT_EQ(c->KeyGetRightWeight(0), 0.0f); }},
+        {"KeyGetLeftVelocity", [&] { EXPECT_EQ(c->KeyGetLeftVelocity(1), 0.0f); }},
+        {"KeyGetRightVelocity", [&] { EXPECT_EQ(c->KeyGetRightVelocity(0), 0.0f); }},
+        {"EvaluateLeftDerivative", [&] { EXPECT_EQ(c->EvaluateLeftDerivative(At(1)), 0.0f); }},
+        {"EvaluateRightDerivative", [&] { EXPECT_EQ(c->EvaluateRightDerivative(At(1)), 0.0f); }},
+        {"GetColor", [&] { EXPECT_EQ(c->GetColor(), nullptr); }},
+    });
     // The setters change nothing and stop at the missing engine.
     c->KeySetTCB(0, At(0), 1.0f);
     c->KeySetTangentMode(0, F::TangeantUser);

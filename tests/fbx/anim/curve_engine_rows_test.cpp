@@ -2,9 +2,7 @@
 // flat auto keys, neighbour slopes, the bias and derivative pair forms and
 // the extremum values of a segment.
 #include "tests/fbx/anim/curve_support.h"
-
-#include <functional>
-#include <vector>
+#include "tests/fixtures/Rows.h"
 
 using namespace curve_test;
 
@@ -31,12 +29,7 @@ CurvePtr Keys(int tangentMode, float data0 = 0.0f, float data1 = 0.0f)
 
 TEST(CurveEngineRows, QueryRows)
 {
-    struct Row
-    {
-        const char* operation;
-        std::function<void()> check;
-    };
-    const std::vector<Row> rows = {
+    VELDRUN::Testing::RunRows({
         {"KeyTangentHideAll clears both display bits of every key",
          [] {
              ChangeLog log;  // outlives the curve, which reports its end
@@ -131,10 +124,5 @@ TEST(CurveEngineRows, QueryRows)
              AddKey(*line, 1.0, 1.0f);
              EXPECT_EQ(line->FindExtremumValues(0, v1, v2), 0);
          }},
-    };
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(row.operation);
-        row.check();
-    }
+    });
 }

@@ -1,4 +1,5 @@
 #include "tests/fbx/anim/curve_support.h"
+#include "tests/fixtures/Rows.h"
 
 using namespace curve_test;
 
@@ -239,12 +240,7 @@ void KeyOwnValue(KFCurve& curve, double t, int interpolation, int tangentMode, i
 TEST(CurveSpan, KeyingAtTheCachedTimeRows)
 {
     using F = KFCurveFlag;
-    struct Row
-    {
-        const char* branch;
-        std::function<void()> check;
-    };
-    const std::vector<Row> rows = {
+    VELDRUN::Testing::RunRows({
         {"a smooth TCB key has tension, continuity and bias 0",
          [] {
              CurvePtr curve = LinearRamp(2);
@@ -383,10 +379,5 @@ TEST(CurveSpan, KeyingAtTheCachedTimeRows)
              EXPECT_NE(curve->KeyGetRightTangentWeight(1), 0.6f);
              ExpectSameShape(*curve, before, 2e-3f);
          }},
-    };
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(row.branch);
-        row.check();
-    }
+    });
 }
