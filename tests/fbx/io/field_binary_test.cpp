@@ -8,6 +8,7 @@
 #include "fbx/io/FbxFieldIO.h"
 #include "fbx/io/FbxFooterCode.h"
 #include "tests/fbx/io/FieldTestSupport.h"
+#include "tests/fixtures/Rows.h"
 
 namespace {
 
@@ -482,7 +483,7 @@ TEST(FieldBinaryArray, BigEndianPayloadsAreByteReversedRawAndDeflated)
 
     struct Case
     {
-        const char* what;
+        const char* name;
         bool compress;
         std::function<void(FbxFieldIO&)> write;
         char letter;
@@ -498,7 +499,7 @@ TEST(FieldBinaryArray, BigEndianPayloadsAreByteReversedRawAndDeflated)
         {"strided raw", false, [&](FbxFieldIO& io) { points.Write(io); }, 'f', 900, Reversed(points.packed)},
         {"strided deflated", true, [&](FbxFieldIO& io) { points.Write(io); }, 'f', 900, Reversed(points.packed)},
     };
-    for (const Case& c : cases) {
+    VELDRUN::Testing::ForEachRow(cases, [&](const Case& c) {
         MemoryFieldFile f(true);
         f.io.SetCompressArrays(c.compress);
         f.io.SetCompressMinSize(0);
@@ -508,21 +509,21 @@ TEST(FieldBinaryArray, BigEndianPayloadsAreByteReversedRawAndDeflated)
         c.write(f.io);
         f.io.FieldWriteEnd();
         f.io.FieldWriteNamedI("B", 7);
-        ASSERT_EQ(f.status.GetCode(), 0) << c.what << ": " << f.status.GetMessage().Buffer();
+        ASSERT_EQ(f.status.GetCode(), 0) << f.status.GetMessage().Buffer();
         const std::string& b = f.Bytes();
         const size_t at = 27 + 13 + 1;  // the letter after A's header and name
         const uint32_t length = BigWord(b, at + 9);
-        EXPECT_EQ(BigWord(b, 27), at + 13 + length) << c.what;  // A ends where B begins
-        EXPECT_EQ(BigWord(b, 31), 1u) << c.what;
-        EXPECT_EQ(BigWord(b, 35), 13 + length) << c.what;
-        EXPECT_EQ(b[at], c.letter) << c.what;
-        EXPECT_EQ(BigWord(b, at + 1), c.elements) << c.what;
-        EXPECT_EQ(Word32At(b, at + 5), c.compress ? 1u : 0u) << c.what;
+        EXPECT_EQ(BigWord(b, 27), at + 13 + length);  // A ends where B begins
+        EXPECT_EQ(BigWord(b, 31), 1u);
+        EXPECT_EQ(BigWord(b, 35), 13 + length);
+        EXPECT_EQ(b[at], c.letter);
+        EXPECT_EQ(BigWord(b, at + 1), c.elements);
+        EXPECT_EQ(Word32At(b, at + 5), c.compress ? 1u : 0u);
         std::string payload = b.substr(at + 13, length);
-        EXPECT_EQ(c.compress ? Inflate(payload) : payload, c.decoded) << c.what;
+        EXPECT_EQ(c.compress ? Inflate(payload) : payload, c.decoded);
         // B's single value: 'I' and 7, most significant byte first.
-        EXPECT_EQ(b.substr(at + 13 + length + 14, 5), std::string("I\0\0\0\7", 5)) << c.what;
-    }
+        EXPECT_EQ(b.substr(at + 13 + length + 14, 5), std::string("I\0\0\0\7", 5));
+    });
 }
 
 } // namespace field_binary_big_endian

@@ -3,17 +3,17 @@
 // items, and the create forms and file-format detection of the IO classes.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "fbx/io/FbxExporter.h"
 #include "fbx/io/FbxFieldStream.h"
 #include "fbx/io/FbxIOBase.h"
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/io/FbxImporter.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
+#include "tests/fixtures/Rows.h"
 
 namespace io_rows_test {
 
+using VELDRUN::Testing::RunRows;
 using IORowsTest = FbxIOManagerTest;
 
 TEST_F(IORowsTest, RegistryReaderRows)
@@ -21,36 +21,39 @@ TEST_F(IORowsTest, RegistryReaderRows)
     FbxIOPluginRegistry* r = registry;
     const int dae = r->FindReaderIDByExtension("dae");
     ASSERT_GT(dae, 0);
-    const struct
-    {
-        const char* operation;
-        bool holds;
-    } rows[] = {
-        {"IsFbxReaderFormat: the FBX reader", r->IsFbxReaderFormat(0)},
-        {"IsFbxReaderFormat: another reader", !r->IsFbxReaderFormat(dae)},
-        {"IsFbxReaderFormat: no reader", !r->IsFbxReaderFormat(-1) && !r->IsFbxReaderFormat(r->GetReaderFormatCount())},
+    RunRows({
+        {"IsFbxReaderFormat: the FBX reader", [&] { EXPECT_TRUE(r->IsFbxReaderFormat(0)); }},
+        {"IsFbxReaderFormat: another reader", [&] { EXPECT_FALSE(r->IsFbxReaderFormat(dae)); }},
+        {"IsFbxReaderFormat: no reader",
+         [&] {
+             EXPECT_FALSE(r->IsFbxReaderFormat(-1));
+             EXPECT_FALSE(r->IsFbxReaderFormat(r->GetReaderFormatCount()));
+         }},
         {"IsInternalReaderFormat: every built-in reader",
-         r->IsInternalReaderFormat(0) && r->IsInternalReaderFormat(r->GetReaderFormatCount() - 1)},
-        {"IsInternalReaderFormat: no reader", !r->IsInternalReaderFormat(r->GetReaderFormatCount())},
-        {"FindReaderIDByDescription: the description's reader", r->FindReaderIDByDescription("Collada DAE (*.dae)") == dae},
-        {"FindReaderIDByDescription: without regard to case", r->FindReaderIDByDescription("fbx (*.FBX)") == 0},
-        {"FindReaderIDByDescription: none", r->FindReaderIDByDescription("Nothing (*.zzz)") == -1},
-        {"GetWriterFormatExtension: the FBX writers", std::string(r->GetWriterFormatExtension(1)) == "fbx"},
+         [&] {
+             EXPECT_TRUE(r->IsInternalReaderFormat(0));
+             EXPECT_TRUE(r->IsInternalReaderFormat(r->GetReaderFormatCount() - 1));
+         }},
+        {"IsInternalReaderFormat: no reader", [&] { EXPECT_FALSE(r->IsInternalReaderFormat(r->GetReaderFormatCount())); }},
+        {"FindReaderIDByDescription: the description's reader",
+         [&] { EXPECT_EQ(r->FindReaderIDByDescription("Collada DAE (*.dae)"), dae); }},
+        {"FindReaderIDByDescription: without regard to case",
+         [&] { EXPECT_EQ(r->FindReaderIDByDescription("fbx (*.FBX)"), 0); }},
+        {"FindReaderIDByDescription: none", [&] { EXPECT_EQ(r->FindReaderIDByDescription("Nothing (*.zzz)"), -1); }},
+        {"GetWriterFormatExtension: the FBX writers", [&] { EXPECT_STREQ(r->GetWriterFormatExtension(1), "fbx"); }},
         {"GetWriterFormatExtension: another writer",
-         std::string(r->GetWriterFormatExtension(r->FindWriterIDByDescription("AutoCAD DXF (*.dxf)"))) == "dxf"},
-        {"GetWriterFormatExtension: no writer", r->GetWriterFormatExtension(r->GetWriterFormatCount()) == nullptr},
-    };
-    for (const auto& row : rows) EXPECT_TRUE(row.holds) << row.operation;
+         [&] {
+             EXPECT_STREQ(r->GetWriterFormatExtension(r->FindWriterIDByDescription("AutoCAD DXF (*.dxf)")), "dxf");
+         }},
+        {"GetWriterFormatExtension: no writer",
+         [&] { EXPECT_EQ(r->GetWriterFormatExtension(r->GetWriterFormatCount()), nullptr); }},
+    });
 }
 
 TEST_F(IORowsTest, IOClassRows)
 {
     FbxObject* container = FbxObject::Create(manager, "container");
-    const struct
-    {
-        const char* operation;
-        std::function<void()> check;
-    } rows[] = {
+    RunRows({
         {"FbxImporter::Create in the manager and in a container",
          [&] {
              FbxImporter* importer = FbxImporter::Create(manager, "importer");
@@ -95,11 +98,7 @@ TEST_F(IORowsTest, IOClassRows)
              EXPECT_TRUE(FbxIOSettings::IsEnumItem(option, "ASCII"));
              EXPECT_FALSE(FbxIOSettings::IsEnumItem(option, "morse"));
          }},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.operation);
-        row.check();
-    }
+    });
 }
 
 TEST(IOStreamRows, AMemoryStreamReportsItsStateAndNoFormat)
