@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "fbx/base/FbxDistance.h"
+#include "fbx/base/FbxHalfFloat.h"
 #include "fbx/io/Fbx7Writer.h"
 #include "fbx/io/FbxIOBase.h"
 #include "fbx/io/FbxIOModule.h"
@@ -18,6 +20,7 @@
 #include "fbx/scene/FbxSceneModule.h"
 #include "tests/fbx/io/FieldTestSupport.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
+#include "tests/fixtures/Rows.h"
 
 namespace fbx7_properties_test {
 
@@ -171,6 +174,68 @@ TEST_F(Fbx7PropertiesTest, ValuesByValueType)
         for (int col = 0; col < 4; ++col) matrix[row][col] = row * 4 + col;
     m.SetDouble4x4(matrix);
     EXPECT_EQ(Entry(m), "P: \"Matrix\", \"matrix4x4\", \"Matrix\", \"\",0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\n");
+
+    // Animatable user properties of the integer types and half floats add
+    // their limits (truncated toward zero, or the value itself when there
+    // are none); floats, pairs and distances never do.
+    VELDRUN::Testing::RunRows({
+        {"byte", [&] {
+             FbxProperty p = Make(FbxByteDT, "Tiny", kA | kU);
+             p.SetInt8(-7);
+             p.SetLimits(-100.9, 100.9);
+             EXPECT_EQ(Entry(p), "P: \"Tiny\", \"Byte\", \"\", \"AU\",-7,-100,100\n");
+         }},
+        {"short without limits", [&] {
+             FbxProperty p = Make(FbxShortDT, "Small", kA | kU);
+             p.SetInt16(-300);
+             EXPECT_EQ(Entry(p), "P: \"Small\", \"Short\", \"\", \"AU\",-300,-300,-300\n");
+             EXPECT_EQ(p.GetMinLimit(), -300.0);
+             EXPECT_EQ(p.GetMaxLimit(), -300.0);
+         }},
+        {"ushort", [&] {
+             FbxProperty p = Make(FbxUShortDT, "Wide", kA | kU);
+             p.SetUInt16(65000);
+             p.SetLimits(1.9, 65535.5);
+             EXPECT_EQ(Entry(p), "P: \"Wide\", \"UShort\", \"\", \"AU\",65000,1,65535\n");
+         }},
+        {"uint above the int range, without limits", [&] {
+             FbxProperty p = Make(FbxUIntegerDT, "Many", kA | kU);
+             p.SetUInt32(4000000000u);
+             EXPECT_EQ(Entry(p), "P: \"Many\", \"UInteger\", \"\", \"AU\",4000000000,4000000000,4000000000\n");
+             EXPECT_EQ(p.GetMinLimit(), 4e9);
+         }},
+        {"longlong", [&] {
+             FbxProperty p = Make(FbxLongLongDT, "Ticks", kA | kU);
+             p.SetInt64(-5000000000LL);
+             p.SetLimits(-6e9, 7e9);
+             EXPECT_EQ(Entry(p), "P: \"Ticks\", \"LongLong\", \"\", \"AU\",-5000000000,-6000000000,7000000000\n");
+         }},
+        {"half float: the value as a float, the limits as doubles", [&] {
+             // 0.1 as a half float is 0.0999755859375: six decimals as a float.
+             FbxProperty p = Make(FbxHalfFloatDT, "Soft", kA | kU);
+             p.SetHalfFloat(FbxHalfFloat(0.1f));
+             p.SetLimits(-2.75, 10.5);
+             EXPECT_EQ(Entry(p), "P: \"Soft\", \"HalfFloat\", \"\", \"AU\",0.099976,-2.75,10.5\n");
+         }},
+        {"float", [&] {
+             FbxProperty p = Make(FbxFloatDT, "Gain", kA | kU);
+             p.SetFloat(0.25f);
+             EXPECT_EQ(Entry(p), "P: \"Gain\", \"Float\", \"\", \"AU\",0.25\n");
+             FbxProperty plain = Make(FbxFloatDT, "Level");
+             plain.SetFloat(-3.5f);
+             EXPECT_EQ(Entry(plain), "P: \"Level\", \"float\", \"\", \"\",-3.5\n");
+         }},
+        {"vector2", [&] {
+             FbxProperty p = Make(FbxVector2DT, "Pair");
+             p.SetDouble2(FbxVector2D{{0.5, -1.25}});
+             EXPECT_EQ(Entry(p), "P: \"Pair\", \"Vector2D\", \"Vector2\", \"\",0.5,-1.25\n");
+         }},
+        {"distance: the value, then its unit", [&] {
+             FbxProperty p = Make(FbxDistanceDT, "Reach", kA | kU);
+             p.SetDistance(FbxDistance(2.5f, "m"));
+             EXPECT_EQ(Entry(p), "P: \"Reach\", \"Distance\", \"\", \"AU\",2.5, \"m\"\n");
+         }},
+    });
 }
 
 TEST_F(Fbx7PropertiesTest, EnumsAndLimitsOfUserProperties)
