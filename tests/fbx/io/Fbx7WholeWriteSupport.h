@@ -13,6 +13,7 @@
 #include "fbx/io/Fbx7Writer.h"
 #include "fbx/io/FbxIOBase.h"
 #include "fbx/io/FbxIOSettings.h"
+#include "fbx/scene/FbxDocument.h"
 #include "fbx/scene/FbxScene.h"
 #include "tests/fbx/io/FieldTestSupport.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
@@ -35,11 +36,18 @@ protected:
     // With result the write's outcome goes there; without, it must succeed.
     std::string WriteScene(const char* version = nullptr, FbxProgress* progress = nullptr, bool* result = nullptr)
     {
+        return WriteDocument(scene, version, progress, result);
+    }
+
+    // The same for any document.
+    std::string WriteDocument(FbxDocument* document, const char* version = nullptr, FbxProgress* progress = nullptr,
+                              bool* result = nullptr)
+    {
         Fbx7Writer* writer = NewWriter(1, version);
         if (progress) writer->SetProgress(progress);
         MemoryStream stream;
         EXPECT_TRUE(writer->FileCreateOnStream(&stream, nullptr));
-        const bool ok = writer->Write(scene);
+        const bool ok = writer->Write(document);
         if (result)
             *result = ok;
         else
