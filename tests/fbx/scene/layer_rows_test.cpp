@@ -4,87 +4,99 @@
 #include "fbx/scene/FbxLayerElementArray.h"
 #include "fbx/scene/FbxTexture.h"
 #include "tests/fbx/scene/LayerTestSupport.h"
+#include "tests/fixtures/FbxPrint.h"
+#include "tests/fixtures/Rows.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace layer_rows_test {
 
 using Array = FbxLayerElementArray;
 using LE = FbxLayerElement;
+using VELDRUN::Testing::RunRows;
 
 // ---------------------------------------------------------------- typed array access
 
-// One typed setter with its getter: the row sets index 1 of two zero
-// elements and tells whether an index reads the set value or zero.
-struct TypedRow
+// One typed setter with its getter: `set(a, i, v)` writes v at index i and
+// `get(a, i)` reads index i as a value of the setter's type. Index 1 of two
+// zero elements is set; index 0 keeps `zero`.
+template <class T, class Set, class Get>
+void ExpectTypedAccess(int valueType, T value, T zero, Set set, Get get)
 {
-    const char* operation;
-    int valueType;
-    std::function<void(Array&, int)> set;
-    std::function<bool(Array&, int)> readsSet;
-    std::function<bool(Array&, int)> readsZero;
-};
+    Array a(valueType);
+    a.AddMultiple(2);
+    set(a, 1, value);
+    EXPECT_EQ(a.GetStatus(), Array::eStatusOk);
+    EXPECT_EQ(get(a, 1), value);
+    EXPECT_EQ(get(a, 0), zero);
+
+    set(a, 2, value);  // the setter never grows the array
+    EXPECT_EQ(a.GetStatus(), Array::eStatusBadArgument);
+    EXPECT_EQ(a.GetCount(), 2);
+    set(a, -1, value);
+    EXPECT_EQ(a.GetStatus(), Array::eStatusBadArgument);
+
+    Array other(eFbxInteger);  // none of the rows is of this type
+    other.AddInt(7);
+    other.AddInt(7);
+    set(other, 1, value);
+    EXPECT_EQ(other.GetStatus(), Array::eStatusWrongType);
+    EXPECT_EQ(other.GetIntAt(1), 7);
+    get(other, 1);
+    EXPECT_EQ(other.GetStatus(), Array::eStatusWrongType) << "the getter refuses it too";
+}
 
 TEST(LayerArrayRows, TypedSettersWriteOnlyTheirOwnValueTypeWithinTheCount)
 {
-    const FbxVector4 v4(1, 2, 3, 4);
-    const std::vector<TypedRow> rows = {
-        {"SetBoolAt / GetBoolAt", eFbxBool, [](Array& a, int i) { a.SetBoolAt(i, true); },
-            [](Array& a, int i) { return a.GetBoolAt(i); }, [](Array& a, int i) { return !a.GetBoolAt(i); }},
-        {"SetFloatAt / GetFloatAt", eFbxFloat, [](Array& a, int i) { a.SetFloatAt(i, 2.5f); },
-            [](Array& a, int i) { return a.GetFloatAt(i) == 2.5f; },
-            [](Array& a, int i) { return a.GetFloatAt(i) == 0.0f; }},
-        {"SetDoubleAt / GetDoubleAt", eFbxNumber, [](Array& a, int i) { a.SetDoubleAt(i, -0.125); },
-            [](Array& a, int i) { return a.GetDoubleAt(i) == -0.125; },
-            [](Array& a, int i) { return a.GetDoubleAt(i) == 0.0; }},
-        {"SetReferenceAt / GetReferenceAt", eFbxReference, [](Array& a, int i) { a.SetReferenceAt(i, &a); },
-            [](Array& a, int i) { return a.GetReferenceAt(i) == &a; },
-            [](Array& a, int i) { return a.GetReferenceAt(i) == nullptr; }},
-        {"SetVector2At / GetVector2", eFbxVector2, [](Array& a, int i) { a.SetVector2At(i, FbxVector2(0.5, -1)); },
-            [](Array& a, int i) { return a.GetVector2(i) == FbxVector2(0.5, -1); },
-            [](Array& a, int i) { return a.GetVector2(i) == FbxVector2(0, 0); }},
-        {"SetVector4At / GetVector4", eFbxVector4, [v4](Array& a, int i) { a.SetVector4At(i, v4); },
-            [v4](Array& a, int i) { return a.GetVector4(i) == v4; },
-            [](Array& a, int i) { return a.GetVector4(i) == FbxVector4(0, 0, 0, 0); }},
-        {"SetVector4At / GetColorAt", eFbxVector4, [](Array& a, int i) { a.SetVector4At(i, FbxVector4(0.5, 2, 0, 1)); },
-            [](Array& a, int i) {
-                FbxColor c = a.GetColorAt(i);  // stored colours come back unclamped
-                return c.mRed == 0.5 && c.mGreen == 2 && c.mBlue == 0 && c.mAlpha == 1;
-            },
-            [](Array& a, int i) {
-                FbxColor c = a.GetColorAt(i);
-                return c.mRed == 0 && c.mGreen == 0 && c.mBlue == 0 && c.mAlpha == 0;
+    static char marker;  // an address stored and compared, never followed
+    RunRows({
+        {"SetBoolAt / GetBoolAt",
+            [] {
+                ExpectTypedAccess(eFbxBool, true, false, [](Array& a, int i, bool v) { a.SetBoolAt(i, v); },
+                    [](Array& a, int i) { return a.GetBoolAt(i); });
             }},
-    };
-    for (const TypedRow& row : rows)
-    {
-        SCOPED_TRACE(row.operation);
-        Array a(row.valueType);
-        a.AddMultiple(2);
-        row.set(a, 1);
-        EXPECT_EQ(a.GetStatus(), Array::eStatusOk);
-        EXPECT_TRUE(row.readsSet(a, 1));
-        EXPECT_TRUE(row.readsZero(a, 0));
-
-        row.set(a, 2);  // the setter never grows the array
-        EXPECT_EQ(a.GetStatus(), Array::eStatusBadArgument);
-        EXPECT_EQ(a.GetCount(), 2);
-        row.set(a, -1);
-        EXPECT_EQ(a.GetStatus(), Array::eStatusBadArgument);
-
-        Array other(eFbxInteger);  // none of the rows is of this type
-        other.AddInt(7);
-        other.AddInt(7);
-        row.set(other, 1);
-        EXPECT_EQ(other.GetStatus(), Array::eStatusWrongType);
-        EXPECT_EQ(other.GetIntAt(1), 7);
-        row.readsZero(other, 1);
-        EXPECT_EQ(other.GetStatus(), Array::eStatusWrongType) << "the getter refuses it too";
-    }
+        {"SetFloatAt / GetFloatAt",
+            [] {
+                ExpectTypedAccess(eFbxFloat, 2.5f, 0.0f, [](Array& a, int i, float v) { a.SetFloatAt(i, v); },
+                    [](Array& a, int i) { return a.GetFloatAt(i); });
+            }},
+        {"SetDoubleAt / GetDoubleAt",
+            [] {
+                ExpectTypedAccess(eFbxNumber, -0.125, 0.0, [](Array& a, int i, double v) { a.SetDoubleAt(i, v); },
+                    [](Array& a, int i) { return a.GetDoubleAt(i); });
+            }},
+        {"SetReferenceAt / GetReferenceAt",
+            [] {
+                ExpectTypedAccess(eFbxReference, static_cast<void*>(&marker), static_cast<void*>(nullptr),
+                    [](Array& a, int i, void* v) { a.SetReferenceAt(i, v); },
+                    [](Array& a, int i) { return a.GetReferenceAt(i); });
+            }},
+        {"SetVector2At / GetVector2",
+            [] {
+                ExpectTypedAccess(eFbxVector2, FbxVector2(0.5, -1), FbxVector2(0, 0),
+                    [](Array& a, int i, const FbxVector2& v) { a.SetVector2At(i, v); },
+                    [](Array& a, int i) { return a.GetVector2(i); });
+            }},
+        {"SetVector4At / GetVector4",
+            [] {
+                ExpectTypedAccess(eFbxVector4, FbxVector4(1, 2, 3, 4), FbxVector4(0, 0, 0, 0),
+                    [](Array& a, int i, const FbxVector4& v) { a.SetVector4At(i, v); },
+                    [](Array& a, int i) { return a.GetVector4(i); });
+            }},
+        {"SetVector4At / GetColorAt",
+            [] {
+                // Stored colours come back unclamped.
+                ExpectTypedAccess(eFbxVector4, FbxVector4(0.5, 2, 0, 1), FbxVector4(0, 0, 0, 0),
+                    [](Array& a, int i, const FbxVector4& v) { a.SetVector4At(i, v); },
+                    [](Array& a, int i) {
+                        const FbxColor c = a.GetColorAt(i);
+                        return FbxVector4(c.mRed, c.mGreen, c.mBlue, c.mAlpha);
+                    });
+            }},
+    });
 }
 
 TEST(LayerArrayRows, GetFirstAndGetLastReadTheEndsIntoABuffer)
@@ -191,12 +203,7 @@ TEST(LayerElementKindRows, MemoryUsageAssignAndRemapOfEveryKind)
 {
     LayerOwners owners;
     FbxMesh* mesh = owners.Mesh({3, 4});
-    struct Row
-    {
-        const char* kind;
-        std::function<void()> check;
-    };
-    const std::vector<Row> rows = {
+    RunRows({
         {"normal", [mesh] { CheckKind<FbxLayerElementNormal>(mesh, 0); }},
         {"binormal", [mesh] { CheckKind<FbxLayerElementBinormal>(mesh, 0); }},
         {"tangent", [mesh] { CheckKind<FbxLayerElementTangent>(mesh, 0); }},
@@ -209,12 +216,7 @@ TEST(LayerElementKindRows, MemoryUsageAssignAndRemapOfEveryKind)
         {"hole", [mesh] { CheckKind<FbxLayerElementHole>(mesh, 0); }},
         {"visibility", [mesh] { CheckKind<FbxLayerElementVisibility>(mesh, 0); }},
         {"texture", [mesh] { CheckKind<FbxLayerElementTexture>(mesh, 12); }},
-    };
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(row.kind);
-        row.check();
-    }
+    });
 }
 
 FbxLayerElementUserData* TwoColumns(FbxLayerContainer* owner, const char* name)
