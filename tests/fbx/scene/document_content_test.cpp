@@ -9,6 +9,7 @@
 #include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"
+#include "tests/fixtures/Rows.h"
 
 #include <functional>
 #include <set>
@@ -85,7 +86,7 @@ TEST_F(DocumentContent, ObjectContentGoesOutAndComesBackThroughThePeripheral)
 
     struct Row
     {
-        const char* what;
+        const char* name;
         std::function<int()> call;
         int answer;
         bool loaded;
@@ -121,14 +122,13 @@ TEST_F(DocumentContent, ObjectContentGoesOutAndComesBackThroughThePeripheral)
          1, true, 0, {"reload Mesh"}},
     };
     ASSERT_EQ(mesh->GetControlPointsCount(), 4);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
+    VELDRUN::Testing::ForEachRow(rows, [&](const Row& row) {
         peripheral.asked.clear();
         EXPECT_EQ(row.call(), row.answer);
         EXPECT_EQ(mesh->IsContentLoaded(), row.loaded);
         EXPECT_EQ(mesh->GetControlPointsCount(), row.points);
         EXPECT_EQ(peripheral.asked, row.asked);
-    }
+    });
     EXPECT_TRUE(mesh->IsContentLocked());
 
     // A loaded object keeps its content while the peripheral refuses.

@@ -11,6 +11,7 @@
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"
 #include "fbx/scene/FbxTakeInfo.h"
+#include "tests/fixtures/Rows.h"
 #include "tests/fixtures/SmallStack.h"
 
 #include <cstdlib>
@@ -323,11 +324,11 @@ TEST_F(DocumentTest, ReferenceAnswersReachTheBottomOfADeepNest)
         {"referencing objects", objects(&FbxDocument::GetReferencingObjects, top, library), {original}},
         {"objects referencing", objects(&FbxDocument::GetObjectsReferencingDocument, library, top), {user}},
     };
-    for (const Case& c : cases) {
+    VELDRUN::Testing::ForEachRow(cases, [&](const Case& c) {
         std::vector<void*> found;
-        ASSERT_TRUE(RunOnSmallStack(stackBytes, [&] { found = c.answer(); })) << c.name;
-        EXPECT_EQ(found, c.expected) << c.name;
-    }
+        ASSERT_TRUE(RunOnSmallStack(stackBytes, [&] { found = c.answer(); }));
+        EXPECT_EQ(found, c.expected);
+    });
 }
 
 // A nest deeper than a small stack holds one frame per document: each call
@@ -376,11 +377,11 @@ TEST_F(DocumentTest, ADeepNestIsNamedCompactedAndDestroyedOnASmallStack)
          },
          std::to_string(depth + 1)},
     };
-    for (const Case& c : cases) {
+    VELDRUN::Testing::ForEachRow(cases, [&](const Case& c) {
         std::string found;
-        ASSERT_TRUE(RunOnSmallStack(stackBytes, [&] { found = c.answer(); })) << c.name;
-        EXPECT_EQ(found, c.expected) << c.name;
-    }
+        ASSERT_TRUE(RunOnSmallStack(stackBytes, [&] { found = c.answer(); }));
+        EXPECT_EQ(found, c.expected);
+    });
     EXPECT_FALSE(IsAlive(node));
 }
 

@@ -8,6 +8,8 @@
 #include "fbx/scene/FbxLayerElement.h"
 #include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxShape.h"
+#include "tests/fixtures/FbxPrint.h"
+#include "tests/fixtures/Rows.h"
 
 #include <functional>
 #include <string>
@@ -18,23 +20,20 @@ namespace geometry_rows_test {
 using LE = FbxLayerElement;
 using Vectors = FbxLayerElementArrayTemplate<FbxVector4>;
 using Indices = FbxLayerElementArrayTemplate<int>;
-
-struct MeshRow
-{
-    const char* operation;
-    std::function<void(FbxManager*, FbxMesh*)> check;
-};
+using VELDRUN::Testing::ForEachRow;
+using VELDRUN::Testing::RowOn;
+using VELDRUN::Testing::RunRows;
 
 // Each row gets a new mesh of 4 control points and no layer.
-void RunMeshRows(FbxManager* manager, std::initializer_list<MeshRow> rows)
+void RunMeshRows(FbxManager* manager, const std::vector<RowOn<FbxMesh>>& rows)
 {
-    for (const MeshRow& row : rows) {
-        SCOPED_TRACE(row.operation);
-        FbxMesh* mesh = FbxMesh::Create(manager, "mesh");
-        ASSERT_NE(mesh, nullptr);
-        mesh->InitControlPoints(4);
-        row.check(manager, mesh);
-    }
+    RunRows<FbxMesh>(
+        [manager] {
+            FbxMesh* mesh = FbxMesh::Create(manager, "mesh");
+            if (mesh) mesh->InitControlPoints(4);
+            return mesh;
+        },
+        rows);
 }
 
 std::vector<std::string> Names(const FbxStringList& list)
@@ -49,7 +48,7 @@ TEST_F(NodeManagerTest, UVSetOperationRows)
     RunMeshRows(manager,
         {
             {"GetElementUV by index counts the layers holding the channel, or every channel with 0",
-                [](FbxManager*, FbxMesh* mesh) {
+                [](FbxMesh* mesh) {
                     EXPECT_EQ(mesh->GetElementUV(0), nullptr);
                     FbxLayerElementUV* diffuse0 = mesh->CreateElementUV("d0");
                     FbxLayerElementUV* bump0 = mesh->CreateElementUV("b0", LE::eTextureBump);
@@ -70,7 +69,7 @@ TEST_F(NodeManagerTest, UVSetOperationRows)
                     EXPECT_EQ(mesh->GetElementUV(-1, 0), nullptr);
                 }},
             {"RemoveElementUV clears the first slot holding it and keeps the element",
-                [](FbxManager*, FbxMesh* mesh) {
+                [](FbxMesh* mesh) {
                     FbxLayerElementUV* diffuse = mesh->CreateElementUV("d");
                     FbxLayerElementUV* bump = mesh->CreateElementUV("b", LE::eTextureBump);
                     const int owned = mesh->GetOwnedElementCount();
@@ -82,7 +81,7 @@ TEST_F(NodeManagerTest, UVSetOperationRows)
                     EXPECT_EQ(mesh->GetElementUVCount(0), 1);
                 }},
             {"GetUVSetNames lists every UV element's name, layer by layer and channel by channel",
-                [](FbxManager*, FbxMesh* mesh) {
+                [](FbxMesh* mesh) {
                     FbxStringList names;
                     names.Add("stale");
                     mesh->GetUVSetNames(names);
@@ -101,7 +100,7 @@ TEST_F(NodeManagerTest, UVSetOperationRows)
 // and CopyTangents/CopyBinormals, run once for each kind.
 struct VectorKind
 {
-    const char* kind;
+    const char* name;
     int type;
     std::function<void(FbxMesh*, int, int, const char*)> init;
     std::function<bool(FbxMesh*, Vectors**, int)> get;
@@ -121,8 +120,7 @@ TEST_F(NodeManagerTest, TangentAndBinormalOperationRows)
             [](FbxMesh* m, Indices** i, int l) { return m->GetBinormalsIndices(i, l); },
             [](FbxMesh* m, const FbxMesh& o, int l) { m->CopyBinormals(o, l); }},
     };
-    for (const VectorKind& kind : kinds) {
-        SCOPED_TRACE(kind.kind);
+    ForEachRow(kinds, [&](const VectorKind& kind) {
         FbxMesh* mesh = FbxMesh::Create(manager, "mesh");
         mesh->InitControlPoints(4);
         Vectors* vectors = reinterpret_cast<Vectors*>(1);
@@ -188,7 +186,7 @@ TEST_F(NodeManagerTest, TangentAndBinormalOperationRows)
             EXPECT_EQ(copied->GetIndexArray().GetAt(0), 2);
             EXPECT_EQ(target->GetLayer(0)->GetLayerElementOfType(kind.type), nullptr);
         }
-    }
+    });
 }
 
 TEST_F(NodeManagerTest, NormalOperationRows)
@@ -196,7 +194,7 @@ TEST_F(NodeManagerTest, NormalOperationRows)
     RunMeshRows(manager,
         {
             {"GetNormalsIndices answers the index array of an indexed normal element only",
-                [](FbxManager*, FbxMesh* mesh) {
+                [](FbxMesh* mesh) {
                     Indices* indices = reinterpret_cast<Indices*>(1);
                     EXPECT_FALSE(mesh->GetNormalsIndices(&indices));
                     EXPECT_EQ(indices, nullptr);
@@ -207,8 +205,8 @@ TEST_F(NodeManagerTest, NormalOperationRows)
                     EXPECT_EQ(indices, &normals->GetIndexArray());
                 }},
             {"CopyNormals assigns the other's layer-0 normals to an unnamed element of its own",
-                [](FbxManager* m, FbxMesh* mesh) {
-                    FbxMesh* other = FbxMesh::Create(m, "other");
+                [&](FbxMesh* mesh) {
+                    FbxMesh* other = FbxMesh::Create(manager, "other");
                     mesh->CopyNormals(*other);
                     EXPECT_EQ(mesh->GetLayerCount(), 0) << "nothing to copy";
                     FbxLayerElementNormal* source = other->CreateElementNormal();
@@ -224,7 +222,7 @@ TEST_F(NodeManagerTest, NormalOperationRows)
                     EXPECT_EQ(normals->GetDirectArray().GetAt(0), FbxVector4(0, 1, 0, 0));
                 }},
             {"SetControlPointAndNormalAt stores nothing without layer 0, the point alone without normals",
-                [](FbxManager*, FbxMesh* mesh) {
+                [](FbxMesh* mesh) {
                     mesh->SetControlPointAndNormalAt(FbxVector4(1, 1, 1, 1), FbxVector4(0, 0, 1, 0), 5);
                     EXPECT_EQ(mesh->GetControlPointsCount(), 4);
                     mesh->CreateLayer();
@@ -234,7 +232,7 @@ TEST_F(NodeManagerTest, NormalOperationRows)
                     EXPECT_EQ(mesh->GetLayer(0)->GetNormals(), nullptr);
                 }},
             {"SetControlPointAndNormalAt stores both, reusing an equal normal when indexed",
-                [](FbxManager*, FbxMesh* mesh) {
+                [](FbxMesh* mesh) {
                     FbxLayerElementNormal* normals = mesh->CreateElementNormal();
                     normals->SetReferenceMode(LE::eIndexToDirect);
                     const FbxVector4 up(0, 1, 0, 0);
@@ -254,7 +252,7 @@ TEST_F(NodeManagerTest, CompactKeepsEveryValueOfAGeometryAndAMesh)
 {
     struct Row
     {
-        const char* operation;
+        const char* name;
         std::function<FbxGeometryBase*()> make;
     };
     FbxManager* m = manager;
@@ -271,8 +269,7 @@ TEST_F(NodeManagerTest, CompactKeepsEveryValueOfAGeometryAndAMesh)
              return static_cast<FbxGeometryBase*>(mesh);
          }},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.operation);
+    ForEachRow(rows, [](const Row& row) {
         FbxGeometryBase* geometry = row.make();
         ASSERT_NE(geometry, nullptr);
         // Grown one point at a time, so the array holds spare room.
@@ -291,7 +288,7 @@ TEST_F(NodeManagerTest, CompactKeepsEveryValueOfAGeometryAndAMesh)
         // Still writable after the trim.
         geometry->SetControlPointAt(FbxVector4(9, 9, 9, 1), 5);
         EXPECT_EQ(geometry->GetControlPointAt(5), FbxVector4(9, 9, 9, 1));
-    }
+    });
 }
 
 }  // namespace geometry_rows_test

@@ -5,35 +5,20 @@
 #include "fbx/scene/FbxGlobalSettings.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
-
-#include <functional>
+#include "tests/fixtures/FbxPrint.h"
+#include "tests/fixtures/Rows.h"
 
 namespace scene_node_settings_rows_test {
 
-template <typename T>
-struct OperationRow
-{
-    const char* operation;
-    std::function<void(FbxManager*, T*)> check;
-};
-
-template <typename T>
-void RunRows(FbxManager* manager, std::function<T*()> make, std::initializer_list<OperationRow<T>> rows)
-{
-    for (const OperationRow<T>& row : rows) {
-        SCOPED_TRACE(row.operation);
-        T* object = make();
-        ASSERT_NE(object, nullptr);
-        row.check(manager, object);
-    }
-}
+using VELDRUN::Testing::RunRows;
 
 TEST_F(NodeManagerTest, SceneOperationRows)
 {
-    RunRows<FbxScene>(manager, [this] { return FbxScene::Create(manager, ""); },
+    FbxManager* const m = manager;
+    RunRows<FbxScene>([m] { return FbxScene::Create(m, ""); },
         {
             {"AddNode and RemoveNode connect a node to the root property and back",
-                [](FbxManager* m, FbxScene* scene) {
+                [m](FbxScene* scene) {
                     FbxNode* node = FbxNode::Create(m, "loose");
                     ASSERT_EQ(scene->GetNodeCount(), 1);
                     EXPECT_TRUE(scene->AddNode(node));
@@ -47,7 +32,7 @@ TEST_F(NodeManagerTest, SceneOperationRows)
                     EXPECT_FALSE(scene->AddNode(nullptr));
                 }},
             {"SetEvaluator stores what GetEvaluator answers",
-                [](FbxManager* m, FbxScene* scene) {
+                [m](FbxScene* scene) {
                     FbxObject* constructed = scene->GetEvaluator();
                     ASSERT_NE(constructed, nullptr);
                     EXPECT_STREQ(constructed->GetName(), "FbxCoreSceneEvaluator");
@@ -58,7 +43,7 @@ TEST_F(NodeManagerTest, SceneOperationRows)
                     EXPECT_EQ(scene->GetEvaluator(), constructed);
                 }},
             {"Create in a container connects the new scene to it",
-                [](FbxManager*, FbxScene* scene) {
+                [](FbxScene* scene) {
                     EXPECT_EQ(FbxScene::Create(static_cast<FbxObject*>(nullptr), "none"), nullptr);
                     FbxScene* inner = FbxScene::Create(scene, "inner");
                     ASSERT_NE(inner, nullptr);
@@ -70,17 +55,17 @@ TEST_F(NodeManagerTest, SceneOperationRows)
 
 TEST_F(NodeManagerTest, NodePivotAndPropertyOperationRows)
 {
-    RunRows<FbxNode>(manager, [this] { return FbxNode::Create(manager, "n"); },
+    RunRows<FbxNode>([this] { return FbxNode::Create(manager, "n"); },
         {
             {"GetScalingPivot reads the set's slot, zero while unset",
-                [](FbxManager*, FbxNode* node) {
+                [](FbxNode* node) {
                     EXPECT_EQ(node->GetScalingPivot(0), FbxVector4(0, 0, 0, 0));
                     node->SetScalingPivot(1, FbxVector4(1, 2, 3, 0));
                     EXPECT_EQ(node->GetScalingPivot(1), FbxVector4(1, 2, 3, 0));
                     EXPECT_EQ(node->GetScalingPivot(0), FbxVector4(0, 0, 0, 0)) << "the other set";
                 }},
             {"GetGeometricRotation copies the set's slot, zero while unset",
-                [](FbxManager*, FbxNode* node) {
+                [](FbxNode* node) {
                     EXPECT_EQ(node->GetGeometricRotation(1), FbxVector4(0, 0, 0, 0));
                     node->SetGeometricRotation(0, FbxVector4(0, 90, 0, 0));
                     FbxVector4 copy = node->GetGeometricRotation(0);
@@ -89,7 +74,7 @@ TEST_F(NodeManagerTest, NodePivotAndPropertyOperationRows)
                     EXPECT_EQ(node->GetGeometricRotation(0), FbxVector4(0, 90, 0, 0)) << "a copy, not the slot";
                 }},
             {"GetQuaternionInterpolation reads the set's mode",
-                [](FbxManager*, FbxNode* node) {
+                [](FbxNode* node) {
                     EXPECT_EQ(node->GetQuaternionInterpolation(0), 0);
                     FbxNodePivot* set = node->GetPivots().Get(1);
                     ASSERT_NE(set, nullptr);
@@ -98,7 +83,7 @@ TEST_F(NodeManagerTest, NodePivotAndPropertyOperationRows)
                     EXPECT_EQ(node->GetQuaternionInterpolation(0), 0);
                 }},
             {"SetRotationActiveProperty writes the property alone",
-                [](FbxManager*, FbxNode* node) {
+                [](FbxNode* node) {
                     EXPECT_TRUE(node->SetRotationActiveProperty(true));
                     EXPECT_TRUE(node->RotationActive.Get());
                     EXPECT_FALSE(node->GetTransform().GetRotationLimits().GetActive()) << "the limits stay off";
@@ -106,7 +91,7 @@ TEST_F(NodeManagerTest, NodePivotAndPropertyOperationRows)
                     EXPECT_FALSE(node->RotationActive.Get());
                 }},
             {"GetPendingChildName has no entry on a node no reader filled",
-                [](FbxManager*, FbxNode* node) {
+                [](FbxNode* node) {
                     EXPECT_EQ(node->GetPendingChildNameCount(), 0);
                     EXPECT_EQ(node->GetPendingChildName(0), nullptr);
                     EXPECT_EQ(node->GetPendingChildName(-1), nullptr);
@@ -116,10 +101,10 @@ TEST_F(NodeManagerTest, NodePivotAndPropertyOperationRows)
 
 TEST_F(NodeManagerTest, GlobalSettingsOperationRows)
 {
-    RunRows<FbxGlobalSettings>(manager, [this] { return FbxGlobalSettings::Create(manager, "GlobalSettings"); },
+    RunRows<FbxGlobalSettings>([this] { return FbxGlobalSettings::Create(manager, "GlobalSettings"); },
         {
             {"SetAxisSystem writes the six axis properties and the cache",
-                [](FbxManager*, FbxGlobalSettings* settings) {
+                [](FbxGlobalSettings* settings) {
                     settings->SetAxisSystem(FbxAxisSystem(0));  // Z up, front -Y
                     EXPECT_EQ(settings->UpAxis.Get(), 2);
                     EXPECT_EQ(settings->UpAxisSign.Get(), 1);
@@ -130,7 +115,7 @@ TEST_F(NodeManagerTest, GlobalSettingsOperationRows)
                     EXPECT_EQ(settings->GetAxisSystem(), FbxAxisSystem(0));
                 }},
             {"SetOriginalSystemUnit keeps the scale factor alone, apart from the unit",
-                [](FbxManager*, FbxGlobalSettings* settings) {
+                [](FbxGlobalSettings* settings) {
                     EXPECT_EQ(settings->GetOriginalSystemUnit(), FbxSystemUnit(1.0, 1.0));
                     EXPECT_TRUE(settings->SetOriginalSystemUnit(FbxSystemUnit(2.54, 3.0)));
                     EXPECT_EQ(settings->GetOriginalSystemUnit(), FbxSystemUnit(2.54, 1.0));
@@ -138,7 +123,7 @@ TEST_F(NodeManagerTest, GlobalSettingsOperationRows)
                     EXPECT_EQ(settings->GetSystemUnit(), FbxSystemUnit(1.0, 1.0));
                 }},
             {"SetTimeProtocol stores the protocol; 2 reads the process-wide one",
-                [](FbxManager*, FbxGlobalSettings* settings) {
+                [](FbxGlobalSettings* settings) {
                     settings->SetTimeProtocol(0);
                     EXPECT_EQ(settings->TimeProtocol.Get(), 0);
                     EXPECT_EQ(settings->GetTimeProtocol(), 0);
@@ -147,7 +132,7 @@ TEST_F(NodeManagerTest, GlobalSettingsOperationRows)
                     EXPECT_EQ(settings->GetTimeProtocol(), global == 2 ? 1 : global);
                 }},
             {"SetSnapOnFrameMode and GetSnapOnFrameMode go through the property",
-                [](FbxManager*, FbxGlobalSettings* settings) {
+                [](FbxGlobalSettings* settings) {
                     EXPECT_EQ(settings->GetSnapOnFrameMode(), 0);
                     settings->SetSnapOnFrameMode(3);
                     EXPECT_EQ(settings->SnapOnFrameMode.Get(), 3);

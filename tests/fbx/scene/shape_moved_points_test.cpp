@@ -14,8 +14,13 @@
 #include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxShape.h"
 #include "LayerTestSupport.h"
+#include "tests/fixtures/FbxPrint.h"
+#include "tests/fixtures/Rows.h"
 
 namespace shape_moved_points_test {
+
+using VELDRUN::Testing::ForEachRow;
+using VELDRUN::Testing::RunRows;
 
 class ShapeMovedPointsTest : public NodeManagerTest
 {
@@ -99,11 +104,14 @@ TEST_F(ShapeMovedPointsTest, WritesExpandFirstAndAnotherInitDropsTheList)
 TEST_F(ShapeMovedPointsTest, ContentOperationsOnMovedPointsRows)
 {
     const std::vector<FbxVector4> expected = Expected();
-    const struct
-    {
-        const char* operation;
-        std::function<void(FbxShape*)> check;
-    } rows[] = {
+    // Each row runs on a new copy of the shape, which holds the moved points.
+    auto copyOfShape = [this] {
+        FbxShape* copy = FbxShape::Create(manager, "Copy");
+        copy->Copy(*shape);
+        EXPECT_TRUE(copy->HoldsMovedPointsOnly());
+        return copy->HoldsMovedPointsOnly() ? copy : nullptr;
+    };
+    RunRows<FbxShape>(copyOfShape, {
         {"SetControlPointCount keeps the points below the count and zero-fills above",
          [&](FbxShape* s) {
              s->SetControlPointCount(7);
@@ -144,14 +152,7 @@ TEST_F(ShapeMovedPointsTest, ContentOperationsOnMovedPointsRows)
              ASSERT_EQ(s->GetControlPointsCount(), 2);
              EXPECT_EQ(s->GetControlPointAt(1), FbxVector4(4, 4, 4, 1));
          }},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.operation);
-        FbxShape* copy = FbxShape::Create(manager, "Copy");
-        copy->Copy(*shape);
-        ASSERT_TRUE(copy->HoldsMovedPointsOnly());
-        row.check(copy);
-    }
+    });
 }
 
 TEST_F(ShapeMovedPointsTest, IndicesOutsideTheCountAreRefusedAndChangeNothing)
@@ -233,7 +234,7 @@ TEST_F(ShapeMovedPointsTest, MemoryUsageIsTheSameInEveryFormOfThePoints)
 // shape filled point by point with the same values.
 struct ShapeEvent
 {
-    const char* what;
+    const char* name;
     std::function<void(FbxMesh* mesh, FbxBlendShape* blendShape, FbxBlendShapeChannel* channel, FbxShape* moved,
                        FbxShape* plain)>
         happen;
@@ -311,8 +312,7 @@ TEST_F(NodeManagerTest, AShapeHoldingMovedPointsChangesOnlyWhenEdited)
              mesh->ApplyPivot();
          }},
     };
-    for (const ShapeEvent& event : events) {
-        SCOPED_TRACE(event.what);
+    ForEachRow(events, [&](const ShapeEvent& event) {
         FbxMesh* mesh = FbxMesh::Create(manager, "Base");
         mesh->InitControlPoints(5);
         for (int i = 0; i < 5; ++i) mesh->SetControlPointAt(FbxVector4(i, 10 + i, 20 + i, 1), i);
@@ -344,7 +344,7 @@ TEST_F(NodeManagerTest, AShapeHoldingMovedPointsChangesOnlyWhenEdited)
         const FbxVector4* whole = moved->GetControlPoints();
         for (int i = 0; i < plain->GetControlPointsCount(); ++i)
             EXPECT_EQ(whole[i], plain->GetControlPointAt(i)) << i;
-    }
+    });
 }
 
 TEST_F(NodeManagerTest, ShapesKeepTheirPointsWhenTheirBaseChangesAndEnds)
