@@ -1,11 +1,20 @@
 // Class property definitions and the referenced-object shortcut.
 #include "ObjectTestClasses.h"
+#include "tests/fixtures/FbxPrint.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace property_define_test {
 
 using Flags = FbxPropertyFlags;
+
+// The class's default without force, the definition's new default forced.
+template <class T>
+void ExpectOldOrNew(bool forced, const T& value, const T& old, const T& forcedValue)
+{
+    EXPECT_EQ(value, forced ? forcedValue : old) << (forced ? "forced" : "not forced");
+}
 
 class DefineThing : public FbxObject
 {
@@ -177,36 +186,41 @@ TEST_F(PropertyDefine, EveryDefinitionTouchesAnExistingPropertyOnlyWhenForced)
     DefineThing* other = DefineThing::Create(manager, "Other");
     ASSERT_TRUE(a && other);
     using Define = std::function<void(FbxProperty&, bool)>;
-    using Holds = std::function<bool(const FbxProperty&)>;
-    struct Case { const char* name; FbxProperty* member; uint32_t classFlags; Define define; Holds holdsNew; };
+    // Checks the value: the class's default without force, the definition's
+    // new default when forced.
+    using Expect = std::function<void(const FbxProperty&, bool)>;
+    struct Case { const char* name; FbxProperty* member; uint32_t classFlags; Define define; Expect expectValue; };
     const Flags::EFlags extra = Flags::eUserDefined;
     FbxTime later;
     later.Set(99);
     const Case cases[] = {
         {"Offset", &a->Offset, Flags::eAnimatable,
          [&](FbxProperty& p, bool f) { FbxProperty::InitDouble3(p, a, "Offset", FbxLocalTranslationDT, FbxDouble3{{4, 5, 6}}, f, extra); },
-         [](const FbxProperty& p) { return p.GetDouble3() == FbxDouble3{{4, 5, 6}}; }},
+         [](const FbxProperty& p, bool f) { ExpectOldOrNew(f, p.GetDouble3(), FbxDouble3{{1, 2, 3}}, FbxDouble3{{4, 5, 6}}); }},
         {"Gain", &a->Gain, Flags::eHidden,
          [&](FbxProperty& p, bool f) { FbxProperty::InitDouble(p, a, "Gain", FbxNumberDT, 2.5, f, extra); },
-         [](const FbxProperty& p) { return p.GetDouble() == 2.5; }},
+         [](const FbxProperty& p, bool f) { ExpectOldOrNew(f, p.GetDouble(), 0.5, 2.5); }},
         {"Visible", &a->Visible, Flags::eNone,
          [&](FbxProperty& p, bool f) { FbxProperty::InitBool(p, a, "Visible", FbxBoolDT, false, f, extra); },
-         [](const FbxProperty& p) { return !p.GetBool(); }},
+         [](const FbxProperty& p, bool f) { ExpectOldOrNew(f, p.GetBool(), true, false); }},
         {"Count", &a->Count, Flags::eNotSavable,
          [&](FbxProperty& p, bool f) { FbxProperty::InitInt(p, a, "Count", FbxIntegerDT, 9, f, extra); },
-         [](const FbxProperty& p) { return p.GetInt() == 9; }},
+         [](const FbxProperty& p, bool f) { ExpectOldOrNew(f, p.GetInt(), 7, 9); }},
         {"Mode", &a->Mode, Flags::eNone,
          [&](FbxProperty& p, bool f) { FbxProperty::InitEnum(p, a, "Mode", FbxEnumDT, 0, f, extra); },
-         [](const FbxProperty& p) { return FbxPropertyEnum(p).Get() == 0; }},
+         [](const FbxProperty& p, bool f) { ExpectOldOrNew(f, FbxPropertyEnum(p).Get(), 1, 0); }},
         {"Note", &a->Note, Flags::eNone,
          [&](FbxProperty& p, bool f) { FbxProperty::DefineString(p, a, "Note", FbxKStringDT, "bye", f, extra); },
-         [](const FbxProperty& p) { return p.GetString() == "bye"; }},
+         [](const FbxProperty& p, bool f) { ExpectOldOrNew(f, p.GetString(), FbxString("hello"), FbxString("bye")); }},
         {"Start", &a->Start, Flags::eNone,
          [&](FbxProperty& p, bool f) { FbxProperty::DefineTime(p, a, "Start", FbxTimeDT, later, f, extra); },
-         [](const FbxProperty& p) { return p.GetTime().Get() == 99; }},
+         [](const FbxProperty& p, bool f) { ExpectOldOrNew(f, p.GetTime().Get(), int64_t{42}, int64_t{99}); }},
         {"Target", &a->Target, Flags::eNone,
          [&](FbxProperty& p, bool f) { FbxProperty::InitReference(p, a, "Target", FbxReferenceDT, other, f, extra); },
-         [&](const FbxProperty& p) { return p.GetSrcObjectCount() == 1 && p.GetSrcObject(0) == other; }},
+         [&](const FbxProperty& p, bool f) {
+             FbxObject* referenced = p.GetSrcObjectCount() == 1 ? p.GetSrcObject(0) : nullptr;
+             ExpectOldOrNew<FbxObject*>(f, referenced, nullptr, other);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,13 +230,13 @@ TEST_F(PropertyDefine, EveryDefinitionTouchesAnExistingPropertyOnlyWhenForced)
         c.define(p, false);
         EXPECT_EQ(p, *c.member);
         EXPECT_EQ(p.GetFlags(), Flags::eClassDefined | c.classFlags);
-        EXPECT_FALSE(c.holdsNew(p));
+        c.expectValue(p, false);
         EXPECT_FALSE(p.Modified());
 
         c.define(p, true);
         EXPECT_EQ(p, *c.member);
         EXPECT_EQ(p.GetFlags(), Flags::eClassDefined | c.classFlags | extra);
-        EXPECT_TRUE(c.holdsNew(p));
+        c.expectValue(p, true);
         if (p.GetValueType() != eFbxReference) { EXPECT_TRUE(p.Modified()); }
     }
     // The enumeration texts were not added again by the definitions.

@@ -5,6 +5,8 @@
 #include "ObjectTestClasses.h"
 
 #include "fbx/object/FbxPropertyPage.h"
+#include "tests/fixtures/FbxPrint.h"
+#include "tests/fixtures/Rows.h"
 
 #include <cstring>
 #include <functional>
@@ -14,6 +16,8 @@
 namespace property_ops_test {
 
 using Texts = std::vector<std::string>;
+using VELDRUN::Testing::ForEachRow;
+using VELDRUN::Testing::RunRows;
 
 class PropertyOps : public ManagerTest
 {
@@ -29,57 +33,78 @@ protected:
 
 // ---------------------------------------------------------------- typed reads
 
-struct TypedRow
+// One value type's typed setter and getter: a new property reads the zero
+// value, reads the set value back, and reads the zero value again while its
+// object refuses reads; an invalid handle reads the zero value.
+template <class T, class Set, class Get>
+void ExpectTypedReads(TestThing* t, const FbxDataType& type, const char* name, T value, Set set, Get get)
 {
-    const char* name;
-    FbxDataType* type;
-    std::function<bool(FbxProperty&)> set;              // a value other than the zero value
-    std::function<bool(const FbxProperty&)> readsSet;   // the typed getter gives it back
-    std::function<bool(const FbxProperty&)> readsZero;  // the typed getter gives the zero value
-};
+    FbxProperty p = FbxProperty::Create(t, type, name);
+    ASSERT_TRUE(p.IsValid());
+    EXPECT_EQ(p.GetValueType(), type.GetType());
+    EXPECT_EQ(get(p), T());
+    EXPECT_TRUE(set(p, value));
+    EXPECT_EQ(get(p), value);
+    t->refuseNotify = FbxPropertyFlags::eGetRequest;
+    EXPECT_EQ(get(p), T());
+    t->refuseNotify = -1;
+    EXPECT_EQ(get(p), value);
+    EXPECT_EQ(get(FbxProperty()), T());
+}
 
 TEST_F(PropertyOps, EachTypedGetterReadsItsOwnRepresentationOrTheZeroValue)
 {
-    const TypedRow rows[] = {
-        {"Int8", &FbxByteDT, [](FbxProperty& p) { return p.SetInt8(-5); },
-         [](const FbxProperty& p) { return p.GetInt8() == -5; }, [](const FbxProperty& p) { return p.GetInt8() == 0; }},
-        {"Int16", &FbxShortDT, [](FbxProperty& p) { return p.SetInt16(-30000); },
-         [](const FbxProperty& p) { return p.GetInt16() == -30000; },
-         [](const FbxProperty& p) { return p.GetInt16() == 0; }},
-        {"UInt16", &FbxUShortDT, [](FbxProperty& p) { return p.SetUInt16(65000); },
-         [](const FbxProperty& p) { return p.GetUInt16() == 65000; },
-         [](const FbxProperty& p) { return p.GetUInt16() == 0; }},
-        {"UInt32", &FbxUIntegerDT, [](FbxProperty& p) { return p.SetUInt32(4000000000u); },
-         [](const FbxProperty& p) { return p.GetUInt32() == 4000000000u; },
-         [](const FbxProperty& p) { return p.GetUInt32() == 0u; }},
-        {"Int64", &FbxLongLongDT, [](FbxProperty& p) { return p.SetInt64(-(1LL << 40)); },
-         [](const FbxProperty& p) { return p.GetInt64() == -(1LL << 40); },
-         [](const FbxProperty& p) { return p.GetInt64() == 0; }},
-        {"HalfFloat", &FbxHalfFloatDT, [](FbxProperty& p) { return p.SetHalfFloat(FbxHalfFloat(1.5f)); },
-         [](const FbxProperty& p) { return p.GetHalfFloat() == FbxHalfFloat(1.5f); },
-         [](const FbxProperty& p) { return p.GetHalfFloat() == FbxHalfFloat(); }},
-        {"Double2", &FbxVector2DT, [](FbxProperty& p) { return p.SetDouble2(FbxVector2D{{1.25, -2.5}}); },
-         [](const FbxProperty& p) { return p.GetDouble2() == FbxVector2D{{1.25, -2.5}}; },
-         [](const FbxProperty& p) { return p.GetDouble2() == FbxVector2D{}; }},
-        {"Distance", &FbxDistanceDT, [](FbxProperty& p) { return p.SetDistance(FbxDistance(2.5f, "m")); },
-         [](const FbxProperty& p) { return p.GetDistance() == FbxDistance(2.5f, "m"); },
-         [](const FbxProperty& p) { return p.GetDistance() == FbxDistance(); }},
-    };
+    using P = FbxProperty;
+    using CP = const FbxProperty;
     TestThing* t = Make("T");
-    for (const TypedRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        FbxProperty p = FbxProperty::Create(t, *row.type, row.name);
-        ASSERT_TRUE(p.IsValid());
-        EXPECT_EQ(p.GetValueType(), row.type->GetType());
-        EXPECT_TRUE(row.readsZero(p));  // a new property holds the type's default
-        EXPECT_TRUE(row.set(p));
-        EXPECT_TRUE(row.readsSet(p));
-        t->refuseNotify = FbxPropertyFlags::eGetRequest;
-        EXPECT_TRUE(row.readsZero(p));  // a refused read gives the zero value
-        t->refuseNotify = -1;
-        EXPECT_TRUE(row.readsSet(p));
-        EXPECT_TRUE(row.readsZero(FbxProperty()));
-    }
+    RunRows({
+        {"Int8",
+         [&] {
+             ExpectTypedReads<int8_t>(t, FbxByteDT, "Int8", -5, [](P& p, int8_t v) { return p.SetInt8(v); },
+                                      [](CP& p) { return p.GetInt8(); });
+         }},
+        {"Int16",
+         [&] {
+             ExpectTypedReads<int16_t>(t, FbxShortDT, "Int16", -30000, [](P& p, int16_t v) { return p.SetInt16(v); },
+                                       [](CP& p) { return p.GetInt16(); });
+         }},
+        {"UInt16",
+         [&] {
+             ExpectTypedReads<uint16_t>(t, FbxUShortDT, "UInt16", 65000,
+                                        [](P& p, uint16_t v) { return p.SetUInt16(v); },
+                                        [](CP& p) { return p.GetUInt16(); });
+         }},
+        {"UInt32",
+         [&] {
+             ExpectTypedReads<uint32_t>(t, FbxUIntegerDT, "UInt32", 4000000000u,
+                                        [](P& p, uint32_t v) { return p.SetUInt32(v); },
+                                        [](CP& p) { return p.GetUInt32(); });
+         }},
+        {"Int64",
+         [&] {
+             ExpectTypedReads<int64_t>(t, FbxLongLongDT, "Int64", -(1LL << 40),
+                                       [](P& p, int64_t v) { return p.SetInt64(v); },
+                                       [](CP& p) { return p.GetInt64(); });
+         }},
+        {"HalfFloat",
+         [&] {
+             ExpectTypedReads(t, FbxHalfFloatDT, "HalfFloat", FbxHalfFloat(1.5f),
+                              [](P& p, const FbxHalfFloat& v) { return p.SetHalfFloat(v); },
+                              [](CP& p) { return p.GetHalfFloat(); });
+         }},
+        {"Double2",
+         [&] {
+             ExpectTypedReads(t, FbxVector2DT, "Double2", FbxVector2D{{1.25, -2.5}},
+                              [](P& p, const FbxVector2D& v) { return p.SetDouble2(v); },
+                              [](CP& p) { return p.GetDouble2(); });
+         }},
+        {"Distance",
+         [&] {
+             ExpectTypedReads(t, FbxDistanceDT, "Distance", FbxDistance(2.5f, "m"),
+                              [](P& p, const FbxDistance& v) { return p.SetDistance(v); },
+                              [](CP& p) { return p.GetDistance(); });
+         }},
+    });
 }
 
 // ---------------------------------------------------------------- enumerations
@@ -93,7 +118,7 @@ TEST_F(PropertyOps, InsertAndSetEnumValueEditTheListInPlace)
 
     struct Row
     {
-        const char* what;
+        const char* name;
         std::function<void()> edit;
         Texts after;
     };
@@ -105,10 +130,10 @@ TEST_F(PropertyOps, InsertAndSetEnumValueEditTheListInPlace)
         {"replace at -1: refused", [&] { choice.SetEnumValue(-1, "X"); }, {"Z", "A", "A", "C"}},
         {"replace with an existing text", [&] { choice.SetEnumValue(0, "C"); }, {"C", "A", "A", "C"}},
     };
-    for (const Row& row : rows) {
+    ForEachRow(rows, [&](const Row& row) {
         row.edit();
-        EXPECT_EQ(EnumTexts(choice), row.after) << row.what;
-    }
+        EXPECT_EQ(EnumTexts(choice), row.after);
+    });
 
     // Other value types keep no list.
     FbxProperty number = FbxProperty::Create(t, FbxIntegerDT, "Number");
@@ -181,7 +206,7 @@ TEST_F(PropertyOps, FlagInheritanceIsChangedPerBit)
 
     struct Row
     {
-        const char* what;
+        const char* name;
         std::function<bool()> change;  // true when the change answers true
         int inheritAnimatable, inheritHidden;
         bool modifiedAnimatable, modifiedHidden;
@@ -203,8 +228,7 @@ TEST_F(PropertyOps, FlagInheritanceIsChangedPerBit)
         {"inherit type 2 is refused", [&] { return !a->Weight.SetFlagInheritType(hidden, 2); }, 0, 1, true, false,
          true, true},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
+    ForEachRow(rows, [&](const Row& row) {
         EXPECT_TRUE(row.change());
         EXPECT_EQ(a->Weight.GetFlagInheritType(animatable), row.inheritAnimatable);
         EXPECT_EQ(a->Weight.GetFlagInheritType(hidden), row.inheritHidden);
@@ -212,7 +236,7 @@ TEST_F(PropertyOps, FlagInheritanceIsChangedPerBit)
         EXPECT_EQ(a->Weight.ModifiedFlag(hidden), row.modifiedHidden);
         EXPECT_EQ(a->Weight.GetFlag(animatable), row.showsAnimatable);
         EXPECT_EQ(a->Weight.GetFlag(hidden), row.showsHidden);
-    }
+    });
     // The other object follows the class.
     EXPECT_FALSE(b->Weight.GetFlag(animatable));
     EXPECT_TRUE(b->Weight.GetFlag(hidden));
@@ -478,7 +502,7 @@ TEST_F(PropertyOps, TopValueIsTheFurthestTemplatesValue)
 
     struct Row
     {
-        const char* what;
+        const char* name;
         std::function<void()> change;
         FbxPropertyPage* topPage;
         double shown, top;
@@ -488,15 +512,14 @@ TEST_F(PropertyOps, TopValueIsTheFurthestTemplatesValue)
         {"an own value", [&] { made->FindProperty("Weight").SetDouble(7.0); }, classRoot, 7.0, 1.5},
         {"the reference object back at the default", [&] { a->Weight.Set(1.5); }, classRoot, 7.0, 1.5},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
+    ForEachRow(rows, [&](const Row& row) {
         row.change();
         EXPECT_EQ(page->GetTopValuePage(weight.GetId()), row.topPage);
         double value = -1.0;
         EXPECT_TRUE(page->GetTopValue(weight.GetId(), &value, eFbxNumber));
         EXPECT_EQ(value, row.top);
         EXPECT_EQ(weight.GetDouble(), row.shown);
-    }
+    });
     // The top value converts into the caller's type.
     int asInt = 0;
     EXPECT_TRUE(page->GetTopValue(weight.GetId(), &asInt, eFbxInteger));
