@@ -2,6 +2,7 @@
 // positional links, moving a source to another's place, disconnecting all,
 // views taken out by hand, parents and the list wipe.
 #include "fbx/object/FbxConnectionPoint.h"
+#include "tests/fixtures/Rows.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace connection_point_ops_test {
+
+using VELDRUN::Testing::ForEachRow;
 
 // A point that writes down every hook it receives as "<code>:<other>".
 class LoggedPoint : public FbxConnectionPoint
@@ -94,7 +97,7 @@ TEST(ConnectionPointOps, ReplacingAnEndKeepsItsPlaceInBothLists)
 {
     struct Row
     {
-        const char* what;
+        const char* name;
         std::function<bool(PointSet&)> replace;
         bool answer;
         const char* sourcesOfD;  // D's sources afterwards
@@ -126,8 +129,7 @@ TEST(ConnectionPointOps, ReplacingAnEndKeepsItsPlaceInBothLists)
         {"ReplaceDstAt past the end: a plain link", [](PointSet& p) { return p['S']->ReplaceDstAt(3, p['N']); }, true,
          "ABCS", "PS", "DXYN", "Q"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
+    ForEachRow(rows, [](const Row& row) {
         PointSet p;
         p.Link("ABCS", 'D');
         p.Link("S", 'X');
@@ -141,7 +143,7 @@ TEST(ConnectionPointOps, ReplacingAnEndKeepsItsPlaceInBothLists)
         EXPECT_EQ(p.Destinations('S'), row.destsOfS);
         EXPECT_EQ(p.Destinations('N'), row.destsOfN);
         EXPECT_EQ(p.Sources('X'), row.destsOfS == std::string("DNY") ? "" : "S");
-    }
+    });
 }
 
 TEST(ConnectionPointOps, AReplacementTellsBothEndsBeforeAndAfter)
@@ -176,7 +178,7 @@ TEST(ConnectionPointOps, PositionalLinksAndMovesByPoint)
     p.Link("S", 'B');
     struct Row
     {
-        const char* what;
+        const char* name;
         std::function<bool()> change;
         bool answer;
         const char* destsOfS;
@@ -188,10 +190,10 @@ TEST(ConnectionPointOps, PositionalLinksAndMovesByPoint)
         {"ConnectDstAt to itself", [&] { return p['S']->ConnectDstAt(0, p['S']); }, false, "EACBF"},
         {"ConnectDstAt without a point", [&] { return p['S']->ConnectDstAt(0, nullptr); }, false, "EACBF"},
     };
-    for (const Row& row : rows) {
-        EXPECT_EQ(row.change(), row.answer) << row.what;
-        EXPECT_EQ(p.Destinations('S'), row.destsOfS) << row.what;
-    }
+    ForEachRow(rows, [&](const Row& row) {
+        EXPECT_EQ(row.change(), row.answer);
+        EXPECT_EQ(p.Destinations('S'), row.destsOfS);
+    });
     EXPECT_EQ(p.Sources('C'), "S");
 
     p.Link("ABC", 'D');

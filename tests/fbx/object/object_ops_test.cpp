@@ -8,6 +8,7 @@
 #include "fbx/base/FbxFile.h"
 #include "fbx/base/FbxStringList.h"
 #include "fbx/object/FbxCriteria.h"
+#include "tests/fixtures/Rows.h"
 
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ TEST_F(ManagerTest, ContentLocksCountOnTheirOwn)
     TestThing* t = TestThing::Create(manager, "T");
     struct Row
     {
-        const char* what;
+        const char* name;
         int (*change)(TestThing*);
         int answer;  // UnlockContent's answer; -1 where the change answers nothing
         bool locked;
@@ -48,11 +49,11 @@ TEST_F(ManagerTest, ContentLocksCountOnTheirOwn)
         {"unlock again: not below 0", [](TestThing* o) { return o->UnlockContent(); }, 0, false},
         {"lock again", [](TestThing* o) { o->LockContent(); return -1; }, -1, true},
     };
-    for (const Row& row : rows) {
-        EXPECT_EQ(row.change(t), row.answer) << row.what;
-        EXPECT_EQ(t->IsContentLocked(), row.locked) << row.what;
-        EXPECT_TRUE(t->IsContentLoaded()) << row.what;  // locks leave the content flag alone
-    }
+    VELDRUN::Testing::ForEachRow(rows, [t](const Row& row) {
+        EXPECT_EQ(row.change(t), row.answer);
+        EXPECT_EQ(t->IsContentLocked(), row.locked);
+        EXPECT_TRUE(t->IsContentLoaded());  // locks leave the content flag alone
+    });
 }
 
 TEST_F(ManagerTest, UrlIsTheValueOfTheUrlProperty)
@@ -226,16 +227,34 @@ TEST_F(ManagerTest, SystemFlagClearedThroughTheCallback)
     EXPECT_TRUE(FbxManager::ClearSystemFlag(nullptr));
 }
 
+// Only a file reader lists objects there, so the list stays empty here; a
+// removal goes by value and never destroys, unregisters or tells the object
+// it names, which keeps its flags and its links.
 TEST_F(ManagerTest, TheAuxiliaryListStartsEmptyAndRemovesByValue)
 {
     TestThing* t = TestThing::Create(manager, "T");
+    TestThing* peer = TestThing::Create(manager, "Peer");
+    ASSERT_TRUE(t->ConnectDstObject(peer));
+    t->SetObjectFlags(FbxObject::eFlagSystem, true);  // as the reader marks what it lists
     EXPECT_EQ(manager->GetAuxObjectCount(), 0);
     EXPECT_EQ(manager->GetAuxObject(0), nullptr);
     EXPECT_EQ(manager->GetAuxObject(-1), nullptr);
+    const Names objects = ObjectNames(*manager);
+    const int destroyed = TestThing::sOwnPartsDestroyed;
+    t->recording = peer->recording = true;
+
     manager->RemoveAuxObject(t);  // not there: nothing happens
+    manager->RemoveAuxObject(t);
     manager->RemoveAuxObject(nullptr);
     EXPECT_EQ(manager->GetAuxObjectCount(), 0);
-    EXPECT_EQ(manager->GetObject(manager->GetObjectCount() - 1), t);
+    EXPECT_EQ(TestThing::sOwnPartsDestroyed, destroyed);
+    EXPECT_EQ(ObjectNames(*manager), objects);
+    EXPECT_EQ(manager->GetObject(manager->GetObjectCount() - 2), t);
+    EXPECT_TRUE(t->GetObjectFlags(FbxObject::eFlagSystem));
+    EXPECT_TRUE(t->IsConnectedDstObject(peer));
+    EXPECT_EQ(t->log, Names{});
+    EXPECT_EQ(peer->log, Names{});
+    t->SetObjectFlags(FbxObject::eFlagSystem, false);
 }
 
 
