@@ -21,8 +21,8 @@ deps:
 	@bash scripts/install-deps.sh
 
 # The converter ($(BUILD)/veldrun) and the test programs; `make bench` adds
-# the benchmarks, which no test runs. The converter holds nothing of what only
-# the tests use (the test programs link their own copies of those files).
+# the benchmarks, which no test runs. The converter and the test programs link
+# the same product libraries.
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 

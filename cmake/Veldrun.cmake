@@ -9,64 +9,11 @@ function(veldrun_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     veldrun_unity(${name} ${VELDRUN_LIBRARY_UNITY_FILES})
-    veldrun_seams(${name} ${_srcs} DEPS ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
-endfunction()
-
-# The files of a library whose code differs for the tests (the step counters
-# under VELDRUN_TEST_SEAMS; a file counting steps with FbxCountWork
-# differs too, see fbx/base/FbxWorkCount.h) are compiled a second time with
-# the seams into <library>_seams, whose objects only the test programs link
-# (veldrun_test_program): the library, and so the converter, holds none of
-# them. They stay out of the unity batches, so that each is an archive member
-# of its own, which a program holding its seamed copy never pulls in.
-function(veldrun_seams name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  set(_seam_srcs "")
-  foreach(_src IN LISTS ARG_UNPARSED_ARGUMENTS)
-    file(STRINGS ${_src} _hits REGEX "VELDRUN_TEST_SEAMS|FbxCountWork\\(" LIMIT_COUNT 1)
-    if(_hits)
-      list(APPEND _seam_srcs ${_src})
-    endif()
-  endforeach()
-  if(NOT _seam_srcs)
-    return()
-  endif()
-  set_source_files_properties(${_seam_srcs} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  add_library(${name}_seams OBJECT EXCLUDE_FROM_ALL ${_seam_srcs})
-  target_include_directories(${name}_seams PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name}_seams PRIVATE ${ARG_DEPS})
-  target_compile_definitions(${name}_seams PRIVATE VELDRUN_TEST_SEAMS)
-  set_target_properties(${name} PROPERTIES VELDRUN_SEAMS ${name}_seams)
-  set_property(GLOBAL APPEND PROPERTY VELDRUN_SEAM_TARGETS ${name}_seams)
-endfunction()
-
-# The seamed objects (see veldrun_seams) of the given veldrun libraries and of
-# every veldrun library they link, in `out`.
-function(veldrun_seam_objects out)
-  set(_todo ${ARGN})
-  set(_seen "")
-  set(_objects "")
-  while(_todo)
-    list(POP_FRONT _todo _lib)
-    if(NOT _lib MATCHES "^veldrun_" OR NOT TARGET ${_lib} OR _lib IN_LIST _seen)
-      continue()
-    endif()
-    list(APPEND _seen ${_lib})
-    get_target_property(_seams ${_lib} VELDRUN_SEAMS)
-    if(_seams)
-      list(APPEND _objects $<TARGET_OBJECTS:${_seams}>)
-    endif()
-    get_target_property(_deps ${_lib} INTERFACE_LINK_LIBRARIES)
-    if(_deps)
-      list(APPEND _todo ${_deps})
-    endif()
-  endwhile()
-  set(${out} ${_objects} PARENT_SCOPE)
 endfunction()
 
 # Compiling a folder as a few large batches parses the shared headers once per
@@ -122,8 +69,7 @@ endfunction()
 # A GoogleTest program from the given test files.
 function(veldrun_test_program name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  veldrun_seam_objects(_seams ${ARG_DEPS})
-  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS} ${_seams})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} veldrun_fixtures veldrun_test_main GTest::gtest Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     VELDRUN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

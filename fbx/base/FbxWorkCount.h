@@ -1,12 +1,10 @@
+// Steps of the FBX side's walks that could grow with the square of their
+// input, counted for a caller that passes a tally in.
 #pragma once
-// Step counters for the tests that check how work grows with the input.
-// Only the test programs count: they link copies of the counting files
-// compiled with VELDRUN_TEST_SEAMS (see veldrun_seams in cmake/Veldrun.cmake,
-// which finds those files by their calls of FbxCountWork), and the counters
-// (tests/fixtures/FbxWorkCounts.h reads them). In the libraries a count
-// compiles to nothing, so the converter carries none of it. Code in headers
-// must not count: the test programs hold both forms of the files.
 
+// A caller that wants the count (the tests of how work grows with the input)
+// passes a tally in for a stretch of its own thread's work (FbxWorkCounting);
+// without one a count tests a null pointer and adds nothing.
 enum class FbxWork {
     eIndexedList,  // the indexed lists and the connection walks: entries walked or moved, slots probed
     eXliff,        // characters the XLIFF reader's text decoding looked at
@@ -14,16 +12,35 @@ enum class FbxWork {
     eKinds
 };
 
-// Per thread, in the executable's own static TLS: no lookup per count.
-// Defined only in the test programs; only the seamed copies refer to it.
-extern __thread unsigned long long gFbxWorkCounts[static_cast<int>(FbxWork::eKinds)]
-    __attribute__((tls_model("initial-exec")));
-
-// One definition for both forms, on the same lines: the coverage report
-// merges the two compilations of a file by function and line.
-inline void FbxCountWork([[maybe_unused]] FbxWork kind, [[maybe_unused]] unsigned long long steps)
+// Steps by kind.
+struct FbxWorkTally
 {
-#ifdef VELDRUN_TEST_SEAMS
-    gFbxWorkCounts[static_cast<int>(kind)] += steps;
-#endif
+    unsigned long long steps[static_cast<int>(FbxWork::eKinds)] = {};
+
+    unsigned long long Of(FbxWork kind) const { return steps[static_cast<int>(kind)]; }
+};
+
+// While it lives, this thread's steps go into the tally; afterwards the
+// thread counts into whatever it counted into before (nothing, or an outer
+// tally). Scopes nest; each belongs to the thread that made it.
+class FbxWorkCounting
+{
+public:
+    explicit FbxWorkCounting(FbxWorkTally& tally);
+    ~FbxWorkCounting();
+    FbxWorkCounting(const FbxWorkCounting&) = delete;
+    FbxWorkCounting& operator=(const FbxWorkCounting&) = delete;
+
+private:
+    FbxWorkTally* mOuter;
+};
+
+// The tally this thread counts into, null when none; only FbxWorkCounting
+// sets it. In the executable's static TLS: no lookup per count.
+extern __thread FbxWorkTally* gFbxWorkTally __attribute__((tls_model("initial-exec")));
+
+// Adds steps of a kind to this thread's tally, if it has one.
+inline void FbxCountWork(FbxWork kind, unsigned long long steps)
+{
+    if (FbxWorkTally* tally = gFbxWorkTally) tally->steps[static_cast<int>(kind)] += steps;
 }

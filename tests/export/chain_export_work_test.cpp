@@ -11,12 +11,12 @@
 #include "core/ConfigChain.h"
 #include "core/TextConvert.h"
 #include "export/ExportFbx.h"
+#include "fbx/base/FbxWorkCount.h"
 #include "fbx/object/FbxConnectionList.h"
 #include "mmd/export/ExportNames.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BoneModel.h"
-#include "tests/fixtures/FbxWorkCounts.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -47,12 +47,13 @@ unsigned long long ExportWork(int bones) {
     ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
     model->SetupPhysics();
     PrepareExportNames(*model, config);
-    const unsigned long long before = FbxIndexedListWork();
+    FbxWorkTally tally;
+    FbxWorkCounting counting(tally);
     EXPECT_TRUE(CreateFbxManager());
     RunContext run = MakeRunContext(config, motions, EstimateRun(*model, motions, config), UINT64_MAX);
     EXPECT_EQ(ExportFBX(model, run), RunOutcome::Completed);
     DestroyFbxManager();
-    work = FbxIndexedListWork() - before;
+    work = tally.Of(FbxWork::eIndexedList);
   }
   model->Clear();
   std::ifstream in(folder.File("chain.fbx"), std::ios::binary);

@@ -545,49 +545,83 @@ TEST(Links, EveryLibraryLinksOnlyTheLayersBelowIt) {
   EXPECT_TRUE(found.empty()) << "references into a library above (user: symbol -> definer):\n" << Lines(found);
 }
 
-// What only the tests use (step counters, hooks and their accessors) is
-// what the seamed copies of a library's files define, or refer to, and the
-// library does not; the converter holds none of it.
-TEST(Links, TheConverterHoldsNoTestSeam) {
+// What the test code defines once per program, from the libraries of the
+// list (one path a line): the unique objects of inline functions ("u"), like
+// inline and template code, are copies any program may hold.
+LibrarySymbols TestCodeSymbols(const std::string& list_file) {
+  LibrarySymbols all;
+  std::ifstream list(list_file);
+  std::string path;
+  while (std::getline(list, path)) {
+    if (path.empty()) continue;
+    std::istringstream lines(NmOutput("nm -P -g '" + path + "' 2>/dev/null"));
+    std::string line, own;
+    while (std::getline(lines, line)) {
+      if (line.find(" u ") == std::string::npos) own += line + "\n";
+    }
+    const LibrarySymbols one = ParseNmOutput(own);
+    all.strong.insert(one.strong.begin(), one.strong.end());
+  }
+  return all;
+}
+
+// "<folder>: <name>" for each name a product library needs that no product
+// library defines and the test code does: a product header that declares
+// what only the tests define (a counter, a hook).
+std::vector<std::string> FindNeedsOnTestCode(const SymbolTables& product, const LibrarySymbols& test_code) {
+  std::vector<std::string> found;
+  for (const auto& [folder, symbols] : product) {
+    for (const auto& name : symbols.undefined) {
+      if (Definers(product, name).empty() && test_code.strong.count(name)) found.push_back(folder + ": " + Demangle(name));
+    }
+  }
+  return found;
+}
+
+// The product is compiled once, for the converter and the tests alike: no
+// product library needs what only the test programs define, and the
+// converter holds nothing the test code defines (each program has its own
+// main).
+TEST(Links, TheProductNeedsAndHoldsNothingOfTheTestCode) {
   const char* converter = std::getenv("VELDRUN_EXE");
   ASSERT_NE(converter, nullptr) << "VELDRUN_EXE names the converter";
-  std::map<std::string, std::set<std::string>> libraries;
-  std::map<std::string, std::set<std::string>> library_needs;
-  std::set<std::string> seams;
-  std::ifstream objects(VELDRUN_SEAM_OBJECTS);
-  std::string library, object;
-  while (objects >> library >> object) {
-    if (!libraries.count(library)) {
-      libraries[library] = DefinedNames(library);
-      library_needs[library] = NeededNames(library);
-    }
-    const std::set<std::string>& product = libraries[library];
-    ASSERT_FALSE(product.empty()) << "nm read nothing from " << library;
-    for (const std::string& name : DefinedNames(object)) {
-      // Compiler-made local names (clones, static initialisers) differ
-      // between the two compilations of a file without being seams.
-      if (name.find('.') != std::string::npos || name.rfind("_GLOBAL__", 0) == 0) continue;
-      if (!product.count(name)) seams.insert(name);
-    }
-    // What a seamed copy needs from the test programs (the step counters).
-    for (const std::string& name : NeededNames(object)) {
-      if (!product.count(name) && !library_needs[library].count(name)) seams.insert(name);
-    }
-  }
-  std::vector<std::string> seam_names;
-  for (const auto& name : seams) seam_names.push_back(Demangle(name));
-  for (const char* known : {"gFbxWorkCounts"}) {
-    EXPECT_TRUE(std::any_of(seam_names.begin(), seam_names.end(),
-                            [&](const std::string& name) { return name.find(known) != std::string::npos; }))
-        << known << " is not among the seams:\n" << Lines(seam_names);
-  }
+  std::vector<std::string> errors;
+  const SymbolTables& tables = BuiltLibraries(errors);
+  ASSERT_TRUE(errors.empty()) << Lines(errors);
+  const LibrarySymbols test_code = TestCodeSymbols(VELDRUN_TEST_LIBRARIES);
+  ASSERT_TRUE(test_code.strong.count("main")) << "nm read nothing from the test libraries";
+  const auto needs = FindNeedsOnTestCode(tables, test_code);
+  EXPECT_TRUE(needs.empty()) << "product libraries need what only the tests define:\n" << Lines(needs);
+
   const std::set<std::string> held = DefinedNames(converter);
   ASSERT_FALSE(held.empty()) << "nm read nothing from " << converter;
   std::vector<std::string> found;
-  for (const auto& name : seams) {
-    if (held.count(name)) found.push_back(Demangle(name));
+  for (const auto& name : test_code.strong) {
+    if (name != "main" && held.count(name)) found.push_back(Demangle(name));
   }
-  EXPECT_TRUE(found.empty()) << converter << " holds what only the tests use:\n" << Lines(found);
+  EXPECT_TRUE(found.empty()) << converter << " holds what the test code defines:\n" << Lines(found);
+}
+
+// A counter that a product header declares and only the test code defines
+// is reported with the library that needs it; a name a product library
+// defines is not, whoever else defines it too.
+TEST(Links, PlantedNeedOnTestCodeIsReported) {
+  SymbolTables product;
+  product["fbx/base"] = ParseNmOutput(
+      "libveldrun_fbx_base.a[unity_0_cxx.cxx.o]:\n"
+      "gFbxWorkCounts U\n"
+      "_ZN9FbxString5ClearEv U\n"
+      "_Z9CountWorkv U\n"
+      "memcpy U\n");
+  product["platform"] = ParseNmOutput(
+      "libveldrun_platform.a[unity_0_cxx.cxx.o]:\n"
+      "_Z9CountWorkv T 0000000000000000 0000000000000010\n");
+  const LibrarySymbols test_code = ParseNmOutput(
+      "libveldrun_fixtures.a[unity_0_cxx.cxx.o]:\n"
+      "gFbxWorkCounts B 0000000000000000 0000000000000018\n"
+      "_Z9CountWorkv T 0000000000000000 0000000000000010\n"
+      "_ZN9FbxString5ClearEv W 0000000000000000 0000000000000010\n");
+  EXPECT_EQ(FindNeedsOnTestCode(product, test_code), std::vector<std::string>{"fbx/base: gFbxWorkCounts"});
 }
 
 TEST(Links, MarkedDeclarationsAreDefinedInTheLibraryTheyName) {

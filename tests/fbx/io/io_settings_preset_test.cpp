@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixtures/FbxWorkCounts.h"
+#include "fbx/base/FbxWorkCount.h"
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxManager.h"
 #include "tests/fbx/io/FieldTestSupport.h"
@@ -173,10 +173,11 @@ TEST_F(PresetTest, ManyAttributesOfOneElementAreReadInLinearWork)
         text += "/></FbxPreset>";
         folder.Write("wide.xml", std::vector<uint8_t>(text.begin(), text.end()));
         tree->SetBoolOption(kBool, true);
-        const unsigned long long before = FbxPresetReadWork();
+        FbxWorkTally tally;
+        FbxWorkCounting counting(tally);
         FbxString message;
         const bool ok = tree->ReadPreset(folder.path().c_str(), "wide.xml", &message);
-        work = FbxPresetReadWork() - before;
+        work = tally.Of(FbxWork::ePreset);
         return ok ? std::string() : std::string(message.Buffer());
     };
     unsigned long long small = 0, large = 0, unused = 0;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "fbx/base/FbxMemory.h"
+#include "fbx/base/FbxWorkCount.h"
 #include "fbx/object/FbxConnectionList.h"
 #include "fbx/object/FbxConnectionPoint.h"
-#include "tests/fixtures/FbxWorkCounts.h"
 
 namespace connection_list_test {
 
@@ -133,7 +133,8 @@ unsigned long long StarWork(int peers, char order)
     FbxConnectionPoint* hub = FbxConnectionPoint::Create(nullptr);
     std::vector<FbxConnectionPoint*> points;
     for (int n = 0; n < peers; ++n) points.push_back(FbxConnectionPoint::Create(nullptr));
-    const unsigned long long before = FbxIndexedListWork();
+    FbxWorkTally tally;
+    FbxWorkCounting counting(tally);
     for (FbxConnectionPoint* point : points) EXPECT_TRUE(hub->ConnectSrc(point));
     for (FbxConnectionPoint* point : points) EXPECT_TRUE(hub->IsConnectedSrc(point));
     switch (order) {
@@ -157,7 +158,7 @@ unsigned long long StarWork(int peers, char order)
     if (hub) {
         EXPECT_EQ(hub->GetSrcCount(), 0);
     }
-    const unsigned long long work = FbxIndexedListWork() - before;
+    const unsigned long long work = tally.Of(FbxWork::eIndexedList);
     if (hub) hub->Destroy();
     for (FbxConnectionPoint* point : points) point->Destroy();
     return work;

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "NodeTestManager.h"
+#include "fbx/base/FbxWorkCount.h"
 #include "fbx/object/FbxConnectionList.h"
 #include "fbx/scene/FbxCluster.h"
 #include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSkeleton.h"
 #include "fbx/scene/FbxSkin.h"
-#include "tests/fixtures/FbxWorkCounts.h"
 
 namespace node_chain_work_test {
 
@@ -25,7 +25,8 @@ unsigned long long ChainWork(int bones)
     FbxManager* manager = FbxManager::Create();
     EXPECT_NE(manager, nullptr);
     if (!manager) return 0;
-    const unsigned long long before = FbxIndexedListWork();
+    FbxWorkTally tally;
+    FbxWorkCounting counting(tally);
     FbxScene* scene = FbxScene::Create(manager, "");
     FbxMesh* mesh = FbxMesh::Create(scene, "mesh");
     FbxNode* meshNode = FbxNode::Create(scene, "meshNode");
@@ -49,7 +50,7 @@ unsigned long long ChainWork(int bones)
     EXPECT_EQ(parent->GetParent()->GetChildCount(), 1);
     manager->Destroy();
     FbxManager::RemoveModule(&FbxSceneModule());
-    return FbxIndexedListWork() - before;
+    return tally.Of(FbxWork::eIndexedList);
 }
 
 TEST(NodeChainWork, GrowsInProportionToTheBones)

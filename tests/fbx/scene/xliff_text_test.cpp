@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/fixtures/FbxWorkCounts.h"
+#include "fbx/base/FbxWorkCount.h"
 #include "fbx/scene/FbxLibraryLocalization.h"
 
 namespace xliff_text_test {
@@ -42,9 +42,10 @@ TEST(XliffText, AmpersandsWithoutSemicolonCostLinearWork)
 {
     auto work = [](size_t ampersands) {
         const std::string run(ampersands, '&');
-        const unsigned long long before = FbxXliffReadWork();
+        FbxWorkTally tally;
+        FbxWorkCounting counting(tally);
         EXPECT_EQ(TargetOf(run + ";"), run + ";");
-        return FbxXliffReadWork() - before;
+        return tally.Of(FbxWork::eXliff);
     };
     const unsigned long long small = work(20000), large = work(80000);
     EXPECT_LT(large, small * 6) << "work at n " << small << ", at 4n " << large;
