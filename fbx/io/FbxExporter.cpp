@@ -27,10 +27,6 @@ void ClearRenderResolution(FbxHeaderInfo* info)
 
 bool RateIsSet(double rate) { return std::fabs(rate) > 2.220446049250313e-16; }
 
-// Set on the thread of a non-blocking export, which must leave the thread
-// handle to its owner.
-thread_local bool tInExportThread = false;
-
 }  // namespace
 
 FbxExporter::FbxExporter(FbxManager* manager, const char* name) : FbxIOBase(manager, name) {}
@@ -65,12 +61,7 @@ void FbxExporter::Reset()
 {
     // The export thread itself resets at the end of its export; it cannot
     // wait for itself, so the owner joins it later.
-    if (!tInExportThread && mThread) {
-        if (mThread->joinable()) mThread->join();
-        delete mThread;
-        mThread = nullptr;
-        mThreadDocument = nullptr;
-    }
+    if (mExportThreadId.load() != std::this_thread::get_id()) ForgetThread();
     mLastResult = false;
     mBusy = false;
     delete mWriter;
@@ -139,7 +130,8 @@ bool FbxExporter::Export(FbxDocument* document, bool nonBlocking)
     mBusy = true;
     try {
         mThread = new std::thread([this, document] {
-            tInExportThread = true;
+            // First, so that the thread's own Reset knows it.
+            mExportThreadId = std::this_thread::get_id();
             const bool result = ExportInThisThread(document);
             mLastResult = result;
             mBusy = false;
@@ -159,13 +151,20 @@ bool FbxExporter::IsExporting(bool& result)
 {
     if (mBusy) return true;
     if (mThread) {
-        if (mThread->joinable()) mThread->join();
-        delete mThread;
-        mThread = nullptr;
-        mThreadDocument = nullptr;
+        ForgetThread();
         result = mLastResult;
     }
     return false;
+}
+
+void FbxExporter::ForgetThread()
+{
+    if (!mThread) return;
+    if (mThread->joinable()) mThread->join();
+    delete mThread;
+    mThread = nullptr;
+    mThreadDocument = nullptr;
+    mExportThreadId = std::thread::id();
 }
 
 void FbxExporter::ApplyRateAndRenaming()

@@ -66,12 +66,17 @@ protected:
 
 private:
     void Reset();
+    // Waits for a non-blocking export's thread, if any, and lets it go;
+    // never on that thread itself.
+    void ForgetThread();
     bool PrepareWriter();
     void ApplyRateAndRenaming();
 
     int mFormat = -1;
     FbxWriter* mWriter = nullptr;
     std::thread* mThread = nullptr;
+    // The thread of the non-blocking export while it runs; none otherwise.
+    std::atomic<std::thread::id> mExportThreadId{};
     FbxDocument* mThreadDocument = nullptr;
     std::atomic<bool> mLastResult{false};
     std::atomic<bool> mBusy{false};
