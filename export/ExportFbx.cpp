@@ -54,7 +54,7 @@ RunOutcome ExportFBX(const SharedHandle<PMXModel>& model, RunContext& run) {
   if (!scene) return RunOutcome::WriteFailed;
   const RunOutcome built = SceneBuilder::CreateScene(model, manager, scene, run);
   if (built != RunOutcome::Completed) return built;
-  return SaveSceneWithFallback(run.outputs.fbx, scene) ? RunOutcome::Completed : RunOutcome::WriteFailed;
+  return SaveSceneWithFallback(*manager, run.outputs.fbx, scene) ? RunOutcome::Completed : RunOutcome::WriteFailed;
 }
 
 }  // namespace VELDRUN

@@ -37,8 +37,9 @@ RunOutcome ExportFBX(const SharedHandle<PMXModel>& model, RunContext& run);
 // Moves the file at temporaryPath onto finalPath (both the system's bytes);
 // false when there is no such file or the target was not replaced.
 bool MoveOrCopyFile(const std::string& finalPath, const std::string& temporaryPath);
-// Saves the scene at target (the system's bytes), through the fallback
-// phases when the first export does not give the file; false when none does.
-bool SaveSceneWithFallback(const std::string& target, FbxScene* scene);
+// Saves the scene at target (the system's bytes) through the manager's
+// exporter, with the fallback phases when the first export does not give the
+// file; false when none does.
+bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxScene* scene);
 
 }  // namespace VELDRUN

@@ -18,14 +18,6 @@
 namespace VELDRUN {
 namespace {
 
-// The file name of a path (after its last '/').
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-std::string Joined(const std::string& folder, const std::string& name) {
-  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 std::string TempFolder() {
   const std::u16string folder = Platform::TempDirectory();
   return Platform::Utf16ToPath(folder.data(), folder.size());
@@ -43,15 +35,15 @@ int ChooseWriterFormat(FbxIOPluginRegistry& registry) {
   return registry.GetDefaultWriterFormat();
 }
 
-// One export; on failure *error gets the exporter's status text.
-bool ExportScene(FbxScene* scene, const char* utf8Name, FbxString* error) {
-  FbxManager* manager = GetFbxManager();
-  if (!manager || !scene || !utf8Name) return false;
-  FbxExporter* exporter = FbxExporter::Create(manager, "");
+// One export to the path (the system's bytes); on failure *error gets the
+// exporter's status text.
+bool ExportScene(FbxManager& manager, FbxScene* scene, const char* nativePath, FbxString* error) {
+  if (!scene || !nativePath) return false;
+  FbxExporter* exporter = FbxExporter::Create(&manager, "");
   if (!exporter) return false;
   int format = -1;
-  if (FbxIOPluginRegistry* registry = manager->GetIOPluginRegistry()) format = ChooseWriterFormat(*registry);
-  FbxIOSettings* settings = manager->GetIOSettings();
+  if (FbxIOPluginRegistry* registry = manager.GetIOPluginRegistry()) format = ChooseWriterFormat(*registry);
+  FbxIOSettings* settings = manager.GetIOSettings();
   if (settings) {
     settings->SetBoolOption("Export|AdvOptGrp|Fbx|Material", true);
     settings->SetBoolOption("Export|AdvOptGrp|Fbx|Texture", true);
@@ -61,7 +53,7 @@ bool ExportScene(FbxScene* scene, const char* utf8Name, FbxString* error) {
     settings->SetBoolOption("Export|AdvOptGrp|Fbx|Animation", true);
     settings->SetBoolOption("Export|AdvOptGrp|Fbx|Global_Settings", true);
   }
-  if (!exporter->Initialize(utf8Name, format, settings)) {
+  if (!exporter->Initialize(nativePath, format, settings)) {
     ConsolePrint("Call to KFbxExporter::Initialize() failed.");
     exporter->Destroy();
     return false;
@@ -78,9 +70,10 @@ bool ExportScene(FbxScene* scene, const char* utf8Name, FbxString* error) {
 // A phase that writes the file under T and moves it onto the final path.
 // The file is moved only when its export succeeded; T is gone afterwards
 // (and goes too when the process is ended by a signal meanwhile).
-bool SaveAndMove(FbxScene* scene, const std::string& finalPath, Platform::TemporaryPath& temporary) {
+bool SaveAndMove(FbxManager& manager, FbxScene* scene, const std::string& finalPath,
+                 Platform::TemporaryPath& temporary) {
   if (temporary.Empty()) return false;
-  const bool result = ExportScene(scene, temporary.Path().c_str(), nullptr);
+  const bool result = ExportScene(manager, scene, temporary.Path().c_str(), nullptr);
   if (result && MoveOrCopyFile(finalPath, temporary.Path())) {
     temporary.Release();
     return true;
@@ -95,12 +88,12 @@ bool MoveOrCopyFile(const std::string& finalPath, const std::string& temporaryPa
   return Platform::MoveFileOver(temporaryPath, finalPath);
 }
 
-bool SaveSceneWithFallback(const std::string& target, FbxScene* scene) {
+bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxScene* scene) {
   // An older file at the target stays until a new one replaces it, so
   // success is the export's own answer: the field layer renames only a
   // complete file onto the target.
   FbxString error;
-  if (ExportScene(scene, target.c_str(), &error) && Platform::IsRegularFileNative(target)) return true;
+  if (ExportScene(manager, scene, target.c_str(), &error) && Platform::IsRegularFileNative(target)) return true;
 
   ConsolePrint("[Warning] Saving phase 2.( Create to Temporary Directory & Final Name )");
   {
@@ -109,8 +102,8 @@ bool SaveSceneWithFallback(const std::string& target, FbxScene* scene) {
     Platform::TemporaryPath folder;
     if (folder.CreateFolder(TempFolder(), "VNQ")) {
       Platform::TemporaryPath temporary;
-      temporary.Adopt(Joined(folder.Path(), FileNameOf(target)), false);
-      if (SaveAndMove(scene, target, temporary)) return true;
+      temporary.Adopt(Platform::JoinNative(folder.Path(), Platform::FileNameOfNative(target)), false);
+      if (SaveAndMove(manager, scene, target, temporary)) return true;
     }
   }
 
@@ -120,14 +113,14 @@ bool SaveSceneWithFallback(const std::string& target, FbxScene* scene) {
     // file of that name is touched.
     Platform::TemporaryPath temporary;
     temporary.CreateFile(Platform::FolderOfNative(target), "VNQ", ".tmp");
-    if (SaveAndMove(scene, target, temporary)) return true;
+    if (SaveAndMove(manager, scene, target, temporary)) return true;
   }
 
   ConsolePrint("[Warning] Saving phase 4.( Create to Temporary Directory & Temporary Name )");
   {
     Platform::TemporaryPath temporary;
     temporary.CreateFile(TempFolder(), "VNQ", ".tmp");
-    if (SaveAndMove(scene, target, temporary)) return true;
+    if (SaveAndMove(manager, scene, target, temporary)) return true;
   }
 
   ConsolePrintW(u"[Error] FileName is invalid.(Contains not supported string.) %s",

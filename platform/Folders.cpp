@@ -130,6 +130,17 @@ std::string FolderOfNative(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string FileNameOfNative(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string JoinNative(const std::string& folder, const std::string& name) {
+  std::string path = folder.empty() ? std::string(".") : folder;
+  if (path.back() != '/') path += '/';
+  return path + name;
+}
+
 std::string EnvironmentValue(const char* name, bool* present) {
   const char* value = name ? std::getenv(name) : nullptr;
   if (present) *present = value != nullptr;

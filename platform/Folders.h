@@ -38,6 +38,11 @@ bool IsReadableNonEmptyFile(const std::string& path);
 // The folder a file of this path lies in: the path up to its last '/',
 // "/" for a file in the root, "." for a bare name.
 std::string FolderOfNative(const std::string& path);
+// The file name of a path: what follows its last '/' (all of a bare name,
+// nothing after a trailing '/').
+std::string FileNameOfNative(const std::string& path);
+// The name inside the folder: one '/' between them; an empty folder is ".".
+std::string JoinNative(const std::string& folder, const std::string& name);
 
 // The variable's value; *present tells whether it is set at all.
 std::string EnvironmentValue(const char* name, bool* present = nullptr);

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/Folders.h"
+
 namespace VELDRUN::Platform {
 namespace {
 
@@ -44,12 +46,6 @@ void InstallCleanupHandler(int signalNumber) {
   ::sigfillset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND;
   ::sigaction(signalNumber, &action, nullptr);
-}
-
-std::string JoinFolder(const std::string& folder, const std::string& name) {
-  std::string path = folder.empty() ? std::string(".") : folder;
-  if (path.back() != '/') path += '/';
-  return path + name;
 }
 
 }  // namespace
@@ -95,7 +91,7 @@ void UnlistTemporary(int slot) {
 
 bool TemporaryPath::CreateFile(const std::string& folder, const std::string& prefix, const std::string& suffix) {
   Remove();
-  std::string name = JoinFolder(folder, prefix + "XXXXXX" + suffix);
+  std::string name = JoinNative(folder, prefix + "XXXXXX" + suffix);
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
   const int fd = ::mkstemps(buffer.data(), static_cast<int>(suffix.size()));
@@ -107,7 +103,7 @@ bool TemporaryPath::CreateFile(const std::string& folder, const std::string& pre
 
 bool TemporaryPath::CreateFolder(const std::string& parent, const std::string& prefix) {
   Remove();
-  std::string name = JoinFolder(parent, prefix + "XXXXXX");
+  std::string name = JoinNative(parent, prefix + "XXXXXX");
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
   if (!::mkdtemp(buffer.data())) return false;

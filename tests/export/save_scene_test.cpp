@@ -76,7 +76,7 @@ class SaveSceneTest : public ::testing::Test {
 
   bool Save(const std::string& path) {
     testing::internal::CaptureStdout();
-    const bool ok = SaveSceneWithFallback(path, scene);
+    const bool ok = SaveSceneWithFallback(*GetFbxManager(), path, scene);
     console = testing::internal::GetCapturedStdout();
     return ok;
   }
@@ -158,7 +158,7 @@ TEST_F(SaveSceneTest, ReadOnlyFolderKeepsTheOldFile) {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
       const int fd = open("/dev/null", O_WRONLY);
       dup2(fd, 1);
-      _exit(SaveSceneWithFallback(target, scene) ? 1 : 0);
+      _exit(SaveSceneWithFallback(*GetFbxManager(), target, scene) ? 1 : 0);
     }
     int status = 0;
     waitpid(child, &status, 0);
