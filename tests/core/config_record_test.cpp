@@ -9,8 +9,9 @@
 #include "core/ConfigXmlScanner.h"
 #include "core/TextConvert.h"
 #include "core/XMLConfig.h"
-#include "tests/fixtures/XmlConfigWriter.h"
+#include "tests/fixtures/Rows.h"
 #include "tests/fixtures/TextSupport.h"
+#include "tests/fixtures/XmlConfigWriter.h"
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;
@@ -196,19 +197,26 @@ TEST(ConfigRecord, GoldenDefaultPrint) {
 
 template <typename T>
 struct MergeRow {
-  const char* label;
+  const char* name;
   T earlier, later, expected;
 };
 
+// A value as a failed check prints it: names as UTF-8.
+template <typename T>
+const T& Shown(const T& value) {
+  return value;
+}
+std::string Shown(const WideString& value) { return Utf8(value); }
+
 template <typename Block, typename T>
 void CheckMergeRows(Block XMLConfig::*block, T Block::*field, std::initializer_list<MergeRow<T>> rows) {
-  for (const MergeRow<T>& row : rows) {
+  ForEachRow(rows, [&](const MergeRow<T>& row) {
     XMLConfig dest, source;
     (dest.*block).*field = row.earlier;
     (source.*block).*field = row.later;
     dest.Merge(source);
-    EXPECT_TRUE((dest.*block).*field == row.expected) << row.label;
-  }
+    EXPECT_EQ(Shown((dest.*block).*field), Shown(row.expected));
+  });
 }
 
 TEST(ConfigRecord, MergeRuleForEachMarkerClass) {
@@ -275,50 +283,63 @@ TEST(ConfigRecord, MergeAppendsListsInOrderAndKeepsNames) {
 
 TEST(ConfigRecord, ForcedFlags) {
   struct Case {
-    const char* label;
+    const char* name;
     std::function<void(GlobalSettingsBlock&)> set;
-    std::function<bool(const GlobalSettingsBlock&)> check;
+    std::function<void(const GlobalSettingsBlock&)> expect;
   };
   const Case cases[] = {
       {"inner lock off forces knee off",
        [](GlobalSettingsBlock& g) { g.enableIKInnerLockFlag = 0; g.enableIKInnerLockKneeFlag = 1; },
-       [](const GlobalSettingsBlock& g) { return g.enableIKInnerLockKneeFlag == 0; }},
+       [](const GlobalSettingsBlock& g) { EXPECT_EQ(g.enableIKInnerLockKneeFlag, 0); }},
       {"inner lock on keeps knee default",
        [](GlobalSettingsBlock& g) { g.enableIKInnerLockFlag = 1; },
-       [](const GlobalSettingsBlock& g) { return g.enableIKInnerLockKneeFlag == 1; }},
+       [](const GlobalSettingsBlock& g) { EXPECT_EQ(g.enableIKInnerLockKneeFlag, 1); }},
       {"muscle off forces hip and foot off",
        [](GlobalSettingsBlock& g) { g.enableIKMuscleFlag = 0; g.enableIKMuscleHipFlag = 1; },
-       [](const GlobalSettingsBlock& g) { return g.enableIKMuscleHipFlag == 0 && g.enableIKMuscleFootFlag == 0; }},
+       [](const GlobalSettingsBlock& g) {
+         EXPECT_EQ(g.enableIKMuscleHipFlag, 0);
+         EXPECT_EQ(g.enableIKMuscleFootFlag, 0);
+       }},
       {"mecanim off forces the six part switches off",
        [](GlobalSettingsBlock& g) { g.bone4MecanimFlag = 0; g.headBone4Mecanim = 1; },
        [](const GlobalSettingsBlock& g) {
-         return g.bodyBone4Mecanim == 0 && g.armBone4Mecanim == 0 && g.handBone4Mecanim == 0 &&
-                g.handBone4MecanimModThumb0 == 0 && g.legBone4Mecanim == 0 && g.headBone4Mecanim == 0 &&
-                g.enableIKInnerLockKneeFlag == 1;
+         EXPECT_EQ(g.bodyBone4Mecanim, 0);
+         EXPECT_EQ(g.armBone4Mecanim, 0);
+         EXPECT_EQ(g.handBone4Mecanim, 0);
+         EXPECT_EQ(g.handBone4MecanimModThumb0, 0);
+         EXPECT_EQ(g.legBone4Mecanim, 0);
+         EXPECT_EQ(g.headBone4Mecanim, 0);
+         EXPECT_EQ(g.enableIKInnerLockKneeFlag, 1);
        }},
       {"mecanim on keeps a part switched off",
        [](GlobalSettingsBlock& g) { g.bone4MecanimFlag = 1; g.armBone4Mecanim = 0; },
-       [](const GlobalSettingsBlock& g) { return g.armBone4Mecanim == 0 && g.legBone4Mecanim == 1; }},
+       [](const GlobalSettingsBlock& g) {
+         EXPECT_EQ(g.armBone4Mecanim, 0);
+         EXPECT_EQ(g.legBone4Mecanim, 1);
+       }},
       {"unset flags take their defaults first",
        [](GlobalSettingsBlock&) {},
-       [](const GlobalSettingsBlock& g) { return g.bodyBone4Mecanim == 1 && g.enableIKMuscleFootFlag == 1; }},
+       [](const GlobalSettingsBlock& g) {
+         EXPECT_EQ(g.bodyBone4Mecanim, 1);
+         EXPECT_EQ(g.enableIKMuscleFootFlag, 1);
+       }},
   };
-  for (const Case& c : cases) {
+  ForEachRow(cases, [](const Case& c) {
     XMLConfig config;
     c.set(config.globalSettings);
     ApplyDefaultsAndForcedFlags(config);
-    EXPECT_TRUE(c.check(config.globalSettings)) << c.label;
-  }
+    c.expect(config.globalSettings);
+  });
 }
 
 // One small document per row, read into a fresh record.
 TEST(ConfigRecord, ReaderTable) {
   struct Case {
-    const char* label;
+    const char* name;
     std::string document;
-    std::function<bool(const XMLConfig&)> check;
+    std::function<void(const XMLConfig&)> expect;
   };
-  auto vs = [](double v) { return [v](const XMLConfig& c) { return c.globalSettings.vertexScale == v; }; };
+  auto vs = [](double v) { return [v](const XMLConfig& c) { EXPECT_EQ(c.globalSettings.vertexScale, v); }; };
   auto gs = [](const std::string& inner) {
     return "<VELDRUNConfig><globalSettings>" + inner + "</globalSettings></VELDRUNConfig>";
   };
@@ -326,35 +347,45 @@ TEST(ConfigRecord, ReaderTable) {
       {"plain value", gs("<vertexScale>2.5</vertexScale>"), vs(2.5)},
       {"value with blanks", gs("<vertexScale>  2.5 \n</vertexScale>"), vs(2.5)},
       {"value then nested element", gs("<vertexScale>2.5<x>9</x></vertexScale><importScale>3</importScale>"),
-       [](const XMLConfig& c) { return c.globalSettings.vertexScale == 2.5 && c.globalSettings.importScale == 3.0; }},
+       [](const XMLConfig& c) {
+         EXPECT_EQ(c.globalSettings.vertexScale, 2.5);
+         EXPECT_EQ(c.globalSettings.importScale, 3.0);
+       }},
       {"nested element first", gs("<vertexScale><x>9</x>2.5</vertexScale><importScale>3</importScale>"),
-       [](const XMLConfig& c) { return c.globalSettings.vertexScale == 0.0 && c.globalSettings.importScale == 3.0; }},
+       [](const XMLConfig& c) {
+         EXPECT_EQ(c.globalSettings.vertexScale, 0.0);
+         EXPECT_EQ(c.globalSettings.importScale, 3.0);
+       }},
       {"self-closing without space is another key",
        gs("<vertexScale/><importScale>3</importScale>"),
-       [](const XMLConfig& c) { return c.globalSettings.vertexScale == 0.0 && c.globalSettings.importScale == 3.0; }},
+       [](const XMLConfig& c) {
+         EXPECT_EQ(c.globalSettings.vertexScale, 0.0);
+         EXPECT_EQ(c.globalSettings.importScale, 3.0);
+       }},
       {"empty key element", gs("<vertexScale /><importScale>3</importScale>"),
-       [](const XMLConfig& c) { return c.globalSettings.importScale == 3.0; }},
+       [](const XMLConfig& c) { EXPECT_EQ(c.globalSettings.importScale, 3.0); }},
       {"last of two wins", gs("<vertexScale>2</vertexScale><vertexScale>4</vertexScale>"), vs(4.0)},
       {"keys are case-sensitive", gs("<VertexScale>2</VertexScale>"), vs(0.0)},
       {"attributes ignored", gs("<vertexScale unit=\"m\">2.5</vertexScale>"), vs(2.5)},
       {"out of range keeps the value unset", gs("<vertexScale>1e400</vertexScale>"), vs(0.0)},
       {"decimal comma reads the integer part", gs("<vertexScale>2,5</vertexScale>"), vs(2.0)},
       {"integer with letters", gs("<renameFlag>12abc</renameFlag>"),
-       [](const XMLConfig& c) { return c.globalSettings.renameFlag == 12; }},
+       [](const XMLConfig& c) { EXPECT_EQ(c.globalSettings.renameFlag, 12); }},
       {"integer without digits is 0", gs("<renameFlag>off</renameFlag>"),
-       [](const XMLConfig& c) { return c.globalSettings.renameFlag == 0; }},
+       [](const XMLConfig& c) { EXPECT_EQ(c.globalSettings.renameFlag, 0); }},
       {"integer overflow stays unset", gs("<renameFlag>4294967297</renameFlag>"),
-       [](const XMLConfig& c) { return c.globalSettings.renameFlag == -1; }},
+       [](const XMLConfig& c) { EXPECT_EQ(c.globalSettings.renameFlag, -1); }},
       {"string key", gs("<morphOppaiBoneName1> 上半身2 </morphOppaiBoneName1>"),
-       [](const XMLConfig& c) { return Utf8(c.globalSettings.morphOppaiBoneName1) == "上半身2"; }},
+       [](const XMLConfig& c) { EXPECT_EQ(Utf8(c.globalSettings.morphOppaiBoneName1), "上半身2"); }},
       {"hip angles have no key", gs("<muscleHipUpperXAngle>5</muscleHipUpperXAngle>"),
-       [](const XMLConfig& c) { return c.globalSettings.muscleHipUpperXAngle == -1.0; }},
+       [](const XMLConfig& c) { EXPECT_EQ(c.globalSettings.muscleHipUpperXAngle, -1.0); }},
       {"bullet block",
        "<VELDRUNConfig><bulletPhysics><framePerSecond>30</framePerSecond><gravityScale>9.8</gravityScale>"
        "<enabled>0</enabled></bulletPhysics></VELDRUNConfig>",
        [](const XMLConfig& c) {
-         return c.bulletPhysics.framePerSecond == 30 && c.bulletPhysics.gravityScale == 9.8 &&
-                c.bulletPhysics.enabled == 0;
+         EXPECT_EQ(c.bulletPhysics.framePerSecond, 30);
+         EXPECT_EQ(c.bulletPhysics.gravityScale, 9.8);
+         EXPECT_EQ(c.bulletPhysics.enabled, 0);
        }},
       {"global key in the bullet block is ignored",
        "<VELDRUNConfig><bulletPhysics><vertexScale>2</vertexScale></bulletPhysics></VELDRUNConfig>", vs(0.0)},
@@ -371,17 +402,22 @@ TEST(ConfigRecord, ReaderTable) {
        "<importScale>3</importScale></globalSettings><!-- c --><bulletPhysics><enabled>0</enabled>"
        "</bulletPhysics></VELDRUNConfig>",
        [](const XMLConfig& c) {
-         return c.globalSettings.vertexScale == 2.0 && c.globalSettings.importScale == 3.0 &&
-                c.bulletPhysics.enabled == 0;
+         EXPECT_EQ(c.globalSettings.vertexScale, 2.0);
+         EXPECT_EQ(c.globalSettings.importScale, 3.0);
+         EXPECT_EQ(c.bulletPhysics.enabled, 0);
        }},
       {"comment inside a key element", gs("<vertexScale><!-- big --> 2.5 </vertexScale><importScale>3<!-- x --></importScale>"),
-       [](const XMLConfig& c) { return c.globalSettings.vertexScale == 2.5 && c.globalSettings.importScale == 3.0; }},
+       [](const XMLConfig& c) {
+         EXPECT_EQ(c.globalSettings.vertexScale, 2.5);
+         EXPECT_EQ(c.globalSettings.importScale, 3.0);
+       }},
       {"unterminated comment ends the reading like a cut file",
        "<VELDRUNConfig><globalSettings><vertexScale>2</vertexScale><!-- <importScale>3</importScale>"
        "</globalSettings><bulletPhysics><enabled>0</enabled></bulletPhysics></VELDRUNConfig>",
        [](const XMLConfig& c) {
-         return c.globalSettings.vertexScale == 2.0 && c.globalSettings.importScale == 0.0 &&
-                c.bulletPhysics.enabled == -1;
+         EXPECT_EQ(c.globalSettings.vertexScale, 2.0);
+         EXPECT_EQ(c.globalSettings.importScale, 0.0);
+         EXPECT_EQ(c.bulletPhysics.enabled, -1);
        }},
       {"another root element", "<Config><globalSettings><vertexScale>2</vertexScale></globalSettings></Config>",
        vs(0.0)},
@@ -395,9 +431,11 @@ TEST(ConfigRecord, ReaderTable) {
        XmlConfigWriter().Rename("左腕", "LeftArm").Raw("<renameList><Rename><to>x</to></Rename><Other/></renameList>")
            .Text(),
        [](const XMLConfig& c) {
-         return c.renameList.count == 2 && Utf8(c.renameList[0].from) == "左腕" &&
-                c.renameList[0].to.view() == "LeftArm" && c.renameList[1].from.empty() &&
-                c.renameList[1].to.view() == "x";
+         ASSERT_EQ(c.renameList.count, 2u);
+         EXPECT_EQ(Utf8(c.renameList[0].from), "左腕");
+         EXPECT_EQ(c.renameList[0].to.view(), "LeftArm");
+         EXPECT_TRUE(c.renameList[1].from.empty());
+         EXPECT_EQ(c.renameList[1].to.view(), "x");
        }},
       {"freeze entries",
        "<VELDRUNConfig><freezeMotionList><FreezeMotion><boneName>頭</boneName></FreezeMotion>"
@@ -405,17 +443,20 @@ TEST(ConfigRecord, ReaderTable) {
        "<freezeRigidBodyList><FreezeRigidBody><recursively>0</recursively><boneName>b</boneName>"
        "</FreezeRigidBody></freezeRigidBodyList></VELDRUNConfig>",
        [](const XMLConfig& c) {
-         return c.freezeMotionList.count == 2 && Utf8(c.freezeMotionList[0].boneName) == "頭" &&
-                c.freezeMotionList[0].recursively == -1 && c.freezeMotionList[1].recursively == 1 &&
-                c.freezeRigidBodyList.count == 1 && c.freezeRigidBodyList[0].recursively == 0 &&
-                Utf8(c.freezeRigidBodyList[0].boneName) == "b";
+         ASSERT_EQ(c.freezeMotionList.count, 2u);
+         EXPECT_EQ(Utf8(c.freezeMotionList[0].boneName), "頭");
+         EXPECT_EQ(c.freezeMotionList[0].recursively, -1);
+         EXPECT_EQ(c.freezeMotionList[1].recursively, 1);
+         ASSERT_EQ(c.freezeRigidBodyList.count, 1u);
+         EXPECT_EQ(c.freezeRigidBodyList[0].recursively, 0);
+         EXPECT_EQ(Utf8(c.freezeRigidBodyList[0].boneName), "b");
        }},
   };
-  for (const Case& c : cases) {
+  ForEachRow(cases, [](const Case& c) {
     XMLConfig config;
     ReadText(config, c.document);
-    EXPECT_TRUE(c.check(config)) << c.label;
-  }
+    c.expect(config);
+  });
 }
 
 TEST(ConfigRecord, HipAnglesPrintTheirDefaults) {
