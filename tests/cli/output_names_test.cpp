@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
@@ -100,26 +102,47 @@ TEST(OutputNames, FileSizeLimitExitsTwoAndLeavesNoTemporary) {
   EXPECT_FALSE(fs::exists(dir.File("out.fbx")));
 }
 
+// The superuser runs past permission bits; without the capabilities that
+// let it (as a confined service runs), a folder's mode holds it back like
+// anyone. Empty when this process cannot run a child so.
+std::vector<std::string> WithoutPermissionOverride() {
+  static const std::vector<std::string> launcher = [] {
+    const std::vector<std::string> setpriv{"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search"};
+    if (::access(setpriv[0].c_str(), X_OK) != 0) return std::vector<std::string>{};
+    std::vector<std::string> probe = setpriv;
+    probe.push_back("/bin/true");
+    return RunProcess(probe).exitCode == 0 ? setpriv : std::vector<std::string>{};
+  }();
+  return launcher;
+}
+
 // A folder the outputs cannot go into is refused before the model is
 // baked: one line naming the folder and the cause, exit code 2, and nothing
 // written, neither beside the output nor beside the motion.
 TEST(OutputNames, FolderThatCannotTakeTheOutputsIsRefusedBeforeTheBake) {
   struct FolderCase {
     const char* name;
-    const char* output;       // -o, relative to the run's folder
-    bool readOnlyMotions;     // the motion's folder made read-only
-    const char* folder;       // the folder the line names
-    const char* cause;
+    const char* output;    // -o, relative to the run's folder
+    bool readOnlyMotions;  // the motion's folder made read-only
+    const char* line;      // the line that refuses it
   };
   const FolderCase cases[] = {
-      {"MissingOutputFolder", "missing/out.fbx", false, "missing", "No such file or directory"},
-      {"OutputFolderIsAFile", "plain.txt/out.fbx", false, "plain.txt", "Not a directory"},
-      {"ReadOnlyMotionFolder", "out/out.fbx", true, "motions", "Permission denied"},
+      {"MissingOutputFolder", "missing/out.fbx", false,
+       "[Error] Can't write in the output folder missing: No such file or directory"},
+      {"OutputFolderIsAFile", "plain.txt/out.fbx", false,
+       "[Error] Can't write in the output folder plain.txt: Not a directory"},
+      {"ReadOnlyMotionFolder", "out/out.fbx", true,
+       "[Error] Can't write in the output folder motions: Permission denied"},
   };
-  for (const FolderCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    // Permissions do not hold the superuser back.
-    if (c.readOnlyMotions && geteuid() == 0) continue;
+  ForEachRow(cases, [&](const FolderCase& c) {
+    std::vector<std::string> argv;
+    if (c.readOnlyMotions && ::geteuid() == 0) {
+      argv = WithoutPermissionOverride();
+      if (argv.empty()) {
+        std::cout << "[ SKIPPED  ] " << c.name << ": the superuser cannot drop CAP_DAC_OVERRIDE here (setpriv)\n";
+        return;
+      }
+    }
     TestFolder dir;
     dir.Write("m.pmx", WritePmx(MannequinPmxModel()));
     dir.Write("motions/walk.vmd", SampleMotionBytes());
@@ -128,18 +151,19 @@ TEST(OutputNames, FolderThatCannotTakeTheOutputsIsRefusedBeforeTheBake) {
     if (c.readOnlyMotions) fs::permissions(dir.File("motions"), fs::perms::owner_read | fs::perms::owner_exec);
     ProcessOptions options;
     options.workingDirectory = dir.path();
-    const ProcessResult r = RunVeldrun({"m.pmx", "motions/walk.vmd", "-o", c.output}, options);
+    argv.push_back(VeldrunExecutable());
+    for (const char* argument : {"m.pmx", "motions/walk.vmd", "-o", c.output}) argv.push_back(argument);
+    const ProcessResult r = RunProcess(argv, options);
     fs::permissions(dir.File("motions"), fs::perms::owner_all);
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.exitCode, 2) << r.out;
-    const std::string line = std::string("[Error] Can't write in the output folder ") + c.folder + ": " + c.cause;
     const std::vector<std::string> lines = r.Lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << r.out;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << r.out;
     EXPECT_EQ(r.out.find("Create Animation Begin."), std::string::npos) << r.out;
     EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.pmx", "motions", "out", "plain.txt"}));
     EXPECT_EQ(NamesIn(dir.File("motions")), std::vector<std::string>{"walk.vmd"});
     EXPECT_TRUE(NamesIn(dir.File("out")).empty());
-  }
+  });
 }
 
 // An error line about a path of several kilobytes names the path, cut in
