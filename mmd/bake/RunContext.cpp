@@ -44,6 +44,17 @@ RunContext MakeRunContext(const XMLConfig& config, const AlignedArray<SharedHand
 }
 
 bool CheckOutputFolders(const RunContext& run) {
+  // Every output is named <base><suffix>: a path whose file name is a
+  // folder's, or only an extension, would write hidden files named after
+  // nothing.
+  const WideString fileName = PathFileName(run.config.outputPath);
+  const bool namesAFolder = fileName.empty() || fileName == u"." || fileName == u"..";
+  if (namesAFolder || PathRemoveExtension(fileName).empty()) {
+    ConsolePrintW(namesAFolder ? u"[Error] The output path %s names a folder, not a file."
+                               : u"[Error] The output path %s has no name before its extension.",
+                  run.config.outputPath.c_str());
+    return false;
+  }
   std::vector<std::string> folders{Platform::FolderOfNative(run.outputs.fbx)};
   for (const RunMotion& motion : run.motions) folders.push_back(Platform::FolderOfNative(motion.animBytesPath));
   for (size_t i = 0; i < folders.size(); ++i) {

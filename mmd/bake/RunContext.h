@@ -54,10 +54,11 @@ std::string OutputPath(const WideString& path, const char16_t* suffix);
 RunContext MakeRunContext(const XMLConfig& config, const AlignedArray<SharedHandle<VMDMotion>>& motions,
                           const RunEstimate& estimate, uint64_t availableBytes);
 
-// True when every folder the run writes into (the output's, each motion's)
+// True when the output path names a file with a name before its extension
+// and every folder the run writes into (the output's, each motion's)
 // exists and this process may create files there; otherwise false after one
-// line naming the first folder that fails and why. Checked before the bake,
-// which a missing folder would otherwise waste.
+// line naming the path, or the first folder that fails and why. Checked
+// before the bake, which a missing folder would otherwise waste.
 bool CheckOutputFolders(const RunContext& run);
 
 }  // namespace VELDRUN

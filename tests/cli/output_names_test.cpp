@@ -116,9 +116,10 @@ std::vector<std::string> WithoutPermissionOverride() {
   return launcher;
 }
 
-// A folder the outputs cannot go into is refused before the model is
-// baked: one line naming the folder and the cause, exit code 2, and nothing
-// written, neither beside the output nor beside the motion.
+// An output path that names no file, or a folder the outputs cannot go
+// into, is refused before the model is baked: one line naming the path or
+// the folder (and the cause), exit code 2, and nothing written, neither
+// beside the output nor beside the motion.
 TEST(OutputNames, FolderThatCannotTakeTheOutputsIsRefusedBeforeTheBake) {
   struct FolderCase {
     const char* name;
@@ -133,6 +134,11 @@ TEST(OutputNames, FolderThatCannotTakeTheOutputsIsRefusedBeforeTheBake) {
        "[Error] Can't write in the output folder plain.txt: Not a directory"},
       {"ReadOnlyMotionFolder", "out/out.fbx", true,
        "[Error] Can't write in the output folder motions: Permission denied"},
+      {"OutputPathEndsInASlash", "out/", false, "[Error] The output path out/ names a folder, not a file."},
+      {"OutputPathIsTheCurrentFolder", ".", false, "[Error] The output path . names a folder, not a file."},
+      {"OutputPathIsAParentFolder", "out/..", false, "[Error] The output path out/.. names a folder, not a file."},
+      {"OutputPathIsOnlyAnExtension", "out/.fbx", false,
+       "[Error] The output path out/.fbx has no name before its extension."},
   };
   ForEachRow(cases, [&](const FolderCase& c) {
     std::vector<std::string> argv;
