@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "platform/TextCodec.h"
 
@@ -57,6 +58,45 @@ std::string DeclaredEncoding(std::string_view text) {
   return std::string(declaration.substr(at, std::min<size_t>(close - at, 40)));
 }
 
+// Text of one byte a character: "<" after any leading blanks, and a
+// character after it where UTF-16 would have a zero byte.
+bool Looks8Bit(const uint8_t* bytes, size_t count) {
+  size_t at = 0;
+  while (at < count && IsSpace(static_cast<char>(bytes[at]))) ++at;
+  return at + 1 < count && bytes[at] == '<' && bytes[at + 1] != 0;
+}
+
+// Text of two bytes a character: a UTF-16 mark, or "<" beside a zero byte.
+bool LooksUtf16(const uint8_t* bytes, size_t count, std::string* order) {
+  if (StartsWith(bytes, count, "\xFF\xFE") || StartsWith(bytes, count, std::string_view("<\x00", 2))) {
+    *order = "UTF-16LE";
+    return true;
+  }
+  if (StartsWith(bytes, count, "\xFE\xFF") || StartsWith(bytes, count, std::string_view("\x00<", 2))) {
+    *order = "UTF-16BE";
+    return true;
+  }
+  return false;
+}
+
+// A name of an encoding this reader takes (so naming it cannot be the
+// reason a text is refused).
+bool IsUnicodeName(std::string_view name) {
+  return SameName(name, "UTF-8") || SameName(name, "UTF-16") || SameName(name, "UTF-16LE") ||
+         SameName(name, "UTF-16BE");
+}
+
+ConfigText Refused(std::string encoding, std::string fault) {
+  ConfigText out;
+  out.encoding = std::move(encoding);
+  out.fault = std::move(fault);
+  return out;
+}
+
+ConfigText EncodingRefused(const std::string& encoding) {
+  return Refused(encoding, "its encoding (" + encoding + ") is not UTF-8 or UTF-16");
+}
+
 bool AllAscii(std::string_view text) {
   for (char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -72,18 +112,23 @@ ConfigText DecodeConfigText(const uint8_t* bytes, size_t count) {
   if (!bytes) count = 0;
   // UTF-32 first: its little-endian mark begins with the UTF-16 one.
   if (StartsWith(bytes, count, std::string_view("\x00\x00\xFE\xFF", 4)) ||
-      StartsWith(bytes, count, std::string_view("\x00\x00\x00<", 4))) {
-    out.encoding = "UTF-32BE";
-    return out;
-  }
+      StartsWith(bytes, count, std::string_view("\x00\x00\x00<", 4)))
+    return EncodingRefused("UTF-32BE");
   if (StartsWith(bytes, count, std::string_view("\xFF\xFE\x00\x00", 4)) ||
-      StartsWith(bytes, count, std::string_view("<\x00\x00\x00", 4))) {
-    out.encoding = "UTF-32LE";
-    return out;
-  }
+      StartsWith(bytes, count, std::string_view("<\x00\x00\x00", 4)))
+    return EncodingRefused("UTF-32LE");
   const bool utf8Mark = StartsWith(bytes, count, "\xEF\xBB\xBF");
   const bool bigMark = StartsWith(bytes, count, "\xFE\xFF");
   const bool littleMark = StartsWith(bytes, count, "\xFF\xFE");
+  // A mark written before text of the other width (a tool that added one
+  // of its own) would turn the text into nonsense that sets nothing.
+  std::string behind;
+  if (utf8Mark && LooksUtf16(bytes + 3, count - 3, &behind))
+    return Refused(behind, "its UTF-8 byte-order mark is followed by " + behind + " text");
+  if ((bigMark || littleMark) && Looks8Bit(bytes + 2, count - 2)) {
+    const std::string mark = bigMark ? "UTF-16BE" : "UTF-16LE";
+    return Refused("UTF-8", "its " + mark + " byte-order mark is followed by 8-bit text");
+  }
   const bool wide = bigMark || littleMark || StartsWith(bytes, count, std::string_view("\x00<", 2)) ||
                     StartsWith(bytes, count, std::string_view("<\x00", 2));
   if (wide) {
@@ -102,12 +147,13 @@ ConfigText DecodeConfigText(const uint8_t* bytes, size_t count) {
   if (declared.empty()) return out;
   const bool matches = wide ? SameName(declared, "UTF-16") || SameName(declared, out.encoding)
                             : SameName(declared, "UTF-8") || AllAscii(out.utf8);
-  if (!matches) {
-    out.readable = false;
-    out.utf8.clear();
-    out.encoding = declared;
-  }
-  return out;
+  if (matches) return out;
+  // A declaration of an encoding this reader takes contradicts the text
+  // found; any other names the encoding that cannot be taken.
+  if (IsUnicodeName(declared))
+    return Refused(declared, "its text is " + std::string(wide ? out.encoding : "8-bit") +
+                                 " but its declaration says " + declared);
+  return EncodingRefused(declared);
 }
 
 }  // namespace VELDRUN

@@ -343,9 +343,8 @@ ConfigLoadResult XMLConfig::LoadFile(const WideString& path) {
   }
   file.Close();
   if (!decoded.readable) {
-    WideString encoding = Utf8ToWide(decoded.encoding.data(), static_cast<int64_t>(decoded.encoding.size()));
-    ConsolePrintW(u"Can't read config file %s: its encoding (%s) is not UTF-8 or UTF-16.", path.c_str(),
-                  encoding.c_str());
+    const WideString fault = Utf8ToWide(decoded.fault.data(), static_cast<int64_t>(decoded.fault.size()));
+    ConsolePrintW(u"Can't read config file %s: %s.", path.c_str(), fault.c_str());
     return ConfigLoadResult::eRefused;
   }
   NarrowString text;

@@ -161,8 +161,9 @@ struct FreezeEntry {
 };
 
 // How reading a configuration file ended: read and scanned; not read (it
-// cannot be opened, is empty or cannot be read whole); or refused for an
-// encoding the reader cannot take, with one console line naming the file.
+// cannot be opened, is empty or cannot be read whole); or refused, with one
+// console line naming the file and why: an encoding the reader cannot take,
+// or a byte-order mark before text of the other width.
 enum class ConfigLoadResult { eLoaded, eNotRead, eRefused };
 
 class XMLConfig {
@@ -179,11 +180,11 @@ class XMLConfig {
   ~XMLConfig();
 
   // Reads one configuration file (UTF-8 or UTF-16) into this record. False
-  // when the file cannot be opened, is empty, cannot be read whole or is in
-  // an encoding the reader cannot take (record untouched). A file without
-  // the root element still loads, with nothing set.
+  // when the file cannot be opened, is empty, cannot be read whole or is
+  // refused (record untouched). A file without the root element still
+  // loads, with nothing set.
   bool Load(const WideString& path);
-  // Load, telling a refused encoding (already reported) from a file not read.
+  // Load, telling a refused file (already reported) from one not read.
   ConfigLoadResult LoadFile(const WideString& path);
   // Merges the blocks of a later file, then appends its list entries.
   void Merge(const XMLConfig& source);

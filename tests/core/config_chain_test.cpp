@@ -376,16 +376,18 @@ std::string Document(const std::string& declared, const std::string& boneName = 
 
 // A configuration file is read in UTF-8 (with or without its mark) and in
 // UTF-16 (either byte order, told by the mark or by the first "<"); a file
-// in an encoding the reader cannot take is refused with one line naming it,
-// and the run goes on as for a file that does not open.
+// in an encoding the reader cannot take, with a mark before text of the
+// other width, or declared in an encoding its text is not, is refused with
+// one line naming it and what was found, and the run goes on as for a file
+// that does not open.
 TEST_F(ConfigChain, ConfFileEncodings) {
   using namespace config_encoding_test;
   const std::string sjisName = "\x89\x45\x98\x72";  // 右腕 in code page 932
   const struct {
     const char* label;
     std::string bytes;
-    bool read;             // the file's settings are taken
-    const char* encoding;  // named in the refusal line when not read
+    bool read;          // the file's settings are taken
+    const char* fault;  // the refusal line's reason when not read
     const char* from = "右腕";  // the rename's bone name when read
   } cases[] = {
       {"UTF-8", Document("utf-8"), true, nullptr},
@@ -399,12 +401,31 @@ TEST_F(ConfigChain, ConfFileEncodings) {
       {"UTF-16BE without a mark", Encode(Document(""), 2, true, false), true, nullptr},
       // Every encoding built on ASCII reads an ASCII text alike.
       {"declared Shift_JIS, all ASCII", Document("Shift_JIS", "Arm"), true, nullptr, "Arm"},
-      {"UTF-32LE with its mark", Encode(Document("UTF-32"), 4, false, true), false, "UTF-32LE"},
-      {"UTF-32BE with its mark", Encode(Document("UTF-32"), 4, true, true), false, "UTF-32BE"},
-      {"UTF-32LE without a mark", Encode(Document(""), 4, false, false), false, "UTF-32LE"},
-      {"declared Shift_JIS", Document("Shift_JIS", sjisName), false, "Shift_JIS"},
+      {"UTF-32LE with its mark", Encode(Document("UTF-32"), 4, false, true), false,
+       "its encoding (UTF-32LE) is not UTF-8 or UTF-16"},
+      {"UTF-32BE with its mark", Encode(Document("UTF-32"), 4, true, true), false,
+       "its encoding (UTF-32BE) is not UTF-8 or UTF-16"},
+      {"UTF-32LE without a mark", Encode(Document(""), 4, false, false), false,
+       "its encoding (UTF-32LE) is not UTF-8 or UTF-16"},
+      {"declared Shift_JIS", Document("Shift_JIS", sjisName), false,
+       "its encoding (Shift_JIS) is not UTF-8 or UTF-16"},
       {"UTF-16LE without a mark, declared ISO-8859-1", Encode(Document("ISO-8859-1"), 2, false, false), false,
-       "ISO-8859-1"},
+       "its encoding (ISO-8859-1) is not UTF-8 or UTF-16"},
+      // A declaration of an encoding the reader takes, contradicted.
+      {"UTF-16LE without a mark, declared UTF-8", Encode(Document("UTF-8"), 2, false, false), false,
+       "its text is UTF-16LE but its declaration says UTF-8"},
+      {"UTF-16BE without a mark, declared UTF-16LE", Encode(Document("UTF-16LE"), 2, true, false), false,
+       "its text is UTF-16BE but its declaration says UTF-16LE"},
+      {"8-bit, declared UTF-16", Document("UTF-16"), false, "its text is 8-bit but its declaration says UTF-16"},
+      // A mark that does not fit the text behind it.
+      {"UTF-16LE mark before UTF-8", "\xFF\xFE" + Document("UTF-8"), false,
+       "its UTF-16LE byte-order mark is followed by 8-bit text"},
+      {"UTF-16BE mark before UTF-8 without a declaration", "\xFE\xFF\n" + Document(""), false,
+       "its UTF-16BE byte-order mark is followed by 8-bit text"},
+      {"UTF-8 mark before UTF-16LE", "\xEF\xBB\xBF" + Encode(Document("UTF-16"), 2, false, false), false,
+       "its UTF-8 byte-order mark is followed by UTF-16LE text"},
+      {"UTF-8 mark before UTF-16BE with its mark", "\xEF\xBB\xBF" + Encode(Document(""), 2, true, true), false,
+       "its UTF-8 byte-order mark is followed by UTF-16BE text"},
   };
   ASSERT_TRUE(WriteTestFile(File("prog.xml"), Scale(2)));
   for (const auto& c : cases) {
@@ -418,9 +439,7 @@ TEST_F(ConfigChain, ConfFileEncodings) {
       EXPECT_EQ(config.renameList[0].to.str(), "RightArm") << c.label;
       EXPECT_EQ(Utf8(config.renameList[0].from), c.from) << c.label;
     } else {
-      EXPECT_EQ(out, "Can't read config file " + File("conf.xml") + ": its encoding (" + c.encoding +
-                         ") is not UTF-8 or UTF-16.\n")
-          << c.label;
+      EXPECT_EQ(out, "Can't read config file " + File("conf.xml") + ": " + c.fault + ".\n") << c.label;
       EXPECT_EQ(config.globalSettings.vertexScale, 2.0) << c.label;
       EXPECT_EQ(config.renameList.count, 0u) << c.label;
     }
