@@ -1,6 +1,7 @@
 #include "core/XMLConfig.h"
 
 #include <string>
+#include <string_view>
 
 #include "core/ConfigText.h"
 #include "core/ConfigXmlScanner.h"
@@ -322,6 +323,40 @@ bool FreezeEntry::Read(XmlScanner& s) {
 
 // ---- XMLConfig -----------------------------------------------------------------
 
+namespace {
+
+// Why a scanned document gives the reader nothing, as ReadDocument walks
+// its top level: no element at all, or none named VELDRUNConfig (the first
+// named); empty when one is there.
+std::string UnusedDocumentFault(const NarrowString& text) {
+  XmlScanner s;
+  s.Open(StringSlice::FromString(text));
+  std::string first;
+  bool any = false;
+  while (s.Next()) {
+    if (s.kind == XmlScanner::kElementStart) {
+      if (s.name.EqualsCString("VELDRUNConfig")) return "";
+      // A <?...?> declaration (one behind a byte-order mark is scanned as
+      // a tag) is no element.
+      const bool declaration = s.tagEnd >= 0 && s.buffer.data[s.tagEnd] == '?';
+      if (!any && !declaration) {
+        // "<Other/>" is scanned with its slash in the name.
+        std::string_view name = s.name.view().substr(0, 40);
+        if (!name.empty() && name.back() == '/') name.remove_suffix(1);
+        first = std::string(name);
+      }
+      any = any || !declaration;
+      s.SkipElement();
+    } else if (s.kind == XmlScanner::kElementEnd) {
+      break;
+    }
+  }
+  if (!any) return "it holds no XML element";
+  return "its root element is <" + first + ">, not <VELDRUNConfig>";
+}
+
+}  // namespace
+
 XMLConfig::~XMLConfig() {
   renameList.Release();
   freezeRigidBodyList.Release();
@@ -354,6 +389,11 @@ ConfigLoadResult XMLConfig::LoadFile(const WideString& path) {
   XmlScanner scanner;
   scanner.Open(StringSlice::FromString(text));
   ReadDocument(scanner);
+  const std::string unused = UnusedDocumentFault(text);
+  if (!unused.empty()) {
+    const WideString fault = Utf8ToWide(unused.data(), static_cast<int64_t>(unused.size()));
+    ConsolePrintW(u"Config file %s sets nothing: %s.", path.c_str(), fault.c_str());
+  }
   return ConfigLoadResult::eLoaded;
 }
 

@@ -182,7 +182,7 @@ class XMLConfig {
   // Reads one configuration file (UTF-8 or UTF-16) into this record. False
   // when the file cannot be opened, is empty, cannot be read whole or is
   // refused (record untouched). A file without the root element still
-  // loads, with nothing set.
+  // loads, with nothing set, after one line naming it and what it holds.
   bool Load(const WideString& path);
   // Load, telling a refused file (already reported) from one not read.
   ConfigLoadResult LoadFile(const WideString& path);

@@ -15,6 +15,7 @@
 #include "core/XMLConfig.h"
 #include "platform/Files.h"
 #include "platform/TextCodec.h"
+#include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 #include "tests/fixtures/TextSupport.h"
@@ -218,7 +219,10 @@ TEST_F(ConfigChain, LoadLeavesTheRecordUntouchedOnFailure) {
   std::string big(2 << 20, 'x');
   for (size_t i = 0; i < big.size(); i += 97) big[i] = '<';
   ASSERT_TRUE(WriteTestFile(File("big.xml"), big));
+  testing::internal::CaptureStdout();
   EXPECT_TRUE(config.Load(W(File("big.xml"))));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Config file " + File("big.xml") + " sets nothing: it holds no XML element.\n");
   EXPECT_EQ(config.globalSettings.vertexScale, 0.0);
 
   // UTF-8 signature, declaration and comments as a user would write them.
@@ -449,6 +453,49 @@ TEST_F(ConfigChain, ConfFileEncodings) {
     EXPECT_EQ(alone.Load(W(File("conf.xml"))), c.read) << c.label;
     testing::internal::GetCapturedStdout();
   }
+}
+
+// A file read whole that gives the reader nothing (not XML, another root
+// element) still counts as read, as one without the root always has (a
+// default file so stops the fallback), but says so in one line naming it
+// and what it holds; a root element after another is read, without a line.
+TEST_F(ConfigChain, FileThatSetsNothingIsNamed) {
+  using namespace config_encoding_test;
+  const std::string settings = XmlConfigWriter().Global("vertexScale", "6").Text();
+  const size_t root = settings.find("<VELDRUNConfig>");
+  const std::string body = settings.substr(root + 15, settings.rfind("</VELDRUNConfig>") - root - 15);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* fault;  // "" when the file's settings are taken
+  } rows[] = {
+      {"plain text", "vertexScale = 6\n", "it holds no XML element"},
+      {"a declaration alone", "<?xml version=\"1.0\"?>\n", "it holds no XML element"},
+      {"another root element", "<Config>" + body + "</Config>", "its root element is <Config>, not <VELDRUNConfig>"},
+      {"another root, self-closing, after a mark and a declaration",
+       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<Settings/>", "its root element is <Settings>, not <VELDRUNConfig>"},
+      {"the root named in another case", "<veldrunconfig>" + body + "</veldrunconfig>",
+       "its root element is <veldrunconfig>, not <VELDRUNConfig>"},
+      {"UTF-16 of another root", Encode("<Config>" + body + "</Config>", 2, false, true),
+       "its root element is <Config>, not <VELDRUNConfig>"},
+      {"the root after another", "<Other/>" + settings.substr(root), ""},
+  };
+  ASSERT_TRUE(WriteTestFile(File("prog.xml"), Scale(2)));
+  ForEachRow(rows, [&](const auto& row) {
+    ASSERT_TRUE(WriteTestFile(File("conf.xml"), row.bytes));
+    XMLConfig config;
+    const std::string out = Run(Exe(), W(File("m.pmx")), W(File("conf.xml")), config);
+    const std::string fault = row.fault;
+    EXPECT_EQ(out, fault.empty() ? "" : "Config file " + File("conf.xml") + " sets nothing: " + fault + ".\n");
+    EXPECT_EQ(config.globalSettings.vertexScale, fault.empty() ? 6.0 : 2.0);
+  });
+  // As the first default file: its line, and the fallback stops there.
+  ASSERT_TRUE(WriteTestFile(File("prog.xml"), "<Config>" + body + "</Config>"));
+  ASSERT_TRUE(WriteTestFile(File("veldrun.xml"), Scale(3)));
+  XMLConfig config;
+  EXPECT_EQ(Run(Exe(), W(File("m.pmx")), WideString(), config),
+            "Config file " + File("prog.xml") + " sets nothing: its root element is <Config>, not <VELDRUNConfig>.\n");
+  EXPECT_EQ(config.globalSettings.vertexScale, 0.0);
 }
 
 // A refused default file has its line, and the chain goes on to the next.
