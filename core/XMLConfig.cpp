@@ -1,5 +1,7 @@
 #include "core/XMLConfig.h"
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
@@ -9,6 +11,7 @@
 #include "core/FileBuffer.h"
 #include "core/TextConvert.h"
 #include "platform/Files.h"
+#include "platform/Folders.h"
 
 namespace VELDRUN {
 namespace {
@@ -368,6 +371,14 @@ bool XMLConfig::Load(const WideString& path) { return LoadFile(path) == ConfigLo
 ConfigLoadResult XMLConfig::LoadFile(const WideString& path) {
   // Only regular files: opening a FIFO would block the run.
   if (!Platform::IsRegularFile(path.str())) return ConfigLoadResult::eNotRead;
+  struct stat st;
+  if (Platform::StatNative(Platform::NativePath(path.str()), st) &&
+      static_cast<uint64_t>(st.st_size) > kConfigFileBytesLimit) {
+    ConsolePrintW(u"Can't read config file %s: it is %llu bytes, past the %llu a settings file may hold.",
+                  path.c_str(), static_cast<unsigned long long>(st.st_size),
+                  static_cast<unsigned long long>(kConfigFileBytesLimit));
+    return ConfigLoadResult::eRefused;
+  }
   FileHandle file;
   if (!file.Open(path, "rb")) return ConfigLoadResult::eNotRead;
   ConfigText decoded;

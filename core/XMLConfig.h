@@ -163,8 +163,16 @@ struct FreezeEntry {
 // How reading a configuration file ended: read and scanned; not read (it
 // cannot be opened, is empty or cannot be read whole); or refused, with one
 // console line naming the file and why: an encoding the reader cannot take,
-// or a byte-order mark before text of the other width.
+// a byte-order mark before text of the other width, or a size past
+// kConfigFileBytesLimit.
 enum class ConfigLoadResult { eLoaded, eNotRead, eRefused };
+
+// The largest configuration file read. Settings are a hundred keys and
+// lists that name bones; a UTF-16 list naming each of the 65,535 bones a
+// PMD file can index, at about 200 bytes an entry, takes 13 MB. A larger
+// file is no settings file, and reading it whole would cost the run memory
+// and seconds for nothing.
+constexpr uint64_t kConfigFileBytesLimit = uint64_t{16} << 20;
 
 class XMLConfig {
  public:

@@ -498,6 +498,34 @@ TEST_F(ConfigChain, FileThatSetsNothingIsNamed) {
   EXPECT_EQ(config.globalSettings.vertexScale, 0.0);
 }
 
+// A file past the size of any settings file is refused unread, with one
+// line giving its size; the chain goes on as for a file that does not open.
+// The files are sparse: only their sizes are real.
+TEST_F(ConfigChain, OversizedFileIsRefusedUnread) {
+  const struct {
+    const char* name;
+    uint64_t size;
+    bool read;
+  } rows[] = {
+      {"at the limit", kConfigFileBytesLimit, true},
+      {"one byte past it", kConfigFileBytesLimit + 1, false},
+      {"past what a 32-bit size holds", uint64_t{5} << 30, false},
+  };
+  ASSERT_TRUE(WriteTestFile(File("prog.xml"), Scale(2)));
+  ForEachRow(rows, [&](const auto& row) {
+    // The settings, then zero bytes up to the size (read as the text's end).
+    ASSERT_TRUE(WriteTestFile(File("conf.xml"), Scale(6)));
+    ASSERT_EQ(::truncate(File("conf.xml").c_str(), static_cast<off_t>(row.size)), 0);
+    XMLConfig config;
+    const std::string out = Run(Exe(), W(File("m.pmx")), W(File("conf.xml")), config);
+    EXPECT_EQ(out, row.read ? "" : "Can't read config file " + File("conf.xml") + ": it is " +
+                                       std::to_string(row.size) + " bytes, past the " +
+                                       std::to_string(kConfigFileBytesLimit) + " a settings file may hold.\n");
+    EXPECT_EQ(config.globalSettings.vertexScale, row.read ? 6.0 : 2.0);
+  });
+  ::unlink(File("conf.xml").c_str());
+}
+
 // A refused default file has its line, and the chain goes on to the next.
 TEST_F(ConfigChain, RefusedDefaultFileFallsBack) {
   using namespace config_encoding_test;
