@@ -9,6 +9,7 @@
 #include "fbx/scene/FbxLayer.h"
 #include "fbx/scene/FbxMesh.h"
 #include "tests/fbx/io/WriterBodySupport.h"
+#include "tests/fixtures/Rows.h"
 
 namespace fbx7_layer_elements_test {
 
@@ -109,8 +110,7 @@ using namespace fbx7_layer_elements_test;
 
 TEST_F(Fbx7BodyWriterTest, EachSingleValueElementKindWritesItsValuesAndItsLayerEntry)
 {
-    for (const ScalarKind& kind : kKinds) {
-        SCOPED_TRACE(kind.name);
+    VELDRUN::Testing::ForEachRow(kKinds, [&](const ScalarKind& kind) {
         OpenWriter("FBX201400");
         FbxMesh* mesh = TwoTriangles(manager);
         LE* element = kind.make(mesh);
@@ -124,7 +124,7 @@ TEST_F(Fbx7BodyWriterTest, EachSingleValueElementKindWritesItsValuesAndItsLayerE
         EXPECT_EQ(Block(text, "Layer"), std::string("Layer: 0 {\n\tVersion: 100\n\tLayerElement:  {\n\t\tType: \"") +
                                             kind.field + "\"\n\t\tTypedIndex: 0\n\t}\n}\n");
         mesh->Destroy();
-    }
+    });
 }
 
 TEST_F(Fbx7BodyWriterTest, ReferenceModesChooseWhichArraysAreWritten)

@@ -1,6 +1,7 @@
 #include "fbx/scene/FbxLayerElementArray.h"
 
 #include "fbx/base/FbxString.h"
+#include "tests/fixtures/Rows.h"
 
 #include <gtest/gtest.h>
 
@@ -112,9 +113,7 @@ TEST(LayerElementArray, StatusAndLockTable)
         {"RemoveValue removes the first match", [](auto& a) { return (long long)a.RemoveIt(2); }, 1, Array::eStatusOk, {1, 3}},
         {"AddInt", [](auto& a) { return (long long)a.AddInt(4); }, 3, Array::eStatusOk, {1, 2, 3, 4}},
     };
-    for (const LockRow& row : rows)
-    {
-        SCOPED_TRACE(row.name);
+    VELDRUN::Testing::ForEachRow(rows, [&](const LockRow& row) {
         FbxLayerElementArrayTemplate<int> a;
         Fill(a, {1, 2, 3});
         EXPECT_EQ(row.run(a), row.result);
@@ -123,7 +122,7 @@ TEST(LayerElementArray, StatusAndLockTable)
         {
             EXPECT_EQ(Contents(a), row.contentsAfter);
         }
-    }
+    });
 }
 
 TEST(LayerElementArray, WritePointerOnlyHandsOutZeroedElements)

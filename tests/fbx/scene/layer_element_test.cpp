@@ -2,6 +2,7 @@
 
 #include "fbx/scene/FbxTexture.h"
 #include "tests/fbx/scene/LayerTestSupport.h"
+#include "tests/fixtures/Rows.h"
 
 #include <gtest/gtest.h>
 
@@ -72,9 +73,7 @@ TEST_F(LayerElementTest, FamilyTable)
         {"visibility", [o] { return FbxLayerElementVisibility::Create(o, ""); }, &FbxLayerElementVisibilityDT, eFbxBool, 1},
         {"texture", [o] { return FbxLayerElementTexture::Create(o, ""); }, &FbxLayerElementTextureDT, eFbxReference, 8},
     };
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(row.name);
+    VELDRUN::Testing::ForEachRow(rows, [&](const Row& row) {
         FbxLayerElement* element = row.create();
         ASSERT_NE(element, nullptr);
         EXPECT_EQ(element->GetDataType(), row.dataType);
@@ -83,7 +82,7 @@ TEST_F(LayerElementTest, FamilyTable)
         EXPECT_EQ(element->GetDirectArray().GetValueType(), row.valueType);
         EXPECT_EQ(element->GetDirectArray().GetStride(), row.stride);
         EXPECT_EQ(element->GetIndexArray().GetValueType(), eFbxInteger);
-    }
+    });
     EXPECT_EQ(owner->GetOwnedElementCount(), static_cast<int>(rows.size()));
 }
 

@@ -10,6 +10,7 @@
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxPivotConversion.h"
 #include "tests/fbx/scene/NodeTestManager.h"
+#include "tests/fixtures/Rows.h"
 
 namespace node_pivot_reset_test {
 
@@ -52,8 +53,7 @@ TEST_F(NodePivotResetTest, SetupFindsWhatTheActiveSetsDifferIn)
          },
          true, true, false},
     };
-    for (const SetupRow& row : rows) {
-        SCOPED_TRACE(row.name);
+    VELDRUN::Testing::ForEachRow(rows, [&](const SetupRow& row) {
         FbxNode* node = FbxNode::Create(manager, row.name);
         node->SetPivotState(0, FbxNode::ePivotActive);
         node->SetPivotState(1, FbxNode::ePivotActive);
@@ -64,7 +64,7 @@ TEST_F(NodePivotResetTest, SetupFindsWhatTheActiveSetsDifferIn)
         EXPECT_EQ(setup.mRotationDiffers, row.rotationDiffers);
         EXPECT_EQ(setup.mStep.Get(), FbxTicksPerSecond / 30);
         node->Destroy();
-    }
+    });
 }
 
 TEST_F(NodePivotResetTest, SetupStepFollowsTheFrameRateAndRefusesNonsense)

@@ -33,6 +33,7 @@
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RealData.h"
+#include "tests/fixtures/Rows.h"
 #include "tests/fixtures/TextSupport.h"
 #include "tests/fixtures/VmdWriter.h"
 
@@ -336,7 +337,7 @@ TEST(PoseAhead, PmdBakeEqualsTheSerialLoopBitForBit) {
 // result for one of them.
 TEST(PoseAhead, TakesOnlyModelsWhosePoseDependsOnTheMotionAlone) {
   struct Case {
-    const char* what;
+    const char* name;
     std::function<void(PmxModel&)> change;
     bool supported;
     size_t lateLeaves;
@@ -372,9 +373,8 @@ TEST(PoseAhead, TakesOnlyModelsWhosePoseDependsOnTheMotionAlone) {
        },
        false, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    PmxModel m = std::string(c.what) == "the mannequin" ? MannequinPmxModel() : RichModel();
+  ForEachRow(cases, [](const Case& c) {
+    PmxModel m = std::string(c.name) == "the mannequin" ? MannequinPmxModel() : RichModel();
     c.change(m);
     Loaded loaded(WritePmx(m), "/nonexistent/case.pmx");
     ASSERT_TRUE(loaded.ok);
@@ -383,7 +383,7 @@ TEST(PoseAhead, TakesOnlyModelsWhosePoseDependsOnTheMotionAlone) {
     if (c.supported) {
       EXPECT_EQ(leaves.size(), c.lateLeaves);
     }
-  }
+  });
   PmxModel m = RichModel();
   cases[2].change(m);
   VmdDocument motion = RichMotion();

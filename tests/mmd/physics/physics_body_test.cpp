@@ -7,6 +7,7 @@
 #include "core/PoseMath.h"
 #include "mmd/physics/RigidBodySync.h"
 #include "tests/mmd/physics/physics_rig.h"
+#include "tests/fixtures/Rows.h"
 #include "tests/fixtures/TextSupport.h"
 
 using namespace VELDRUN;
@@ -239,8 +240,7 @@ TEST(PhysicsBody, SettingsAdjustMassDampingAndShape) {
       {"colliderBias", [](BulletPhysicsSettings& s, PMXRigidBody&) { s.rigidBodyAdditionalColliderBias = 0.5; },
        [](const PMXRigidBody& b) { EXPECT_FLOAT_EQ(b.collider.bias, 0.5f); }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  ForEachRow(cases, [&](const Case& c) {
     PhysicsRig rig;
     ASSERT_TRUE(rig.Load(BodyModel()));
     PMXModel& m = *rig.model;
@@ -250,7 +250,7 @@ TEST(PhysicsBody, SettingsAdjustMassDampingAndShape) {
     ASSERT_TRUE(hair.CreateBody());
     ASSERT_NE(BulletBody(hair), nullptr);
     c.check(hair);
-  }
+  });
 }
 
 TEST(PhysicsBody, FreezeListMakesSimulatedBodiesFollowTheirBones) {

@@ -8,6 +8,7 @@
 
 #include "mmd/physics/BulletObjects.h"
 #include "tests/fixtures/BodiesModel.h"
+#include "tests/fixtures/Rows.h"
 #include "tests/mmd/physics/physics_rig.h"
 
 using namespace VELDRUN;
@@ -52,8 +53,7 @@ TEST(PhysicsWorldLife, TheModelLeavesAWorldThatGoes) {
        },
        false},
   };
-  for (const LifeCase& c : cases) {
-    SCOPED_TRACE(c.name);
+  ForEachRow(cases, [&](const LifeCase& c) {
     PhysicsRig rig;
     ASSERT_TRUE(rig.Load(BodiesModel()));
     const int members = static_cast<int>(rig.model->rigidBodies.count + rig.model->joints.count);
@@ -76,5 +76,5 @@ TEST(PhysicsWorldLife, TheModelLeavesAWorldThatGoes) {
       EXPECT_EQ(InWorld(*rig.model, nullptr), 0);
     }
     rig.model->Clear();
-  }
+  });
 }
