@@ -1,7 +1,7 @@
 #pragma once
 // A model loaded into its own physics world, and a small driver of the
-// physics sub-step in the bake's order (bones, bodies, one Bullet step,
-// read-back with limits and the additional collider).
+// physics sub-step in the bake's order (bones at rest, then the model's own
+// hand-over to the bodies, one Bullet step and the model's read-back).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,26 +110,16 @@ struct PhysicsRig {
     model->AddJointsToWorld();
   }
 
-  // One physics sub-step with the bones at rest pose (no motion).
+  // One physics sub-step with the bones at rest pose (no motion): the
+  // model's own hand-over to the bodies, one Bullet step and the model's
+  // read-back (limits, additional collider, physics history, the
+  // after-physics bones and the skinning matrices).
   void Step() {
-    PMXModel& m = *model;
     UpdateBonesAtRest();
-    for (auto& body : m.rigidBodies) body->SyncToBone();
-    for (auto& body : m.simulatedBodies) body->AlignBeforeStep();
+    model->PushPoseToBodies();
     const float dt = world->fixedTimeStep;
     world->DynamicsWorld()->stepSimulation(dt, 1, dt);
-    for (auto& body : m.rigidBodies) body->CaptureBodyTransform();
-    for (auto& body : m.simulatedBodies) body->PullAfterStep(dt);
-    if (m.bulletPhysics.rigidBodyIsAdditionalCollider != 0) RunAdditionalCollider(m);
-    for (auto& body : m.simulatedBodies) body->FinishStep();
-    for (auto& body : m.simulatedBodies) {
-      if (body->physicsOff) {
-        body->bone->KeepPhysicsResult();
-      } else {
-        body->bone->BlendPhysicsResult(body->touchedByCollider != 0);
-        body->touchedByCollider = 0;
-      }
-    }
+    model->SyncPhysics(dt);
   }
 };
 
