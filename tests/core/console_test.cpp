@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <functional>
 #include <string>
 
@@ -36,6 +37,11 @@ TEST(Console, WideConversionsFollowPrintf) {
 TEST(Console, MalformedFormatPrintsTheFormat) {
   EXPECT_EQ(Captured([] { ConsolePrintW(u"bad %", 1); }), "bad %\n");
   EXPECT_EQ(Captured([] { ConsolePrintW(u"bad %n", 1); }), "bad %n\n");
+  // The 8-bit call: the C library fails on a wide character that no
+  // multibyte text holds (a lone surrogate), whatever the locale.
+  const wchar_t lone[] = {static_cast<wchar_t>(0xD800), 0};
+  EXPECT_EQ(Captured([&] { ConsolePrint("bad %ls", lone); }), "bad %ls\n");
+  EXPECT_EQ(Captured([] { ConsolePrint("bad %d %lc", 3, static_cast<wint_t>(0xD800)); }), "bad %d %lc\n");
 }
 
 std::string Repeated(const char* unit, size_t count) {
