@@ -125,6 +125,46 @@ TEST(JobQueue, SecondStopReturnsWhileFirstJoins) {
   EXPECT_EQ(queue.StartedWorkers(), 0u);
 }
 
+// A job submitted while Stop is joining the workers runs at once on the
+// submitting thread, over its whole range, rather than waiting for workers
+// that are ending; what was queued before the stop still runs.
+TEST(JobQueue, RunDuringStopCallsTheJobDirectly) {
+  CachedPararellThreadQueue queue(1);
+  // The one worker runs everything below, so these need no lock; Stop's
+  // join hands them to this thread.
+  std::thread::id holder;
+  bool holding = false;
+  Slices direct;
+  int submitted = 0, fromQueue = 0;
+  const auto probe = [&](uint32_t first, uint32_t count) {
+    if (holding && std::this_thread::get_id() == holder) {
+      direct.push_back({first, count});
+    } else {
+      ++fromQueue;
+    }
+  };
+  // Holds the worker, submitting until a submission runs directly (the
+  // queue is stopping by then); gives up after ten seconds, a few thousand
+  // submissions at most.
+  queue.Run(
+      [&](uint32_t, uint32_t) {
+        holder = std::this_thread::get_id();
+        holding = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (direct.empty() && std::chrono::steady_clock::now() < deadline) {
+          ++submitted;
+          queue.Run(probe, 7);
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        holding = false;
+      },
+      1);
+  queue.Stop();
+  EXPECT_EQ(direct, (Slices{{0, 7}}));
+  EXPECT_EQ(fromQueue, submitted - 1);
+  EXPECT_EQ(queue.StartedWorkers(), 0u);
+}
+
 // Many jobs of every size, back to back and across restarts: each item runs
 // exactly once, and WaitAll returns only after all of them.
 TEST(JobQueue, StressEveryItemOnce) {
