@@ -39,7 +39,9 @@ RunOutcome ExportFBX(const SharedHandle<PMXModel>& model, RunContext& run);
 bool MoveOrCopyFile(const std::string& finalPath, const std::string& temporaryPath);
 // Saves the scene at target (the system's bytes) through the manager's
 // exporter, with the fallback phases when the first export does not give the
-// file; false when none does.
+// file; false when none does. When the target's folder can no longer take
+// files, false after the first export with one line naming the folder and
+// why, and no phase is tried.
 bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxScene* scene);
 
 }  // namespace VELDRUN

@@ -1,6 +1,7 @@
 // Saving the finished scene: one export through the exporter, and the four
-// phases of directory and file name that are tried before giving up. The
-// user's existing file is only ever replaced by a complete new one.
+// phases of directory and file name that are tried before giving up, unless
+// the output folder itself went. The user's existing file is only ever
+// replaced by a complete new one.
 #include <string>
 
 #include "core/Console.h"
@@ -10,6 +11,7 @@
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxScene.h"
+#include "mmd/bake/RunContext.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Temporaries.h"
@@ -94,6 +96,12 @@ bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxSc
   // complete file onto the target.
   FbxString error;
   if (ExportScene(manager, scene, target.c_str(), &error) && Platform::IsRegularFileNative(target)) return true;
+
+  // The phases below try other names and places for a name the writer could
+  // not create, and each ends in the target's folder: when that folder can
+  // no longer take files (gone, replaced by a file, made read-only since the
+  // run checked it), none of them can give the file, so that is said once.
+  if (!CheckOutputFolder(Platform::FolderOfNative(target))) return false;
 
   ConsolePrint("[Warning] Saving phase 2.( Create to Temporary Directory & Final Name )");
   {

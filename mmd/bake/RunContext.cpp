@@ -62,14 +62,18 @@ bool CheckOutputFolders(const RunContext& run) {
     if (std::find(folders.begin(), folders.begin() + static_cast<std::ptrdiff_t>(i), folder) !=
         folders.begin() + static_cast<std::ptrdiff_t>(i))
       continue;
-    int cause = 0;
-    if (Platform::CanCreateFilesIn(folder, &cause)) continue;
-    const WideString shown(Platform::PathToUtf16(folder.data(), folder.size()));
-    const WideString reason = Utf8ToWideString(NarrowString(std::strerror(cause)));
-    ConsolePrintW(u"[Error] Can't write in the output folder %s: %s", shown.c_str(), reason.c_str());
-    return false;
+    if (!CheckOutputFolder(folder)) return false;
   }
   return true;
+}
+
+bool CheckOutputFolder(const std::string& folder) {
+  int cause = 0;
+  if (Platform::CanCreateFilesIn(folder, &cause)) return true;
+  const WideString shown(Platform::PathToUtf16(folder.data(), folder.size()));
+  const WideString reason = Utf8ToWideString(NarrowString(std::strerror(cause)));
+  ConsolePrintW(u"[Error] Can't write in the output folder %s: %s", shown.c_str(), reason.c_str());
+  return false;
 }
 
 }  // namespace VELDRUN

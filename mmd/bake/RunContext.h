@@ -60,5 +60,7 @@ RunContext MakeRunContext(const XMLConfig& config, const AlignedArray<SharedHand
 // line naming the path, or the first folder that fails and why. Checked
 // before the bake, which a missing folder would otherwise waste.
 bool CheckOutputFolders(const RunContext& run);
+// The same check and line for one folder.
+bool CheckOutputFolder(const std::string& folder);
 
 }  // namespace VELDRUN

@@ -88,7 +88,7 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
   } table[] = {
       {"Written", "out.fbx", UINT64_MAX, kPhysicsCpuCeilingNs, RunOutcome::Completed, "Create Animation End."},
       {"WriteFailed", "missing/out.fbx", UINT64_MAX, kPhysicsCpuCeilingNs, RunOutcome::WriteFailed,
-       "[Warning] Saving phase 4.( Create to Temporary Directory & Temporary Name )"},
+       "[Error] Can't write in the output folder "},
       {"StoppedAtBound", "out.fbx", 0, kPhysicsCpuCeilingNs, RunOutcome::StoppedAtBound,
        "[Error] Motion w.vmd: at frame 0 its 0 pairs of bodies that touch need "},
       {"StoppedAtCpuCeiling", "out.fbx", UINT64_MAX, 1, RunOutcome::StoppedAtBound,

@@ -26,6 +26,7 @@
 #include "fbx/scene/FbxScene.h"
 #include "platform/AtomicFile.h"
 #include "tests/fixtures/FbxTestTempDir.h"
+#include "tests/fixtures/Rows.h"
 #include "tests/fixtures/TemporaryCreatedHook.h"
 
 namespace save_scene_test {
@@ -137,8 +138,37 @@ TEST_F(SaveSceneTest, FullDiskKeepsTheOldFileAndLeavesNothingBehind) {
   EXPECT_NE(console.find("File too large", at), std::string::npos) << console;
 }
 
-// A folder the user cannot write: run as an unprivileged user when the tests
-// run as root, since root writes anywhere.
+// The output folder goes after the run checked it: the first export fails,
+// and as every phase would end in that folder, one line names the folder and
+// why; no phase is tried and nothing is left behind.
+TEST_F(SaveSceneTest, AFolderGoneAfterTheCheckIsSaidOnce) {
+  const struct {
+    const char* name;
+    void (*go)(const std::string& sub);
+    const char* cause;
+  } rows[] = {
+      {"removed", [](const std::string& sub) { ASSERT_EQ(rmdir(sub.c_str()), 0); }, "No such file or directory"},
+      {"replaced by a file",
+       [](const std::string& sub) {
+         ASSERT_EQ(rmdir(sub.c_str()), 0);
+         WriteWhole(sub, "a file");
+       },
+       "Not a directory"},
+  };
+  VELDRUN::Testing::ForEachRow(rows, [&](const auto& row) {
+    const std::string sub = folder / row.name;
+    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    row.go(sub);
+    EXPECT_FALSE(Save(sub + "/out.fbx"));
+    EXPECT_EQ(console, "[Error] Can't write in the output folder " + sub + ": " + row.cause + "\n");
+    EXPECT_TRUE(Entries(temp.Path()).empty());
+  });
+  EXPECT_EQ(ReadWhole(folder / "replaced by a file"), "a file");
+}
+
+// A folder the user cannot write (made read-only after the check): the same
+// one line. Run as an unprivileged user when the tests run as root, since
+// root writes anywhere.
 TEST_F(SaveSceneTest, ReadOnlyFolderKeepsTheOldFile) {
   const std::string locked = folder / "locked";
   ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
@@ -152,21 +182,32 @@ TEST_F(SaveSceneTest, ReadOnlyFolderKeepsTheOldFile) {
   if (geteuid() != 0) {
     result = Save(target) ? 1 : 0;
   } else {
+    // The child's console comes back through a pipe (a few lines: less than
+    // the pipe holds, so the child never waits on it).
+    int lines[2];
+    ASSERT_EQ(pipe(lines), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-      const int fd = open("/dev/null", O_WRONLY);
-      dup2(fd, 1);
-      _exit(SaveSceneWithFallback(*GetFbxManager(), target, scene) ? 1 : 0);
+      dup2(lines[1], 1);
+      const bool saved = SaveSceneWithFallback(*GetFbxManager(), target, scene);
+      fflush(stdout);
+      _exit(saved ? 1 : 0);
     }
+    close(lines[1]);
     int status = 0;
     waitpid(child, &status, 0);
+    char chunk[4096];
+    console.clear();
+    for (ssize_t n; (n = read(lines[0], chunk, sizeof chunk)) > 0;) console.append(chunk, static_cast<size_t>(n));
+    close(lines[0]);
     ASSERT_TRUE(WIFEXITED(status));
     result = WEXITSTATUS(status);
   }
   chmod(locked.c_str(), 0755);
   EXPECT_EQ(result, 0);
+  EXPECT_EQ(console, "[Error] Can't write in the output folder " + locked + ": Permission denied\n");
   EXPECT_EQ(ReadWhole(target), "old file");
   EXPECT_EQ(Entries(locked), std::vector<std::string>{"out.fbx"});
   EXPECT_TRUE(Entries(temp.Path()).empty());
