@@ -367,6 +367,9 @@ FbxManager::~FbxManager()
     }
     DestroyAllOf(mDocuments);
     DestroyAllOf(mObjects);
+    // An evaluator taken out of the list outlives the manager: it must not
+    // tell the manager anything later.
+    if (mDefaultEvaluator && mDefaultEvaluator->GetHolder() == this) mDefaultEvaluator->SetHolder(nullptr);
     mDefaultEvaluator = nullptr;
     SetUserNotification(nullptr);
 
@@ -614,6 +617,9 @@ void FbxManager::UnregisterClass(const FbxClassId& classId)
         if (mDocuments[i]->Is(classId)) documents.Add(mDocuments[i]);
     for (FbxObject* document : documents)
         if (mDocuments.Find(document) != -1) document->Destroy(false);
+    // A document's own info sits in no list; left alive, it would keep the
+    // record freed below.
+    for (int i = 0; i < mDocuments.GetCount(); ++i) mDocuments[i]->DestroyHeldOfClass(classId);
     for (FbxClassId id : leaving) {
         if (auto* node = gClassMap.FindByName(id.GetName()); node && node->mSecond == id) gClassMap.Erase(id);
         if (auto* node = mFileTypeMap.Find(id); node && node->mSecond == id) mFileTypeMap.Erase(id);
@@ -714,7 +720,10 @@ FbxAnimEvaluator* FbxManager::GetDefaultAnimEvaluator()
 {
     if (!mDefaultEvaluator) {
         FbxObject* evaluator = CreateObject(FindClass("FbxAnimEvalClassic"), "FbxCoreDefaultEvaluator");
-        if (evaluator) evaluator->SetObjectFlags(FbxObject::eFlagSystem, true);
+        if (evaluator) {
+            evaluator->SetObjectFlags(FbxObject::eFlagSystem, true);
+            evaluator->SetHolder(this);
+        }
         mDefaultEvaluator = evaluator;
     }
     return reinterpret_cast<FbxAnimEvaluator*>(mDefaultEvaluator);
@@ -726,9 +735,19 @@ FbxLibrary* FbxManager::GetUserLibraries() const { return reinterpret_cast<FbxLi
 
 void FbxManager::SetLibraries(FbxObject* root, FbxObject* system, FbxObject* user)
 {
+    for (FbxObject* former : {mRootLibrary, mSystemLibraries, mUserLibraries})
+        if (former && former->GetHolder() == this) former->SetHolder(nullptr);
     mRootLibrary = root;
     mSystemLibraries = system;
     mUserLibraries = user;
+    for (FbxObject* library : {root, system, user})
+        if (library) library->SetHolder(this);
+}
+
+void FbxManager::LetGo(FbxObject* object)
+{
+    for (FbxObject** slot : {&mRootLibrary, &mSystemLibraries, &mUserLibraries, &mDefaultEvaluator})
+        if (*slot == object) *slot = nullptr;
 }
 
 bool FbxManager::ClearSystemFlag(FbxObject* object)

@@ -52,7 +52,7 @@ struct FbxManagerModule
 
 // Owns every object; the first live manager fills the process-wide class
 // and data-type registries and the last one releases them.
-class FbxManager
+class FbxManager : public FbxObjectHolder
 {
 public:
     static FbxManager* Create();
@@ -89,9 +89,11 @@ public:
     void RegisterAllClasses();
     static void UnregisterAllClasses();
     // Destroys this manager's objects and documents of the class (and of the
-    // classes derived from it), then removes those classes from the class
-    // map and the file types and frees their records; nothing for an
-    // invalid id.
+    // classes derived from it), and what its documents hold of them outside
+    // the lists (FbxObject::DestroyHeldOfClass); whoever held a destroyed
+    // object lets go of it (FbxObjectHolder). Then removes those classes
+    // from the class map and the file types and frees their records;
+    // nothing for an invalid id.
     void UnregisterClass(const FbxClassId& classId);
     bool RegisterClassInMap(const FbxClassId& classId);
     static int GetClassCount();
@@ -119,7 +121,9 @@ public:
     void SetIOSettings(FbxIOSettings* settings) { mIOSettings = settings; }
     FbxAnimEvaluator* GetDefaultAnimEvaluator();
     FbxObject* GetDefaultEvaluatorObject() const { return mDefaultEvaluator; }
-    // Library slots: root, system, user (filled by the library layer).
+    // Library slots: root, system, user (filled by the library layer). A
+    // slot whose library is destroyed (its class unregistered, say) answers
+    // null, as when the library could not be made.
     FbxLibrary* GetRootLibrary() const;
     FbxLibrary* GetSystemLibraries() const;
     FbxLibrary* GetUserLibraries() const;
@@ -128,6 +132,9 @@ public:
     FbxObject* GetAuxObject(int index) const { return mAuxObjects.GetAt(index, nullptr); }
     void RemoveAuxObject(FbxObject* object) { mAuxObjects.RemoveValue(object); }
     static bool ClearSystemFlag(FbxObject* object);
+    // A library or the default evaluator of this manager is being
+    // destroyed: its slot becomes null.
+    void LetGo(FbxObject* object) override;
 
     // Messages: the emitter is made on first use and owns its messages.
     FbxMessageEmitter& GetMessageEmitter();

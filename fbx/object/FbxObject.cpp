@@ -77,6 +77,7 @@ FbxObject::FbxObject(FbxManager* manager, const char* name)
       mUserData(nullptr),
       mManager(manager),
       mLinkedDstObject(nullptr),
+      mHolder(nullptr),
       mUniqueId(gNextUniqueId++),
       mObjectFlags(eFlagSavable | eFlagContentLoaded),
       mContentLockCount(1),
@@ -146,11 +147,20 @@ void FbxObject::Construct(const FbxObject* from)
 void FbxObject::Destroy(bool recursive)
 {
     if (mBeingDestroyed) return;
-    mBeingDestroyed = true;
-    if (mManager) mManager->UnregisterObject(this);
+    BeginDestruction();
     Destruct(recursive);
     this->~FbxObject();
     FbxMemFree(this);
+}
+
+void FbxObject::BeginDestruction()
+{
+    mBeingDestroyed = true;
+    if (mManager) mManager->UnregisterObject(this);
+    if (FbxObjectHolder* holder = mHolder) {
+        mHolder = nullptr;
+        holder->LetGo(this);
+    }
 }
 
 void FbxObject::Destruct(bool recursive)
@@ -183,8 +193,7 @@ void FbxObject::Destruct(bool recursive)
             }
             // The source leaves the list when it is done, so the same index
             // is read again then.
-            source->mBeingDestroyed = true;
-            if (source->mManager) source->mManager->UnregisterObject(source);
+            source->BeginDestruction();
             source->DestructOwnParts(recursive);
             inner = source;
             return FbxWalkStep::eNext;

@@ -95,6 +95,22 @@ public:
     virtual bool IsValid(const FbxObject* implementation) const = 0;
 };
 
+// Keeps objects through plain pointers (the manager its libraries, a
+// document its info, a scene its root node, a scene's camera settings their
+// producer cameras). An object it holds tells it when it is destroyed, by
+// the holder or by anyone else (the objects of a class go with the class),
+// so that no holder is left with a freed object.
+class FbxObjectHolder
+{
+public:
+    // The object is being destroyed: every pointer the holder keeps to it
+    // becomes null.
+    virtual void LetGo(FbxObject* object) = 0;
+
+protected:
+    ~FbxObjectHolder() = default;
+};
+
 struct FbxUserDataEntry
 {
     uint64_t mKey;
@@ -130,6 +146,10 @@ public:
     void Destroy(bool recursive = false);
     // True from the start of the object's destruction to its end.
     bool IsBeingDestroyed() const { return mBeingDestroyed; }
+    // The one holder told when the object is destroyed (null: none); a
+    // holder that drops the object without destroying it sets null again.
+    void SetHolder(FbxObjectHolder* holder) { mHolder = holder; }
+    FbxObjectHolder* GetHolder() const { return mHolder; }
     FbxManager* GetFbxManager() const { return mManager; }
     static void SetNoRecursiveDestroy(bool value);
     static bool GetNoRecursiveDestroy();
@@ -301,6 +321,10 @@ protected:
     // object's sources and connections. Every override ends with its
     // parent's; the destruction calls it once for each object it ends.
     virtual void DestructOwnParts(bool recursive) {}
+    // Destroys what the object holds outside the manager's lists when it is
+    // of the class (or derives from it). The manager cannot reach those
+    // objects: it asks its documents when it unregisters a class.
+    virtual void DestroyHeldOfClass(const FbxClassId& classId) {}
 
     // The allocator shape every concrete class uses.
     template <class T>
@@ -323,6 +347,9 @@ private:
     // depth, each once however they are connected), then its connections,
     // user data, page and class instance.
     void Destruct(bool recursive);
+    // Marks the object as being destroyed, takes it out of its manager's
+    // lists and lets its holder go of it.
+    void BeginDestruction();
 
     FbxEmitter mEmitter;
     FbxProperty mRootProperty;
@@ -331,6 +358,7 @@ private:
     FbxUserDataEntry* mUserData;
     FbxManager* mManager;
     FbxObject* mLinkedDstObject;
+    FbxObjectHolder* mHolder;
     uint64_t mUniqueId;
     uint32_t mObjectFlags;
     int mContentLockCount;

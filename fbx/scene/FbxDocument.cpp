@@ -110,7 +110,10 @@ void FbxDocument::Construct(const FbxObject* from)
     FbxManager* manager = GetFbxManager();
     mDocumentInfo = manager ? FbxDocumentInfo::Create(manager, "") : nullptr;
     // The document alone owns its info: it sits in no manager list.
-    if (mDocumentInfo) manager->UnregisterObject(mDocumentInfo);
+    if (mDocumentInfo) {
+        manager->UnregisterObject(mDocumentInfo);
+        mDocumentInfo->SetHolder(this);
+    }
     const FbxDocument* model = FbxCast<FbxDocument>(from);
     if (model && model->mDocumentInfo && mDocumentInfo) {
         mDocumentInfo->Copy(*model->mDocumentInfo);
@@ -146,7 +149,18 @@ bool FbxDocument::SetDocumentInfo(FbxDocumentInfo* info)
     }
     if (mDocumentInfo) mDocumentInfo->Destroy(false);
     mDocumentInfo = info;
+    if (info) info->SetHolder(this);
     return true;
+}
+
+void FbxDocument::LetGo(FbxObject* object)
+{
+    if (object == mDocumentInfo) mDocumentInfo = nullptr;
+}
+
+void FbxDocument::DestroyHeldOfClass(const FbxClassId& classId)
+{
+    if (mDocumentInfo && mDocumentInfo->Is(classId)) mDocumentInfo->Destroy(false);
 }
 
 void FbxDocument::Clear()

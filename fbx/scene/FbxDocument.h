@@ -31,7 +31,7 @@ protected:
 
 // The collection a file is made of: it owns its document info and take
 // records and names its current animation stack.
-class FbxDocument : public FbxCollection
+class FbxDocument : public FbxCollection, public FbxObjectHolder
 {
     FBX_OBJECT_DECLARE(FbxDocument, FbxCollection);
 
@@ -43,6 +43,9 @@ public:
     // Takes ownership of `info`. The current info is a no-op; an info that
     // another document owns is refused (false).
     bool SetDocumentInfo(FbxDocumentInfo* info);
+    // The info is being destroyed (by its class leaving, say): the document
+    // is left without info, as after Clear.
+    void LetGo(FbxObject* object) override;
 
     void SetPeripheral(FbxPeripheral* peripheral) { mPeripheral = peripheral; }
     FbxPeripheral* GetPeripheral() const { return mPeripheral; }
@@ -94,6 +97,8 @@ protected:
     void Construct(const FbxObject* from) override;
     void ConstructProperties(bool forceSet) override;
     void DestructOwnParts(bool recursive) override;
+    // The info, which sits in no manager list.
+    void DestroyHeldOfClass(const FbxClassId& classId) override;
     void ClearTakeInfos();
 
 private:

@@ -15,11 +15,13 @@ const char* const kProducerNames[] = {kPerspectiveName, "Producer Top",   "Produ
                                       "Producer Right", "Producer Left", "Producer Bottom"};
 
 // Destroys the first node of an attribute, and with it the attribute when no
-// other node uses it; an attribute without node stays.
+// other node uses it; an attribute without node stays. The holder lets go
+// first, since the attribute may outlive the node.
 template <class T>
-void RemoveWithNode(T*& attribute)
+void RemoveWithNode(T*& attribute, const FbxObjectHolder* holder)
 {
     if (attribute) {
+        if (attribute->GetHolder() == holder) attribute->SetHolder(nullptr);
         if (FbxNode* node = attribute->GetNode(0)) node->Destroy(false);
     }
     attribute = nullptr;
@@ -50,6 +52,7 @@ void FbxGlobalCameraSettings::CreateProducerCameras()
     };
     for (const View& view : views) {
         *view.mCamera = FbxCamera::Create(manager, "");
+        if (*view.mCamera) (*view.mCamera)->SetHolder(this);
         FbxNode* node = FbxNode::Create(manager, view.mNodeName);
         if (node) node->SetNodeAttribute(*view.mCamera);
     }
@@ -94,20 +97,31 @@ void FbxGlobalCameraSettings::SetProducerCamera(FbxCamera* camera, int projectio
 
 void FbxGlobalCameraSettings::RemoveProducerCameras()
 {
-    RemoveWithNode(mProducerPerspective);
-    RemoveWithNode(mProducerTop);
-    RemoveWithNode(mProducerBottom);
-    RemoveWithNode(mProducerFront);
-    RemoveWithNode(mProducerBack);
-    RemoveWithNode(mProducerRight);
-    RemoveWithNode(mProducerLeft);
-    RemoveWithNode(mCameraSwitcher);
+    RemoveWithNode(mProducerPerspective, this);
+    RemoveWithNode(mProducerTop, this);
+    RemoveWithNode(mProducerBottom, this);
+    RemoveWithNode(mProducerFront, this);
+    RemoveWithNode(mProducerBack, this);
+    RemoveWithNode(mProducerRight, this);
+    RemoveWithNode(mProducerLeft, this);
+    RemoveWithNode(mCameraSwitcher, this);
 }
 
 void FbxGlobalCameraSettings::SetCameraSwitcher(FbxCameraSwitcher* switcher)
 {
-    RemoveWithNode(mCameraSwitcher);
+    // The current switcher would go with its node and be kept freed.
+    if (switcher && switcher == mCameraSwitcher) return;
+    RemoveWithNode(mCameraSwitcher, this);
     mCameraSwitcher = switcher;
+    if (switcher) switcher->SetHolder(this);
+}
+
+void FbxGlobalCameraSettings::LetGo(FbxObject* object)
+{
+    for (FbxCamera** camera : {&mProducerPerspective, &mProducerFront, &mProducerBack, &mProducerLeft, &mProducerRight,
+                               &mProducerTop, &mProducerBottom})
+        if (*camera == object) *camera = nullptr;
+    if (mCameraSwitcher == object) mCameraSwitcher = nullptr;
 }
 
 bool FbxGlobalCameraSettings::IsProducerCamera(const FbxCamera* camera) const

@@ -2,6 +2,7 @@
 
 #include "fbx/base/FbxStatus.h"
 #include "fbx/base/FbxString.h"
+#include "fbx/object/FbxObject.h"
 
 class FbxCamera;
 class FbxCameraSwitcher;
@@ -10,8 +11,9 @@ class FbxScene;
 
 // A scene's default camera and its seven producer cameras. The cameras and
 // their nodes live in the manager, outside the scene, so they are never
-// written; these settings destroy them.
-class FbxGlobalCameraSettings
+// written; these settings destroy them. A camera (or the switcher)
+// destroyed by anyone else leaves its slot null.
+class FbxGlobalCameraSettings final : public FbxObjectHolder
 {
 public:
     // The manager argument is not used: the cameras go to the scene's manager.
@@ -39,6 +41,7 @@ public:
     FbxCameraSwitcher* GetCameraSwitcher() const { return mCameraSwitcher; }
     // Destroys the node of the current switcher first.
     void SetCameraSwitcher(FbxCameraSwitcher* switcher);
+    void LetGo(FbxObject* object) override;
 
     bool IsProducerCamera(const FbxCamera* camera) const;
     // Copies the camera into the producer camera of that exact name.

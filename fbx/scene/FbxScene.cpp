@@ -29,6 +29,7 @@ void FbxScene::Construct(const FbxObject* from)
 {
     FbxDocument::Construct(from);
     mRootNode = FbxNode::Create(this, "RootNode");
+    if (mRootNode) mRootNode->SetHolder(this);
     mLightSettings = new (std::nothrow) FbxGlobalLightSettings();
     mCameraSettings = new (std::nothrow) FbxGlobalCameraSettings(GetFbxManager(), this);
     FbxGlobalSettings::Create(this, "GlobalSettings");
@@ -67,6 +68,8 @@ void FbxScene::DeleteSettings()
 
 void FbxScene::DestructOwnParts(bool recursive)
 {
+    // A root node taken out of the scene outlives it.
+    if (mRootNode && mRootNode->GetHolder() == this) mRootNode->SetHolder(nullptr);
     mEvaluator = nullptr;
     mActiveAnimStack = nullptr;
     DeleteSettings();
@@ -115,6 +118,12 @@ void FbxScene::Clear()
     FbxManager* manager = GetFbxManager();
     if (manager) RootProperty().ConnectSrcObject(FbxGlobalSettings::Create(manager, "GlobalSettings"), 0);
     if (manager && manager->GetDefaultEvaluatorObject()) ResetEvaluator(manager->GetDefaultEvaluatorObject());
+}
+
+void FbxScene::LetGo(FbxObject* object)
+{
+    if (object == mRootNode) mRootNode = nullptr;
+    FbxDocument::LetGo(object);
 }
 
 FbxObject& FbxScene::Copy(const FbxObject& other)

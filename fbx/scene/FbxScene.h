@@ -23,6 +23,7 @@ class FbxScene : public FbxDocument
     FBX_OBJECT_DECLARE(FbxScene, FbxDocument);
 
 public:
+    // Null once the root node is destroyed (by its class leaving, say).
     FbxNode* GetRootNode() const { return mRootNode; }
     FbxGlobalSettings* GetGlobalSettings() const;
     // Owned plain settings, made with the scene.
@@ -119,6 +120,8 @@ public:
     void ConvertTextureConnectionsToLayerElements();
 
     void Clear() override;
+    // The root node or the document info is being destroyed.
+    void LetGo(FbxObject* object) override;
     FbxObject& Copy(const FbxObject& other) override;
     // A new scene with a copy of every member but the global settings, the
     // connections among them made again; null (and no scene) on failure.

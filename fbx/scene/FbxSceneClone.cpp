@@ -117,5 +117,6 @@ FbxObject* FbxScene::Clone(int, FbxObject* container, FbxCloneMap* cloneMap) con
 
     if (container) container->RootProperty().ConnectSrcObject(scene, 0);
     scene->mRootNode = FbxCast<FbxNode>(scene->RootProperty().FindSrcObject("RootNode", 0));
+    if (scene->mRootNode) scene->mRootNode->SetHolder(scene);
     return scene;
 }
