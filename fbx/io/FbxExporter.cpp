@@ -57,6 +57,11 @@ void FbxExporter::DestructOwnParts(bool recursive)
     FbxIOBase::DestructOwnParts(recursive);
 }
 
+void FbxExporter::LetGo(FbxObject* object)
+{
+    if (object == mIOSettings) mIOSettings = nullptr;
+}
+
 void FbxExporter::Reset()
 {
     // The export thread itself resets at the end of its export; it cannot
@@ -103,6 +108,8 @@ void FbxExporter::SetIOSettings(FbxIOSettings* settings, bool destroyOwned)
 {
     if (settings) {
         if (mIOSettings && !mIOSettingsExternal && mIOSettings != settings) mIOSettings->Destroy();
+        // A tree used, not owned, stays its owner's to let go of.
+        if (settings->GetHolder() == this) settings->SetHolder(nullptr);
         mIOSettings = settings;
         mIOSettingsExternal = true;
         return;
@@ -116,6 +123,7 @@ void FbxExporter::SetIOSettings(FbxIOSettings* settings, bool destroyOwned)
     if (!mIOSettings && !destroyOwned) {
         mIOSettings = FbxIOSettings::Create(GetFbxManager(), "IOSRoot");
         mIOSettingsExternal = false;
+        if (mIOSettings) mIOSettings->SetHolder(this);
     }
 }
 

@@ -10,7 +10,7 @@ class FbxHeaderInfo;
 
 // Writes a document to a file through the writer of a registered format.
 // One exporter serves one save at a time; the writer lives for one export.
-class FbxExporter : public FbxIOBase
+class FbxExporter : public FbxIOBase, public FbxObjectHolder
 {
     FBX_OBJECT_DECLARE(FbxExporter, FbxIOBase);
 
@@ -24,6 +24,8 @@ public:
     // when none remains a new "IOSRoot" is made and owned here.
     virtual void SetIOSettings(FbxIOSettings* settings, bool destroyOwned = false);
     FbxIOSettings* GetIOSettings() const { return mIOSettings; }
+    // The tree this exporter made is being destroyed: it has none then.
+    void LetGo(FbxObject* object) override;
 
     bool Export(FbxDocument* document, bool nonBlocking = false);
     // Busy while a non-blocking export runs; afterwards hands its result over.

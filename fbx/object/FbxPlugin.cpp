@@ -47,6 +47,13 @@ FbxPlugin::FbxPlugin(const FbxPluginDef& definition, void* module) : mDefinition
 FbxPlugin::~FbxPlugin()
 {
     if (mContainer) mContainer->Unregister(*this);
+    // Settings left by a plug-in never terminated stay with the manager.
+    if (mSettings && mSettings->GetHolder() == this) mSettings->SetHolder(nullptr);
+}
+
+void FbxPlugin::LetGo(FbxObject* object)
+{
+    if (object == mSettings) mSettings = nullptr;
 }
 
 bool FbxPlugin::Initialize(const FbxPluginData& data)
@@ -54,6 +61,7 @@ bool FbxPlugin::Initialize(const FbxPluginData& data)
     if (mInitialized) return true;
     mData = data;
     mSettings = data.mManager ? FbxObject::Create(data.mManager, "PluginSettings") : nullptr;
+    if (mSettings) mSettings->SetHolder(this);
     mInitialized = SpecificInitialize();
     return mInitialized;
 }

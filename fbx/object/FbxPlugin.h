@@ -11,9 +11,9 @@
 #include "fbx/base/FbxArray.h"
 #include "fbx/base/FbxString.h"
 #include "fbx/object/FbxEmitter.h"
+#include "fbx/object/FbxObject.h"
 
 class FbxManager;
-class FbxObject;
 class FbxPlugin;
 class FbxPluginContainer;
 class FbxScene;
@@ -47,8 +47,10 @@ protected:
     FbxArray<FbxPlugin*> mPlugins;
 };
 
-// Base of the plug-in objects that libraries register.
-class FbxPlugin
+// Base of the plug-in objects that libraries register. It holds its
+// settings object from Initialize to Terminate; destroyed by anyone else
+// (its class unregistered, say), the object leaves the slot null.
+class FbxPlugin : public FbxObjectHolder
 {
 public:
     explicit FbxPlugin(const FbxPluginDef& definition, void* module = nullptr);
@@ -63,6 +65,7 @@ public:
     void* GetModuleHandle() const { return mModule; }
     const FbxPluginData& GetData() const { return mData; }
     FbxObject* GetPluginSettings() const { return mSettings; }
+    void LetGo(FbxObject* object) override;
 
     // Notifications of a file writer around writing a scene, and the filling
     // of the plug-in's parameter object that the writer stores in the file;
