@@ -8,10 +8,11 @@ namespace {
 
 FbxSymbolTableMap* gSymbolTable = nullptr;
 
-// The registry exists from before main to exit; its destructor frees every
-// node with its two strings.
+// The registry exists from before main to exit, where its teardown clears
+// it (the map's own destructor then finds it empty).
 struct NamePairRegistry
 {
+    ~NamePairRegistry() { FbxNamePairRegistry::Clear(); }
     FbxMap<FbxNamePairKey, int> map;
     int nextId = 1;
 };

@@ -58,6 +58,8 @@ class FbxNamePairRegistry
 {
 public:
     static int GetId(const char* first, const char* second);
+    // Frees every pair; the next identifier stays, so none is handed out
+    // twice. Run when the process exits.
     static void Clear();
     static int GetCount();
 };
