@@ -97,13 +97,18 @@ bool AtomicFile::OpenNative(const std::string& targetPath) {
   std::vector<char> templ(path.begin(), path.end());
   templ.push_back('\0');
   const mode_t mode = OutputModeFor(AT_FDCWD, targetPath_);
-  const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+  int fd = -1;
+  {
+    TemporaryCreation creating;
+    fd = ::mkostemp(templ.data(), O_CLOEXEC);
+    if (fd >= 0) slot_ = ListTemporary(templ.data(), false);
+  }
   if (fd < 0) {
     Fail(errno);
     return false;
   }
   tempPath_ = templ.data();
-  return Created(fd, mode, tempPath_);
+  return Created(fd, mode);
 }
 
 bool AtomicFile::OpenIn(int folder, const std::string& name, unsigned modeMask, const std::string& shownFolder) {
@@ -125,20 +130,29 @@ bool AtomicFile::OpenIn(int folder, const std::string& name, unsigned modeMask, 
   std::string temporary =
       TemporaryTemplate(name, limit > 0 ? static_cast<size_t>(limit) : static_cast<size_t>(NAME_MAX));
   const mode_t mode = OutputModeFor(folder_, name) & static_cast<mode_t>(modeMask);
-  const int fd = CreateTemporaryIn(folder_, temporary);
+  // The listed path is made before the file, so that nothing is allocated
+  // between creating and listing: the name's letters are copied in after.
+  std::string listed;
+  if (!shownFolder.empty()) listed = shownFolder + (shownFolder.back() == '/' ? "" : "/") + temporary;
+  int fd = -1;
+  {
+    TemporaryCreation creating;
+    fd = CreateTemporaryIn(folder_, temporary);
+    if (fd >= 0 && !listed.empty()) {
+      listed.replace(listed.size() - temporary.size(), temporary.size(), temporary);
+      slot_ = ListTemporary(listed.c_str(), false);
+    }
+  }
   if (fd < 0) {
     Fail(errno);
     CloseFolder();
     return false;
   }
   tempPath_ = temporary;
-  std::string listed;
-  if (!shownFolder.empty()) listed = shownFolder + (shownFolder.back() == '/' ? "" : "/") + temporary;
-  return Created(fd, mode, listed);
+  return Created(fd, mode);
 }
 
-bool AtomicFile::Created(int fd, unsigned mode, const std::string& listedPath) {
-  if (!listedPath.empty()) slot_ = ListTemporary(listedPath.c_str(), false);
+bool AtomicFile::Created(int fd, unsigned mode) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || ::fchmod(fd, static_cast<mode_t>(mode)) != 0 || !(file_ = ::fdopen(fd, "w+b"))) {
     Fail(errno);

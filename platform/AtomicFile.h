@@ -51,7 +51,9 @@ class AtomicFile {
 
  private:
   void Fail(int cause);
-  bool Created(int fd, unsigned mode, const std::string& listedPath);
+  // Takes the created (and listed) descriptor: its identity, its mode and
+  // its stream.
+  bool Created(int fd, unsigned mode);
   void CloseFolder();
 
   std::FILE* file_ = nullptr;

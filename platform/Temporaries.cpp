@@ -1,6 +1,7 @@
 // The signal-safe list of temporary names and the handlers that clear it.
 #include "platform/Temporaries.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -29,7 +30,21 @@ struct TemporarySlot {
 TemporarySlot gTemporarySlots[kTemporarySlots];
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slot states");
 
+// Temporaries being created and not yet listed, on any thread; and whether
+// a handler has begun to end the process.
+std::atomic<int> gTemporariesCreating{0};
+std::atomic<bool> gTemporariesEnding{false};
+
+// A creation that hangs (a file system that stopped answering) must not
+// keep the process from ending: the handler waits this long at most.
+constexpr int kCreationWaitMilliseconds = 1000;
+
 void RemoveListedTemporaries(int signalNumber) {
+  gTemporariesEnding.store(true);
+  // A creation under way on another thread (its own thread holds the
+  // signals off) lists its name first; poll is the wait a handler may use.
+  for (int waited = 0; waited < kCreationWaitMilliseconds && gTemporariesCreating.load() > 0; ++waited)
+    ::poll(nullptr, 0, 1);
   RemoveTemporariesNow();
   // SA_RESETHAND has restored the default action; the signal stays blocked
   // while this runs and ends the process as soon as the handler returns.
@@ -70,6 +85,26 @@ void InstallTemporaryCleanup() {
   });
 }
 
+TemporaryCreation::TemporaryCreation() {
+  InstallTemporaryCleanup();
+  sigset_t terminating;
+  ::sigemptyset(&terminating);
+  for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) ::sigaddset(&terminating, signalNumber);
+  ::pthread_sigmask(SIG_BLOCK, &terminating, &saved_);
+  gTemporariesCreating.fetch_add(1);
+  if (gTemporariesEnding.load()) {
+    // A handler on another thread is removing the list and ending the
+    // process: nothing more may be created.
+    gTemporariesCreating.fetch_sub(1);
+    for (;;) ::pause();
+  }
+}
+
+TemporaryCreation::~TemporaryCreation() {
+  gTemporariesCreating.fetch_sub(1);
+  ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+}
+
 int ListTemporary(const char* path, bool folder) {
   if (!path) return -1;
   const size_t length = std::strlen(path);
@@ -94,10 +129,15 @@ bool TemporaryPath::CreateFile(const std::string& folder, const std::string& pre
   std::string name = JoinNative(folder, prefix + "XXXXXX" + suffix);
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
-  const int fd = ::mkstemps(buffer.data(), static_cast<int>(suffix.size()));
-  if (fd < 0) return false;
-  ::close(fd);
-  Adopt(buffer.data(), false);
+  {
+    TemporaryCreation creating;
+    const int fd = ::mkstemps(buffer.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) return false;
+    slot_ = ListTemporary(buffer.data(), false);
+    ::close(fd);
+  }
+  path_ = buffer.data();
+  folder_ = false;
   return true;
 }
 
@@ -106,8 +146,13 @@ bool TemporaryPath::CreateFolder(const std::string& parent, const std::string& p
   std::string name = JoinNative(parent, prefix + "XXXXXX");
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
-  if (!::mkdtemp(buffer.data())) return false;
-  Adopt(buffer.data(), true);
+  {
+    TemporaryCreation creating;
+    if (!::mkdtemp(buffer.data())) return false;
+    slot_ = ListTemporary(buffer.data(), true);
+  }
+  path_ = buffer.data();
+  folder_ = true;
   return true;
 }
 

@@ -2,7 +2,9 @@
 // Temporary files and folders that must not outlive the process. Every one
 // is registered in a list of fixed storage; a terminating signal (SIGTERM,
 // SIGINT, SIGHUP) removes those still listed before the process ends, and
-// the handler touches no heap and calls only unlink, rmdir and raise.
+// the handler touches no heap and calls only poll, unlink, rmdir and raise.
+#include <signal.h>
+
 #include <string>
 
 namespace VELDRUN::Platform {
@@ -21,6 +23,23 @@ void UnlistTemporary(int slot);
 // Removes every listed path at once, touching no heap (safe in a signal
 // handler, and on the way out when memory ran out).
 void RemoveTemporariesNow();
+
+// Held from just before a temporary is created until its name is listed,
+// so that no terminating signal ends the process in between with the file
+// made and not yet listed: the signals are held off this thread, and a
+// handler that runs on another thread meanwhile waits (a second at most)
+// until the name is listed before it removes the list. Once a handler has
+// begun, a new holder waits for the process to end instead of creating.
+class TemporaryCreation {
+ public:
+  TemporaryCreation();
+  ~TemporaryCreation();
+  TemporaryCreation(const TemporaryCreation&) = delete;
+  TemporaryCreation& operator=(const TemporaryCreation&) = delete;
+
+ private:
+  sigset_t saved_;
+};
 
 // A temporary name owned by the process until it is released: removed
 // (a file, or an empty folder) on destruction and on a terminating signal.

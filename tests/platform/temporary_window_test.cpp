@@ -1,0 +1,160 @@
+// A terminating signal that arrives the moment a temporary has been created,
+// before its name is listed for removal, still finds it removed: on the
+// creating thread, and on another thread while the creation goes on. The
+// creating calls are interposed here, so the signal lands right after the
+// file or folder exists.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/AtomicFile.h"
+#include "platform/Folders.h"
+#include "platform/Temporaries.h"
+#include "tests/fixtures/Rows.h"
+
+namespace temporary_window_test {
+
+// The signal to send once, right after the next creation; and whether it
+// goes to the process (another thread takes it) rather than this thread.
+std::atomic<int> gSignalAfterCreation{0};
+std::atomic<bool> gToTheProcess{false};
+
+// Sends the pending signal, once. Sent to the process, it is given time to
+// end the process before the creation goes on to list its name.
+void AfterCreation() {
+  const int number = gSignalAfterCreation.exchange(0);
+  if (number == 0) return;
+  if (!gToTheProcess.load()) {
+    ::raise(number);
+    return;
+  }
+  ::kill(::getpid(), number);
+  struct timespec pause = {0, 100 * 1000 * 1000};
+  while (::nanosleep(&pause, &pause) != 0) {
+  }
+}
+
+template <class Function>
+Function Next(const char* name) {
+  return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace temporary_window_test
+
+// The C library's calls that create a temporary (AtomicFile by path and in
+// a folder, TemporaryPath's file and folder), each followed by the test's
+// signal. This program's definitions come before the C library's.
+extern "C" int mkostemp(char* name, int flags) {
+  static const auto system = temporary_window_test::Next<int (*)(char*, int)>("mkostemp");
+  const int fd = system(name, flags);
+  if (fd >= 0) temporary_window_test::AfterCreation();
+  return fd;
+}
+
+extern "C" int mkstemps(char* name, int suffixLength) {
+  static const auto system = temporary_window_test::Next<int (*)(char*, int)>("mkstemps");
+  const int fd = system(name, suffixLength);
+  if (fd >= 0) temporary_window_test::AfterCreation();
+  return fd;
+}
+
+extern "C" char* mkdtemp(char* name) noexcept {
+  static const auto system = temporary_window_test::Next<char* (*)(char*)>("mkdtemp");
+  char* made = system(name);
+  if (made) temporary_window_test::AfterCreation();
+  return made;
+}
+
+extern "C" int openat(int folder, const char* name, int flags, ...) {
+  static const auto system = temporary_window_test::Next<int (*)(int, const char*, int, ...)>("openat");
+  unsigned mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = va_arg(arguments, unsigned);
+    va_end(arguments);
+  }
+  const int fd = system(folder, name, flags, mode);
+  if (fd >= 0 && (flags & O_EXCL)) temporary_window_test::AfterCreation();
+  return fd;
+}
+
+namespace temporary_window_test {
+
+namespace fs = std::filesystem;
+using namespace VELDRUN::Platform;
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(TemporaryWindow, SignalRightAfterCreationLeavesNoTemporary) {
+  struct Creation {
+    const char* name;
+    bool (*create)(const std::string& folder);
+  };
+  static AtomicFile file;
+  static TemporaryPath path;
+  const Creation creations[] = {
+      {"AtomicFile by path", [](const std::string& folder) { return file.OpenNative(folder + "/out.fbx"); }},
+      {"AtomicFile in an open folder",
+       [](const std::string& folder) {
+         const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+         return descriptor >= 0 && file.OpenIn(descriptor, "out.fbx", 0777, folder);
+       }},
+      {"TemporaryPath file", [](const std::string& folder) { return path.CreateFile(folder, "VNQ", ".tmp"); }},
+      {"TemporaryPath folder", [](const std::string& folder) { return path.CreateFolder(folder, "VNQ"); }},
+  };
+  const struct Delivery {
+    const char* name;
+    int signal;
+    bool toTheProcess;
+  } deliveries[] = {
+      {"SIGINT raised on the creating thread", SIGINT, false},
+      {"SIGTERM raised on the creating thread", SIGTERM, false},
+      {"SIGINT to the process, another thread running", SIGINT, true},
+      {"SIGHUP to the process, another thread running", SIGHUP, true},
+  };
+  VELDRUN::Testing::ForEachRow(creations, [&](const Creation& creation) {
+    VELDRUN::Testing::ForEachRow(deliveries, [&](const Delivery& delivery) {
+      char templ[] = "/tmp/veldrun-window-XXXXXX";
+      ASSERT_NE(::mkdtemp(templ), nullptr);
+      const std::string folder = templ;
+      const pid_t child = ::fork();
+      if (child == 0) {
+        // A thread that takes a signal sent to the process while the
+        // creating thread holds it off.
+        if (delivery.toTheProcess) std::thread([] { for (;;) ::pause(); }).detach();
+        gToTheProcess.store(delivery.toTheProcess);
+        gSignalAfterCreation.store(delivery.signal);
+        if (!creation.create(folder)) _exit(3);
+        ::sleep(10);
+        _exit(4);  // not reached: the signal ends the process
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == delivery.signal) << status;
+      EXPECT_EQ(NamesIn(folder), std::vector<std::string>{});
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    });
+  });
+}
+
+}  // namespace temporary_window_test
