@@ -2,6 +2,7 @@
 
 #include "core/ConfigChain.h"
 #include "core/ConfigLimits.h"
+#include "core/CpuCeiling.h"
 #include "core/Console.h"
 #include "core/JobQueue.h"
 #include "core/Kakasi.h"
@@ -161,6 +162,9 @@ int Convert(ConversionRun& run) {
   const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config);
   if (!CheckRunBudget(estimate, run.motions, run.command.modelPath, available, run.config)) return kExitBadInput;
   RunContext context = MakeRunContext(run.config, run.motions, estimate, available);
+  // The run's CPU ceiling counts the process from its start: the reading
+  // of the inputs and the checks too.
+  context.ceiling = CpuCeiling::FromProcessStart();
   // A folder that cannot take the outputs is found now, not after the bake.
   if (!CheckOutputFolders(context)) return kExitOutputFailed;
 

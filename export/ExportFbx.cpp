@@ -1,6 +1,9 @@
 #include "export/ExportFbx.h"
 
+#include <string>
+
 #include "core/Console.h"
+#include "core/CpuCeiling.h"
 #include "export/SceneBuilder.h"
 #include "fbx/base/FbxPathUtils.h"
 #include "fbx/io/FbxIOModule.h"
@@ -54,7 +57,18 @@ RunOutcome ExportFBX(const SharedHandle<PMXModel>& model, RunContext& run) {
   if (!scene) return RunOutcome::WriteFailed;
   const RunOutcome built = SceneBuilder::CreateScene(model, manager, scene, run);
   if (built != RunOutcome::Completed) return built;
-  return SaveSceneWithFallback(*manager, run.outputs.fbx, scene) ? RunOutcome::Completed : RunOutcome::WriteFailed;
+  // The file is begun only within the ceiling, and its writing stops at it:
+  // the FBX is the first output committed, and the side files after it are
+  // short, so a run stopped at its ceiling leaves every old output as it was.
+  const std::string shown = "FBX " + run.outputs.fbx;
+  if (run.ceiling.Passed()) {
+    PrintCeilingStop(run.ceiling, (shown + ": before its writing").c_str());
+    return RunOutcome::StoppedAtBound;
+  }
+  if (SaveSceneWithFallback(*manager, run.outputs.fbx, scene, &run.ceiling)) return RunOutcome::Completed;
+  if (!run.ceiling.Stopped()) return RunOutcome::WriteFailed;
+  PrintCeilingStop(run.ceiling, (shown + ": in its writing").c_str());
+  return RunOutcome::StoppedAtBound;
 }
 
 }  // namespace VELDRUN

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/AlignedArray.h"
+#include "core/CpuCeiling.h"
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
 #include "mmd/bake/RunContext.h"
@@ -27,10 +28,11 @@ bool CreateFbxManager();
 void DestroyFbxManager();
 
 // Builds the scene, the run's motions baked within its physics meter (see
-// SceneBuilder::CreateScene), and saves it as the run's FBX output.
-// Completed when the file was written; WriteFailed without a manager or
-// scene, or when the save failed in every phase; StoppedAtBound, with
-// nothing written, when a bake stopped at a bound of the run.
+// SceneBuilder::CreateScene), and saves it as the run's FBX output, within
+// the run's CPU ceiling. Completed when the file was written; WriteFailed
+// without a manager or scene, or when the save failed in every phase;
+// StoppedAtBound, with nothing written, when a bake stopped at a bound of
+// the run or the run passed its ceiling before the file was complete.
 RunOutcome ExportFBX(const SharedHandle<PMXModel>& model, RunContext& run);
 
 // --- save (SaveScene*.cpp) ---
@@ -41,7 +43,10 @@ bool MoveOrCopyFile(const std::string& finalPath, const std::string& temporaryPa
 // exporter, with the fallback phases when the first export does not give the
 // file; false when none does. When the target's folder can no longer take
 // files, false after the first export with one line naming the folder and
-// why, and no phase is tried.
-bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxScene* scene);
+// why, and no phase is tried. With a ceiling, an export is cancelled once
+// the ceiling is passed, and no phase after it is tried: false, nothing
+// written, no temporary left.
+bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxScene* scene,
+                           const CpuCeiling* ceiling = nullptr);
 
 }  // namespace VELDRUN

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Console.h"
+#include "core/CpuCeiling.h"
 #include "export/ExportFbx.h"
 #include "fbx/io/FbxExporter.h"
 #include "fbx/io/FbxIOPluginRegistry.h"
@@ -37,9 +38,13 @@ int ChooseWriterFormat(FbxIOPluginRegistry& registry) {
   return registry.GetDefaultWriterFormat();
 }
 
-// One export to the path (the system's bytes); on failure *error gets the
-// exporter's status text.
-bool ExportScene(FbxManager& manager, FbxScene* scene, const char* nativePath, FbxString* error) {
+// Cancels the export once the run's CPU ceiling (userData) is passed.
+bool WithinCeiling(void* ceiling, float, const char*) { return !static_cast<const CpuCeiling*>(ceiling)->Passed(); }
+
+// One export to the path (the system's bytes), cancelled past the ceiling
+// (when given); on failure *error gets the exporter's status text.
+bool ExportScene(FbxManager& manager, FbxScene* scene, const char* nativePath, FbxString* error,
+                 const CpuCeiling* ceiling) {
   if (!scene || !nativePath) return false;
   FbxExporter* exporter = FbxExporter::Create(&manager, "");
   if (!exporter) return false;
@@ -55,6 +60,7 @@ bool ExportScene(FbxManager& manager, FbxScene* scene, const char* nativePath, F
     settings->SetBoolOption("Export|AdvOptGrp|Fbx|Animation", true);
     settings->SetBoolOption("Export|AdvOptGrp|Fbx|Global_Settings", true);
   }
+  if (ceiling) exporter->SetProgressCallback(WithinCeiling, const_cast<CpuCeiling*>(ceiling));
   if (!exporter->Initialize(nativePath, format, settings)) {
     ConsolePrint("Call to KFbxExporter::Initialize() failed.");
     exporter->Destroy();
@@ -73,9 +79,9 @@ bool ExportScene(FbxManager& manager, FbxScene* scene, const char* nativePath, F
 // The file is moved only when its export succeeded; T is gone afterwards
 // (and goes too when the process is ended by a signal meanwhile).
 bool SaveAndMove(FbxManager& manager, FbxScene* scene, const std::string& finalPath,
-                 Platform::TemporaryPath& temporary) {
+                 Platform::TemporaryPath& temporary, const CpuCeiling* ceiling) {
   if (temporary.Empty()) return false;
-  const bool result = ExportScene(manager, scene, temporary.Path().c_str(), nullptr);
+  const bool result = ExportScene(manager, scene, temporary.Path().c_str(), nullptr, ceiling);
   if (result && MoveOrCopyFile(finalPath, temporary.Path())) {
     temporary.Release();
     return true;
@@ -90,12 +96,17 @@ bool MoveOrCopyFile(const std::string& finalPath, const std::string& temporaryPa
   return Platform::MoveFileOver(temporaryPath, finalPath);
 }
 
-bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxScene* scene) {
+bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxScene* scene,
+                           const CpuCeiling* ceiling) {
   // An older file at the target stays until a new one replaces it, so
   // success is the export's own answer: the field layer renames only a
   // complete file onto the target.
   FbxString error;
-  if (ExportScene(manager, scene, target.c_str(), &error) && Platform::IsRegularFileNative(target)) return true;
+  if (ExportScene(manager, scene, target.c_str(), &error, ceiling) && Platform::IsRegularFileNative(target))
+    return true;
+  // An export cancelled at the ceiling is not tried again elsewhere.
+  auto stopped = [ceiling] { return ceiling && ceiling->Stopped(); };
+  if (stopped()) return false;
 
   // The phases below try other names and places for a name the writer could
   // not create, and each ends in the target's folder: when that folder can
@@ -111,9 +122,10 @@ bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxSc
     if (folder.CreateFolder(TempFolder(), "VNQ")) {
       Platform::TemporaryPath temporary;
       temporary.Adopt(Platform::JoinNative(folder.Path(), Platform::FileNameOfNative(target)), false);
-      if (SaveAndMove(manager, scene, target, temporary)) return true;
+      if (SaveAndMove(manager, scene, target, temporary, ceiling)) return true;
     }
   }
+  if (stopped()) return false;
 
   ConsolePrint("[Warning] Saving phase 3.( Create to Final Directory & Temporary Name )");
   {
@@ -121,15 +133,17 @@ bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxSc
     // file of that name is touched.
     Platform::TemporaryPath temporary;
     temporary.CreateFile(Platform::FolderOfNative(target), "VNQ", ".tmp");
-    if (SaveAndMove(manager, scene, target, temporary)) return true;
+    if (SaveAndMove(manager, scene, target, temporary, ceiling)) return true;
   }
+  if (stopped()) return false;
 
   ConsolePrint("[Warning] Saving phase 4.( Create to Temporary Directory & Temporary Name )");
   {
     Platform::TemporaryPath temporary;
     temporary.CreateFile(TempFolder(), "VNQ", ".tmp");
-    if (SaveAndMove(manager, scene, target, temporary)) return true;
+    if (SaveAndMove(manager, scene, target, temporary, ceiling)) return true;
   }
+  if (stopped()) return false;
 
   ConsolePrintW(u"[Error] FileName is invalid.(Contains not supported string.) %s",
                 Platform::PathToUtf16(target.data(), target.size()).c_str());

@@ -3,7 +3,10 @@
 // reduction thins the frames and the kept ones become linear keys.
 #include "export/SceneAnimation.h"
 
+#include <string>
+
 #include "core/Console.h"
+#include "core/CpuCeiling.h"
 #include "core/Paths.h"
 #include "core/TextConvert.h"
 #include "export/SceneBuilder.h"
@@ -71,16 +74,26 @@ RunOutcome SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeleto
   };
   callbacks.frame = [&](PMXModel&, const BakeFrame& frame) { RecordFrame(builder, walk, frame.index); };
   callbacks.progress = PrintProgress;
-  const RunOutcome baked = BakeMotion(*builder.model, *motion, config, callbacks, entry.estimate, builder.run->physics);
+  const CpuCeiling& ceiling = builder.run->ceiling;
+  const RunOutcome baked =
+      BakeMotion(*builder.model, *motion, config, callbacks, entry.estimate, builder.run->physics, &ceiling);
   if (baked != RunOutcome::Completed) return baked;
+  const std::string shown = "Motion " + std::string(WideToUtf8(motion->path).c_str());
 
   ConsolePrint("Phase2");
   // A model without root bone has no records to reduce.
-  if (recorder.rootRecord) recorder.ReduceKeys();
+  if (recorder.rootRecord && !recorder.ReduceKeys(ceiling)) {
+    PrintCeilingStop(ceiling, (shown + ": in its key reduction").c_str());
+    return RunOutcome::StoppedAtBound;
+  }
 
   ConsolePrint("Phase3");
   BindAnimationCurves(walk, layer);
   if (range.end >= range.begin) WriteKeys(builder, walk, range.end - range.begin + 1);
+  if (ceiling.Stopped()) {
+    PrintCeilingStop(ceiling, (shown + ": in the writing of its keys").c_str());
+    return RunOutcome::StoppedAtBound;
+  }
   BakeProgress progress(range.end - range.begin);
   int32_t lastReported = range.begin - 1;
   for (int32_t i = range.begin; i <= range.end; ++i) {

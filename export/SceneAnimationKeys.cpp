@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Console.h"
+#include "core/CpuCeiling.h"
 #include "export/SceneAnimation.h"
 #include "export/SceneBuilder.h"
 #include "fbx/anim/FbxAnimCurve.h"
@@ -194,9 +195,11 @@ void SceneBuilder::RecordFrame(SceneBuilder& builder, SceneAnimationWalk& walk, 
 }
 
 void SceneBuilder::WriteKeys(SceneBuilder& builder, SceneAnimationWalk& walk, int32_t frameCount) {
-  (void)builder;
   if (frameCount <= 0) return;
   const auto frames = static_cast<uint32_t>(frameCount);
+  // The run's ceiling is read as the curves go; past it the keys are left
+  // unwritten and the caller stops the run.
+  CeilingMeter meter(builder.run ? &builder.run->ceiling : nullptr);
   // Curve by curve: a finished curve merges its key attributes and hands
   // the spare ones back to the pool for the next, and its storage is
   // reserved at once for the keys it will hold.
@@ -209,6 +212,7 @@ void SceneBuilder::WriteKeys(SceneBuilder& builder, SceneAnimationWalk& walk, in
       const AlignedArray<uint8_t>& keep = c < 3 ? record->keepTranslation[c] : record->keepRotation[c - 3];
       const AlignedArray<Vec4>& values = c < 3 ? record->translations : record->rotations;
       const uint32_t last = std::min(frames, keep.count);
+      if (meter.Passed(last)) return;
       int kept = 0;
       for (uint32_t j = 0; j < last; ++j) kept += keep[j] != 0 ? 1 : 0;
       curve->BeginKeyEdit();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -23,7 +24,6 @@
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/bake/PoseAhead.h"
 #include "mmd/bake/SlotRing.h"
-#include "platform/CpuClock.h"
 #include "platform/Memory.h"
 
 namespace VELDRUN {
@@ -49,36 +49,12 @@ void Report(const BakeCallbacks& callbacks, PMXModel& model, BakePhase phase, in
   callbacks.step(model, s);
 }
 
-// Charges the baking thread's CPU time in physics steps to the run's meter:
-// from Start to Charge, on the thread's own clock, so the time holds on any
-// machine whatever else it runs.
-class BakeCpuMeter {
- public:
-  explicit BakeCpuMeter(PhysicsAllowance& physics) : physics_(physics) {}
-
-  void Start() { start_ = Platform::ThreadCpuNanoseconds(); }
-  // Charges the time since Start (or the last Charge) and starts again.
-  void Charge() {
-    const uint64_t now = Platform::ThreadCpuNanoseconds();
-    physics_.cpuSpentNs = SaturatingAdd(physics_.cpuSpentNs, now > start_ ? now - start_ : 0);
-    start_ = now;
-  }
-  bool Passed() const { return physics_.cpuSpentNs > Ceiling(); }
-
-  // The line of a bake stopped at `frame` of `motion` past the ceiling.
-  void PrintStop(const VMDMotion& motion, int32_t frame) const {
-    ConsolePrint("[Error] Motion %s: at frame %d the physics of the bakes has taken %.3f s of CPU, past its "
-                 "ceiling of %.3f s.",
-                 WideToUtf8(motion.path).c_str(), frame, static_cast<double>(physics_.cpuSpentNs) / 1e9,
-                 static_cast<double>(Ceiling()) / 1e9);
-  }
-
- private:
-  uint64_t Ceiling() const { return std::min(physics_.cpuCeilingNs, kPhysicsCpuCeilingNs); }
-
-  PhysicsAllowance& physics_;
-  uint64_t start_ = 0;
-};
+// The line of a bake stopped at `frame` of `motion` past the run's ceiling.
+void PrintCeilingStopAt(const CpuCeiling& ceiling, const VMDMotion& motion, int32_t frame) {
+  const std::string where =
+      "Motion " + std::string(WideToUtf8(motion.path).c_str()) + ": at frame " + std::to_string(frame);
+  PrintCeilingStop(ceiling, where.c_str());
+}
 
 }  // namespace
 
@@ -152,7 +128,10 @@ BakeRange ComputeBakeRange(const PMXModel& model, const VMDMotion& motion, const
 }
 
 RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
-                      const BakeBudget& bake, PhysicsAllowance& physics) {
+                      const BakeBudget& bake, PhysicsAllowance& physics, const CpuCeiling* runCeiling) {
+  // A bake outside a run is held to a ceiling of its own from now on.
+  const CpuCeiling ownCeiling;
+  const CpuCeiling& ceiling = runCeiling ? *runCeiling : ownCeiling;
   MotionController controller(config, &model, &motion);
   model.SetupPhysics();
   model.ResetMorphs();
@@ -164,39 +143,31 @@ RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& confi
     physics.workDone = guard.Spent().workDone;
     return outcome;
   };
-  BakeCpuMeter cpu(physics);
   // What the bake's physics steps did, added up as they go.
   PhysicsStepResult taken;
-  auto stopped = [&] { return taken.stoppedByGate || cpu.Passed(); };
-  // A step refused by the gate, or one that took the physics past its CPU
+  auto stopped = [&] { return taken.stoppedByGate || ceiling.Passed(); };
+  // A step refused by the gate, or one that took the run past its CPU
   // ceiling, stops the bake at the frame it stood at.
   auto stopAt = [&](int32_t frame) {
     if (taken.stoppedByGate) {
       guard.PrintStop(motion, frame);
     } else {
-      cpu.PrintStop(motion, frame);
+      PrintCeilingStopAt(ceiling, motion, frame);
     }
     return charged(RunOutcome::StoppedAtBound);
   };
   if (callbacks.begin) callbacks.begin(model, range);
 
-  // Warm-up: from the rest pose into the first frame, bodies following.
-  // Its poses and steps go together and are charged together, and a step
-  // past the CPU ceiling ends it as one would in the frames.
+  // Warm-up: from the rest pose into the first frame, bodies following; a
+  // step past the CPU ceiling ends it as one would in the frames.
   controller.Evaluate(static_cast<double>(range.begin));
-  cpu.Start();
   taken += model.BeginWarmUp();
-  cpu.Charge();
   Report(callbacks, model, BakePhase::BeginWarmUp, 0, range.begin, range.begin, 0.0f, kFrameStep);
   if (!taken.stoppedByGate) {
-    cpu.Start();
     taken += model.WarmUp(config, [&](int32_t i, float t) {
-      cpu.Charge();
       Report(callbacks, model, BakePhase::WarmUp, i, range.begin, range.begin, t, kFrameStep);
-      cpu.Start();
-      return !cpu.Passed();
+      return !ceiling.Passed();
     });
-    cpu.Charge();
   }
   if (stopped()) return stopAt(range.begin);
 
@@ -208,10 +179,8 @@ RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& confi
       model.ResetPose();
       model.ApplyMorphs();
       model.UpdateBones();
-      cpu.Start();
       if (model.physicsWorld) taken += model.physicsWorld->StepFrame();
       model.SyncPhysics(kFrameStep);
-      cpu.Charge();
       const auto step = static_cast<int32_t>(i);
       Report(callbacks, model, BakePhase::Hold, step, range.begin, range.begin, 0.0f, kFrameStep);
       if (stopped()) return stopAt(range.begin);
@@ -245,10 +214,8 @@ RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& confi
         model.ApplyMorphs();
         model.UpdateBones();
       }
-      cpu.Start();
       taken += StepWorldOnce(model);
       model.SyncPhysics(range.dt);
-      cpu.Charge();
       Report(callbacks, model, BakePhase::SubStep, k, i, x, 0.0f, range.dt);
       if (stopped()) return stopAt(i);
     }
@@ -374,7 +341,8 @@ void RecordBoneFrame(MotionRecorder& recorder, const PMXModel& model, int32_t in
 
 RunOutcome BakeMotionToRecorder(const SharedHandle<PMXModel>& model, VMDMotion& motion, const XMLConfig& config,
                                 MotionRecorder& recorder, PhysicsAllowance& physics,
-                                const std::function<void(int32_t, int32_t)>& progress) {
+                                const std::function<void(int32_t, int32_t)>& progress,
+                                const CpuCeiling* ceiling) {
   if (!model) return RunOutcome::Completed;
   std::unique_ptr<BakeRecordThread> writer;
   BakeCallbacks callbacks;
@@ -384,7 +352,8 @@ RunOutcome BakeMotionToRecorder(const SharedHandle<PMXModel>& model, VMDMotion& 
   };
   callbacks.frame = [&](PMXModel& m, const BakeFrame& frame) { writer->Push(m, frame.index); };
   callbacks.progress = progress;
-  const RunOutcome outcome = BakeMotion(*model, motion, config, callbacks, EstimateBake(*model, motion, config), physics);
+  const RunOutcome outcome =
+      BakeMotion(*model, motion, config, callbacks, EstimateBake(*model, motion, config), physics, ceiling);
   if (writer) writer->Finish();
   // A recorder without records (a model without root bone) is not reduced.
   if (outcome == RunOutcome::Completed && recorder.rootRecord) recorder.ReduceKeys();

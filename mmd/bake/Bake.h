@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/CpuCeiling.h"
 #include "core/XMLConfig.h"
 #include "mmd/bake/MotionRecorder.h"
 #include "mmd/model/PMXModel.h"
@@ -97,25 +98,16 @@ struct BakeBudget {
 // record (the kept keys are fewer in all but the roughest motions).
 BakeBudget EstimateBake(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config);
 
-// The CPU time the physics of one run may take on the baking thread: 10
-// minutes, whatever the machine. The longest real conversion tried (a
-// 6,361-frame dance on a 222-body model) took 56 s of CPU in all.
-constexpr uint64_t kPhysicsCpuCeilingNs = 600ull * 1000000000ull;
-
 // The run's meter of the physics all its bakes may spend: the limits its
 // check allowed (solver passes, and bytes of the world's bodies, joints and
 // pairs) and the passes spent so far, the run's own rebuild and the bakes
-// before; and the CPU time its physics may take and has taken, measured.
-// Each bake charges it through the reference it is given. The work is held
-// to kPhysicsWorkPerRunLimit and the CPU time to kPhysicsCpuCeilingNs as
-// well, so a bake outside a run is bounded too; a default meter allows that
-// much and nothing less.
+// before. Each bake charges it through the reference it is given. The work
+// is held to kPhysicsWorkPerRunLimit as well, so a bake outside a run is
+// bounded too; a default meter allows that much and nothing less.
 struct PhysicsAllowance {
   uint64_t workLimit = UINT64_MAX;
   uint64_t workDone = 0;
   uint64_t bytesLimit = UINT64_MAX;
-  uint64_t cpuCeilingNs = kPhysicsCpuCeilingNs;
-  uint64_t cpuSpentNs = 0;  // the baking thread's CPU clock over the physics steps of the bakes
 };
 
 // How a run, or the part of it done so far, ended: the one answer that a
@@ -123,7 +115,8 @@ struct PhysicsAllowance {
 enum class RunOutcome : uint8_t {
   Completed,       // every frame baked; from the export: the FBX file written
   WriteFailed,     // an output file could not be written
-  StoppedAtBound,  // the physics would have passed a bound of the run: stopped after a line, nothing to write
+  StoppedAtBound,  // the physics would have passed a bound of the run, or the run its CPU ceiling: stopped
+                   // after a line, nothing to write
 };
 
 // Bakes one motion (`bake` its EstimateBake, made once for the run):
@@ -136,13 +129,12 @@ enum class RunOutcome : uint8_t {
 // bytesLimit is not taken, and the bake stops after a line naming the
 // motion and the frame (StoppedAtBound). A bake whose steps stay within
 // both even with every two bodies touching is charged that work and not
-// counted. The baking thread's CPU time in each physics step (with the
-// warm-up's poses, which step along) is charged to cpuSpentNs; once it
-// passes cpuCeilingNs (or kPhysicsCpuCeilingNs) the bake stops the same
-// way, after the step (the warm-up: after its last step) that passed it.
-// `physics` is charged with the bake's work and time either way.
+// counted. After every warm-up, settling and sub-step the run's CPU ceiling
+// is read (null: kRunCpuCeilingNs from the bake's start); past it the bake
+// stops the same way, after that step. `physics` is charged with the bake's
+// work either way.
 RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
-                      const BakeBudget& bake, PhysicsAllowance& physics);
+                      const BakeBudget& bake, PhysicsAllowance& physics, const CpuCeiling* ceiling = nullptr);
 
 // Decides when a "%d/%d" progress line is due: on the first frame and each
 // time the recording index reaches the next twentieth of the range.
@@ -164,10 +156,11 @@ class BakeProgress {
 void RecordBoneFrame(MotionRecorder& recorder, const PMXModel& model, int32_t index);
 
 // Sets the recorder up for the motion's range, bakes with RecordBoneFrame
-// within `physics` (charged with the bake's work) and reduces the keys.
-// progress may be empty.
+// within `physics` (charged with the bake's work) and `ceiling` (as
+// BakeMotion's) and reduces the keys. progress may be empty.
 RunOutcome BakeMotionToRecorder(const SharedHandle<PMXModel>& model, VMDMotion& motion, const XMLConfig& config,
                                 MotionRecorder& recorder, PhysicsAllowance& physics,
-                                const std::function<void(int32_t, int32_t)>& progress = {});
+                                const std::function<void(int32_t, int32_t)>& progress = {},
+                                const CpuCeiling* ceiling = nullptr);
 
 }  // namespace VELDRUN

@@ -296,7 +296,10 @@ std::shared_ptr<RecordedMatrix> AllocateFrameBlock(uint64_t matrices) {
   return std::shared_ptr<RecordedMatrix>(static_cast<RecordedMatrix*>(p), [](RecordedMatrix* q) { std::free(q); });
 }
 
-void MarkKeys(const AlignedArray<Vec4>& values, int axis, float t1, float t2, AlignedArray<uint8_t>& keep) {
+// False, with the marks unfinished, when `meter` found the run's ceiling
+// passed: a search is counted by the frames it looks at.
+bool MarkKeys(const AlignedArray<Vec4>& values, int axis, float t1, float t2, AlignedArray<uint8_t>& keep,
+              CeilingMeter& meter) {
   int32_t n = static_cast<int32_t>(values.count);
   keep.Release();
   // Keys that cannot be stored would be lost without a word: the run ends.
@@ -304,7 +307,7 @@ void MarkKeys(const AlignedArray<Vec4>& values, int axis, float t1, float t2, Al
   if (ConstantChannel(values, axis, t1, t2)) {
     keep[0] = 1;
     keep[n - 1] = 1;
-    return;
+    return !meter.Passed(values.count);
   }
   SlopeBounds bounds(values, axis, t1, t2, BoundsApply(values, axis, t1, t2));
   int32_t last = 0;
@@ -314,6 +317,8 @@ void MarkKeys(const AlignedArray<Vec4>& values, int axis, float t1, float t2, Al
       keep[0] = 1;
     } else if (i > last + 1) {
       const SlopeBounds::Verdict verdict = bounds.Judge(i);
+      const bool search = verdict != SlopeBounds::Verdict::NoKey && verdict != SlopeBounds::Verdict::Key;
+      if (meter.Passed(search ? static_cast<uint64_t>(i - last) : 1)) return false;
       // A frame beyond the outer tolerance ends the search in a key right
       // before the candidate.
       int32_t k = verdict == SlopeBounds::Verdict::NoKey ? -1
@@ -328,6 +333,7 @@ void MarkKeys(const AlignedArray<Vec4>& values, int axis, float t1, float t2, Al
     }
     if (i == n - 1) keep[i] = 1;
   }
+  return true;
 }
 
 }  // namespace
@@ -453,12 +459,18 @@ void MotionRecorder::Bone::SetFrame(uint32_t index, const float* matrix) {
 }
 
 void MotionRecorder::Bone::Convert() {
+  CeilingMeter none(nullptr);
+  Convert(none);
+}
+
+bool MotionRecorder::Bone::Convert(CeilingMeter& meter) {
   uint32_t n = frames.count;
-  if (n == 0) return;
+  if (n == 0) return true;
   if (!translations.Resize(n) || !rotations.Resize(n)) Platform::ExitOutOfMemory();
   float s = vertexScale;
   auto finite = [](const Vec4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
   for (uint32_t i = 0; i < n; ++i) {
+    if (meter.Passed()) return false;
     const RecordedMatrix& r = frames[i];
     translations[i] = {r.m[12] * s, r.m[13] * s, r.m[14] * s, 0.0f};
     Matrix3 m = RotationPart(r);
@@ -479,8 +491,11 @@ void MotionRecorder::Bone::Convert() {
     r.w = 0.0f;
   }
   for (int a = 0; a < 3; ++a)
-    MarkKeys(translations, a, translationTolerance1, translationTolerance2, keepTranslation[a]);
-  for (int a = 0; a < 3; ++a) MarkKeys(rotations, a, rotationTolerance1, rotationTolerance2, keepRotation[a]);
+    if (!MarkKeys(translations, a, translationTolerance1, translationTolerance2, keepTranslation[a], meter))
+      return false;
+  for (int a = 0; a < 3; ++a)
+    if (!MarkKeys(rotations, a, rotationTolerance1, rotationTolerance2, keepRotation[a], meter)) return false;
+  return true;
 }
 
 int32_t MotionRecorder::FindNextKey(const AlignedArray<Vec4>& values, int axis, int32_t last, int32_t candidate,
@@ -574,27 +589,42 @@ SharedHandle<MotionRecorder::Bone> MotionRecorder::GetBone(int32_t index) const 
   return bones[index];
 }
 
-void MotionRecorder::ReduceKeys() { ReduceKeys(LibKW::GlobalThreadQueue()); }
+void MotionRecorder::ReduceKeys() { ReduceKeysWithin(LibKW::GlobalThreadQueue(), nullptr); }
 
-void MotionRecorder::ReduceKeys(LibKW::CachedPararellThreadQueue& queue) {
+void MotionRecorder::ReduceKeys(LibKW::CachedPararellThreadQueue& queue) { ReduceKeysWithin(queue, nullptr); }
+
+bool MotionRecorder::ReduceKeys(const CpuCeiling& ceiling) {
+  return ReduceKeysWithin(LibKW::GlobalThreadQueue(), &ceiling);
+}
+
+bool MotionRecorder::ReduceKeysWithin(LibKW::CachedPararellThreadQueue& queue, const CpuCeiling* ceiling) {
   active.Release();
   for (const SharedHandle<Bone>& b : bones)
     if (b && b->frames.count != 0) active.PushBack(b);
   // Records differ widely in cost, so they are not cut into fixed slices:
   // every worker, and this thread instead of only waiting, takes the next
   // record nobody has taken. Each record is converted by one thread alone,
-  // so the result does not depend on who takes what.
+  // so the result does not depend on who takes what. Past the ceiling every
+  // thread leaves its record unfinished and takes no other.
   const uint32_t items = active.count + 1;
   std::atomic<uint32_t> next{0};
-  auto take = [this, &next, items](uint32_t, uint32_t) {
+  std::atomic<bool> stopped{false};
+  auto take = [this, &next, &stopped, items, ceiling](uint32_t, uint32_t) {
+    CeilingMeter meter(ceiling);
     for (uint32_t i = next.fetch_add(1, std::memory_order_relaxed); i < items;
-         i = next.fetch_add(1, std::memory_order_relaxed))
-      ReduceRange(i, 1);
+         i = next.fetch_add(1, std::memory_order_relaxed)) {
+      if (!ConvertRecord(i, meter)) {
+        stopped.store(true, std::memory_order_relaxed);
+        return;
+      }
+    }
   };
   queue.Run(take, queue.WorkerCount());
   take(0, 0);
   queue.WaitAll();
+  if (stopped.load(std::memory_order_relaxed)) return false;
   ReportNonFiniteFrames();
+  return true;
 }
 
 void MotionRecorder::ReportNonFiniteFrames() const {
@@ -622,11 +652,14 @@ void MotionRecorder::ReportNonFiniteFrames() const {
 }
 
 void MotionRecorder::ReduceRange(uint32_t first, uint32_t count) {
-  for (uint32_t i = first; i < first + count; ++i) {
-    Bone* record = i < active.count ? active[i].get() : rootRecord.get();
-    // A recorder whose set-up stopped early has no root record.
-    if (record) record->Convert();
-  }
+  CeilingMeter none(nullptr);
+  for (uint32_t i = first; i < first + count; ++i) ConvertRecord(i, none);
+}
+
+bool MotionRecorder::ConvertRecord(uint32_t item, CeilingMeter& meter) {
+  Bone* record = item < active.count ? active[item].get() : rootRecord.get();
+  // A recorder whose set-up stopped early has no root record.
+  return !record || record->Convert(meter);
 }
 
 }  // namespace VELDRUN

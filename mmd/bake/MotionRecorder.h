@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/AlignedArray.h"
+#include "core/CpuCeiling.h"
 #include "core/PoseMath.h"
 #include "core/XMLConfig.h"
 
@@ -95,6 +96,9 @@ class MotionRecorder {
     void SetFrame(uint32_t index, const float* matrix);
     // Fills translations, rotations and the six keep arrays from the frames.
     void Convert();
+    // The same, counting its work on `meter`: false, the arrays unfinished,
+    // once the meter finds its ceiling passed.
+    bool Convert(CeilingMeter& meter);
   };
 
   SharedHandle<PMXModel> model;
@@ -115,6 +119,9 @@ class MotionRecorder {
   // queue, the calling thread taking part; returns when all are done.
   void ReduceKeys();
   void ReduceKeys(LibKW::CachedPararellThreadQueue& queue);
+  // The same on the global queue, every thread reading `ceiling` as it goes:
+  // false once it is passed (the records are then unfinished).
+  bool ReduceKeys(const CpuCeiling& ceiling);
   // Job body: items first .. first + count - 1 (the last item is the root).
   void ReduceRange(uint32_t first, uint32_t count);
 
@@ -124,6 +131,9 @@ class MotionRecorder {
                              float tolerance1, float tolerance2);
 
  private:
+  bool ReduceKeysWithin(LibKW::CachedPararellThreadQueue& queue, const CpuCeiling* ceiling);
+  // Converts active record `item` (the root record past the last).
+  bool ConvertRecord(uint32_t item, CeilingMeter& meter);
   // One line for the frames Convert found not finite, naming the first.
   void ReportNonFiniteFrames() const;
   void JoinStorageToucher();

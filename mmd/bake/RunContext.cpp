@@ -21,7 +21,7 @@ std::string OutputPath(const WideString& path, const char16_t* suffix) {
 
 RunContext MakeRunContext(const XMLConfig& config, const AlignedArray<SharedHandle<VMDMotion>>& motions,
                           const RunEstimate& estimate, uint64_t availableBytes) {
-  RunContext run{config, {}, {}, {}};
+  RunContext run{config, {}, {}, CpuCeiling(kRunCpuCeilingNs), {}};
   // The estimates skip missing motions, as the run does.
   uint32_t next = 0;
   uint64_t recordings = 0;
@@ -35,7 +35,6 @@ RunContext MakeRunContext(const XMLConfig& config, const AlignedArray<SharedHand
   // The driver's rebuild, as the check counts it.
   run.physics.workDone = uint64_t{estimate.physics.step.bodies} * estimate.physics.step.bodies;
   run.physics.bytesLimit = availableBytes > recordings ? availableBytes - recordings : 0;
-  run.physics.cpuCeilingNs = kPhysicsCpuCeilingNs;
   run.outputs.fbx = OutputPath(config.outputPath, u".fbx");
   run.outputs.xml = OutputPath(config.outputPath, u".xml");
   run.outputs.modelBytes = OutputPath(config.outputPath, u".model.bytes");

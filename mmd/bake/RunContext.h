@@ -1,13 +1,14 @@
 #pragma once
 // One conversion's run as the driver makes it once, after the checks and
 // before the scene: the configuration, each motion with its estimate, the
-// meter of the physics all the bakes may spend, and the output paths. It
-// goes by reference from the driver down to every bake.
+// meter of the physics all the bakes may spend, the run's CPU ceiling and
+// the output paths. It goes by reference from the driver down to every bake.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/AlignedArray.h"
+#include "core/CpuCeiling.h"
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
@@ -36,6 +37,7 @@ struct RunContext {
   const XMLConfig& config;
   std::vector<RunMotion> motions;  // the loaded motions, command-line order
   PhysicsAllowance physics;        // charged by every bake
+  CpuCeiling ceiling;              // read by every loop a model or motion can make long
   RunOutputs outputs;
 };
 
@@ -48,9 +50,9 @@ std::string OutputPath(const WideString& path, const char16_t* suffix);
 // `estimate`, EstimateRun of these motions, and availableBytes): each motion
 // paired with its estimate and its .anim.bytes; the physics work bound with
 // the driver's rebuild already spent, the bytes the check left the world
-// (availableBytes less every motion's recording) and the physics CPU
-// ceiling of every run (kPhysicsCpuCeilingNs); the other outputs from the
-// configured output path.
+// (availableBytes less every motion's recording), a CPU ceiling of
+// kRunCpuCeilingNs from now on (the driver counts from the process's start
+// instead); the other outputs from the configured output path.
 RunContext MakeRunContext(const XMLConfig& config, const AlignedArray<SharedHandle<VMDMotion>>& motions,
                           const RunEstimate& estimate, uint64_t availableBytes);
 

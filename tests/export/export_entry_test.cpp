@@ -7,9 +7,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "core/ConfigChain.h"
+#include "core/CpuCeiling.h"
 #include "core/TextConvert.h"
 #include "export/ExportFbx.h"
 #include "fbx/io/FbxIOSettings.h"
@@ -18,6 +21,7 @@
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BodiesModel.h"
+#include "tests/fixtures/IKChainModel.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/VmdWriter.h"
@@ -86,13 +90,13 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
     RunOutcome outcome;
     const char* line;  // a line the export prints
   } table[] = {
-      {"Written", "out.fbx", UINT64_MAX, kPhysicsCpuCeilingNs, RunOutcome::Completed, "Create Animation End."},
-      {"WriteFailed", "missing/out.fbx", UINT64_MAX, kPhysicsCpuCeilingNs, RunOutcome::WriteFailed,
+      {"Written", "out.fbx", UINT64_MAX, kRunCpuCeilingNs, RunOutcome::Completed, "Create Animation End."},
+      {"WriteFailed", "missing/out.fbx", UINT64_MAX, kRunCpuCeilingNs, RunOutcome::WriteFailed,
        "[Error] Can't write in the output folder "},
-      {"StoppedAtBound", "out.fbx", 0, kPhysicsCpuCeilingNs, RunOutcome::StoppedAtBound,
+      {"StoppedAtBound", "out.fbx", 0, kRunCpuCeilingNs, RunOutcome::StoppedAtBound,
        "[Error] Motion w.vmd: at frame 0 its 0 pairs of bodies that touch need "},
       {"StoppedAtCpuCeiling", "out.fbx", UINT64_MAX, 1, RunOutcome::StoppedAtBound,
-       "[Error] Motion w.vmd: at frame 0 the physics of the bakes has taken "},
+       "[Error] Motion w.vmd: at frame 0 the run has taken "},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.name);
@@ -132,7 +136,7 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
       ASSERT_TRUE(CreateFbxManager());
       RunContext run = MakeRunContext(config, motions, EstimateRun(*model, motions, config), UINT64_MAX);
       run.physics.bytesLimit = row.physicsBytes;
-      run.physics.cpuCeilingNs = row.cpuCeilingNs;
+      run.ceiling = CpuCeiling(row.cpuCeilingNs);
       outcome = ExportFBX(model, run);
       DestroyFbxManager();
       out = testing::internal::GetCapturedStdout();
@@ -145,6 +149,69 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
     EXPECT_EQ(std::filesystem::exists(output), hadFile);
     model->Clear();
   }
+}
+
+// A run whose time goes to poses, not to physics: an IK chain that never
+// settles (about a million bone updates a pose) on a model without bodies.
+// A small ceiling passed through the run stops its bake at the frame it
+// stood at, long before the motion's end, with nothing written and the old
+// file kept.
+TEST(ExportEntry, TheCeilingStopsARunWhoseTimeGoesToPoses) {
+  Testing::TestFolder folder;
+  const std::string output = folder.File("out.fbx");
+  std::ofstream(output) << "old";
+  XMLConfig config;
+  ApplyDefaultsAndForcedFlags(config);
+  config.globalSettings.animAwakeWaitingTime = 0;
+  SetFileAndOutputNames(config, Utf8ToWideString(NarrowString(folder.File("m.pmx").c_str())),
+                        Utf8ToWideString(NarrowString(output.c_str())));
+  auto world = std::make_shared<PhysicsWorld>();
+  world->Create(config);
+  auto model = std::make_shared<PMXModel>();
+  auto motion = std::make_shared<VMDMotion>();
+  AlignedArray<SharedHandle<VMDMotion>> motions;
+  motions.PushBack(motion);
+  Testing::IKChainShape shape;
+  shape.links = 32;
+  shape.iterations = 1024;
+  Testing::VmdDocument vmd;
+  Testing::VmdBoneKey key;
+  key.name = "ik0";
+  key.frame = 600;
+  vmd.bones.push_back(key);
+  motion->path = WideString(u"w.vmd");
+  testing::internal::CaptureStdout();
+  FileBuffer modelBytes = Testing::BufferOf(Testing::WritePmx(Testing::LockedIKChainModel(shape)));
+  FileBuffer motionBytes = Testing::BufferOf(Testing::WriteVmd(vmd));
+  const bool loaded = PMXImporter::LoadBuffer(*model, config, Utf8ToWideString(NarrowString(folder.File("m.pmx").c_str())),
+                                              modelBytes, true, world) &&
+                      motion->Parse(motionBytes);
+  RunOutcome outcome = RunOutcome::Completed;
+  if (loaded) {
+    ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
+    model->SetupPhysics();
+    PrepareExportNames(*model, config);
+    EXPECT_TRUE(CreateFbxManager());
+    RunContext run = MakeRunContext(config, motions, EstimateRun(*model, motions, config), UINT64_MAX);
+    run.ceiling = CpuCeiling(200000000);  // 0.2 s
+    outcome = ExportFBX(model, run);
+    DestroyFbxManager();
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(loaded) << out;
+  EXPECT_EQ(outcome, RunOutcome::StoppedAtBound);
+  std::smatch line;
+  ASSERT_TRUE(std::regex_search(out, line,
+                                std::regex(R"(\[Error\] Motion w\.vmd: at frame ([0-9]+) the run has taken [0-9.]+ s of )"
+                                           R"(CPU, past its ceiling of 0\.200 s\.\n)")))
+      << out;
+  EXPECT_LT(std::stoi(line[1]), 600);
+  std::ifstream written(output);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>()), "old");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"out.fbx"});
+  model->Clear();
 }
 
 }  // namespace export_entry_test

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CpuCeiling.h"
 #include "core/TextConvert.h"
 #include "export/ExportFbx.h"
 #include "fbx/object/FbxManager.h"
@@ -75,9 +76,9 @@ class SaveSceneTest : public ::testing::Test {
       unsetenv("TMPDIR");
   }
 
-  bool Save(const std::string& path) {
+  bool Save(const std::string& path, const CpuCeiling* ceiling = nullptr) {
     testing::internal::CaptureStdout();
-    const bool ok = SaveSceneWithFallback(*GetFbxManager(), path, scene);
+    const bool ok = SaveSceneWithFallback(*GetFbxManager(), path, scene, ceiling);
     console = testing::internal::GetCapturedStdout();
     return ok;
   }
@@ -101,6 +102,28 @@ TEST_F(SaveSceneTest, NewFileReplacesTheOldOneInTheFirstPhase) {
   }
   EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"out.fbx", "出力モデル.fbx"}));
   EXPECT_TRUE(Entries(temp.Path()).empty());
+}
+
+// The run's ceiling passed while the file is written: the writing stops at
+// the next object, no fallback phase is tried, the old file stays and no
+// temporary is left in either folder; within the ceiling the file is
+// written as without one.
+TEST_F(SaveSceneTest, TheCeilingStopsTheWritingWithoutFallback) {
+  const std::string target = folder / "out.fbx";
+  for (int i = 0; i < 40; ++i) scene->GetRootNode()->AddChild(FbxNode::Create(scene, "padding"));
+  WriteWhole(target, "old file");
+  const CpuCeiling tiny(1);
+  EXPECT_FALSE(Save(target, &tiny));
+  EXPECT_TRUE(tiny.Stopped());
+  EXPECT_EQ(console.find("Saving phase"), std::string::npos) << console;
+  EXPECT_EQ(ReadWhole(target), "old file");
+  EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"out.fbx"}));
+  EXPECT_TRUE(Entries(temp.Path()).empty());
+
+  const CpuCeiling generous;
+  ASSERT_TRUE(Save(target, &generous)) << console;
+  EXPECT_EQ(ReadWhole(target).rfind("; FBX 7.4.0 project file", 0), 0u);
+  EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"out.fbx"}));
 }
 
 // Every phase fails when no file can grow beyond a few bytes (a full disk):

@@ -62,4 +62,20 @@ TEST(CpuClock, CountsTheThreadsWorkNotItsSleep) {
   EXPECT_GE(ThreadCpuNanoseconds() - busy, 20000000u);
 }
 
+// The process's clock counts the work of every thread, those that ended
+// included; the thread's own clock only its own.
+TEST(CpuClock, TheProcessClockCountsEveryThread) {
+  const uint64_t process = ProcessCpuNanoseconds();
+  const uint64_t own = ThreadCpuNanoseconds();
+  ASSERT_GT(process, 0u);
+  std::thread worker([] {
+    volatile uint64_t sum = 0;
+    const uint64_t busy = ThreadCpuNanoseconds();
+    while (ThreadCpuNanoseconds() - busy < 30000000u) sum = sum + 1;
+  });
+  worker.join();
+  EXPECT_GE(ProcessCpuNanoseconds() - process, 30000000u);
+  EXPECT_LT(ThreadCpuNanoseconds() - own, 20000000u);
+}
+
 }  // namespace output_folder_clock_test

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/CpuCeiling.h"
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
 #include "mmd/io/PMXImporter.h"
@@ -57,11 +58,13 @@ struct GatheringBake {
   }
   ~GatheringBake() { model->Clear(); }
 
-  // The bake within `physics`, which it charges; its console lines in `out`.
-  RunOutcome Bake(PhysicsAllowance& physics, std::string& out, const BakeCallbacks& callbacks = {}) {
+  // The bake within `physics`, which it charges, and `ceiling`; its console
+  // lines in `out`.
+  RunOutcome Bake(PhysicsAllowance& physics, std::string& out, const BakeCallbacks& callbacks = {},
+                  const CpuCeiling* ceiling = nullptr) {
     testing::internal::CaptureStdout();
     const RunOutcome outcome =
-        BakeMotion(*model, *motion, config, callbacks, EstimateBake(*model, *motion, config), physics);
+        BakeMotion(*model, *motion, config, callbacks, EstimateBake(*model, *motion, config), physics, ceiling);
     out = testing::internal::GetCapturedStdout();
     return outcome;
   }
@@ -136,25 +139,25 @@ TEST(BakeAllowance, TheRunsWorkAddsUpAcrossBakes) {
       << out;
 }
 
-// The physics steps' CPU time adds up on the run's meter from one bake to
-// the next, and a ceiling the time passes stops the bake the same way, with
-// a line naming the ceiling and the frame.
-TEST(BakeAllowance, CpuTimeAddsUpAndItsCeilingStopsTheBake) {
+// One ceiling holds every bake of a run: the CPU it counts grows from one
+// bake to the next, and a ceiling the run has passed stops the bake the same
+// way as a bound, with a line naming the ceiling and the frame.
+TEST(BakeAllowance, OneCeilingCountsEveryBakeAndStopsTheBakePastIt) {
   GatheringBake bake(100, 0, 10);
   ASSERT_TRUE(bake.loaded);
   std::string out;
-  PhysicsAllowance run;
-  ASSERT_EQ(bake.Bake(run, out), RunOutcome::Completed);
-  const uint64_t one = run.cpuSpentNs;
+  PhysicsAllowance physics;
+  const CpuCeiling run;
+  ASSERT_EQ(bake.Bake(physics, out, {}, &run), RunOutcome::Completed);
+  const uint64_t one = run.SpentNs();
   EXPECT_GT(one, 0u);
-  ASSERT_EQ(bake.Bake(run, out), RunOutcome::Completed);
-  EXPECT_GT(run.cpuSpentNs, one);
+  ASSERT_EQ(bake.Bake(physics, out, {}, &run), RunOutcome::Completed);
+  EXPECT_GT(run.SpentNs(), one);
 
-  PhysicsAllowance tiny;
-  tiny.cpuCeilingNs = 1;
-  EXPECT_EQ(bake.Bake(tiny, out), RunOutcome::StoppedAtBound);
-  EXPECT_NE(out.find("[Error] Motion w.vmd: at frame 0 the physics of the bakes has taken "), std::string::npos)
-      << out;
+  const CpuCeiling tiny(1);
+  EXPECT_EQ(bake.Bake(physics, out, {}, &tiny), RunOutcome::StoppedAtBound);
+  EXPECT_TRUE(tiny.Stopped());
+  EXPECT_NE(out.find("[Error] Motion w.vmd: at frame 0 the run has taken "), std::string::npos) << out;
   EXPECT_NE(out.find(" s of CPU, past its ceiling of 0.000 s.\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("Create Animation"), std::string::npos);
 }
@@ -172,13 +175,13 @@ TEST(BakeAllowance, TheCeilingEndsALongWarmUpAtItsFirstStepPast) {
     warmUpSteps += step.phase == BakePhase::WarmUp ? 1 : 0;
     holdSteps += step.phase == BakePhase::Hold ? 1 : 0;
   };
-  PhysicsAllowance tiny;
-  tiny.cpuCeilingNs = 1;
+  PhysicsAllowance physics;
+  const CpuCeiling tiny(1);
   std::string out;
-  EXPECT_EQ(bake.Bake(tiny, out, callbacks), RunOutcome::StoppedAtBound);
+  EXPECT_EQ(bake.Bake(physics, out, callbacks, &tiny), RunOutcome::StoppedAtBound);
   EXPECT_EQ(warmUpSteps, 1);
   EXPECT_EQ(holdSteps, 0);
-  EXPECT_NE(out.find("[Error] Motion w.vmd: at frame 0 the physics of the bakes has taken "), std::string::npos)
+  EXPECT_NE(out.find("[Error] Motion w.vmd: at frame 0 the run has taken "), std::string::npos)
       << out;
 }
 

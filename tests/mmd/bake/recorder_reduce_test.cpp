@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/ConfigChain.h"
+#include "core/CpuCeiling.h"
 #include "core/JobQueue.h"
 #include "core/TextConvert.h"
 #include "mmd/bake/Bake.h"
@@ -484,4 +485,41 @@ TEST(MotionRecorder, ParallelEqualsSerial) {
   parallel.ReduceKeys();
   parallel.ReduceKeys();
   EXPECT_TRUE(same(serial.bones[0]->keepRotation[0], parallel.bones[0]->keepRotation[0]));
+}
+
+// The reduction reads the run's ceiling as it goes: within it the records
+// are the ones the reduction without a ceiling gives; past it every thread
+// leaves its record unfinished and the answer says so.
+TEST(MotionRecorder, TheReductionStopsAtTheCeiling) {
+  auto model = Testing::ModelWithBones(8);
+  XMLConfig config = Testing::KeyTolerances();
+  auto fill = [&](MotionRecorder& recorder) {
+    recorder.Setup(config, model, 300);
+    for (uint32_t bone = 0; bone < 8; ++bone)
+      for (uint32_t f = 0; f < 300; ++f)
+        recorder.GetBone(bone)->SetFrame(f, Matrix(std::sin(0.02f * f * (bone + 1)), 0, 0, 0.01f * f).m);
+    for (uint32_t f = 0; f < 300; ++f) recorder.rootRecord->SetFrame(f, Matrix(0, 0, 0).m);
+  };
+  MotionRecorder plain, within, past;
+  fill(plain);
+  fill(within);
+  fill(past);
+  plain.ReduceKeys();
+  const CpuCeiling generous;
+  EXPECT_TRUE(within.ReduceKeys(generous));
+  for (uint32_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(Kept(within.bones[i]->keepTranslation[0]), Kept(plain.bones[i]->keepTranslation[0])) << i;
+    EXPECT_EQ(Kept(within.bones[i]->keepRotation[2]), Kept(plain.bones[i]->keepRotation[2])) << i;
+  }
+  const CpuCeiling tiny(1);
+  EXPECT_FALSE(past.ReduceKeys(tiny));
+  EXPECT_TRUE(tiny.Stopped());
+
+  // One record alone, its meter reading a ceiling already passed: it stops
+  // before its first frame.
+  MotionRecorder::Bone one;
+  for (uint32_t f = 0; f < 50; ++f) one.SetFrame(f, Matrix(0.1f * f, 0, 0).m);
+  CeilingMeter meter(&tiny, 1);
+  EXPECT_FALSE(one.Convert(meter));
+  EXPECT_EQ(one.keepTranslation[0].count, 0u);
 }

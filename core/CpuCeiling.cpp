@@ -1,0 +1,47 @@
+// The run's CPU ceiling on the process's CPU clock.
+#include "core/CpuCeiling.h"
+
+#include "core/Console.h"
+#include "platform/CpuClock.h"
+
+namespace VELDRUN {
+
+CpuCeiling::CpuCeiling(uint64_t limitNs) : CpuCeiling(Platform::ProcessCpuNanoseconds(), limitNs) {}
+
+CpuCeiling::CpuCeiling(uint64_t start, uint64_t limitNs) : start_(start), limit_(limitNs) {}
+
+CpuCeiling CpuCeiling::FromProcessStart(uint64_t limitNs) { return CpuCeiling(uint64_t{0}, limitNs); }
+
+CpuCeiling::CpuCeiling(const CpuCeiling& other)
+    : start_(other.start_), limit_(other.limit_), spentAtStop_(other.spentAtStop_.load()) {}
+
+CpuCeiling& CpuCeiling::operator=(const CpuCeiling& other) {
+  start_ = other.start_;
+  limit_ = other.limit_;
+  spentAtStop_.store(other.spentAtStop_.load());
+  return *this;
+}
+
+uint64_t CpuCeiling::SpentNs() const {
+  const uint64_t stopped = spentAtStop_.load(std::memory_order_relaxed);
+  if (stopped != 0) return stopped;
+  const uint64_t now = Platform::ProcessCpuNanoseconds();
+  return now > start_ ? now - start_ : 0;
+}
+
+bool CpuCeiling::Passed() const {
+  if (Stopped()) return true;
+  const uint64_t spent = SpentNs();
+  if (spent <= limit_) return false;
+  // The first thread to find it keeps its figure for the line.
+  uint64_t none = 0;
+  spentAtStop_.compare_exchange_strong(none, spent, std::memory_order_relaxed);
+  return true;
+}
+
+void PrintCeilingStop(const CpuCeiling& ceiling, const char* where) {
+  ConsolePrint("[Error] %s the run has taken %.3f s of CPU, past its ceiling of %.3f s.", where,
+               static_cast<double>(ceiling.SpentNs()) / 1e9, static_cast<double>(ceiling.LimitNs()) / 1e9);
+}
+
+}  // namespace VELDRUN

@@ -1,0 +1,80 @@
+#pragma once
+// The one CPU ceiling of a run, on the process's CPU clock: every thread of
+// the run counts (the bake's, the one posing ahead of it, the recorder's,
+// the key reduction's workers), whatever the work is (poses, morphs, IK,
+// physics, key reduction, the scene, the writing). The loops a model or a
+// motion can make long read it and, past it, stop the run where they stand.
+#include <atomic>
+#include <cstdint>
+
+namespace VELDRUN {
+
+// The CPU one conversion may take: 10 minutes, whatever the machine and
+// whatever it is spent on.
+constexpr uint64_t kRunCpuCeilingNs = 600ull * 1000000000ull;
+
+class CpuCeiling {
+ public:
+  // A ceiling of limitNs on the process's CPU from now on: what a test or a
+  // bake outside a run is held to.
+  explicit CpuCeiling(uint64_t limitNs = kRunCpuCeilingNs);
+  // A ceiling of limitNs on the process's CPU since the process started:
+  // the converter's, which counts the reading of the inputs too.
+  static CpuCeiling FromProcessStart(uint64_t limitNs = kRunCpuCeilingNs);
+  // A copy starts from the same moment with the same limit, and is past it
+  // when the original was found past it.
+  CpuCeiling(const CpuCeiling& other);
+  CpuCeiling& operator=(const CpuCeiling& other);
+
+  // Reads the clock (any thread may): true once the CPU since the start is
+  // past the limit, and from then on without reading it again.
+  bool Passed() const;
+  // True once a Passed() found the limit passed; reads no clock.
+  bool Stopped() const { return spentAtStop_.load(std::memory_order_relaxed) != 0; }
+  // The CPU since the start when the limit was found passed; until then,
+  // the CPU now.
+  uint64_t SpentNs() const;
+  uint64_t LimitNs() const { return limit_; }
+
+ private:
+  CpuCeiling(uint64_t start, uint64_t limitNs);
+
+  uint64_t start_ = 0;
+  uint64_t limit_ = 0;
+  mutable std::atomic<uint64_t> spentAtStop_{0};  // 0 until found past
+};
+
+// Reads a ceiling's clock at its first count and then once every `stride`
+// units of work, for loops whose single steps cost a few nanoseconds;
+// between reads it only looks whether another thread found the ceiling
+// passed. One meter per thread.
+class CeilingMeter {
+ public:
+  // About a millisecond of the cheapest loops between two reads.
+  static constexpr uint64_t kDefaultStride = uint64_t{1} << 20;
+
+  // No ceiling: never passed.
+  explicit CeilingMeter(const CpuCeiling* ceiling, uint64_t stride = kDefaultStride)
+      : ceiling_(ceiling), stride_(stride), counted_(stride) {}
+
+  // Counts `units` of work; true once the ceiling is passed.
+  bool Passed(uint64_t units = 1) {
+    if (!ceiling_) return false;
+    counted_ += units;
+    if (counted_ < stride_) return ceiling_->Stopped();
+    counted_ = 0;
+    return ceiling_->Passed();
+  }
+
+ private:
+  const CpuCeiling* ceiling_;
+  uint64_t stride_;
+  uint64_t counted_;
+};
+
+// The one line of a run stopped at its ceiling: "[Error] <where> the run has
+// taken <s> s of CPU, past its ceiling of <s> s." (where: UTF-8, such as
+// "Motion m.vmd: at frame 12").
+void PrintCeilingStop(const CpuCeiling& ceiling, const char* where);
+
+}  // namespace VELDRUN

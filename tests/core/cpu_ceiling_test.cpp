@@ -1,0 +1,111 @@
+// The run's CPU ceiling: it counts the CPU of every thread of the process
+// from its start, stays passed once found passed, and its meter reads the
+// clock only once a stride of work is counted.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "core/CpuCeiling.h"
+#include "platform/CpuClock.h"
+#include "tests/fixtures/Rows.h"
+
+namespace cpu_ceiling_test {
+
+using namespace VELDRUN;
+
+// Spends about `ns` of CPU on the calling thread.
+void Spin(uint64_t ns) {
+  volatile uint64_t sum = 0;
+  const uint64_t start = Platform::ThreadCpuNanoseconds();
+  while (Platform::ThreadCpuNanoseconds() - start < ns) sum = sum + 1;
+}
+
+// The work of a thread other than the one reading counts; sleeping does not.
+TEST(CpuCeiling, CountsEveryThreadsWorkNotItsSleep) {
+  const CpuCeiling ceiling(50000000);  // 50 ms
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(ceiling.Passed());
+  std::thread worker([] { Spin(80000000); });
+  worker.join();
+  EXPECT_TRUE(ceiling.Passed());
+  EXPECT_GT(ceiling.SpentNs(), 50000000u);
+}
+
+// Once found past, the figure the line shows stays the one found, and a
+// copy is past too; before, a copy starts where the original did.
+TEST(CpuCeiling, StaysPassedWithTheFigureFound) {
+  const CpuCeiling ceiling(1000000);  // 1 ms
+  const CpuCeiling before = ceiling;
+  EXPECT_FALSE(before.Stopped());
+  Spin(3000000);
+  EXPECT_FALSE(ceiling.Stopped());  // nobody read the clock yet
+  ASSERT_TRUE(ceiling.Passed());
+  const uint64_t found = ceiling.SpentNs();
+  Spin(3000000);
+  EXPECT_EQ(ceiling.SpentNs(), found);
+  EXPECT_TRUE(ceiling.Stopped());
+  const CpuCeiling copy = ceiling;
+  EXPECT_TRUE(copy.Stopped());
+  EXPECT_EQ(copy.SpentNs(), found);
+  // The copy taken before counts from the same start.
+  EXPECT_TRUE(before.Passed());
+  EXPECT_GE(before.SpentNs(), found);
+}
+
+// The converter's ceiling counts from the process's start: the CPU this
+// test program has used so far.
+TEST(CpuCeiling, FromTheProcessStartCountsWhatCameBefore) {
+  Spin(2000000);
+  const CpuCeiling sinceStart = CpuCeiling::FromProcessStart(1000000);
+  const CpuCeiling fromNow(1000000);
+  EXPECT_TRUE(sinceStart.Passed());
+  EXPECT_FALSE(fromNow.Passed());
+  EXPECT_EQ(sinceStart.LimitNs(), 1000000u);
+  EXPECT_EQ(CpuCeiling().LimitNs(), kRunCpuCeilingNs);
+}
+
+// A meter reads the clock at its first count and when a stride of work is
+// full, and between reads answers what another reader found.
+TEST(CeilingMeter, ReadsOncePerStride) {
+  using VELDRUN::Testing::RunRows;
+  RunRows({
+      {"NoCeilingIsNeverPassed",
+       [] {
+         CeilingMeter meter(nullptr, 1);
+         EXPECT_FALSE(meter.Passed(1000));
+       }},
+      {"TheFirstCountReadsTheClock",
+       [] {
+         const CpuCeiling tiny(1);
+         Spin(100000);
+         CeilingMeter meter(&tiny, 1000000);
+         EXPECT_TRUE(meter.Passed(1));
+         EXPECT_TRUE(tiny.Stopped());
+       }},
+      {"BelowTheStrideTheClockIsNotRead",
+       [] {
+         const CpuCeiling soon(2000000);  // 2 ms
+         CeilingMeter meter(&soon, 100);
+         EXPECT_FALSE(meter.Passed(1));
+         Spin(4000000);
+         EXPECT_FALSE(meter.Passed(50));
+         EXPECT_FALSE(soon.Stopped());
+         EXPECT_TRUE(meter.Passed(50));
+         EXPECT_TRUE(soon.Stopped());
+       }},
+      {"AnotherReadersFindingIsSeenAtOnce",
+       [] {
+         const CpuCeiling soon(2000000);
+         CeilingMeter meter(&soon, 1000000);
+         EXPECT_FALSE(meter.Passed(1));
+         Spin(4000000);
+         EXPECT_TRUE(soon.Passed());
+         EXPECT_TRUE(meter.Passed(1));
+       }},
+  });
+}
+
+}  // namespace cpu_ceiling_test
