@@ -2,6 +2,7 @@
 // A morph with its offsets; the offset arrays in use depend on the type.
 #include <cstdint>
 
+#include "core/AlignedArray.h"
 #include "mmd/model/PMXTypes.h"
 
 namespace VELDRUN {
@@ -46,7 +47,28 @@ class PMXMorph {
   // defined in mmd/pose
   // Writes a bone morph's offsets at its current weight into its bones.
   static void ApplyBoneMorph(PMXMorph& morph);
+  // Every bone morph of the model in order, each at its weight, onto bones
+  // whose morph offsets were just reset: of each bone only the last offset
+  // assigning it counts, so only those are written, and a morph at weight 0
+  // (whose offsets would assign the reset values) costs nothing.
+  static void ApplyBoneMorphs(PMXModel& model);
   // --- end of bone morph ---
+
+  // The offsets of a bone morph whose bones no later offset assigns, in the
+  // order of the model's morphs and of their offsets: what ApplyBoneMorphs
+  // writes. Made again when a list it was made from is replaced or changes
+  // length (the lists are not edited in place once loaded).
+  struct BoneMorphPlan {
+    struct Owned {
+      PMXBone* bone;
+      uint32_t offset;
+    };
+    AlignedArray<Owned> owned;
+    // The model, its bone list, its morph list and this morph's indices,
+    // and the three counts, when it was made.
+    const void* madeFrom[4] = {};
+    uint32_t madeCounts[3] = {};
+  };
 
   PMXModel* model = nullptr;
   WideString nameJp;
@@ -63,6 +85,7 @@ class PMXMorph {
   AlignedArray<Vec4> rotationList;                         // bone rotation quaternions
   AlignedArray<Vec4> uvOffsetList;                         // UV and additional UV
   AlignedArray<PMXMaterialMorphOffset> materialOffsetList;  // material
+  BoneMorphPlan bonePlan;                                  // bone, by ApplyBoneMorphs
 };
 
 }  // namespace VELDRUN

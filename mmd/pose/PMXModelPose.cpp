@@ -18,8 +18,7 @@ void PMXModel::ApplyMorphs() {
     b->morphTranslation = Vec4();
     b->morphRotation = IdentityQuaternion();
   }
-  for (auto& m : morphs)
-    if (m->morphType == kMorphBone) PMXMorph::ApplyBoneMorph(*m);
+  PMXMorph::ApplyBoneMorphs(*this);
 }
 
 void PMXModel::ResetPose() {

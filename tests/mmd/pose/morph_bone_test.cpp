@@ -2,8 +2,14 @@
 // pose.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <utility>
+#include <vector>
+
 #include "core/PoseMath.h"
 #include "mmd/model/PMXModel.h"
+#include "tests/fixtures/Rows.h"
 #include "tests/mmd/pose/pose_rig.h"
 
 namespace VELDRUN {
@@ -106,6 +112,122 @@ TEST(MorphBone, OffsetsEnterForwardKinematics) {
   arm.flags = kBoneRotatable;
   m.r.Pass();
   EXPECT_TRUE(Near3(arm.globalMatrix.origin, V(0, 1, 0)));
+}
+
+// What the model's pass over its bone morphs must leave: every bone reset,
+// then every bone morph of the model assigned in turn at its weight.
+struct MorphState {
+  Vec4 translation;
+  Vec4 rotation;
+};
+
+std::vector<MorphState> ReferencePass(PMXModel& model) {
+  for (auto& b : model.bones) {
+    b->morphTranslation = Vec4();
+    b->morphRotation = IdentityQuaternion();
+  }
+  for (auto& morph : model.morphs)
+    if (morph->morphType == kMorphBone) PMXMorph::ApplyBoneMorph(*morph);
+  std::vector<MorphState> states;
+  for (auto& b : model.bones) states.push_back({b->morphTranslation, b->morphRotation});
+  return states;
+}
+
+// The model's pass from bones left dirty by an earlier pose, compared bit
+// for bit with ReferencePass.
+::testing::AssertionResult PassMatchesReference(PMXModel& model) {
+  const std::vector<MorphState> expected = ReferencePass(model);
+  for (auto& b : model.bones) {
+    b->morphTranslation = V(9, 9, 9);
+    b->morphRotation = AxisAngle(1, 0, 0, 33);
+  }
+  model.ApplyMorphs();
+  for (uint32_t i = 0; i < model.bones.count; ++i) {
+    const PMXBone& b = *model.bones[i];
+    if (std::memcmp(&b.morphTranslation, &expected[i].translation, sizeof(Vec4)) != 0 ||
+        std::memcmp(&b.morphRotation, &expected[i].rotation, sizeof(Vec4)) != 0)
+      return ::testing::AssertionFailure() << "bone " << i << " translation (" << b.morphTranslation.x << ", "
+                                           << b.morphTranslation.y << ", " << b.morphTranslation.z << ") expected ("
+                                           << expected[i].translation.x << ", " << expected[i].translation.y << ", "
+                                           << expected[i].translation.z << ")";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The model's pass writes only the offsets no later one assigns again, and
+// skips the morphs at weight 0; the bones end bit for bit as when every
+// bone morph assigns all its offsets in turn: a morph at weight 0 after one
+// that moved its bone still puts the bone back, within a morph its last
+// entry for a bone wins, entries without a bone or without offsets are
+// skipped.
+TEST(MorphBone, TheModelsPassEndsAsEveryMorphInTurn) {
+  struct Row {
+    const char* name;
+    float first, second;  // the weights of the two morphs below
+  };
+  const Row rows[] = {{"ZeroAfterFull", 1.0f, 0.0f},         {"FullAfterZero", 0.0f, 1.0f},
+                      {"PartAfterPart", 0.5f, -0.25f},      {"BothZero", 0.0f, 0.0f},
+                      {"NearZeroAfterFull", 1.0f, 4e-8f},   {"NearFullAfterPart", 0.3f, 1.0f + 5e-8f}};
+  Testing::ForEachRow(rows, [](const Row& row) {
+    MorphRig m;
+    m.r.Add(u"leg", V(1, 0, 0), 0);
+    // Bone 1 twice in the first (its second entry wins there); bone 99
+    // missing; the second's last index has no offsets.
+    auto first = m.Morph(kMorphBone, {1, 2, 1, 3}, {V(1, 0, 0), V(0, 1, 0), V(0, 0, 2), V(3, 0, 0)},
+                         {AxisAngle(0, 0, 1, 30), AxisAngle(1, 0, 0, 30), AxisAngle(0, 1, 0, 60), AxisAngle(0, 1, 0, 5)});
+    auto vertex = m.Morph(kMorphVertex, {1}, {V(3, 3, 3)}, {AxisAngle(0, 1, 0, 50)});
+    auto second = m.Morph(kMorphBone, {2, 99, 1, 3}, {V(0, 0, 5), V(7, 7, 7), V(4, 4, 4)},
+                          {AxisAngle(0, 1, 0, 10), AxisAngle(0, 1, 0, 10), AxisAngle(1, 1, 0, 20)});
+    first->weight = row.first;
+    second->weight = row.second;
+    vertex->weight = 1.0f;
+    EXPECT_TRUE(PassMatchesReference(*m.r.model));
+    // The plan made once serves later weights.
+    std::swap(first->weight, second->weight);
+    EXPECT_TRUE(PassMatchesReference(*m.r.model));
+  });
+}
+
+// Random morphs over shared bones at weights that change from pose to pose,
+// and the plan made again when the model gains a morph or a morph its
+// entries.
+TEST(MorphBone, TheModelsPassFollowsRandomMorphsAndChangedLists) {
+  MorphRig m;
+  for (int i = 0; i < 20; ++i) m.r.Add(u"b", V(0, static_cast<float>(i), 0), 0);
+  std::mt19937 rng(77);
+  auto addMorph = [&] {
+    std::vector<int32_t> bones;
+    std::vector<Vec4> moves, turns;
+    const int entries = 1 + static_cast<int>(rng() % 12);
+    for (int e = 0; e < entries; ++e) {
+      bones.push_back(static_cast<int32_t>(rng() % 26) - 2);  // a few missing bones
+      moves.push_back(V(float(rng() % 7), float(rng() % 5), -1.0f));
+      turns.push_back(AxisAngle(1, float(rng() % 3), 1, float(rng() % 90)));
+    }
+    auto morph = std::make_shared<PMXMorph>(m.r.model.get());
+    morph->morphType = kMorphBone;
+    for (size_t e = 0; e < bones.size(); ++e) {
+      morph->indexList.PushBack(bones[e]);
+      morph->offsetList.PushBack(moves[e]);
+      morph->rotationList.PushBack(turns[e]);
+    }
+    m.r.model->morphs.PushBack(morph);
+  };
+  for (int i = 0; i < 8; ++i) addMorph();
+  const float weights[] = {0.0f, 1.0f, 0.5f, -0.3f, 4e-8f, 1.0f + 5e-8f, 0.0f, 0.0f};
+  for (int pose = 0; pose < 60; ++pose) {
+    for (auto& morph : m.r.model->morphs) morph->weight = weights[rng() % 8];
+    m.r.model->morphs[m.r.model->morphs.count - 1]->weight = 0.75f;
+    if (pose == 20) addMorph();
+    if (pose == 40) {
+      // The last morph: its bones are its own.
+      auto& morph = *m.r.model->morphs[m.r.model->morphs.count - 1];
+      AlignedArray<int32_t> indices;
+      for (uint32_t e = 0; e < morph.indexList.count; ++e) indices.PushBack((morph.indexList[e] + 5) % 20);
+      morph.indexList = indices;
+    }
+    ASSERT_TRUE(PassMatchesReference(*m.r.model)) << "pose " << pose;
+  }
 }
 
 }  // namespace
