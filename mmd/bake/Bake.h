@@ -103,11 +103,17 @@ BakeBudget EstimateBake(const PMXModel& model, const VMDMotion& motion, const XM
 // pairs) and the passes spent so far, the run's own rebuild and the bakes
 // before. Each bake charges it through the reference it is given. The work
 // is held to kPhysicsWorkPerRunLimit as well, so a bake outside a run is
-// bounded too; a default meter allows that much and nothing less.
+// bounded too; a default meter allows that much and nothing less, and
+// counts every step.
 struct PhysicsAllowance {
   uint64_t workLimit = UINT64_MAX;
   uint64_t workDone = 0;
   uint64_t bytesLimit = UINT64_MAX;
+  // False when the run found that even every two bodies touching at every
+  // step of all its bakes stays within both bounds: the steps then go
+  // uncounted, charged their bodies, joints and floor only. Decided for the
+  // whole run at once, so the order of its motions changes nothing.
+  bool countSteps = true;
 };
 
 // How a run, or the part of it done so far, ended: the one answer that a
@@ -127,12 +133,12 @@ enum class RunOutcome : uint8_t {
 // stand: a step that would take the run's physics work past the
 // allowance's workLimit (and kPhysicsWorkPerRunLimit) or its bytes past
 // bytesLimit is not taken, and the bake stops after a line naming the
-// motion and the frame (StoppedAtBound). A bake whose steps stay within
-// both even with every two bodies touching is charged that work and not
-// counted. After every warm-up, settling and sub-step the run's CPU ceiling
-// is read (null: kRunCpuCeilingNs from the bake's start); past it the bake
-// stops the same way, after that step. `physics` is charged with the bake's
-// work either way.
+// motion and the frame (StoppedAtBound); without physics.countSteps the
+// steps are charged without a count (see PhysicsAllowance). After every
+// warm-up, settling and sub-step the run's CPU ceiling is read (null:
+// kRunCpuCeilingNs from the bake's start); past it the bake stops the same
+// way, after that step. `physics` is charged with the bake's work either
+// way.
 RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
                       const BakeBudget& bake, PhysicsAllowance& physics, const CpuCeiling* ceiling = nullptr);
 

@@ -90,6 +90,10 @@ PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBud
   const uint64_t rebuild = SaturatingMultiply(work.rebuilds, uint64_t{step.bodies} * step.bodies);
   work.total = SaturatingAdd(SaturatingMultiply(work.steps, perStep), rebuild);
   work.bytes = PhysicsBytes(step.bodies, step.joints, step.pairs);
+  PhysicsStep most = step;
+  if (model.physicsEnabled) SetStepPairs(most, EveryPairInWorld(model));
+  work.everyPairTotal = SaturatingAdd(SaturatingMultiply(work.steps, PhysicsStepWork(most)), rebuild);
+  work.everyPairBytes = PhysicsBytes(most.bodies, most.joints, most.pairs);
   return work;
 }
 

@@ -71,6 +71,10 @@ struct PhysicsWork {
   uint64_t rebuilds = 0;
   // steps x PhysicsStepWork + rebuilds x bodies x bodies, saturating
   uint64_t total = 0;
+  // The same with every two bodies touching at every step (EveryPairInWorld),
+  // and the bytes of the world then.
+  uint64_t everyPairTotal = 0;
+  uint64_t everyPairBytes = 0;
   uint64_t bytes = 0;  // the world's bodies, joints and pairs (kPhysicsBytesPer*), saturating
 };
 

@@ -22,16 +22,16 @@ StepGuard::StepGuard(PMXModel& model, const PhysicsAllowance& allowance, uint64_
   for (const auto& joint : model.joints) joints_ += joint && WorldOf(*joint) ? 1 : 0;
   // The bake's rebuild, as the run's check counts it.
   allowance_.workDone = SaturatingAdd(allowance_.workDone, uint64_t{bodies_} * bodies_);
-  // When even every two bodies touching at every step stays within both
-  // bounds, no step can pass them: the bake is charged that much and its
-  // steps are not counted (a real model's bodies are too few to matter).
   step_ = StepMembers(model, world->DynamicsWorld()->getSolverInfo().m_numIterations, bodies_, joints_);
-  PhysicsStep most = step_;
-  SetStepPairs(most, EveryPairInWorld(model));
-  const uint64_t mostWork = SaturatingAdd(allowance_.workDone, SaturatingMultiply(steps, PhysicsStepWork(most)));
-  if (mostWork <= WorkLimit() && PhysicsBytes(bodies_, joints_, most.pairs) <= allowance_.bytesLimit) {
-    allowance_.workDone = mostWork;
-    return;
+  // A run whose bakes stay within both bounds even with every two bodies
+  // touching at every step needs no count: no step can pass them. Its steps
+  // are charged what they surely do (bodies, joints, floor), not pairs
+  // nobody counted. The bake checks that it fits what is left all the same.
+  if (!allowance_.countSteps) {
+    PhysicsStep most = step_;
+    SetStepPairs(most, EveryPairInWorld(model));
+    const uint64_t mostWork = SaturatingAdd(allowance_.workDone, SaturatingMultiply(steps, PhysicsStepWork(most)));
+    counting_ = mostWork > WorkLimit() || PhysicsBytes(bodies_, joints_, most.pairs) > allowance_.bytesLimit;
   }
   gate_ = world->InstallStepGate([this](btDiscreteDynamicsWorld& dynamics) { return Allow(dynamics); });
 }
@@ -56,6 +56,12 @@ uint64_t StepGuard::WorkLimit() const { return std::min(allowance_.workLimit, kP
 
 bool StepGuard::Allow(btDiscreteDynamicsWorld& dynamics) {
   if (Stopped()) return false;
+  if (!counting_) {
+    PhysicsStep step = step_;
+    step.iterations = dynamics.getSolverInfo().m_numIterations;
+    allowance_.workDone = SaturatingAdd(allowance_.workDone, PhysicsStepWork(step));
+    return true;
+  }
   // The count is charged too: it may not compare more boxes than the work
   // left pays for.
   const uint64_t left = WorkLimit() > allowance_.workDone ? WorkLimit() - allowance_.workDone : 0;

@@ -18,6 +18,8 @@ namespace VELDRUN {
 // The first step that would pass either bound is not taken, nor any after
 // it; the bake then stops with a line. The bounds checked before the run
 // saw the rest pose only; a motion can gather the bodies into one place.
+// Every step is charged what it does: its count, or, in a run that needs
+// none (PhysicsAllowance::countSteps), its bodies, joints and floor alone.
 class StepGuard {
  public:
   // Watches the steps of `model`'s world from now until the guard goes;
@@ -52,6 +54,7 @@ class StepGuard {
   uint32_t bodies_ = 0;
   uint32_t joints_ = 0;
   PhysicsStep step_;  // the bodies, joints and floor pairs of every step
+  bool counting_ = true;
   Refusal refusal_;
   // Last: the gate leaves the world before what it reads goes.
   PhysicsWorld::StepGateHandle gate_;

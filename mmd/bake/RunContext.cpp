@@ -35,6 +35,9 @@ RunContext MakeRunContext(const XMLConfig& config, const AlignedArray<SharedHand
   // The driver's rebuild, as the check counts it.
   run.physics.workDone = uint64_t{estimate.physics.step.bodies} * estimate.physics.step.bodies;
   run.physics.bytesLimit = availableBytes > recordings ? availableBytes - recordings : 0;
+  // Decided once for all the bakes, whatever their order.
+  run.physics.countSteps = estimate.physics.everyPairTotal > kPhysicsWorkPerRunLimit ||
+                           estimate.physics.everyPairBytes > run.physics.bytesLimit;
   run.outputs.fbx = OutputPath(config.outputPath, u".fbx");
   run.outputs.xml = OutputPath(config.outputPath, u".xml");
   run.outputs.modelBytes = OutputPath(config.outputPath, u".model.bytes");

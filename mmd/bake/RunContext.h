@@ -50,7 +50,9 @@ std::string OutputPath(const WideString& path, const char16_t* suffix);
 // `estimate`, EstimateRun of these motions, and availableBytes): each motion
 // paired with its estimate and its .anim.bytes; the physics work bound with
 // the driver's rebuild already spent, the bytes the check left the world
-// (availableBytes less every motion's recording), a CPU ceiling of
+// (availableBytes less every motion's recording), the steps counted unless
+// every two bodies touching at every step of every bake stays within both
+// bounds, a CPU ceiling of
 // kRunCpuCeilingNs from now on (the driver counts from the process's start
 // instead); the other outputs from the configured output path.
 RunContext MakeRunContext(const XMLConfig& config, const AlignedArray<SharedHandle<VMDMotion>>& motions,

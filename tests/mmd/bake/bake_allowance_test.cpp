@@ -3,12 +3,16 @@
 // bakes adds up from one bake to the next on the run's meter.
 #include <gtest/gtest.h>
 
+#include <btBulletDynamicsCommon.h>
+
 #include <memory>
 #include <string>
 
 #include "core/CpuCeiling.h"
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
+#include "mmd/bake/PhysicsBudget.h"
+#include "mmd/bake/RunContext.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsMemory.h"
 #include "mmd/physics/PhysicsWorld.h"
@@ -137,6 +141,34 @@ TEST(BakeAllowance, TheRunsWorkAddsUpAcrossBakes) {
                      std::to_string(one) + " solver passes.\n"),
             std::string::npos)
       << out;
+}
+
+// A run whose bakes stay within both bounds even with every two bodies
+// touching at every step takes its steps uncounted: each is charged its
+// bodies and floor, not a worst case, so once the motion gathers the bodies
+// the bake is charged less than its count would charge. The run decides
+// it once, from the worst case of all its bakes and the memory left.
+TEST(BakeAllowance, AnUncountedRunIsChargedItsStepsNotAWorstCase) {
+  GatheringBake bake(6, 0, 10);
+  ASSERT_TRUE(bake.loaded);
+  std::string out;
+  PhysicsAllowance counted;
+  ASSERT_EQ(bake.Bake(counted, out), RunOutcome::Completed);
+  PhysicsAllowance uncounted;
+  uncounted.countSteps = false;
+  ASSERT_EQ(bake.Bake(uncounted, out), RunOutcome::Completed);
+  const BakeBudget budget = EstimateBake(*bake.model, *bake.motion, bake.config);
+  const PhysicsStep alone =
+      StepMembers(*bake.model, bake.world->DynamicsWorld()->getSolverInfo().m_numIterations, 2, 0);
+  EXPECT_EQ(uncounted.workDone, 4 + BakePhysicsSteps(*bake.model, budget) * PhysicsStepWork(alone));
+  EXPECT_LT(uncounted.workDone, counted.workDone);
+
+  AlignedArray<SharedHandle<VMDMotion>> motions;
+  motions.PushBack(bake.motion);
+  const RunEstimate estimate = EstimateRun(*bake.model, motions, bake.config);
+  EXPECT_FALSE(MakeRunContext(bake.config, motions, estimate, UINT64_MAX).physics.countSteps);
+  // Memory for the two bodies but not for their pair.
+  EXPECT_TRUE(MakeRunContext(bake.config, motions, estimate, PhysicsBytes(2, 0, 0)).physics.countSteps);
 }
 
 // One ceiling holds every bake of a run: the CPU it counts grows from one

@@ -1,0 +1,93 @@
+// What the bakes of a character's motions are charged: each bake is
+// charged what it counts, so the order of the motions changes nothing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/ConfigChain.h"
+#include "core/XMLConfig.h"
+#include "mmd/bake/Bake.h"
+#include "mmd/bake/RunBudget.h"
+#include "mmd/io/PMXImporter.h"
+#include "mmd/physics/BodyPairs.h"
+#include "mmd/physics/PhysicsWorld.h"
+#include "tests/fixtures/CharacterModel.h"
+#include "tests/fixtures/LoadSupport.h"
+#include "tests/fixtures/TextSupport.h"
+
+using namespace VELDRUN;
+using namespace VELDRUN::Testing;
+
+namespace character_bake_test {
+
+struct CharacterRun {
+  XMLConfig config;
+  SharedHandle<PhysicsWorld> world = std::make_shared<PhysicsWorld>();
+  SharedHandle<PMXModel> model = std::make_shared<PMXModel>();
+  AlignedArray<SharedHandle<VMDMotion>> motions;
+  bool loaded = false;
+
+  // The character with dances of `frames` each, a one-second warm-up.
+  explicit CharacterRun(const std::vector<uint32_t>& frames) {
+    ApplyDefaultsAndForcedFlags(config);
+    config.globalSettings.animAwakeWaitingTime = 1;
+    world->Create(config);
+    QuietStdout quiet;
+    FileBuffer bytes = BufferOf(WritePmx(CharacterBodiesModel()));
+    loaded = PMXImporter::LoadBuffer(*model, config, WideString(u"/nonexistent/c.pmx"), bytes, true, world);
+    for (size_t i = 0; i < frames.size() && loaded; ++i) {
+      auto motion = std::make_shared<VMDMotion>();
+      FileBuffer motionBytes = BufferOf(WriteVmd(CharacterDance(frames[i], static_cast<uint32_t>(i))));
+      loaded = motion->Parse(motionBytes);
+      motion->path = WideString(u"d.vmd");
+      motions.PushBack(motion);
+    }
+    if (loaded) model->SetupPhysics();
+  }
+  ~CharacterRun() { model->Clear(); }
+
+  // Bakes the motions in `order` within `physics`; the outcome of each.
+  std::vector<RunOutcome> Bake(const std::vector<uint32_t>& order, PhysicsAllowance& physics) {
+    std::vector<RunOutcome> outcomes;
+    QuietStdout quiet;
+    for (uint32_t i : order)
+      outcomes.push_back(BakeMotion(*model, *motions[i], config, {}, EstimateBake(*model, *motions[i], config), physics));
+    return outcomes;
+  }
+};
+
+// Three short motions and a long one, under a work bound that their counted
+// work fits but that a bake charged with every two bodies touching (what a
+// short bake's steps could do at worst) would not leave the long one: in
+// either order every bake completes, charged about the same.
+TEST(CharacterBake, ChargedWhatItCountsWhateverTheOrder) {
+  CharacterRun run({10, 10, 10, 300});
+  ASSERT_TRUE(run.loaded);
+  ASSERT_EQ(run.model->rigidBodies.count, 210u);
+  ASSERT_EQ(run.model->joints.count, 229u);
+  const uint64_t rebuild = uint64_t{run.model->rigidBodies.count} * run.model->rigidBodies.count;
+
+  const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config);
+  PhysicsStep everyPair = estimate.physics.step;
+  SetStepPairs(everyPair, EveryPairInWorld(*run.model));
+  const uint64_t shortAtWorst = BakePhysicsSteps(*run.model, estimate.bakes[0]) * PhysicsStepWork(everyPair) + rebuild;
+  AlignedArray<BakeBudget> longOnly;
+  longOnly.PushBack(estimate.bakes[3]);
+  const uint64_t longAtLeast = MeasurePhysicsWork(*run.model, longOnly).total - 2 * rebuild;
+  PhysicsAllowance bound;
+  bound.workLimit = 3 * shortAtWorst + longAtLeast / 2;
+  ASSERT_GT(estimate.physics.everyPairTotal, bound.workLimit);  // the run counts its steps
+
+  PhysicsAllowance longFirst = bound, shortsFirst = bound;
+  longFirst.workDone = shortsFirst.workDone = rebuild;  // the driver's rebuild
+  const std::vector<RunOutcome> done(4, RunOutcome::Completed);
+  EXPECT_EQ(run.Bake({3, 0, 1, 2}, longFirst), done);
+  EXPECT_EQ(run.Bake({0, 1, 2, 3}, shortsFirst), done);
+  // Each bake starts from what the one before left in the world, so the
+  // counts differ a little, not by what a worst case would add.
+  EXPECT_NEAR(static_cast<double>(longFirst.workDone), static_cast<double>(shortsFirst.workDone),
+              0.02 * static_cast<double>(longFirst.workDone));
+}
+
+}  // namespace character_bake_test
