@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "core/Console.h"
 #include "core/SaturatingMath.h"
@@ -75,18 +76,27 @@ PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBud
   if (!world || !world->DynamicsWorld()) return work;
   PhysicsStep& step = work.step;
   step.iterations = world->DynamicsWorld()->getSolverInfo().m_numIterations;
+  // What every step surely does: its bodies, joints and floor, and the
+  // pairs that touch in every pose.
+  PhysicsStep sure = step;
   if (model.physicsEnabled) {
     step = StepMembers(model, step.iterations, model.rigidBodies.count, model.joints.count);
     // The bake counts the pairs before each step of a model with many
     // bodies; at rest the count compares this many boxes.
     SetStepPairs(step, CountTouchingBodyPairsAtRest(model));
+    sure = step;
+    SetStepPairs(sure, CountTouchingBodyPairsAtRest(model, true));
+    sure.countVisits = 0;
   }
   work.rebuilds = 1;
   for (const BakeBudget& bake : bakes) {
     work.steps = SaturatingAdd(work.steps, BakePhysicsSteps(model, bake));
     ++work.rebuilds;
   }
-  const uint64_t perStep = PhysicsStepWork(step);
+  // The other pairs at rest, charged at a share that covers how far the rest
+  // pose has been measured to overstate what the bakes count.
+  const uint64_t sureWork = PhysicsStepWork(sure), restWork = PhysicsStepWork(step);
+  const uint64_t perStep = sureWork + (restWork > sureWork ? restWork - sureWork : 0) / kRestPairsShare;
   const uint64_t rebuild = SaturatingMultiply(work.rebuilds, uint64_t{step.bodies} * step.bodies);
   work.total = SaturatingAdd(SaturatingMultiply(work.steps, perStep), rebuild);
   work.bytes = PhysicsBytes(step.bodies, step.joints, step.pairs);
@@ -99,11 +109,16 @@ PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBud
 
 bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config) {
   if (work.total <= kPhysicsWorkPerRunLimit) return true;
+  // 0 (or less) lets the world derive the count from the frame rate.
+  const int32_t iterations = config.bulletPhysics.worldSolverInfoNumIterations;
+  const std::string shown =
+      std::to_string(iterations) +
+      (iterations >= 1 ? "" : " (600 / framePerSecond, at least 1: " + std::to_string(work.step.iterations) + ")");
   ConsolePrint(
-      "[Error] framePerSecond %d, worldSolverInfoNumIterations %d, animAwakeWaitingTime %d: the bakes need %llu "
+      "[Error] framePerSecond %d, worldSolverInfoNumIterations %s, animAwakeWaitingTime %d: the bakes need %llu "
       "physics steps of %d solver iterations over %u rigid bodies, %u joints and %llu pairs of bodies that touch, "
-      "%llu solver passes, at most %llu.",
-      config.bulletPhysics.framePerSecond, config.bulletPhysics.worldSolverInfoNumIterations,
+      "at least %llu solver passes, at most %llu.",
+      config.bulletPhysics.framePerSecond, shown.c_str(),
       config.globalSettings.animAwakeWaitingTime, static_cast<unsigned long long>(work.steps), work.step.iterations,
       work.step.bodies, work.step.joints, static_cast<unsigned long long>(work.step.pairs),
       static_cast<unsigned long long>(work.total), static_cast<unsigned long long>(kPhysicsWorkPerRunLimit));

@@ -59,6 +59,17 @@ struct PhysicsStep {
   uint64_t countVisits = 0;       // box pairs the step's own pair count compared
 };
 
+// The share of the rest pose's pairs (those that do not touch in every
+// pose) that the work checked before the run charges: the rest pose puts
+// bodies into each other that the physics then pushes apart, and a dance
+// moves them away, so a bake counts fewer than the rest pose holds. 3
+// covers the largest overstatement measured: on a real model of 210 bodies
+// its rest pose charged the pairs 2.9 times what the bakes counted (239,217
+// passes a step against 99,000, 25,000 of them for bodies, joints and
+// floor); CharacterBodiesModel (tests/fixtures) 1.4 times, Gene.pmx under
+// once.
+constexpr uint64_t kRestPairsShare = 3;
+
 struct PhysicsWork {
   uint64_t steps = 0;  // Bullet steps of every motion's bake, warm-up and settling included
   // Each step as the world was created: its pairs those that can touch
@@ -69,7 +80,9 @@ struct PhysicsWork {
   // tree at the cost of the tree's depth, up to the bodies when they stand
   // in a row: bodies x bodies passes each.
   uint64_t rebuilds = 0;
-  // steps x PhysicsStepWork + rebuilds x bodies x bodies, saturating
+  // What the run will at least spend: steps x (PhysicsStepWork of the step
+  // with the pairs that touch in every pose + the rest of the step's work /
+  // kRestPairsShare) + rebuilds x bodies x bodies, saturating.
   uint64_t total = 0;
   // The same with every two bodies touching at every step (EveryPairInWorld),
   // and the bytes of the world then.
@@ -101,11 +114,13 @@ PhysicsStep StepMembers(const PMXModel& model, int32_t iterations, uint32_t bodi
 uint64_t BakePhysicsSteps(const PMXModel& model, const BakeBudget& bake);
 
 // The work of baking every motion on the model (`bakes` their estimates),
-// as the world was created.
+// as the world was created: a figure the bakes will at least spend, so
+// that a run refused on it is sure to pass the bound.
 PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBudget>& bakes);
 
 // False, with a line naming the settings and the work, when the bakes need
-// more than kPhysicsWorkPerRunLimit.
+// more than kPhysicsWorkPerRunLimit. A worldSolverInfoNumIterations below 1
+// is shown with the count the world derives from the frame rate.
 bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config);
 
 }  // namespace VELDRUN

@@ -160,12 +160,25 @@ uint64_t SweepVisits(const std::vector<Box>& boxes, int axis, std::vector<float>
   return reached - n * (n + 1) / 2;
 }
 
+// A pair that touches so in every pose: two bodies following the same bone
+// (they move as one), the core of one inside the other's box (a test that
+// holds however the two turn together).
+bool RigidPair(const PMXModel& model, uint32_t a, uint32_t b, PairKind kind) {
+  if (kind != kSphereInBox && kind != kCapsuleInBox) return false;
+  const PMXRigidBody& x = *model.rigidBodies[a];
+  const PMXRigidBody& y = *model.rigidBodies[b];
+  return x.bone && x.bone == y.bone && BulletBody(x)->isStaticOrKinematicObject() &&
+         BulletBody(y)->isStaticOrKinematicObject();
+}
+
 // The overlapping pairs of `boxes` (reordered; the bodies of `model`
 // standing at `frames`) that may collide and are not joined, found by a
 // sweep along the axis where the fewest boxes meet without meeting at all;
 // not counted when that sweep would compare more than maxVisits box pairs.
+// rigidOnly: only the pairs RigidPair takes.
 PairCount CountPairs(std::vector<Box>& boxes, const std::vector<uint64_t>& joined, std::vector<float>& lows,
-                     uint64_t maxVisits, const PMXModel& model, const std::vector<btTransform>& frames) {
+                     uint64_t maxVisits, const PMXModel& model, const std::vector<btTransform>& frames,
+                     bool rigidOnly = false) {
   PairCount count;
   if (boxes.size() < 2) return count;
   int axis = 0;
@@ -191,8 +204,10 @@ PairCount CountPairs(std::vector<Box>& boxes, const std::vector<uint64_t>& joine
       for (int k = 0; k < 3 && overlap; ++k) overlap = a.min[k] <= b.max[k] && b.min[k] <= a.max[k];
       if (!overlap || !(a.group & b.mask) || !(b.group & a.mask)) continue;
       if (!joined.empty() && std::binary_search(joined.begin(), joined.end(), PairKey(a.body, b.body))) continue;
+      const PairKind kind = PairKindAt(a, b, model, frames);
+      if (rigidOnly && !RigidPair(model, a.body, b.body, kind)) continue;
       ++count.pairs;
-      ++count.kinds[PairKindAt(a, b, model, frames)];
+      ++count.kinds[kind];
     }
   }
   return count;
@@ -222,7 +237,7 @@ bool MeetsFloor(const PMXRigidBody& body) {
 
 uint64_t CountTouchingBodyPairs(const PMXModel& model) { return CountTouchingBodyPairsAtRest(model).pairs; }
 
-PairCount CountTouchingBodyPairsAtRest(const PMXModel& model) {
+PairCount CountTouchingBodyPairsAtRest(const PMXModel& model, bool rigidOnly) {
   std::vector<body_pairs::Box> boxes;
   boxes.reserve(model.rigidBodies.count);
   std::vector<btTransform> frames(model.rigidBodies.count);
@@ -232,7 +247,7 @@ PairCount CountTouchingBodyPairsAtRest(const PMXModel& model) {
       boxes.push_back(box);
   }
   std::vector<float> lows;
-  return body_pairs::CountPairs(boxes, body_pairs::JoinedPairs(model), lows, UINT64_MAX, model, frames);
+  return body_pairs::CountPairs(boxes, body_pairs::JoinedPairs(model), lows, UINT64_MAX, model, frames, rigidOnly);
 }
 
 uint32_t CountFloorPairs(const PMXModel& model, bool simulatedOnly) {

@@ -409,8 +409,8 @@ TEST(HostilePhysicsWork, SettingsThatMultiplyAreRefusedBeforeTheBake) {
   EXPECT_TRUE(std::regex_search(
       r.out, std::regex(R"((^|\n)\[Error\] framePerSecond 1200, worldSolverInfoNumIterations 1000, )"
                         R"(animAwakeWaitingTime 600: the bakes need 1444920 physics steps of 1000 solver iterations )"
-                        R"(over [0-9]+ rigid bodies, [0-9]+ joints and [0-9]+ pairs of bodies that touch, [0-9]+ )"
-                        R"(solver passes, at most 10000000000\.\n)")))
+                        R"(over [0-9]+ rigid bodies, [0-9]+ joints and [0-9]+ pairs of bodies that touch, at least )"
+                        R"([0-9]+ solver passes, at most 10000000000\.\n)")))
       << r.out;
   run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
 }
@@ -451,15 +451,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A real-length dance (2,810 frames) at the default settings.
         OverlapCase{"ManyBodies", 1000, nullptr, 2809,
-                    R"((^|\n)\[Error\] framePerSecond 60, worldSolverInfoNumIterations 0, animAwakeWaitingTime 3: the )"
+                    R"((^|\n)\[Error\] framePerSecond 60, worldSolverInfoNumIterations 0 \(600 / framePerSecond, )"
+                    R"(at least 1: 10\), animAwakeWaitingTime 3: the )"
                     R"(bakes need 5984 physics steps of 10 solver iterations over 1000 rigid bodies, 0 joints and )"
-                    R"(499500 pairs of bodies that touch, [0-9]+ solver passes, at most 10000000000\.\n)"},
+                    R"(499500 pairs of bodies that touch, at least [0-9]+ solver passes, at most 10000000000\.\n)"},
         // Fewer bodies, each step solved a thousand times: under the bound
         // as bodies and joints alone.
         OverlapCase{"ManyIterations", 300, "1000", 2809,
                     R"((^|\n)\[Error\] framePerSecond 60, worldSolverInfoNumIterations 1000, animAwakeWaitingTime )"
                     R"(3: the bakes need 5984 physics steps of 1000 solver iterations over 300 rigid bodies, 0 joints )"
-                    R"(and 44850 pairs of bodies that touch, [0-9]+ solver passes, at most 10000000000\.\n)"}),
+                    R"(and 44850 pairs of bodies that touch, at least [0-9]+ solver passes, at most 10000000000\.\n)"}),
     [](const ::testing::TestParamInfo<OverlapCase>& info) { return std::string(info.param.name); });
 
 // --- Bodies a motion gathers. Apart at rest, the bodies of SpreadBodiesModel
@@ -529,7 +530,8 @@ TEST_P(HostilePhysicsShape, RefusedWithNothingWritten) {
 
 // The refusal at FastestSettings, naming the model's bodies and joints.
 std::string SettingsLine(int bodies, int joints) {
-  return R"((^|\n)\[Error\] framePerSecond 1200, worldSolverInfoNumIterations 0, animAwakeWaitingTime 239: the )"
+  return R"((^|\n)\[Error\] framePerSecond 1200, worldSolverInfoNumIterations 0 \(600 / framePerSecond, at least 1: )"
+         R"(1\), animAwakeWaitingTime 239: the )"
          R"(bakes need 686[0-9]{3} physics steps of 1 solver iterations over )" +
          std::to_string(bodies) + " rigid bodies, " + std::to_string(joints) + " joints and 0 pairs of bodies that touch";
 }
@@ -563,17 +565,23 @@ INSTANTIATE_TEST_SUITE_P(
         // runs for every pair at every one of (182 + 2810) x 40 steps.
         PhysicsShapeCase{"CapsulesHeldInBoxes", [] { return ShapePairsModel(300, kPmxBox, kPmxCapsule, true, true); },
                          2809, XmlConfigWriter().Bullet("framePerSecond", "1200"),
-                         WorkLine("framePerSecond 1200, worldSolverInfoNumIterations 0, animAwakeWaitingTime 3", "119680",
+                         WorkLine(R"(framePerSecond 1200, worldSolverInfoNumIterations 0 \(600 / framePerSecond, )"
+                                  R"(at least 1: 1\), animAwakeWaitingTime 3)",
+                                  "119680",
                                   600, 0, 300)},
         // Spheres and capsules inside boxes, boxes on boxes, every two
         // touching until the pile spreads.
         PhysicsShapeCase{"MixedPile", [] { return MixedPileModel(300); }, 2809, XmlConfigWriter(),
-                         WorkLine("framePerSecond 60, worldSolverInfoNumIterations 0, animAwakeWaitingTime 3", "5984",
+                         WorkLine(R"(framePerSecond 60, worldSolverInfoNumIterations 0 \(600 / framePerSecond, )"
+                                  R"(at least 1: 10\), animAwakeWaitingTime 3)",
+                                  "5984",
                                   300, 0, 44850)},
         // No settling: 2 + 2810 x 2 steps of 34,000 joints.
         PhysicsShapeCase{"JointsOnOnePair", [] { return JointsOnOnePairModel(34000); }, 2809,
                          XmlConfigWriter().Global("animAwakeWaitingTime", "0"),
-                         WorkLine("framePerSecond 60, worldSolverInfoNumIterations 0, animAwakeWaitingTime 0", "5622",
+                         WorkLine(R"(framePerSecond 60, worldSolverInfoNumIterations 0 \(600 / framePerSecond, )"
+                                  R"(at least 1: 10\), animAwakeWaitingTime 0)",
+                                  "5622",
                                   2, 34000, 0)}),
     [](const ::testing::TestParamInfo<PhysicsShapeCase>& info) { return std::string(info.param.name); });
 

@@ -1,5 +1,7 @@
-// What the bakes of a character's motions are charged: each bake is
-// charged what it counts, so the order of the motions changes nothing.
+// What the bakes of a character's motions are charged: the work checked
+// before the run is a figure the bakes spend at least and at most twice
+// over, and each bake is charged what it counts, so the order of the
+// motions changes nothing.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -60,7 +62,9 @@ struct CharacterRun {
 // Three short motions and a long one, under a work bound that their counted
 // work fits but that a bake charged with every two bodies touching (what a
 // short bake's steps could do at worst) would not leave the long one: in
-// either order every bake completes, charged about the same.
+// either order every bake completes, charged about the same. The
+// charge checked before the run is at most what the bakes count, and at
+// least half of it.
 TEST(CharacterBake, ChargedWhatItCountsWhateverTheOrder) {
   CharacterRun run({10, 10, 10, 300});
   ASSERT_TRUE(run.loaded);
@@ -88,6 +92,10 @@ TEST(CharacterBake, ChargedWhatItCountsWhateverTheOrder) {
   // counts differ a little, not by what a worst case would add.
   EXPECT_NEAR(static_cast<double>(longFirst.workDone), static_cast<double>(shortsFirst.workDone),
               0.02 * static_cast<double>(longFirst.workDone));
+
+  // What the run counted, against what was checked before it.
+  EXPECT_LE(estimate.physics.total, longFirst.workDone);
+  EXPECT_LE(longFirst.workDone, 2 * estimate.physics.total);
 }
 
 }  // namespace character_bake_test

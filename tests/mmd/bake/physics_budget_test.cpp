@@ -173,15 +173,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Bodies that overlap cost Bullet a contact test and contact rows per pair
 // at every step, by the kinds of their shapes: the pairs count beside the
-// bodies and joints. Ordinary models, crowded ones too, stay far inside the
-// bound with a dance of real length (2,810 frames); a small model of
-// overlapping bodies, inside it by bodies and joints alone, is refused.
+// bodies and joints. Checked before the run, a step is charged what it
+// surely does (bodies, joints, floor, pairs that touch in every pose) and a
+// share of the rest pose's other pairs, which the physics pushes apart.
+// Ordinary models, crowded ones too, stay far inside the bound with a
+// dance of real length (2,810 frames); a small model of overlapping bodies,
+// inside it by bodies and joints alone, is refused at a thousand solver
+// iterations, and left to the count of its bake's steps at the default.
 struct PairWorkCase {
   const char* name;
   PmxModel model;
   int32_t iterations;
   uint64_t pairs;
   uint64_t perStep;  // the passes of a step but the pair count's own, worked out by hand
+  uint64_t sure;     // of them, what every step surely does: bodies, joints, floor, pairs touching in every pose
   uint64_t atMost;   // the work, at most this share of the bound: kPhysicsWorkPerRunLimit / atMost
   bool passes;
   uint64_t joinedPairs = 0;  // pairs of touching bodies a joint holds
@@ -211,11 +216,15 @@ TEST_P(PairWork, CountedBesideBodiesAndJoints) {
   EXPECT_EQ(work.step.floorPairs, work.step.bodies);
   EXPECT_EQ(work.step.floorContacts, work.step.bodies - work.step.kinematicBodies);
   // One rebuild before the bakes, one for the motion's bake; the pair count
-  // of each step, charged too, is a small part of the work.
+  // of each step, charged too, is a small part of the work. What the run
+  // will at least spend: each step's sure part, and a share of the rest.
   EXPECT_EQ(work.rebuilds, 2u);
   const uint64_t count = work.step.countVisits / kCountVisitsPerPass;
   EXPECT_LE(count, c.perStep / 10);
-  EXPECT_EQ(work.total, work.steps * (c.perStep + count) + 2 * uint64_t{work.step.bodies} * work.step.bodies);
+  PhysicsStep rest = work.step;
+  EXPECT_EQ(PhysicsStepWork(rest), c.perStep + count);
+  EXPECT_EQ(work.total, work.steps * (c.sure + (c.perStep + count - c.sure) / kRestPairsShare) +
+                            2 * uint64_t{work.step.bodies} * work.step.bodies);
   EXPECT_EQ(work.bytes, work.step.pairs * kPhysicsBytesPerPair + uint64_t{work.step.bodies} * kPhysicsBytesPerBody +
                             uint64_t{work.step.joints} * kPhysicsBytesPerJoint);
   if (c.passes) {
@@ -236,7 +245,9 @@ TEST_P(PairWork, CountedBesideBodiesAndJoints) {
 // simulated bodies' floor contacts + pairs, a box on a box four) + 48 a
 // simulated body + 20 one following its bone + 48 a joint + the pairs' own
 // tests (24 each; a sphere on a sphere and a box on a box 40, a sphere in
-// a box 360, a capsule in a box 300) + 8 a floor pair.
+// a box 360, a capsule in a box 300) + 8 a floor pair; sure, all but the
+// pairs, unless both bodies follow one bone with one's core in the other's
+// box.
 INSTANTIATE_TEST_SUITE_P(
     Models, PairWork,
     ::testing::Values(
@@ -245,24 +256,29 @@ INSTANTIATE_TEST_SUITE_P(
         // 39 + 2 x 39 x 14 pairs that no joint holds, and 9 x 4 + 8 x 4 and
         // 40 x 14 + 39 x 14 that the joints along and across the chains hold.
         // 10 x (68 + 36 + 72) + 48 x 36 + 20 x 9 + 48 x 68 + 40 x 72 + 8 x 45.
-        PairWorkCase{"Classic45", CrowdedBodiesModel(9, 5), 0, 72, 10172, 100, true, 68},
+        PairWorkCase{"Classic45", CrowdedBodiesModel(9, 5), 0, 72, 10172, 6572, 100, true, 68},
         // 10 x (1106 + 560 + 1131) + 48 x 560 + 20 x 40 + 48 x 1106 + 40 x 1131 + 8 x 600.
-        PairWorkCase{"Crowded600", CrowdedBodiesModel(40, 15), 0, 1131, 158778, 10, true, 1106},
+        PairWorkCase{"Crowded600", CrowdedBodiesModel(40, 15), 0, 1131, 158778, 102228, 10, true, 1106},
         // 400 bodies all overlapping at the default iterations, 120 at a
         // thousand iterations.
         // 10 x (79800 + 400) + 48 x 400 + 40 x 79800 + 8 x 400.
-        PairWorkCase{"Overlapping", OverlappingBodiesModel(400, 400), 0, 79800, 4016400, 1, false},
+        PairWorkCase{"Overlapping", OverlappingBodiesModel(400, 400), 0, 79800, 4016400, 26400, 1, true},
         // 1000 x (7140 + 120) + 48 x 120 + 40 x 7140 + 8 x 120.
-        PairWorkCase{"OverlappingManyIterations", OverlappingBodiesModel(120, 120), 1000, 7140, 7552320, 1, false},
-        // Four pairs of each kind, on the floor or held where they stand.
+        PairWorkCase{"OverlappingManyIterations", OverlappingBodiesModel(120, 120), 1000, 7140, 7552320, 126720,
+                     1, false},
+        // Four pairs of each kind, on the floor or held where they stand
+        // (every pair then sure).
         // 10 x 4 + 20 x 8 + 300 x 4 + 8 x 8.
-        PairWorkCase{"CapsulesDeepInBoxes", ShapePairsModel(4, kPmxBox, kPmxCapsule, true, true), 0, 4, 1464, 100, true},
+        PairWorkCase{"CapsulesDeepInBoxes", ShapePairsModel(4, kPmxBox, kPmxCapsule, true, true), 0, 4, 1464, 1464, 100,
+                     true},
         // 10 x (4 + 8) + 48 x 8 + 360 x 4 + 8 x 8.
-        PairWorkCase{"SpheresInBoxes", ShapePairsModel(4, kPmxSphere, kPmxBox, true, false), 0, 4, 2008, 100, true},
+        PairWorkCase{"SpheresInBoxes", ShapePairsModel(4, kPmxSphere, kPmxBox, true, false), 0, 4, 2008, 528, 100,
+                     true},
         // 10 x (4 + 8) + 48 x 8 + 24 x 4 + 8 x 8.
-        PairWorkCase{"SpheresBesideBoxes", ShapePairsModel(4, kPmxSphere, kPmxBox, false, false), 0, 4, 664, 100, true},
+        PairWorkCase{"SpheresBesideBoxes", ShapePairsModel(4, kPmxSphere, kPmxBox, false, false), 0, 4, 664, 528, 100,
+                     true},
         // 10 x (4 x 4 + 8) + 48 x 8 + 40 x 4 + 8 x 8.
-        PairWorkCase{"BoxesOnBoxes", ShapePairsModel(4, kPmxBox, kPmxBox, false, false), 0, 4, 848, 100, true}),
+        PairWorkCase{"BoxesOnBoxes", ShapePairsModel(4, kPmxBox, kPmxBox, false, false), 0, 4, 848, 528, 100, true}),
     [](const ::testing::TestParamInfo<PairWorkCase>& info) { return std::string(info.param.name); });
 
 // Gene.pmx with both of its motions: the default settings need a small
@@ -319,7 +335,7 @@ TEST(BakeWorkRealData, DefaultsFarBelowTheBoundsHostileSettingsAbove) {
       EXPECT_EQ(testing::internal::GetCapturedStdout(),
                 "[Error] framePerSecond 1200, worldSolverInfoNumIterations 1000, animAwakeWaitingTime 600: the bakes "
                 "need 2897040 physics steps of 1000 solver iterations over 87 rigid bodies, 92 joints and 132 pairs "
-                "of bodies that touch, 836798438547 solver passes, at most 10000000000.\n");
+                "of bodies that touch, at least 575427489747 solver passes, at most 10000000000.\n");
     }
     model->Clear();
   }
