@@ -30,6 +30,7 @@ namespace {
 // motions.
 struct ConversionRun {
   CommandLine command;
+  CpuCeiling ceiling;  // of the whole run
   bool kakasiLoaded = false;
   XMLConfig config;
   SharedHandle<PhysicsWorld> physicsWorld;  // created before the model, released last
@@ -162,9 +163,7 @@ int Convert(ConversionRun& run) {
   const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config);
   if (!CheckRunBudget(estimate, run.motions, run.command.modelPath, available, run.config)) return kExitBadInput;
   RunContext context = MakeRunContext(run.config, run.motions, estimate, available);
-  // The run's CPU ceiling counts the process from its start: the reading
-  // of the inputs and the checks too.
-  context.ceiling = CpuCeiling::FromProcessStart();
+  context.ceiling = run.ceiling;
   // A folder that cannot take the outputs is found now, not after the bake.
   if (!CheckOutputFolders(context)) return kExitOutputFailed;
 
@@ -206,8 +205,15 @@ CommandLine ParseCommandLine(const AlignedArray<WideString>& args) {
 }
 
 int RunConversion(const AlignedArray<WideString>& args) {
+  // The program's ceiling counts the process from its start: the reading of
+  // the inputs and the checks too.
+  return RunConversionWithin(args, CpuCeiling::FromProcessStart());
+}
+
+int RunConversionWithin(const AlignedArray<WideString>& args, const CpuCeiling& ceiling) {
   if (args.count < 2) return PrintUsage();
   ConversionRun run;
+  run.ceiling = ceiling;
   run.kakasiLoaded = LoadKakasi();
   run.command = ParseCommandLine(args);
   const int exitCode = Convert(run);

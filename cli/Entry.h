@@ -1,6 +1,7 @@
 #pragma once
 // The program's entry: one conversion from the command line to the exit code.
 #include "core/AlignedArray.h"
+#include "core/CpuCeiling.h"
 #include "core/WideString.h"
 
 namespace VELDRUN {
@@ -23,7 +24,11 @@ struct CommandLine {
 // exeArgument. Unknown arguments are ignored without a message.
 CommandLine ParseCommandLine(const AlignedArray<WideString>& args);
 
-// Runs one conversion; returns the process exit code.
+// Runs one conversion within the CPU ceiling of kRunCpuCeilingNs since the
+// process started; returns the process exit code.
 int RunConversion(const AlignedArray<WideString>& args);
+// The same within `ceiling`: past it the run stops with one line, exit
+// code 1 and nothing written.
+int RunConversionWithin(const AlignedArray<WideString>& args, const CpuCeiling& ceiling);
 
 }  // namespace VELDRUN

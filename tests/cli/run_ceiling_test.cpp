@@ -1,0 +1,121 @@
+// The run's CPU ceiling, passed through the driver: a model whose poses
+// once took a quarter of an hour converts within a small one, and a run
+// whose poses pass one stops with one line, exit code 1 and every old
+// output as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "cli/Entry.h"
+#include "core/CpuCeiling.h"
+#include "core/TextConvert.h"
+#include "tests/fixtures/BoneModel.h"
+#include "tests/fixtures/IKChainModel.h"
+#include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/VmdWriter.h"
+#include "tests/fixtures/XmlConfigWriter.h"
+
+using namespace VELDRUN;
+using namespace VELDRUN::Testing;
+namespace fs = std::filesystem;
+
+namespace run_ceiling_test {
+
+// The converter on `args` (after the program's own name) in-process within
+// `ceiling`; its console in `out`.
+int Convert(const TestFolder& dir, const std::vector<std::string>& args, const CpuCeiling& ceiling, std::string& out) {
+  AlignedArray<WideString> wide;
+  wide.PushBack(Utf8ToWideString(NarrowString(dir.File("veldrun").c_str())));
+  for (const std::string& a : args) wide.PushBack(Utf8ToWideString(NarrowString(a.c_str())));
+  testing::internal::CaptureStdout();
+  const int code = RunConversionWithin(wide, ceiling);
+  out = testing::internal::GetCapturedStdout();
+  return code;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Tail(const std::string& out) { return out.substr(out.size() > 2000 ? out.size() - 2000 : 0); }
+
+// A 9.9 MB model of one bone and one bone morph of 340,000 offsets, a
+// 30,001-frame motion of one key and 1,200 steps a second in the model's
+// own settings file: 40 poses a frame, each walking every offset at weight
+// 0, took 15 minutes of CPU. Its poses now cost next to nothing, and the
+// whole run fits in a ceiling of 60 s with every output written.
+TEST(RunCeiling, ABoneMorphOfManyOffsetsConvertsWithinASmallCeiling) {
+  TestFolder dir;
+  PmxModel pmx = OneTriangleModel("morph");
+  AppendBones(pmx, 1);
+  PmxMorph morph;
+  morph.name = "bm";
+  morph.type = 2;
+  morph.bones.resize(340000);
+  for (size_t i = 0; i < morph.bones.size(); ++i) morph.bones[i].translation[0] = 0.001f * static_cast<float>(i % 7);
+  pmx.morphs.push_back(morph);
+  const std::string model = dir.Write("m.pmx", WritePmx(pmx));
+  ASSERT_GT(fs::file_size(model), 9800000u);
+  VmdDocument vmd;
+  VmdBoneKey key;
+  key.name = "b0";
+  key.frame = 30000;
+  vmd.bones.push_back(key);
+  const std::string motion = dir.Write("w.vmd", WriteVmd(vmd));
+  ASSERT_TRUE(XmlConfigWriter().Bullet("framePerSecond", "1200").WriteTo(dir.File("m.veldrun.xml")));
+
+  std::string out;
+  EXPECT_EQ(Convert(dir, {model, motion}, CpuCeiling(60000000000ull), out), 0) << Tail(out);
+  EXPECT_NE(out.find("\n30000/30000\n"), std::string::npos) << Tail(out);
+  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.pmx",
+                                                            "m.veldrun.xml", "m.xml", "w.anim.bytes", "w.vmd"}));
+}
+
+// An IK chain that never settles (about a million bone updates a pose) on
+// a model without bodies: the time goes to poses. Past a ceiling of 0.2 s
+// the run stops at the frame it reached, long before the motion's end,
+// with one line and exit code 1; every output of an earlier run stays as
+// it was and no other file appears.
+TEST(RunCeiling, ARunPastItStopsWithEveryOldOutputKept) {
+  TestFolder dir;
+  IKChainShape shape;
+  shape.links = 32;
+  shape.iterations = 1024;
+  const std::string model = dir.Write("m.pmx", WritePmx(LockedIKChainModel(shape)));
+  VmdDocument vmd;
+  VmdBoneKey key;
+  key.name = "ik0";
+  key.frame = 600;
+  vmd.bones.push_back(key);
+  const std::string motion = dir.Write("w.vmd", WriteVmd(vmd));
+  ASSERT_TRUE(XmlConfigWriter().Global("animAwakeWaitingTime", "0").WriteTo(dir.File("m.veldrun.xml")));
+  const std::vector<std::string> outputs{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.xml", "w.anim.bytes"};
+  for (const std::string& name : outputs) std::ofstream(dir.File(name)) << "old " << name;
+  const std::vector<std::string> before = NamesIn(dir.path());
+
+  std::string out;
+  EXPECT_EQ(Convert(dir, {model, motion}, CpuCeiling(200000000), out), 1) << Tail(out);
+  std::smatch line;
+  ASSERT_TRUE(std::regex_search(out, line,
+                                std::regex(R"(\n\[Error\] Motion .*/w\.vmd: at frame ([0-9]+) the run has taken )"
+                                           R"([0-9.]+ s of CPU, past its ceiling of 0\.200 s\.\n)")))
+      << Tail(out);
+  EXPECT_LT(std::stoi(line[1]), 600);
+  EXPECT_EQ(out.find("Export anim.bytes."), std::string::npos) << Tail(out);
+  EXPECT_EQ(NamesIn(dir.path()), before);
+  for (const std::string& name : outputs) {
+    std::ifstream in(dir.File(name));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "old " + name);
+  }
+}
+
+}  // namespace run_ceiling_test
