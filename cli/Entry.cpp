@@ -17,6 +17,7 @@
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/motion/VMDMotion.h"
 #include "platform/Console.h"
+#include "platform/CpuLimit.h"
 #include "platform/Memory.h"
 #include "unity/AnimBytes.h"
 #include "unity/ExtraBytes.h"
@@ -205,8 +206,13 @@ CommandLine ParseCommandLine(const AlignedArray<WideString>& args) {
 }
 
 int RunConversion(const AlignedArray<WideString>& args) {
+  if (args.count < 2) return PrintUsage();
   // The program's ceiling counts the process from its start: the reading of
-  // the inputs and the checks too.
+  // the inputs and the checks too. Every loop that a model or motion can
+  // make long reads it; a second past it the kernel's CPU limit ends
+  // whatever still runs, the same way, unless an output is being committed
+  // (the run then finishes whole), and a minute later in any case.
+  Platform::InstallCpuLimit(kRunCpuCeilingNs / 1000000000ull + 1, 60);
   return RunConversionWithin(args, CpuCeiling::FromProcessStart());
 }
 

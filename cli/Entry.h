@@ -25,7 +25,8 @@ struct CommandLine {
 CommandLine ParseCommandLine(const AlignedArray<WideString>& args);
 
 // Runs one conversion within the CPU ceiling of kRunCpuCeilingNs since the
-// process started; returns the process exit code.
+// process started, with the process's CPU limit a second past it as the
+// backstop (Platform::InstallCpuLimit); returns the process exit code.
 int RunConversion(const AlignedArray<WideString>& args);
 // The same within `ceiling`: past it the run stops with one line, exit
 // code 1 and nothing written.

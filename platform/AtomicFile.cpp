@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/CpuLimit.h"
 #include "platform/Files.h"
 #include "platform/Temporaries.h"
 
@@ -203,6 +204,7 @@ bool AtomicFile::Commit() {
     tempPath_.clear();
     return false;
   }
+  if (error_ == 0) NoteOutputCommitting();
   if (error_ == 0 && ::renameat(at, tempPath_.c_str(), at, targetPath_.c_str()) != 0) Fail(errno);
   if (error_ == 0) {
     UnlistTemporary(slot_);

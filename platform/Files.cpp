@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/AtomicFile.h"
+#include "platform/CpuLimit.h"
 #include "platform/TextCodec.h"
 
 namespace VELDRUN::Platform {
@@ -91,6 +92,7 @@ bool MoveFileOver(const std::string& fromNative, const std::string& toNative, in
     return false;
   }
   // rename replaces the target in one step; the old file stays until then.
+  NoteOutputCommitting();
   if (std::rename(fromNative.c_str(), toNative.c_str()) == 0) return true;
   const int renameError = errno;
   bool copied = false;

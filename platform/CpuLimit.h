@@ -1,0 +1,25 @@
+#pragma once
+// The backstop under a run's CPU ceiling that needs no cooperation: the
+// kernel's CPU limit of the process (RLIMIT_CPU). Past its soft limit the
+// kernel sends SIGXCPU, whose handler removes the listed temporaries (see
+// Temporaries.h), writes one line and ends the process with exit code 1,
+// so that no run goes on past it whatever loop it is in; unless the first
+// output is already being committed, when the run has passed its last check
+// and finishes writing the rest, whole. The hard limit, some seconds later,
+// ends the process whatever it does.
+#include <cstdint>
+
+namespace VELDRUN::Platform {
+
+// Sets the process's CPU limit to `seconds` since it started (soft) and
+// `graceSeconds` more (hard), never above a limit already set, and installs
+// the handler, at the start of a run: no output is being committed yet.
+// False when the limit could not be set.
+bool InstallCpuLimit(uint64_t seconds, uint64_t graceSeconds);
+
+// Marks that an output is about to be committed (renamed onto its name):
+// from then on the soft limit no longer ends the process. Safe from any
+// thread.
+void NoteOutputCommitting();
+
+}  // namespace VELDRUN::Platform
