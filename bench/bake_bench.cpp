@@ -2,7 +2,8 @@
 // included. Two workloads: the largest real model (Gene.pmx) with its
 // standing motion repeated end to end to 2,810 frames, skipped when the
 // real files are absent; and a two-minute walk (the sample walk repeated)
-// on the sample model. The argument multiplies the frames (1, 2, 4) so that
+// on the sample model. Beside them, the physics of a whole run of five
+// dances on a character of 210 bodies against its charge checked before. The argument multiplies the frames (1, 2, 4) so that
 // the cost can be seen to grow linearly. Reports wall time per bake and the
 // process's peak resident memory: run one benchmark per process
 // (--benchmark_filter) for a peak of that workload alone.
@@ -20,8 +21,13 @@
 #include "core/ConfigChain.h"
 #include "core/TextConvert.h"
 #include "mmd/bake/Bake.h"
+#include "mmd/bake/PhysicsBudget.h"
+#include "mmd/bake/RunBudget.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
+#include "platform/CpuClock.h"
+#include "tests/fixtures/CharacterModel.h"
+#include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/VmdRepeat.h"
 #include "tests/fixtures/VmdWriter.h"
@@ -166,8 +172,70 @@ void BM_BakeWalkWithoutReduction(benchmark::State& state) {
   Bake(state, Walk(kWalkFrames * static_cast<int32_t>(state.range(0))), false);
 }
 
+// CharacterBodiesModel (210 bodies, 229 joints, overlapping at rest) with
+// five dances of the lengths of real ones, 6,733 + 5,597 + 5,597 + 3,064 +
+// 2,654 frames, each divided by the argument, baked as the driver bakes a
+// run (recording and key reduction included) with every step counted.
+// Reports the physics work checked before the run ("upfront", what the
+// bakes will at least spend), the work the bakes counted ("counted"), their
+// ratio, the process's CPU of the bakes ("cpu_s") and "exit", 0 when every
+// bake completed and 1 when one stopped at the bound.
+void BM_BakeCharacterDances(benchmark::State& state) {
+  const uint32_t lengths[] = {6733, 5597, 5597, 3064, 2654};
+  XMLConfig config;
+  ApplyDefaultsAndForcedFlags(config);
+  double upfront = 0, counted = 0, cpu = 0, stopped = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto world = std::make_shared<PhysicsWorld>();
+    world->Create(config);
+    auto model = std::make_shared<PMXModel>();
+    XMLConfig run = config;
+    const std::vector<uint8_t> bytes = WritePmx(CharacterBodiesModel());
+    FileBuffer buffer;
+    buffer.Resize(static_cast<uint32_t>(bytes.size()));
+    std::memcpy(buffer.bytes.data, bytes.data(), bytes.size());
+    if (!PMXImporter::LoadBuffer(*model, run, WideString(u"/nonexistent/character.pmx"), buffer, true, world)) {
+      state.SkipWithError("model did not load");
+      return;
+    }
+    ApplyVertexScaleForHeight(run, model->boundingBoxSize.y);
+    model->SetupPhysics();
+    AlignedArray<SharedHandle<VMDMotion>> motions;
+    for (uint32_t i = 0; i < 5; ++i) {
+      std::unique_ptr<VMDMotion> motion =
+          ParseMotion(WriteVmd(CharacterDance(lengths[i] / static_cast<uint32_t>(state.range(0)), i)));
+      motions.PushBack(SharedHandle<VMDMotion>(motion.release()));
+    }
+    const RunEstimate estimate = EstimateRun(*model, motions, run);
+    PhysicsAllowance physics;
+    physics.workLimit = kPhysicsWorkPerRunLimit;
+    physics.workDone = uint64_t{model->rigidBodies.count} * model->rigidBodies.count;
+    const uint64_t start = Platform::ProcessCpuNanoseconds();
+    state.ResumeTiming();
+
+    for (const SharedHandle<VMDMotion>& motion : motions) {
+      MotionRecorder recorder;
+      if (BakeMotionToRecorder(model, *motion, run, recorder, physics) != RunOutcome::Completed) stopped = 1;
+    }
+
+    state.PauseTiming();
+    cpu = static_cast<double>(Platform::ProcessCpuNanoseconds() - start) / 1e9;
+    upfront = static_cast<double>(estimate.physics.total);
+    counted = static_cast<double>(physics.workDone);
+    model->Clear();
+    state.ResumeTiming();
+  }
+  state.counters["upfront"] = upfront;
+  state.counters["counted"] = counted;
+  state.counters["ratio"] = upfront > 0 ? counted / upfront : 0;
+  state.counters["cpu_s"] = cpu;
+  state.counters["exit"] = stopped;
+}
+
 }  // namespace
 
+BENCHMARK(BM_BakeCharacterDances)->Arg(10)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_BakeGene)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_BakeGeneWithoutReduction)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_BakeWalk)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -16,6 +16,7 @@
 #include "mmd/physics/BodyPairs.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BodiesModel.h"
+#include "tests/fixtures/CharacterModel.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/TextSupport.h"
 
@@ -150,6 +151,11 @@ BENCHMARK(BM_StepMixedPile)->Apply(Iterations);
 // 20,000: a step of four times the joints should cost four times as much.
 void BM_StepJointsOnOnePair(benchmark::State& state) { Step(state, JointsOnOnePairModel(static_cast<int>(state.range(1)))); }
 BENCHMARK(BM_StepJointsOnOnePair)->ArgsProduct({{1, 10, 100}, {5000, 20000}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// A character of 210 bodies of the three kinds and 229 joints, overlapping
+// at rest as a real character's do (CharacterBodiesModel).
+void BM_StepCharacter(benchmark::State& state) { Step(state, CharacterBodiesModel()); }
+BENCHMARK(BM_StepCharacter)->Apply(Iterations);
 
 // The real model, where present.
 void BM_StepRealModel(benchmark::State& state) {
