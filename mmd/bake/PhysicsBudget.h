@@ -62,13 +62,13 @@ struct PhysicsStep {
 // The share of the rest pose's pairs (those that do not touch in every
 // pose) that the work checked before the run charges: the rest pose puts
 // bodies into each other that the physics then pushes apart, and a dance
-// moves them away, so a bake counts fewer than the rest pose holds. 3
-// covers the largest overstatement measured: on a real model of 210 bodies
-// its rest pose charged the pairs 2.9 times what the bakes counted (239,217
-// passes a step against 99,000, 25,000 of them for bodies, joints and
-// floor); CharacterBodiesModel (tests/fixtures) 1.4 times, Gene.pmx under
-// once.
-constexpr uint64_t kRestPairsShare = 3;
+// moves them away, so a bake counts fewer than the rest pose holds. 4
+// covers the largest overstatement measured: CharacterBodiesModel
+// (tests/fixtures) with its dances, the rest pose's pairs 3.2 times what
+// the bakes counted (199,000 passes a step against 62,000, beside 25,000
+// for bodies, joints and floor); a real model of 210 bodies 2.9 times
+// (214,000 against 74,000); Gene.pmx with its motions under once.
+constexpr uint64_t kRestPairsShare = 4;
 
 struct PhysicsWork {
   uint64_t steps = 0;  // Bullet steps of every motion's bake, warm-up and settling included

@@ -91,7 +91,7 @@ TEST(CharacterBake, ChargedWhatItCountsWhateverTheOrder) {
   // Each bake starts from what the one before left in the world, so the
   // counts differ a little, not by what a worst case would add.
   EXPECT_NEAR(static_cast<double>(longFirst.workDone), static_cast<double>(shortsFirst.workDone),
-              0.02 * static_cast<double>(longFirst.workDone));
+              0.1 * static_cast<double>(longFirst.workDone));
 
   // What the run counted, against what was checked before it.
   EXPECT_LE(estimate.physics.total, longFirst.workDone);

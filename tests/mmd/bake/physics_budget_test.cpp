@@ -335,7 +335,7 @@ TEST(BakeWorkRealData, DefaultsFarBelowTheBoundsHostileSettingsAbove) {
       EXPECT_EQ(testing::internal::GetCapturedStdout(),
                 "[Error] framePerSecond 1200, worldSolverInfoNumIterations 1000, animAwakeWaitingTime 600: the bakes "
                 "need 2897040 physics steps of 1000 solver iterations over 87 rigid bodies, 92 joints and 132 pairs "
-                "of bodies that touch, at least 575427489747 solver passes, at most 10000000000.\n");
+                "of bodies that touch, at least 542754672627 solver passes, at most 10000000000.\n");
     }
     model->Clear();
   }
