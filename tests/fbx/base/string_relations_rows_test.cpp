@@ -38,30 +38,19 @@ TEST(FbxStringRelations, EveryRelationFollowsTheByteOrder)
     ForEachRow(rows, [](const RelationRow& row) {
         const FbxString a(row.left), b(row.right);
         const char* c = row.right;
-        const int o = row.order;
-        // String and string.
-        EXPECT_EQ(a == b, o == 0);
-        EXPECT_EQ(a != b, o != 0);
-        EXPECT_EQ(a < b, o < 0);
-        EXPECT_EQ(a <= b, o <= 0);
-        EXPECT_EQ(a >= b, o >= 0);
-        EXPECT_EQ(a > b, o > 0);
-        // String and C string.
-        EXPECT_EQ(a == c, o == 0);
-        EXPECT_EQ(a != c, o != 0);
-        EXPECT_EQ(a < c, o < 0);
-        EXPECT_EQ(a <= c, o <= 0);
-        EXPECT_EQ(a >= c, o >= 0);
-        EXPECT_EQ(a > c, o > 0);
-        // C string and string: the operands keep their order.
-        if (c) {
-            EXPECT_EQ(c == a, o == 0);
-            EXPECT_EQ(c != a, o != 0);
-            EXPECT_EQ(c < a, o > 0);
-            EXPECT_EQ(c <= a, o >= 0);
-            EXPECT_EQ(c >= a, o <= 0);
-            EXPECT_EQ(c > a, o < 0);
-        }
+        // The six relations of x and y, where x comes `order` to y.
+        const auto expectRelations = [](const auto& x, const auto& y, int order) {
+            EXPECT_EQ(x == y, order == 0);
+            EXPECT_EQ(x != y, order != 0);
+            EXPECT_EQ(x < y, order < 0);
+            EXPECT_EQ(x <= y, order <= 0);
+            EXPECT_EQ(x >= y, order >= 0);
+            EXPECT_EQ(x > y, order > 0);
+        };
+        expectRelations(a, b, row.order);
+        expectRelations(a, c, row.order);
+        // A C string on the left: the operands keep their order.
+        if (c) expectRelations(c, a, -row.order);
     });
 }
 

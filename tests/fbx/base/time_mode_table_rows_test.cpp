@@ -24,6 +24,16 @@ struct ModeRow {
     int flags;
 };
 
+// The same text, or null where none is expected.
+void ExpectText(const char* actual, const char* expected)
+{
+    if (expected) {
+        EXPECT_STREQ(actual, expected);
+    } else {
+        EXPECT_EQ(actual, nullptr);
+    }
+}
+
 TEST(TimeModeTable, FreshTableHoldsEveryMode)
 {
     // Made at run time, unlike the process-wide table, whose constant
@@ -54,18 +64,10 @@ TEST(TimeModeTable, FreshTableHoldsEveryMode)
     ForEachRow(rows, [&](const ModeRow& row) {
         const FbxTimeModeEntry& entry = table->GetRow(index++);
         EXPECT_EQ(entry.mRate, row.rate);
-        if (row.shortName) {
-            EXPECT_STREQ(entry.mShortName, row.shortName);
-        } else {
-            EXPECT_EQ(entry.mShortName, nullptr);
-        }
+        ExpectText(entry.mShortName, row.shortName);
         EXPECT_EQ(entry.mMode, row.mode);
         EXPECT_EQ(entry.mOldCode, row.oldCode);
-        if (row.displayName) {
-            EXPECT_STREQ(entry.mName, row.displayName);
-        } else {
-            EXPECT_EQ(entry.mName, nullptr);
-        }
+        ExpectText(entry.mName, row.displayName);
         EXPECT_EQ(entry.mFlags, row.flags);
     });
     EXPECT_EQ(table->GetRow(FbxTime::Custom).mShortName, table->mCustomShortName);
