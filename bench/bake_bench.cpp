@@ -101,6 +101,21 @@ Workload Walk(int32_t frames) {
   return w;
 }
 
+// The model at `path` (or in `bytes`, named `path`) in a world of its own
+// as the driver loads it, `run` (a copy of the settings) given its vertex
+// scale and the physics set up; null when it does not load.
+SharedHandle<PMXModel> LoadBakeModel(const WideString& path, FileBuffer* bytes, XMLConfig& run) {
+  auto world = std::make_shared<PhysicsWorld>();
+  world->Create(run);
+  auto model = std::make_shared<PMXModel>();
+  const bool ok = bytes ? PMXImporter::LoadBuffer(*model, run, path, *bytes, true, world)
+                        : PMXImporter::Load(*model, run, path, true, world);
+  if (!ok) return nullptr;
+  ApplyVertexScaleForHeight(run, model->boundingBoxSize.y);
+  model->SetupPhysics();
+  return model;
+}
+
 // reduce: with the key reduction of the recorded frames (the whole bake as
 // the export runs it), else recording only.
 void Bake(benchmark::State& state, const Workload& w, bool reduce) {
@@ -118,17 +133,12 @@ void Bake(benchmark::State& state, const Workload& w, bool reduce) {
   int32_t frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto world = std::make_shared<PhysicsWorld>();
-    world->Create(config);
-    auto model = std::make_shared<PMXModel>();
     XMLConfig run = config;
-    bool ok = PMXImporter::Load(*model, run, Wide(w.model), true, world);
-    if (!ok) {
+    const SharedHandle<PMXModel> model = LoadBakeModel(Wide(w.model), nullptr, run);
+    if (!model) {
       state.SkipWithError("model did not load");
       return;
     }
-    ApplyVertexScaleForHeight(run, model->boundingBoxSize.y);
-    model->SetupPhysics();
     bones = model->bones.count;
     bodies = model->rigidBodies.count;
     state.ResumeTiming();
@@ -187,20 +197,16 @@ void BM_BakeCharacterDances(benchmark::State& state) {
   double upfront = 0, counted = 0, cpu = 0, stopped = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto world = std::make_shared<PhysicsWorld>();
-    world->Create(config);
-    auto model = std::make_shared<PMXModel>();
     XMLConfig run = config;
     const std::vector<uint8_t> bytes = WritePmx(CharacterBodiesModel());
     FileBuffer buffer;
     buffer.Resize(static_cast<uint32_t>(bytes.size()));
     std::memcpy(buffer.bytes.data, bytes.data(), bytes.size());
-    if (!PMXImporter::LoadBuffer(*model, run, WideString(u"/nonexistent/character.pmx"), buffer, true, world)) {
+    const SharedHandle<PMXModel> model = LoadBakeModel(WideString(u"/nonexistent/character.pmx"), &buffer, run);
+    if (!model) {
       state.SkipWithError("model did not load");
       return;
     }
-    ApplyVertexScaleForHeight(run, model->boundingBoxSize.y);
-    model->SetupPhysics();
     AlignedArray<SharedHandle<VMDMotion>> motions;
     for (uint32_t i = 0; i < 5; ++i) {
       std::unique_ptr<VMDMotion> motion =

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <regex>
@@ -77,6 +78,48 @@ TEST(ExportEntry, ExportWithoutManagerFails) {
   EXPECT_EQ(ExportFBX(model, run), RunOutcome::WriteFailed);
 }
 
+// `pmx` with one motion `vmd` ("w.vmd") loaded and exported to `output` as
+// the driver does, the run's limits set by `limit` first; the console in
+// `out`. WriteFailed, with a failure, when the inputs did not load.
+RunOutcome ExportOnce(const Testing::TestFolder& folder, const std::string& output, XMLConfig config,
+                      const Testing::PmxModel& pmx, const Testing::VmdDocument& vmd,
+                      const std::function<void(RunContext&)>& limit, std::string& out) {
+  const WideString modelPath = Utf8ToWideString(NarrowString(folder.File("m.pmx").c_str()));
+  SetFileAndOutputNames(config, modelPath, Utf8ToWideString(NarrowString(output.c_str())));
+  auto world = std::make_shared<PhysicsWorld>();
+  world->Create(config);
+  auto model = std::make_shared<PMXModel>();
+  auto motion = std::make_shared<VMDMotion>();
+  AlignedArray<SharedHandle<VMDMotion>> motions;
+  motions.PushBack(motion);
+  RunOutcome outcome = RunOutcome::WriteFailed;
+  testing::internal::CaptureStdout();
+  FileBuffer modelBytes = Testing::BufferOf(Testing::WritePmx(pmx));
+  FileBuffer motionBytes = Testing::BufferOf(Testing::WriteVmd(vmd));
+  const bool loaded =
+      PMXImporter::LoadBuffer(*model, config, modelPath, modelBytes, true, world) && motion->Parse(motionBytes);
+  motion->path = WideString(u"w.vmd");
+  if (loaded) {
+    ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
+    model->SetupPhysics();
+    PrepareExportNames(*model, config);
+    EXPECT_TRUE(CreateFbxManager());
+    RunContext run = MakeRunContext(config, motions, EstimateRun(*model, motions, config), UINT64_MAX);
+    limit(run);
+    outcome = ExportFBX(model, run);
+    DestroyFbxManager();
+  }
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(loaded) << out;
+  model->Clear();
+  return outcome;
+}
+
+std::string TextOf(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // A model with two bodies and a short motion exported as the driver does:
 // the file written, a file that cannot be written, and a bake stopped at its
 // physics bounds (no memory left for the bodies, or a CPU ceiling the first
@@ -105,49 +148,26 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
     XMLConfig config;
     ApplyDefaultsAndForcedFlags(config);
     config.globalSettings.debugAnimEndFrame = 3;
-    SetFileAndOutputNames(config, Utf8ToWideString(NarrowString(folder.File("m.pmx").c_str())),
-                          Utf8ToWideString(NarrowString(output.c_str())));
-    auto world = std::make_shared<PhysicsWorld>();
-    world->Create(config);
-    auto model = std::make_shared<PMXModel>();
-    auto motion = std::make_shared<VMDMotion>();
-    AlignedArray<SharedHandle<VMDMotion>> motions;
-    motions.PushBack(motion);
     Testing::VmdDocument vmd;
     Testing::VmdBoneKey key;
     key.name = "g0";
     key.frame = 3;
     vmd.bones.push_back(key);
-    motion->path = WideString(u"w.vmd");
     const bool hadFile = row.outcome != RunOutcome::WriteFailed;
     if (hadFile) std::ofstream(output) << "old";
-    RunOutcome outcome = RunOutcome::Completed;
     std::string out;
-    {
-      testing::internal::CaptureStdout();
-      FileBuffer modelBytes = Testing::BufferOf(Testing::WritePmx(Testing::SpreadBodiesModel(2)));
-      FileBuffer motionBytes = Testing::BufferOf(Testing::WriteVmd(vmd));
-      ASSERT_TRUE(PMXImporter::LoadBuffer(*model, config, Utf8ToWideString(NarrowString(folder.File("m.pmx").c_str())),
-                                          modelBytes, true, world));
-      ASSERT_TRUE(motion->Parse(motionBytes));
-      ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
-      model->SetupPhysics();
-      PrepareExportNames(*model, config);
-      ASSERT_TRUE(CreateFbxManager());
-      RunContext run = MakeRunContext(config, motions, EstimateRun(*model, motions, config), UINT64_MAX);
-      run.physics.bytesLimit = row.physicsBytes;
-      run.ceiling = CpuCeiling(row.cpuCeilingNs);
-      outcome = ExportFBX(model, run);
-      DestroyFbxManager();
-      out = testing::internal::GetCapturedStdout();
-    }
+    const RunOutcome outcome = ExportOnce(
+        folder, output, config, Testing::SpreadBodiesModel(2), vmd,
+        [&](RunContext& run) {
+          run.physics.bytesLimit = row.physicsBytes;
+          run.ceiling = CpuCeiling(row.cpuCeilingNs);
+        },
+        out);
     EXPECT_EQ(outcome, row.outcome);
     EXPECT_NE(out.find(row.line), std::string::npos) << out;
-    std::ifstream written(output);
-    const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    const std::string text = TextOf(output);
     EXPECT_EQ(text == "old", row.outcome == RunOutcome::StoppedAtBound) << text.substr(0, 40);
     EXPECT_EQ(std::filesystem::exists(output), hadFile);
-    model->Clear();
   }
 }
 
@@ -163,14 +183,6 @@ TEST(ExportEntry, TheCeilingStopsARunWhoseTimeGoesToPoses) {
   XMLConfig config;
   ApplyDefaultsAndForcedFlags(config);
   config.globalSettings.animAwakeWaitingTime = 0;
-  SetFileAndOutputNames(config, Utf8ToWideString(NarrowString(folder.File("m.pmx").c_str())),
-                        Utf8ToWideString(NarrowString(output.c_str())));
-  auto world = std::make_shared<PhysicsWorld>();
-  world->Create(config);
-  auto model = std::make_shared<PMXModel>();
-  auto motion = std::make_shared<VMDMotion>();
-  AlignedArray<SharedHandle<VMDMotion>> motions;
-  motions.PushBack(motion);
   Testing::IKChainShape shape;
   shape.links = 32;
   shape.iterations = 1024;
@@ -179,26 +191,10 @@ TEST(ExportEntry, TheCeilingStopsARunWhoseTimeGoesToPoses) {
   key.name = "ik0";
   key.frame = 600;
   vmd.bones.push_back(key);
-  motion->path = WideString(u"w.vmd");
-  testing::internal::CaptureStdout();
-  FileBuffer modelBytes = Testing::BufferOf(Testing::WritePmx(Testing::LockedIKChainModel(shape)));
-  FileBuffer motionBytes = Testing::BufferOf(Testing::WriteVmd(vmd));
-  const bool loaded = PMXImporter::LoadBuffer(*model, config, Utf8ToWideString(NarrowString(folder.File("m.pmx").c_str())),
-                                              modelBytes, true, world) &&
-                      motion->Parse(motionBytes);
-  RunOutcome outcome = RunOutcome::Completed;
-  if (loaded) {
-    ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
-    model->SetupPhysics();
-    PrepareExportNames(*model, config);
-    EXPECT_TRUE(CreateFbxManager());
-    RunContext run = MakeRunContext(config, motions, EstimateRun(*model, motions, config), UINT64_MAX);
-    run.ceiling = CpuCeiling(200000000);  // 0.2 s
-    outcome = ExportFBX(model, run);
-    DestroyFbxManager();
-  }
-  const std::string out = testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(loaded) << out;
+  std::string out;
+  const RunOutcome outcome = ExportOnce(
+      folder, output, config, Testing::LockedIKChainModel(shape), vmd,
+      [](RunContext& run) { run.ceiling = CpuCeiling(200000000); }, out);  // 0.2 s
   EXPECT_EQ(outcome, RunOutcome::StoppedAtBound);
   std::smatch line;
   ASSERT_TRUE(std::regex_search(out, line,
@@ -206,12 +202,10 @@ TEST(ExportEntry, TheCeilingStopsARunWhoseTimeGoesToPoses) {
                                            R"(CPU, past its ceiling of 0\.200 s\.\n)")))
       << out;
   EXPECT_LT(std::stoi(line[1]), 600);
-  std::ifstream written(output);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>()), "old");
+  EXPECT_EQ(TextOf(output), "old");
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"out.fbx"});
-  model->Clear();
 }
 
 }  // namespace export_entry_test
