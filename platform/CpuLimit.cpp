@@ -25,7 +25,7 @@ size_t gLineBytes = 0;
 void OnCpuLimit(int) {
   if (gCommitting.load(std::memory_order_acquire)) return;
   [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, gLine, gLineBytes);
-  RemoveTemporariesNow();
+  RemoveTemporariesOnExit();
   ::_exit(1);
 }
 

@@ -40,12 +40,7 @@ std::atomic<bool> gTemporariesEnding{false};
 constexpr int kCreationWaitMilliseconds = 1000;
 
 void RemoveListedTemporaries(int signalNumber) {
-  gTemporariesEnding.store(true);
-  // A creation under way on another thread (its own thread holds the
-  // signals off) lists its name first; poll is the wait a handler may use.
-  for (int waited = 0; waited < kCreationWaitMilliseconds && gTemporariesCreating.load() > 0; ++waited)
-    ::poll(nullptr, 0, 1);
-  RemoveTemporariesNow();
+  RemoveTemporariesOnExit();
   // SA_RESETHAND has restored the default action; the signal stays blocked
   // while this runs and ends the process as soon as the handler returns.
   ::raise(signalNumber);
@@ -74,6 +69,15 @@ void RemoveTemporariesNow() {
   errno = savedErrno;
 }
 
+void RemoveTemporariesOnExit() {
+  gTemporariesEnding.store(true);
+  // A creation under way on another thread (its own thread holds the
+  // signals off) lists its name first; poll is the wait a handler may use.
+  for (int waited = 0; waited < kCreationWaitMilliseconds && gTemporariesCreating.load() > 0; ++waited)
+    ::poll(nullptr, 0, 1);
+  RemoveTemporariesNow();
+}
+
 void InstallTemporaryCleanup() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -89,7 +93,8 @@ TemporaryCreation::TemporaryCreation() {
   InstallTemporaryCleanup();
   sigset_t terminating;
   ::sigemptyset(&terminating);
-  for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) ::sigaddset(&terminating, signalNumber);
+  // SIGXCPU too: the CPU limit's handler ends the process the same way.
+  for (int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGXCPU}) ::sigaddset(&terminating, signalNumber);
   ::pthread_sigmask(SIG_BLOCK, &terminating, &saved_);
   gTemporariesCreating.fetch_add(1);
   if (gTemporariesEnding.load()) {

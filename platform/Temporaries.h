@@ -24,9 +24,15 @@ void UnlistTemporary(int slot);
 // handler, and on the way out when memory ran out).
 void RemoveTemporariesNow();
 
+// The same from a handler that ends the process: marks the process as
+// ending and first waits (a second at most) for creations under way on
+// other threads to list their names (see TemporaryCreation).
+void RemoveTemporariesOnExit();
+
 // Held from just before a temporary is created until its name is listed,
-// so that no terminating signal ends the process in between with the file
-// made and not yet listed: the signals are held off this thread, and a
+// so that no terminating signal (nor the CPU limit's SIGXCPU, see
+// CpuLimit.h) ends the process in between with the file made and not yet
+// listed: the signals are held off this thread, and a
 // handler that runs on another thread meanwhile waits (a second at most)
 // until the name is listed before it removes the list. Once a handler has
 // begun, a new holder waits for the process to end instead of creating.

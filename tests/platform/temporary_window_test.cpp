@@ -1,6 +1,7 @@
-// A terminating signal that arrives the moment a temporary has been created,
-// before its name is listed for removal, still finds it removed: on the
-// creating thread, and on another thread while the creation goes on. The
+// A terminating signal (or the CPU limit's SIGXCPU) that arrives the moment
+// a temporary has been created, before its name is listed for removal, still
+// finds it removed: on the creating thread, and on another thread while the
+// creation goes on. The
 // creating calls are interposed here, so the signal lands right after the
 // file or folder exists.
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/CpuLimit.h"
 #include "platform/Folders.h"
 #include "platform/Temporaries.h"
 #include "tests/fixtures/Rows.h"
@@ -130,6 +132,9 @@ TEST(TemporaryWindow, SignalRightAfterCreationLeavesNoTemporary) {
       {"SIGTERM raised on the creating thread", SIGTERM, false},
       {"SIGINT to the process, another thread running", SIGINT, true},
       {"SIGHUP to the process, another thread running", SIGHUP, true},
+      // The CPU limit's handler ends the process with exit code 1.
+      {"SIGXCPU raised on the creating thread", SIGXCPU, false},
+      {"SIGXCPU to the process, another thread running", SIGXCPU, true},
   };
   VELDRUN::Testing::ForEachRow(creations, [&](const Creation& creation) {
     VELDRUN::Testing::ForEachRow(deliveries, [&](const Delivery& delivery) {
@@ -141,6 +146,8 @@ TEST(TemporaryWindow, SignalRightAfterCreationLeavesNoTemporary) {
         // A thread that takes a signal sent to the process while the
         // creating thread holds it off.
         if (delivery.toTheProcess) std::thread([] { for (;;) ::pause(); }).detach();
+        // A limit far off: only the test's own SIGXCPU reaches the handler.
+        if (delivery.signal == SIGXCPU && !InstallCpuLimit(100000, 100000)) _exit(5);
         gToTheProcess.store(delivery.toTheProcess);
         gSignalAfterCreation.store(delivery.signal);
         if (!creation.create(folder)) _exit(3);
@@ -149,7 +156,11 @@ TEST(TemporaryWindow, SignalRightAfterCreationLeavesNoTemporary) {
       }
       int status = 0;
       ASSERT_EQ(::waitpid(child, &status, 0), child);
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == delivery.signal) << status;
+      if (delivery.signal == SIGXCPU) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+      } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == delivery.signal) << status;
+      }
       EXPECT_EQ(NamesIn(folder), std::vector<std::string>{});
       std::error_code ignored;
       fs::remove_all(folder, ignored);
