@@ -10,7 +10,7 @@
 #include "core/XMLConfig.h"
 #include "export/ExportFbx.h"
 #include "mmd/bake/RunBudget.h"
-#include "mmd/bake/RunContext.h"
+#include "export/RunContext.h"
 #include "mmd/export/ExportNames.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
@@ -163,7 +163,7 @@ int Convert(ConversionRun& run) {
   const uint64_t available = Platform::MemoryAvailableBytes();
   const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config);
   if (!CheckRunBudget(estimate, run.motions, run.command.modelPath, available, run.config)) return kExitBadInput;
-  RunContext context = MakeRunContext(run.config, run.motions, estimate, available);
+  RunContext context = MakeRunContext(run.config, *run.model, run.motions, estimate, available);
   context.ceiling = run.ceiling;
   // A folder that cannot take the outputs is found now, not after the bake.
   if (!CheckOutputFolders(context)) return kExitOutputFailed;

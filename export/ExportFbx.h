@@ -8,7 +8,7 @@
 #include "core/CpuCeiling.h"
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
-#include "mmd/bake/RunContext.h"
+#include "export/RunContext.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/motion/VMDMotion.h"
 

@@ -11,7 +11,7 @@
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
 #include "mmd/bake/MotionRecorder.h"
-#include "mmd/bake/RunContext.h"
+#include "export/RunContext.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/motion/VMDMotion.h"
 

@@ -97,7 +97,7 @@ PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBud
   // pose has been measured to overstate what the bakes count.
   const uint64_t sureWork = PhysicsStepWork(sure), restWork = PhysicsStepWork(step);
   const uint64_t perStep = sureWork + (restWork > sureWork ? restWork - sureWork : 0) / kRestPairsShare;
-  const uint64_t rebuild = SaturatingMultiply(work.rebuilds, uint64_t{step.bodies} * step.bodies);
+  const uint64_t rebuild = SaturatingMultiply(work.rebuilds, PhysicsRebuildWork(step.bodies));
   work.total = SaturatingAdd(SaturatingMultiply(work.steps, perStep), rebuild);
   work.bytes = PhysicsBytes(step.bodies, step.joints, step.pairs);
   PhysicsStep most = step;

@@ -76,13 +76,11 @@ struct PhysicsWork {
   // (CountTouchingBodyPairsAtRest).
   PhysicsStep step;
   // Bodies and joints taken out of the world and back: the driver's once,
-  // each motion's bake once. Bullet inserts and removes each body in its box
-  // tree at the cost of the tree's depth, up to the bodies when they stand
-  // in a row: bodies x bodies passes each.
+  // each motion's bake once, each charged PhysicsRebuildWork.
   uint64_t rebuilds = 0;
   // What the run will at least spend: steps x (PhysicsStepWork of the step
   // with the pairs that touch in every pose + the rest of the step's work /
-  // kRestPairsShare) + rebuilds x bodies x bodies, saturating.
+  // kRestPairsShare) + rebuilds x PhysicsRebuildWork, saturating.
   uint64_t total = 0;
   // The same with every two bodies touching at every step (EveryPairInWorld),
   // and the bytes of the world then.
@@ -90,6 +88,12 @@ struct PhysicsWork {
   uint64_t everyPairBytes = 0;
   uint64_t bytes = 0;  // the world's bodies, joints and pairs (kPhysicsBytesPer*), saturating
 };
+
+// The passes one rebuild of the world (its bodies and joints taken out and
+// back) is charged: Bullet inserts and removes each body in its box tree at
+// the cost of the tree's depth, up to the bodies when they stand in a row:
+// bodies x bodies.
+constexpr uint64_t PhysicsRebuildWork(uint32_t bodies) { return uint64_t{bodies} * bodies; }
 
 // The passes one Bullet step is charged: iterations (at least 1) x (joints
 // + floor contacts + the pairs' kPairContactRows, at least 1) +

@@ -21,7 +21,7 @@ StepGuard::StepGuard(PMXModel& model, const PhysicsAllowance& allowance, uint64_
   for (const auto& body : model.rigidBodies) bodies_ += body && WorldOf(*body) ? 1 : 0;
   for (const auto& joint : model.joints) joints_ += joint && WorldOf(*joint) ? 1 : 0;
   // The bake's rebuild, as the run's check counts it.
-  allowance_.workDone = SaturatingAdd(allowance_.workDone, uint64_t{bodies_} * bodies_);
+  allowance_.workDone = SaturatingAdd(allowance_.workDone, PhysicsRebuildWork(bodies_));
   step_ = StepMembers(model, world->DynamicsWorld()->getSolverInfo().m_numIterations, bodies_, joints_);
   // A run whose bakes stay within both bounds even with every two bodies
   // touching at every step needs no count: no step can pass them. Its steps

@@ -2,6 +2,7 @@
 #include "mmd/bake/RunBudget.h"
 
 #include "core/Console.h"
+#include "core/SaturatingMath.h"
 #include "core/TextConvert.h"
 #include "mmd/physics/PhysicsMemory.h"
 
@@ -50,6 +51,20 @@ bool CheckRunBudget(const RunEstimate& estimate, const AlignedArray<SharedHandle
     held += budget.bytes;
   }
   return CheckPhysicsWork(physics, config) && CheckIKRunWork(estimate.ik, config);
+}
+
+PhysicsAllowance RunPhysicsAllowance(const RunEstimate& estimate, uint64_t availableBytes) {
+  uint64_t recordings = 0;
+  for (const BakeBudget& bake : estimate.bakes) recordings = SaturatingAdd(recordings, bake.bytes);
+  PhysicsAllowance physics;
+  physics.workLimit = kPhysicsWorkPerRunLimit;
+  // The driver's rebuild, as the check counts it.
+  physics.workDone = PhysicsRebuildWork(estimate.physics.step.bodies);
+  physics.bytesLimit = availableBytes > recordings ? availableBytes - recordings : 0;
+  // Decided once for all the bakes, whatever their order.
+  physics.countSteps = estimate.physics.everyPairTotal > kPhysicsWorkPerRunLimit ||
+                       estimate.physics.everyPairBytes > physics.bytesLimit;
+  return physics;
 }
 
 }  // namespace VELDRUN

@@ -35,4 +35,11 @@ RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<V
 bool CheckRunBudget(const RunEstimate& estimate, const AlignedArray<SharedHandle<VMDMotion>>& motions,
                     const WideString& modelPath, uint64_t availableBytes, const XMLConfig& config);
 
+// The physics meter of a run that passed its check with `estimate` and
+// availableBytes: the work bound with the driver's rebuild already spent,
+// the bytes the check left the world (availableBytes less every motion's
+// recording), the steps counted unless every two bodies touching at every
+// step of every bake stays within both bounds.
+PhysicsAllowance RunPhysicsAllowance(const RunEstimate& estimate, uint64_t availableBytes);
+
 }  // namespace VELDRUN

@@ -10,6 +10,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ConfigChain.h"
@@ -35,18 +36,53 @@ using namespace VELDRUN;
 TEST(ExportEntry, OutputNameReplacesOnlyTheFileNameExtension) {
   const struct {
     const char* in;
+    const char16_t* suffix;
     const char* out;
   } table[] = {
-      {"out.fbx", "out.fbx"},
-      {"out", "out.fbx"},
-      {"dir/out.dat", "dir/out.fbx"},
-      {"dir.v2/out", "dir.v2/out.fbx"},  // a dot in a folder is no extension
-      {"/a.b/c.d/model.pmx", "/a.b/c.d/model.fbx"},
-      {"name.tar.gz", "name.tar.fbx"},
+      {"out.fbx", u".fbx", "out.fbx"},
+      {"out", u".fbx", "out.fbx"},
+      {"dir/out.dat", u".fbx", "dir/out.fbx"},
+      {"dir.v2/out", u".fbx", "dir.v2/out.fbx"},  // a dot in a folder is no extension
+      {"/a.b/c.d/model.pmx", u".fbx", "/a.b/c.d/model.fbx"},
+      {"name.tar.gz", u".fbx", "name.tar.fbx"},
+      // Every side file of the output by the same rule.
+      {"scene.fbx", u".xml", "scene.xml"},
+      {"noext", u".xml", "noext.xml"},
+      {"out.dat", u".model.bytes", "out.model.bytes"},
+      {"empty", u".extra.bytes", "empty.extra.bytes"},
+      // A motion's side file beside it, whatever the case of its extension.
+      {"/m/walk.vmd", u".anim.bytes", "/m/walk.anim.bytes"},
+      {"/m/walk.VMD", u".anim.bytes", "/m/walk.anim.bytes"},
+      {"/m/walk", u".anim.bytes", "/m/walk.anim.bytes"},
+      {"/m.d/walk", u".anim.bytes", "/m.d/walk.anim.bytes"},
+      {"a.b.vmd", u".anim.bytes", "a.b.anim.bytes"},
   };
   for (const auto& row : table) {
-    EXPECT_EQ(OutputPath(Utf8ToWideString(NarrowString(row.in)), u".fbx"), row.out) << row.in;
+    EXPECT_EQ(OutputPath(Utf8ToWideString(NarrowString(row.in)), row.suffix), row.out) << row.in;
   }
+}
+
+// The context gives each motion the estimate and the side file of its own,
+// in command-line order, whatever estimate of the run it is made with.
+TEST(ExportEntry, TheContextGivesEachMotionItsOwnEstimateAndSideFile) {
+  XMLConfig config;
+  ApplyDefaultsAndForcedFlags(config);
+  PMXModel model;
+  AlignedArray<SharedHandle<VMDMotion>> motions;
+  for (const auto& [path, last] : {std::pair{u"/m/long.vmd", 40u}, std::pair{u"/m/short.vmd", 10u}}) {
+    auto motion = std::make_shared<VMDMotion>();
+    motion->path = WideString(path);
+    motion->lastFrame = last;
+    motions.PushBack(motion);
+  }
+  const RunContext run = MakeRunContext(config, model, motions, RunEstimate(), UINT64_MAX);
+  ASSERT_EQ(run.motions.size(), 2u);
+  EXPECT_EQ(run.motions[0].motion, motions[0]);
+  EXPECT_EQ(run.motions[0].estimate.frames, 41u);
+  EXPECT_EQ(run.motions[0].animBytesPath, "/m/long.anim.bytes");
+  EXPECT_EQ(run.motions[1].motion, motions[1]);
+  EXPECT_EQ(run.motions[1].estimate.frames, 11u);
+  EXPECT_EQ(run.motions[1].animBytesPath, "/m/short.anim.bytes");
 }
 
 TEST(ExportEntry, ASecondManagerReplacesTheFirst) {
@@ -74,7 +110,7 @@ TEST(ExportEntry, ExportWithoutManagerFails) {
   auto model = std::make_shared<PMXModel>();
   AlignedArray<SharedHandle<VMDMotion>> motions;
   XMLConfig config;
-  RunContext run = MakeRunContext(config, motions, RunEstimate(), UINT64_MAX);
+  RunContext run = MakeRunContext(config, *model, motions, RunEstimate(), UINT64_MAX);
   EXPECT_EQ(ExportFBX(model, run), RunOutcome::WriteFailed);
 }
 
@@ -104,7 +140,7 @@ RunOutcome ExportOnce(const Testing::TestFolder& folder, const std::string& outp
     model->SetupPhysics();
     PrepareExportNames(*model, config);
     EXPECT_TRUE(CreateFbxManager());
-    RunContext run = MakeRunContext(config, motions, EstimateRun(*model, motions, config), UINT64_MAX);
+    RunContext run = MakeRunContext(config, *model, motions, EstimateRun(*model, motions, config), UINT64_MAX);
     limit(run);
     outcome = ExportFBX(model, run);
     DestroyFbxManager();

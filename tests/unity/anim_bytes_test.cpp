@@ -1,13 +1,11 @@
 // The motion side file: the bone-only 76-byte case, morph tracks with their
-// keys and shared names, the path beside the motion, a motion read from a
-// VMD file.
+// keys and shared names, a motion read from a VMD file.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "mmd/motion/VMDMotion.h"
-#include "mmd/bake/RunContext.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/unity/side_file_support.h"
 #include "unity/AnimBytes.h"
@@ -32,7 +30,7 @@ TEST(AnimBytes, BoneOnlyMotionIsSeventySixBytes) {
   motion.path = Wide(folder.File("walk.vmd"));
   motion.lastFrame = 120;
   motion.AddBoneMotion(WideString(u"センター"), 0);
-  ASSERT_TRUE(WriteAnimBytes(motion, OutputPath(motion.path, u".anim.bytes")));
+  ASSERT_TRUE(WriteAnimBytes(motion, folder.File("walk.anim.bytes")));
 
   std::vector<uint8_t> expected = {'A', 'N', 'M', '1', 3, 0, 0, 0};
   expected.resize(64, 0);
@@ -51,7 +49,7 @@ TEST(AnimBytes, MorphTracksCarryTheirKeysAndShareNames) {
   // The same name once more, told apart by the filled flag of its field.
   AddKeys(motion, u"まばたき", 1, {{0.75f, 40}});
   ASSERT_EQ(motion.morphTracks.count, 3u);
-  ASSERT_TRUE(WriteAnimBytes(motion, OutputPath(motion.path, u".anim.bytes")));
+  ASSERT_TRUE(WriteAnimBytes(motion, folder.File("face.anim.bytes")));
 
   ChunkFile f = ParseFile(folder.File("face.anim.bytes"));
   EXPECT_EQ(f.magic, "ANM1");
@@ -83,25 +81,6 @@ TEST(AnimBytes, MorphTracksCarryTheirKeysAndShareNames) {
   EXPECT_EQ(f.strings.size(), 2u);
 }
 
-TEST(AnimBytes, PathReplacesOnlyTheFileNamesExtension) {
-  struct Case {
-    const char16_t* motion;
-    const char16_t* side;
-  };
-  const Case cases[] = {
-      {u"/m/walk.vmd", u"/m/walk.anim.bytes"},
-      {u"/m/walk.VMD", u"/m/walk.anim.bytes"},
-      {u"/m/walk", u"/m/walk.anim.bytes"},
-      {u"/m.d/walk", u"/m.d/walk.anim.bytes"},  // a dot in a folder is no extension
-      {u"a.b.vmd", u"a.b.anim.bytes"},
-  };
-  for (const Case& c : cases) {
-    VMDMotion motion;
-    motion.path = WideString(c.motion);
-    EXPECT_EQ(OutputPath(motion.path, u".anim.bytes"), Utf8(WideString(c.side))) << Utf8(motion.path);
-  }
-}
-
 TEST(AnimBytes, MotionReadFromAFileGetsItsSideFileBesideIt) {
   TestFolder folder;
   VmdDocument doc;
@@ -113,7 +92,7 @@ TEST(AnimBytes, MotionReadFromAFileGetsItsSideFileBesideIt) {
   ASSERT_TRUE(SaveVmd(doc, path));
   VMDMotion motion;
   ASSERT_TRUE(motion.Load(Wide(path)));
-  ASSERT_TRUE(WriteAnimBytes(motion, OutputPath(motion.path, u".anim.bytes")));
+  ASSERT_TRUE(WriteAnimBytes(motion, folder.File("dance.anim.bytes")));
 
   ChunkFile f = ParseFile(folder.File("dance.anim.bytes"));
   EXPECT_EQ(f.headerInts, (std::vector<int32_t>{0, 1, 20}));

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "mmd/bake/RunContext.h"
 #include "tests/unity/side_file_support.h"
 #include "unity/ExtraBytes.h"
 
@@ -27,7 +26,7 @@ TEST(ExtraBytes, EveryDeformTypeOnThePmxFixture) {
   PMXModel model;
   ASSERT_TRUE(LoadNamedModel(model, SmallPmxModel(), config));
   model.deforms[6].deformType = 7;  // a type the file format does not define
-  ASSERT_TRUE(WriteExtraBytes(model, config, OutputPath(config.outputPath, u".extra.bytes")));
+  ASSERT_TRUE(WriteExtraBytes(model, config, folder.File("out.extra.bytes")));
 
   ChunkFile f = ParseFile(folder.File("out.extra.bytes"));
   EXPECT_EQ(f.magic, "EXT1");
@@ -80,8 +79,8 @@ TEST(ExtraBytes, ModelWithoutVerticesKeepsItsChunk) {
   XMLConfig config = DefaultConfig(folder.File("empty"));
   PMXModel model;
   model.fileType = kFileTypePMX;
-  ASSERT_TRUE(WriteExtraBytes(model, config, OutputPath(config.outputPath, u".extra.bytes")));
-  ChunkFile f = ParseFile(folder.File("empty.extra.bytes"));  // no extension: the suffix is appended
+  ASSERT_TRUE(WriteExtraBytes(model, config, folder.File("empty.extra.bytes")));
+  ChunkFile f = ParseFile(folder.File("empty.extra.bytes"));
   ASSERT_EQ(f.chunks.size(), 1u);
   EXPECT_EQ(f.chunks[0].recordCount, 0);
   EXPECT_EQ(f.chunks[0].intsPerRecord + f.chunks[0].floatsPerRecord + f.chunks[0].bytesPerRecord, 0);

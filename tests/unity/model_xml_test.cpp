@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "mmd/bake/RunContext.h"
 #include "tests/unity/side_file_support.h"
 #include "unity/ModelXml.h"
 
@@ -67,9 +66,9 @@ TEST_F(ModelXmlTest, SampleModelIsWellFormedWithSignatureAndCrLf) {
   PrepareExportNames(model, config);
   // Text XML 1.0 cannot hold: a control character and a lone surrogate.
   model.commentEn = WideString(u"bad \x01 text ") + WideString(std::u16string(1, char16_t(0xD800)));
-  ASSERT_TRUE(WriteModelXml(model, config, OutputPath(config.outputPath, u".xml")));
-
   const std::string path = folder.File("mannequin.xml");
+  ASSERT_TRUE(WriteModelXml(model, config, path));
+
   const std::vector<uint8_t> bytes = ReadFileBytes(path);
   const std::string text(bytes.begin(), bytes.end());
   ASSERT_GT(text.size(), 3u);
@@ -270,20 +269,6 @@ TEST_F(ModelXmlTest, ListsOfIKMorphsFramesBodiesAndJoints) {
   model.joints.Release();
   text = Document(model, config);
   EXPECT_EQ(text.substr(text.size() - 32), "    <jointList />\r\n</MMDModel>\r\n");
-}
-
-TEST_F(ModelXmlTest, PathReplacesTheOutputExtension) {
-  Load(SmallPmxModel());
-  struct Case {
-    const char* output;
-    const char* written;
-  };
-  const Case cases[] = {{"scene.fbx", "scene.xml"}, {"noext", "noext.xml"}, {"out.dat", "out.xml"}};
-  for (const Case& c : cases) {
-    config.outputPath = Wide(folder.File(c.output));
-    ASSERT_TRUE(WriteModelXml(model, config, OutputPath(config.outputPath, u".xml")));
-    EXPECT_FALSE(ReadFileBytes(folder.File(c.written)).empty()) << c.written;
-  }
 }
 
 // A PMD-shaped model built in memory, without the PMD reader: bone and

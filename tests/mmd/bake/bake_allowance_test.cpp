@@ -12,7 +12,7 @@
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
 #include "mmd/bake/PhysicsBudget.h"
-#include "mmd/bake/RunContext.h"
+#include "mmd/bake/RunBudget.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsMemory.h"
 #include "mmd/physics/PhysicsWorld.h"
@@ -166,9 +166,9 @@ TEST(BakeAllowance, AnUncountedRunIsChargedItsStepsNotAWorstCase) {
   AlignedArray<SharedHandle<VMDMotion>> motions;
   motions.PushBack(bake.motion);
   const RunEstimate estimate = EstimateRun(*bake.model, motions, bake.config);
-  EXPECT_FALSE(MakeRunContext(bake.config, motions, estimate, UINT64_MAX).physics.countSteps);
+  EXPECT_FALSE(RunPhysicsAllowance(estimate, UINT64_MAX).countSteps);
   // Memory for the two bodies but not for their pair.
-  EXPECT_TRUE(MakeRunContext(bake.config, motions, estimate, PhysicsBytes(2, 0, 0)).physics.countSteps);
+  EXPECT_TRUE(RunPhysicsAllowance(estimate, PhysicsBytes(2, 0, 0)).countSteps);
 }
 
 // One ceiling holds every bake of a run: the CPU it counts grows from one

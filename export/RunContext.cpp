@@ -1,13 +1,11 @@
 // The run's context, made once from its checked estimate.
-#include "mmd/bake/RunContext.h"
+#include "export/RunContext.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/Console.h"
 #include "core/Paths.h"
-#include "core/SaturatingMath.h"
-#include "mmd/bake/PhysicsBudget.h"
 #include "core/TextConvert.h"
 #include "platform/Folders.h"
 #include "platform/TextCodec.h"
@@ -19,25 +17,16 @@ std::string OutputPath(const WideString& path, const char16_t* suffix) {
   return Platform::Utf16ToPath(named.c_str(), named.size());
 }
 
-RunContext MakeRunContext(const XMLConfig& config, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                          const RunEstimate& estimate, uint64_t availableBytes) {
-  RunContext run{config, {}, {}, CpuCeiling(kRunCpuCeilingNs), {}};
-  // The estimates skip missing motions, as the run does.
-  uint32_t next = 0;
-  uint64_t recordings = 0;
+RunContext MakeRunContext(const XMLConfig& config, const PMXModel& model,
+                          const AlignedArray<SharedHandle<VMDMotion>>& motions, const RunEstimate& estimate,
+                          uint64_t availableBytes) {
+  RunContext run{config, {}, RunPhysicsAllowance(estimate, availableBytes), CpuCeiling(kRunCpuCeilingNs), {}};
+  run.motions.reserve(motions.count);
   for (const SharedHandle<VMDMotion>& motion : motions) {
-    if (!motion || next >= estimate.bakes.count) continue;
-    const BakeBudget& bake = estimate.bakes[next++];
-    run.motions.push_back(RunMotion{motion, bake, OutputPath(motion->path, u".anim.bytes")});
-    recordings = SaturatingAdd(recordings, bake.bytes);
+    if (!motion) continue;  // a motion that is not there has no bake, as in the estimate
+    run.motions.push_back(
+        RunMotion{motion, EstimateBake(model, *motion, config), OutputPath(motion->path, u".anim.bytes")});
   }
-  run.physics.workLimit = kPhysicsWorkPerRunLimit;
-  // The driver's rebuild, as the check counts it.
-  run.physics.workDone = uint64_t{estimate.physics.step.bodies} * estimate.physics.step.bodies;
-  run.physics.bytesLimit = availableBytes > recordings ? availableBytes - recordings : 0;
-  // Decided once for all the bakes, whatever their order.
-  run.physics.countSteps = estimate.physics.everyPairTotal > kPhysicsWorkPerRunLimit ||
-                           estimate.physics.everyPairBytes > run.physics.bytesLimit;
   run.outputs.fbx = OutputPath(config.outputPath, u".fbx");
   run.outputs.xml = OutputPath(config.outputPath, u".xml");
   run.outputs.modelBytes = OutputPath(config.outputPath, u".model.bytes");

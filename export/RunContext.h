@@ -13,6 +13,7 @@
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
 #include "mmd/bake/RunBudget.h"
+#include "mmd/model/PMXModel.h"
 #include "mmd/motion/VMDMotion.h"
 
 namespace VELDRUN {
@@ -20,7 +21,7 @@ namespace VELDRUN {
 // A motion of the run with what is known of it before its bake.
 struct RunMotion {
   SharedHandle<VMDMotion> motion;
-  BakeBudget estimate;        // EstimateBake, made once for the run
+  BakeBudget estimate;        // EstimateBake of this motion
   std::string animBytesPath;  // its .anim.bytes beside the motion file
 };
 
@@ -46,17 +47,15 @@ struct RunContext {
 // rule every output's name follows.
 std::string OutputPath(const WideString& path, const char16_t* suffix);
 
-// The context of a run that passed its check (CheckRunBudget with
+// The context of a run on `model` that passed its check (CheckRunBudget with
 // `estimate`, EstimateRun of these motions, and availableBytes): each motion
-// paired with its estimate and its .anim.bytes; the physics work bound with
-// the driver's rebuild already spent, the bytes the check left the world
-// (availableBytes less every motion's recording), the steps counted unless
-// every two bodies touching at every step of every bake stays within both
-// bounds, a CPU ceiling of
-// kRunCpuCeilingNs from now on (the driver counts from the process's start
-// instead); the other outputs from the configured output path.
-RunContext MakeRunContext(const XMLConfig& config, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                          const RunEstimate& estimate, uint64_t availableBytes);
+// with its own EstimateBake and its .anim.bytes; the physics meter of
+// RunPhysicsAllowance; a CPU ceiling of kRunCpuCeilingNs from now on (the
+// driver counts from the process's start instead); the other outputs from
+// the configured output path.
+RunContext MakeRunContext(const XMLConfig& config, const PMXModel& model,
+                          const AlignedArray<SharedHandle<VMDMotion>>& motions, const RunEstimate& estimate,
+                          uint64_t availableBytes);
 
 // True when the output path names a file with a name before its extension
 // and every folder the run writes into (the output's, each motion's)
