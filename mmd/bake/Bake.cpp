@@ -27,36 +27,6 @@
 #include "platform/Memory.h"
 
 namespace VELDRUN {
-namespace {
-
-constexpr float kFrameStep = 1.0f / 30.0f;
-
-// One Bullet step of the world's fixed length.
-PhysicsStepResult StepWorldOnce(PMXModel& model) {
-  return model.physicsWorld ? model.physicsWorld->StepOnce() : PhysicsStepResult();
-}
-
-void Report(const BakeCallbacks& callbacks, PMXModel& model, BakePhase phase, int32_t step, int32_t frame,
-            double time, float t, float dt) {
-  if (!callbacks.step) return;
-  BakeStep s;
-  s.phase = phase;
-  s.step = step;
-  s.frame = frame;
-  s.time = time;
-  s.t = t;
-  s.dt = dt;
-  callbacks.step(model, s);
-}
-
-// The line of a bake stopped at `frame` of `motion` past the run's ceiling.
-void PrintCeilingStopAt(const CpuCeiling& ceiling, const VMDMotion& motion, int32_t frame) {
-  const std::string where =
-      "Motion " + std::string(WideToUtf8(motion.path).c_str()) + ": at frame " + std::to_string(frame);
-  PrintCeilingStop(ceiling, where.c_str());
-}
-
-}  // namespace
 
 bool BakeProgress::Due(int32_t index) {
   if (lines_ == 0) {
@@ -127,69 +97,110 @@ BakeRange ComputeBakeRange(const PMXModel& model, const VMDMotion& motion, const
   return range;
 }
 
-RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
-                      const BakeBudget& bake, PhysicsAllowance& physics, const CpuCeiling* runCeiling) {
-  // A bake outside a run is held to a ceiling of its own from now on.
-  const CpuCeiling ownCeiling;
-  const CpuCeiling& ceiling = runCeiling ? *runCeiling : ownCeiling;
-  MotionController controller(config, &model, &motion);
-  model.SetupPhysics();
-  model.ResetMorphs();
+namespace {
 
-  const BakeRange range = ComputeBakeRange(model, motion, config);
-  StepGuard guard(model, physics, BakePhysicsSteps(model, bake));
-  // Whatever ends the bake, the run's meter holds the work of its steps.
-  auto charged = [&](RunOutcome outcome) {
-    physics.workDone = guard.Spent().workDone;
-    return outcome;
-  };
-  // What the bake's physics steps did, added up as they go.
-  PhysicsStepResult taken;
-  auto stopped = [&] { return taken.stoppedByGate || ceiling.Passed(); };
-  // A step refused by the gate, or one that took the run past its CPU
-  // ceiling, stops the bake at the frame it stood at.
-  auto stopAt = [&](int32_t frame) {
-    if (taken.stoppedByGate) {
-      guard.PrintStop(motion, frame);
+constexpr float kFrameStep = 1.0f / 30.0f;
+
+// The evaluation steps of one bake as they go: each one's physics added up
+// and reported to the callbacks, and the one answer to whether the bake
+// goes on: no Bullet step refused by the guard, which charges the run's
+// physics meter with every step it lets go, and the run's CPU ceiling not
+// passed.
+class BakeSteps {
+ public:
+  // From the model's world as it now stands (after its rebuild) to the
+  // bake's end; `steps` as StepGuard's.
+  BakeSteps(PMXModel& model, const VMDMotion& motion, const BakeCallbacks& callbacks, PhysicsAllowance& physics,
+            uint64_t steps, const CpuCeiling& ceiling)
+      : model_(model), motion_(motion), callbacks_(callbacks), ceiling_(ceiling), guard_(model, physics, steps) {}
+
+  // One step on the pose the model holds: the world stepped (a whole 1/30 s
+  // frame, or one fixed step), the bodies back to the bones after
+  // `step.dt`, the step reported. True while the bake goes on.
+  bool Step(bool wholeFrame, const BakeStep& step) {
+    if (PhysicsWorld* world = model_.physicsWorld.get()) Add(wholeFrame ? world->StepFrame() : world->StepOnce());
+    model_.SyncPhysics(step.dt);
+    Report(step);
+    return GoesOn();
+  }
+  // What steps the model took itself did.
+  void Add(const PhysicsStepResult& result) { taken_ += result; }
+  void Report(const BakeStep& step) const {
+    if (callbacks_.step) callbacks_.step(model_, step);
+  }
+  // True once the guard refused a step.
+  bool Refused() const { return taken_.stoppedByGate; }
+  // Reads the ceiling: true while no step was refused and the run is within it.
+  bool GoesOn() const { return !Refused() && !ceiling_.Passed(); }
+  const CpuCeiling& Ceiling() const { return ceiling_; }
+
+  // The bake stopped at `frame` after one line: the step refused, or the
+  // run past its ceiling.
+  RunOutcome StopAt(int32_t frame) const {
+    if (taken_.stoppedByGate) {
+      guard_.PrintStop(motion_, frame);
     } else {
-      PrintCeilingStopAt(ceiling, motion, frame);
+      const std::string where =
+          "Motion " + std::string(WideToUtf8(motion_.path).c_str()) + ": at frame " + std::to_string(frame);
+      PrintCeilingStop(ceiling_, where.c_str());
     }
-    return charged(RunOutcome::StoppedAtBound);
-  };
-  if (callbacks.begin) callbacks.begin(model, range);
-
-  // Warm-up: from the rest pose into the first frame, bodies following; a
-  // step past the CPU ceiling ends it as one would in the frames.
-  controller.Evaluate(static_cast<double>(range.begin));
-  taken += model.BeginWarmUp();
-  Report(callbacks, model, BakePhase::BeginWarmUp, 0, range.begin, range.begin, 0.0f, kFrameStep);
-  if (!taken.stoppedByGate) {
-    taken += model.WarmUp(config, [&](int32_t i, float t) {
-      Report(callbacks, model, BakePhase::WarmUp, i, range.begin, range.begin, t, kFrameStep);
-      return !ceiling.Passed();
-    });
+    return RunOutcome::StoppedAtBound;
   }
-  if (stopped()) return stopAt(range.begin);
+  // Every frame baked: a warning when a body's state was not finite.
+  RunOutcome Completed() const {
+    if (taken_.bodiesPutBack > 0) {
+      ConsolePrint("[Warning] Motion %s: %llu times a rigid body's simulated state was not finite; it was put back "
+                   "at rest where its step began.",
+                   WideToUtf8(motion_.path).c_str(), static_cast<unsigned long long>(taken_.bodiesPutBack));
+    }
+    return RunOutcome::Completed;
+  }
 
-  // Settling on the first frame's pose; the motion is not evaluated again.
+ private:
+  PMXModel& model_;
+  const VMDMotion& motion_;
+  const BakeCallbacks& callbacks_;
+  const CpuCeiling& ceiling_;
+  PhysicsStepResult taken_;
+  StepGuard guard_;
+};
+
+// From the rest pose into the first frame's pose, bodies following, then
+// settling on it (the motion is not evaluated again). False when the bake
+// is to stop there.
+bool WarmUpAndSettle(PMXModel& model, MotionController& controller, const XMLConfig& config,
+                     const BakeRange& range, BakeSteps& steps) {
+  const int32_t first = range.begin;
+  const auto time = static_cast<double>(first);
+  controller.Evaluate(time);
+  steps.Add(model.BeginWarmUp());
+  steps.Report(BakeStep{BakePhase::BeginWarmUp, 0, first, time, 0.0f, kFrameStep});
+  // The ceiling is read from the warm-up's first step on.
+  if (!steps.Refused()) {
+    steps.Add(model.WarmUp(config, [&](int32_t i, float t) {
+      steps.Report(BakeStep{BakePhase::WarmUp, i, first, time, t, kFrameStep});
+      return !steps.Ceiling().Passed();
+    }));
+  }
+  if (!steps.GoesOn()) return false;
   const int64_t awake = config.globalSettings.animAwakeWaitingTime;
-  if (awake > 0) {
-    const int64_t holds = awake * 30 + 1;
-    for (int64_t i = 0; i < holds; ++i) {
-      model.ResetPose();
-      model.ApplyMorphs();
-      model.UpdateBones();
-      if (model.physicsWorld) taken += model.physicsWorld->StepFrame();
-      model.SyncPhysics(kFrameStep);
-      const auto step = static_cast<int32_t>(i);
-      Report(callbacks, model, BakePhase::Hold, step, range.begin, range.begin, 0.0f, kFrameStep);
-      if (stopped()) return stopAt(range.begin);
-    }
+  const int64_t holds = awake > 0 ? awake * 30 + 1 : 0;
+  for (int64_t i = 0; i < holds; ++i) {
+    model.ResetPose();
+    model.ApplyMorphs();
+    model.UpdateBones();
+    if (!steps.Step(true, BakeStep{BakePhase::Hold, static_cast<int32_t>(i), first, time, 0.0f, kFrameStep}))
+      return false;
   }
+  return true;
+}
 
+// Every frame of the range in sub-steps, each frame handed to the callbacks
+// after its last; the progress lines on the way.
+RunOutcome BakeFrames(PMXModel& model, MotionController& controller, const BakeRange& range,
+                      const BakeCallbacks& callbacks, BakeSteps& steps) {
   BakeProgress progress(range.end - range.begin);
   int32_t lastReported = range.begin - 1;
-  const int32_t s = range.subSteps;
   // The pose before physics of the coming sub-steps is worked out on
   // another thread while this one runs the physics.
   std::unique_ptr<PoseAhead> ahead;
@@ -201,7 +212,7 @@ RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& confi
       callbacks.progress(i, range.end);
       lastReported = i;
     }
-    for (int32_t k = 0; k < s; ++k) {
+    for (int32_t k = 0; k < range.subSteps; ++k) {
       const double x = range.SubStepFrame(i, k);
       const PoseAheadSlot* slot = ahead ? ahead->Next() : nullptr;
       if (slot) {
@@ -214,26 +225,29 @@ RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& confi
         model.ApplyMorphs();
         model.UpdateBones();
       }
-      taken += StepWorldOnce(model);
-      model.SyncPhysics(range.dt);
-      Report(callbacks, model, BakePhase::SubStep, k, i, x, 0.0f, range.dt);
-      if (stopped()) return stopAt(i);
+      if (!steps.Step(false, BakeStep{BakePhase::SubStep, k, i, x, 0.0f, range.dt})) return steps.StopAt(i);
     }
-    if (callbacks.frame) {
-      BakeFrame frame;
-      frame.frame = i;
-      frame.index = j;
-      frame.range = &range;
-      callbacks.frame(model, frame);
-    }
+    if (callbacks.frame) callbacks.frame(model, BakeFrame{i, j, &range});
   }
   if (callbacks.progress && lastReported != range.end) callbacks.progress(range.end, range.end);
-  if (taken.bodiesPutBack > 0) {
-    ConsolePrint("[Warning] Motion %s: %llu times a rigid body's simulated state was not finite; it was put back at "
-                 "rest where its step began.",
-                 WideToUtf8(motion.path).c_str(), static_cast<unsigned long long>(taken.bodiesPutBack));
-  }
-  return charged(RunOutcome::Completed);
+  return steps.Completed();
+}
+
+}  // namespace
+
+RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
+                      const BakeBudget& bake, PhysicsAllowance& physics, const CpuCeiling* runCeiling) {
+  // A bake outside a run is held to a ceiling of its own from now on.
+  const CpuCeiling ownCeiling;
+  MotionController controller(config, &model, &motion);
+  model.SetupPhysics();
+  model.ResetMorphs();
+  const BakeRange range = ComputeBakeRange(model, motion, config);
+  BakeSteps steps(model, motion, callbacks, physics, BakePhysicsSteps(model, bake),
+                  runCeiling ? *runCeiling : ownCeiling);
+  if (callbacks.begin) callbacks.begin(model, range);
+  if (!WarmUpAndSettle(model, controller, config, range, steps)) return steps.StopAt(range.begin);
+  return BakeFrames(model, controller, range, callbacks, steps);
 }
 
 namespace {

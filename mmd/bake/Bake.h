@@ -137,8 +137,8 @@ enum class RunOutcome : uint8_t {
 // steps are charged without a count (see PhysicsAllowance). After every
 // warm-up, settling and sub-step the run's CPU ceiling is read (null:
 // kRunCpuCeilingNs from the bake's start); past it the bake stops the same
-// way, after that step. `physics` is charged with the bake's work either
-// way.
+// way, after that step. `physics` is charged in place as the bake goes:
+// its rebuild, then every step taken, whatever ends the bake.
 RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
                       const BakeBudget& bake, PhysicsAllowance& physics, const CpuCeiling* ceiling = nullptr);
 

@@ -14,7 +14,7 @@
 
 namespace VELDRUN {
 
-StepGuard::StepGuard(PMXModel& model, const PhysicsAllowance& allowance, uint64_t steps)
+StepGuard::StepGuard(PMXModel& model, PhysicsAllowance& allowance, uint64_t steps)
     : counter_(model), allowance_(allowance) {
   PhysicsWorld* world = model.physicsWorld.get();
   if (!world || !world->DynamicsWorld()) return;
@@ -55,7 +55,8 @@ void StepGuard::PrintStop(const VMDMotion& motion, int32_t frame) const {
 uint64_t StepGuard::WorkLimit() const { return std::min(allowance_.workLimit, kPhysicsWorkPerRunLimit); }
 
 bool StepGuard::Allow(btDiscreteDynamicsWorld& dynamics) {
-  if (Stopped()) return false;
+  // A step refused refuses every later one.
+  if (refusal_.kind != Refusal::None) return false;
   if (!counting_) {
     PhysicsStep step = step_;
     step.iterations = dynamics.getSolverInfo().m_numIterations;

@@ -18,21 +18,19 @@ namespace VELDRUN {
 // The first step that would pass either bound is not taken, nor any after
 // it; the bake then stops with a line. The bounds checked before the run
 // saw the rest pose only; a motion can gather the bodies into one place.
-// Every step is charged what it does: its count, or, in a run that needs
-// none (PhysicsAllowance::countSteps), its bodies, joints and floor alone.
+// Every step is charged what it does, to the run's allowance: its count,
+// or, in a run that needs none (PhysicsAllowance::countSteps), its bodies,
+// joints and floor alone.
 class StepGuard {
  public:
-  // Watches the steps of `model`'s world from now until the guard goes;
-  // `allowance` is the run's, `steps` the Bullet steps the bake takes
-  // (BakePhysicsSteps). The model and its world outlive the guard.
-  StepGuard(PMXModel& model, const PhysicsAllowance& allowance, uint64_t steps);
+  // Watches the steps of `model`'s world from now until the guard goes,
+  // charging `allowance`, the run's, in place: the bake's rebuild now, then
+  // every step it lets go. `steps` is the Bullet steps the bake takes
+  // (BakePhysicsSteps). The model, its world and the allowance outlive the
+  // guard.
+  StepGuard(PMXModel& model, PhysicsAllowance& allowance, uint64_t steps);
   StepGuard(const StepGuard&) = delete;
   StepGuard& operator=(const StepGuard&) = delete;
-
-  // True once a step was refused; every later step is refused too.
-  bool Stopped() const { return refusal_.kind != Refusal::None; }
-  // The allowance with the work of the steps taken so far.
-  const PhysicsAllowance& Spent() const { return allowance_; }
 
   // Prints the line of the refused step, which the bake took at `frame` of
   // `motion`; nothing when no step was refused.
@@ -50,7 +48,7 @@ class StepGuard {
   bool Allow(btDiscreteDynamicsWorld& dynamics);
 
   TouchingPairCounter counter_;
-  PhysicsAllowance allowance_;
+  PhysicsAllowance& allowance_;
   uint32_t bodies_ = 0;
   uint32_t joints_ = 0;
   PhysicsStep step_;  // the bodies, joints and floor pairs of every step
