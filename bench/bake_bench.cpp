@@ -29,6 +29,7 @@
 #include "tests/fixtures/CharacterModel.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RealData.h"
+#include "tests/fixtures/RecorderBake.h"
 #include "tests/fixtures/VmdRepeat.h"
 #include "tests/fixtures/VmdWriter.h"
 
@@ -216,7 +217,7 @@ void BM_BakeCharacterDances(benchmark::State& state) {
     const RunEstimate estimate = EstimateRun(*model, motions, run);
     PhysicsAllowance physics;
     physics.workLimit = kPhysicsWorkPerRunLimit;
-    physics.workDone = uint64_t{model->rigidBodies.count} * model->rigidBodies.count;
+    physics.workDone = PhysicsRebuildWork(model->rigidBodies.count);
     const uint64_t start = Platform::ProcessCpuNanoseconds();
     state.ResumeTiming();
 

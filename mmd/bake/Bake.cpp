@@ -1,30 +1,21 @@
+// The bake of one motion: warm-up, settling and every frame in sub-steps,
+// each step held to the run's physics bounds and CPU ceiling.
 #include "mmd/bake/Bake.h"
-
-#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "core/Console.h"
+#include "core/CpuCeiling.h"
 #include "core/TextConvert.h"
-#include "core/PoseMath.h"
-#include "core/SaturatingMath.h"
 #include "mmd/bake/MotionController.h"
 #include "mmd/bake/PhysicsBudget.h"
 #include "mmd/bake/PhysicsStepGuard.h"
-#include "mmd/physics/PhysicsMemory.h"
-#include "mmd/physics/BodyPairs.h"
-#include "mmd/physics/BulletObjects.h"
-#include "mmd/physics/PhysicsWorld.h"
 #include "mmd/bake/PoseAhead.h"
-#include "mmd/bake/SlotRing.h"
-#include "platform/Memory.h"
+#include "mmd/physics/PhysicsWorld.h"
 
 namespace VELDRUN {
 
@@ -248,130 +239,6 @@ RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& confi
   if (callbacks.begin) callbacks.begin(model, range);
   if (!WarmUpAndSettle(model, controller, config, range, steps)) return steps.StopAt(range.begin);
   return BakeFrames(model, controller, range, callbacks, steps);
-}
-
-namespace {
-
-// One bone's frame: its transform under its parent (a copy of the parent's
-// global matrix, or null for a bone without parent).
-void RecordBonePose(MotionRecorder::Bone& record, const PoseTransform* parent, const PoseTransform& global,
-                    int32_t index) {
-  float m[16];
-  StoreMatrix(m, parent ? PoseMultiply(PoseInverse(*parent), global) : global);
-  record.SetFrame(static_cast<uint32_t>(index), m);
-}
-
-void RecordRootPose(MotionRecorder& recorder, int32_t index) {
-  if (!recorder.rootRecord) return;
-  float m[16];
-  StoreMatrix(m, PoseTransform::Identity());
-  recorder.rootRecord->SetFrame(static_cast<uint32_t>(index), m);
-}
-
-// Records a bake's frames on a thread of its own: the bake's thread only
-// copies every bone's global matrix and its parent's. The recorder is the
-// thread's until Finish.
-class BakeRecordThread {
- public:
-  BakeRecordThread(MotionRecorder& recorder, const PMXModel& model, uint64_t depth = 16)
-      : recorder_(recorder), count_(model.bones.count), ring_(depth, 1, depth / 2), frames_(ring_.Depth()) {
-    hasParent_.resize(count_);
-    for (uint32_t b = 0; b < count_; ++b) hasParent_[b] = model.bones[b]->parentBone ? 1 : 0;
-    for (Frame& f : frames_) {
-      f.globals.resize(count_);
-      f.parents.resize(count_);
-    }
-    // A thread whose stack cannot be mapped is memory that ran out.
-    try {
-      thread_ = std::thread([this] { Work(); });
-    } catch (const std::system_error&) {
-      Platform::ExitOutOfMemory();
-    }
-  }
-  ~BakeRecordThread() { Finish(); }
-  BakeRecordThread(const BakeRecordThread&) = delete;
-  BakeRecordThread& operator=(const BakeRecordThread&) = delete;
-
-  void Push(const PMXModel& model, int32_t index) {
-    if (index < 0 || model.bones.count != count_ || !ring_.WaitFree(pushed_)) return;
-    Frame& f = frames_[pushed_ % frames_.size()];
-    f.index = index;
-    for (uint32_t b = 0; b < count_; ++b) {
-      const PMXBone& bone = *model.bones[b];
-      f.globals[b] = bone.globalMatrix;
-      if (hasParent_[b]) f.parents[b] = bone.parentBone->globalMatrix;
-    }
-    ring_.Publish();
-    ++pushed_;
-  }
-  // Waits until every pushed frame is recorded.
-  void Finish() {
-    ring_.Stop();
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  struct Frame {
-    int32_t index = 0;
-    std::vector<PoseTransform> globals;
-    std::vector<PoseTransform> parents;
-  };
-
-  void Work() {
-    for (uint64_t n = 0; ring_.WaitReady(n); ++n) {
-      const Frame& f = frames_[n % frames_.size()];
-      for (uint32_t b = 0; b < count_ && b < recorder_.bones.count; ++b) {
-        MotionRecorder::Bone* record = recorder_.bones[b].get();
-        if (record) RecordBonePose(*record, hasParent_[b] ? &f.parents[b] : nullptr, f.globals[b], f.index);
-      }
-      RecordRootPose(recorder_, f.index);
-      ring_.Free();
-    }
-  }
-
-  MotionRecorder& recorder_;
-  const uint32_t count_;
-  SlotRing ring_;
-  std::vector<Frame> frames_;
-  std::vector<uint8_t> hasParent_;
-  uint64_t pushed_ = 0;
-  std::thread thread_;
-};
-
-}  // namespace
-
-void RecordBoneFrame(MotionRecorder& recorder, const PMXModel& model, int32_t index) {
-  if (index < 0) return;
-  for (uint32_t b = 0; b < model.bones.count; ++b) {
-    const PMXBone& bone = *model.bones[b];
-    // The records are looked up without copying their handles: this runs
-    // for every bone of every frame.
-    MotionRecorder::Bone* record = b < recorder.bones.count ? recorder.bones[b].get() : nullptr;
-    if (!record) continue;
-    RecordBonePose(*record, bone.parentBone ? &bone.parentBone->globalMatrix : nullptr, bone.globalMatrix, index);
-  }
-  RecordRootPose(recorder, index);
-}
-
-RunOutcome BakeMotionToRecorder(const SharedHandle<PMXModel>& model, VMDMotion& motion, const XMLConfig& config,
-                                MotionRecorder& recorder, PhysicsAllowance& physics,
-                                const std::function<void(int32_t, int32_t)>& progress,
-                                const CpuCeiling* ceiling) {
-  if (!model) return RunOutcome::Completed;
-  std::unique_ptr<BakeRecordThread> writer;
-  BakeCallbacks callbacks;
-  callbacks.begin = [&](PMXModel&, const BakeRange& range) {
-    recorder.Setup(config, model, range.end - range.begin);
-    writer = std::make_unique<BakeRecordThread>(recorder, *model);
-  };
-  callbacks.frame = [&](PMXModel& m, const BakeFrame& frame) { writer->Push(m, frame.index); };
-  callbacks.progress = progress;
-  const RunOutcome outcome =
-      BakeMotion(*model, motion, config, callbacks, EstimateBake(*model, motion, config), physics, ceiling);
-  if (writer) writer->Finish();
-  // A recorder without records (a model without root bone) is not reduced.
-  if (outcome == RunOutcome::Completed && recorder.rootRecord) recorder.ReduceKeys();
-  return outcome;
 }
 
 }  // namespace VELDRUN

@@ -3,7 +3,7 @@
 // that work ahead of the bake and the recorder of its frames.
 // The bake of one motion: the model is played frame by frame with its pose
 // evaluation, IK and rigid-body physics, and every finished frame is handed
-// to a callback (by default the motion recorder).
+// to a callback (the converter's records it into the scene).
 #include <cstdint>
 #include <functional>
 
@@ -155,18 +155,5 @@ class BakeProgress {
   int32_t span_;
   int32_t lines_ = 0;
 };
-
-// The default frame callback: every file bone's transform relative to its
-// parent bone (rows of the rotation in 0-2, 4-6, 8-10, translation in
-// 12-14), and the identity for the root record.
-void RecordBoneFrame(MotionRecorder& recorder, const PMXModel& model, int32_t index);
-
-// Sets the recorder up for the motion's range, bakes with RecordBoneFrame
-// within `physics` (charged with the bake's work) and `ceiling` (as
-// BakeMotion's) and reduces the keys. progress may be empty.
-RunOutcome BakeMotionToRecorder(const SharedHandle<PMXModel>& model, VMDMotion& motion, const XMLConfig& config,
-                                MotionRecorder& recorder, PhysicsAllowance& physics,
-                                const std::function<void(int32_t, int32_t)>& progress = {},
-                                const CpuCeiling* ceiling = nullptr);
 
 }  // namespace VELDRUN

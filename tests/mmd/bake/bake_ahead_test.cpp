@@ -33,6 +33,7 @@
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RealData.h"
+#include "tests/fixtures/RecorderBake.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/TextSupport.h"
 #include "tests/fixtures/VmdWriter.h"

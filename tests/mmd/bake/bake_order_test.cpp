@@ -20,6 +20,7 @@
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/RecorderBake.h"
 #include "tests/fixtures/VmdWriter.h"
 
 using namespace VELDRUN;

@@ -26,6 +26,7 @@
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RealData.h"
+#include "tests/fixtures/RecorderBake.h"
 #include "tests/fixtures/TextSupport.h"
 #include "tests/fixtures/VmdWriter.h"
 

@@ -20,6 +20,7 @@
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/bake/MotionRecorder.h"
 #include "mmd/model/PMXModel.h"
+#include "tests/fixtures/RecorderBake.h"
 #include "tests/fixtures/RecorderSupport.h"
 #include "tests/fixtures/RealData.h"
 
@@ -344,7 +345,7 @@ TEST(KeyReduction, RealBakesKeepWhatTheFullSearchKeeps) {
     model->SetupPhysics();
     MotionRecorder recorder;
     PhysicsAllowance unbounded;
-    BakeMotionToRecorder(model, motion, config, recorder, unbounded);
+    Testing::BakeMotionToRecorder(model, motion, config, recorder, unbounded);
     auto check = [&](const MotionRecorder::Bone& b, const std::string& what) {
       for (int a = 0; a < 3; ++a) {
         std::vector<uint8_t> t(b.keepTranslation[a].begin(), b.keepTranslation[a].end());
