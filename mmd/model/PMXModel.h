@@ -107,10 +107,10 @@ class PMXModel {
   // Both return what their physics steps did.
   PhysicsStepResult BeginWarmUp();
   // Blends from the rest pose into the pose captured by BeginWarmUp over
-  // animAwakeWaitingTime seconds; onStep (optional) runs after each step
-  // and answers whether to go on. Ends at the first step the world's gate
-  // refused or onStep answered false for.
-  PhysicsStepResult WarmUp(const XMLConfig& config, const std::function<bool(int32_t step, float t)>& onStep = {});
+  // animAwakeWaitingTime seconds; onStep runs after each step and answers
+  // whether to go on. Ends at the first step the world's gate refused or
+  // onStep answered false for.
+  PhysicsStepResult WarmUp(const XMLConfig& config, const std::function<bool(int32_t step, float t)>& onStep);
 
   // --- configuration copies, taken at load ---
   GlobalSettingsBlock globalSettings;

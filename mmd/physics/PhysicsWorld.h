@@ -83,12 +83,7 @@ class PhysicsWorld {
 
   // The Bullet objects, null when not created. No dynamics world: no physics.
   btDiscreteDynamicsWorld* DynamicsWorld() const;
-  btDefaultCollisionConfiguration* CollisionConfiguration() const { return collisionConfiguration_.get(); }
   btCollisionDispatcher* Dispatcher() const { return dispatcher_.get(); }
-  btDbvtBroadphase* Broadphase() const { return broadphase_.get(); }
-  btSequentialImpulseConstraintSolver* Solver() const { return solver_.get(); }
-  btStaticPlaneShape* FloorShape() const { return floorShape_.get(); }
-  btDefaultMotionState* FloorMotionState() const { return floorMotionState_.get(); }
   btRigidBody* FloorBody() const { return floorBody_.get(); }
 
   int32_t framePerSecond = 0;

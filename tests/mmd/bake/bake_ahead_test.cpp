@@ -216,7 +216,7 @@ std::vector<std::vector<uint8_t>> SerialBake(PMXModel& model, VMDMotion& motion,
   const BakeRange range = ComputeBakeRange(model, motion, config);
   SerialEvaluate(controller, static_cast<double>(range.begin));
   model.BeginWarmUp();
-  model.WarmUp(config);
+  model.WarmUp(config, [](int32_t, float) { return true; });
   const int64_t awake = config.globalSettings.animAwakeWaitingTime;
   for (int64_t i = 0; awake > 0 && i < awake * 30 + 1; ++i) {
     model.ResetPose();

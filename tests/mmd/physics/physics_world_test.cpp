@@ -59,10 +59,10 @@ TEST(PhysicsWorld, CreateFromConfiguration) {
     PhysicsWorld world;
     world.Create(config);
     ASSERT_NE(world.DynamicsWorld(), nullptr);
-    EXPECT_NE(world.CollisionConfiguration(), nullptr);
-    EXPECT_NE(world.Dispatcher(), nullptr);
-    EXPECT_NE(world.Broadphase(), nullptr);
-    EXPECT_NE(world.Solver(), nullptr);
+    ASSERT_NE(world.Dispatcher(), nullptr);
+    EXPECT_NE(world.Dispatcher()->getCollisionConfiguration(), nullptr);
+    EXPECT_NE(world.DynamicsWorld()->getBroadphase(), nullptr);
+    EXPECT_NE(world.DynamicsWorld()->getConstraintSolver(), nullptr);
     EXPECT_EQ(world.framePerSecond, c.expectRate);
     EXPECT_FLOAT_EQ(world.fixedTimeStep, 1.0f / static_cast<float>(c.expectRate));
     btVector3 g = world.DynamicsWorld()->getGravity();
@@ -73,8 +73,9 @@ TEST(PhysicsWorld, CreateFromConfiguration) {
     EXPECT_EQ(world.DynamicsWorld()->getSolverInfo().m_splitImpulse, c.expectSplit);
     if (c.floor) {
       ASSERT_NE(world.FloorBody(), nullptr);
-      EXPECT_NE(world.FloorShape(), nullptr);
-      EXPECT_NE(world.FloorMotionState(), nullptr);
+      EXPECT_NE(world.FloorBody()->getMotionState(), nullptr);
+      ASSERT_EQ(world.FloorBody()->getCollisionShape()->getShapeType(), STATIC_PLANE_PROXYTYPE);
+      const auto& plane = *static_cast<const btStaticPlaneShape*>(world.FloorBody()->getCollisionShape());
       EXPECT_EQ(world.DynamicsWorld()->getNumCollisionObjects(), 1);
       EXPECT_TRUE(world.FloorBody()->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT);
       EXPECT_EQ(world.FloorBody()->getActivationState(), DISABLE_DEACTIVATION);
@@ -85,12 +86,10 @@ TEST(PhysicsWorld, CreateFromConfiguration) {
       // The surface is the plane y = 0.
       const btTransform& t = world.FloorBody()->getWorldTransform();
       EXPECT_EQ(t.getOrigin().y(), -1.0f);
-      EXPECT_EQ(world.FloorShape()->getPlaneNormal().y(), 1.0f);
-      EXPECT_EQ(world.FloorShape()->getPlaneConstant(), 1.0f);
+      EXPECT_EQ(plane.getPlaneNormal().y(), 1.0f);
+      EXPECT_EQ(plane.getPlaneConstant(), 1.0f);
     } else {
       EXPECT_EQ(world.FloorBody(), nullptr);
-      EXPECT_EQ(world.FloorShape(), nullptr);
-      EXPECT_EQ(world.FloorMotionState(), nullptr);
       EXPECT_EQ(world.DynamicsWorld()->getNumCollisionObjects(), 0);
     }
   }
@@ -238,10 +237,7 @@ TEST(PhysicsWorld, DestroyEmptiesAndCreateReplaces) {
   EXPECT_EQ(world.FloorBody(), nullptr);
   EXPECT_EQ(world.framePerSecond, 120);
   world.Destroy();
-  EXPECT_EQ(world.CollisionConfiguration(), nullptr);
   EXPECT_EQ(world.Dispatcher(), nullptr);
-  EXPECT_EQ(world.Broadphase(), nullptr);
-  EXPECT_EQ(world.Solver(), nullptr);
   EXPECT_EQ(world.DynamicsWorld(), nullptr);
   EXPECT_EQ(world.FloorBody(), nullptr);
   EXPECT_EQ(world.framePerSecond, 0);
