@@ -124,11 +124,12 @@ bool WriteSideFiles(const PMXModel& model, const RunContext& context) {
 
 // FBX file, then the side files, which read the export parents the scene
 // construction sets. An output that could not be written never stops the
-// others; a bake stopped at its physics bounds writes nothing.
+// others; a bake stopped at its bounds, or a scene that could not be made,
+// writes nothing.
 RunOutcome ExportAll(const SharedHandle<PMXModel>& model, RunContext& context) {
   ConsolePrint("Export FBX.");
   const RunOutcome outcome = ExportFBX(model, context);
-  if (outcome == RunOutcome::StoppedAtBound) return outcome;
+  if (outcome == RunOutcome::StoppedAtBound || outcome == RunOutcome::SceneNotMade) return outcome;
   const bool sideFilesWritten = WriteSideFiles(*model, context);
   return outcome == RunOutcome::Completed && sideFilesWritten ? RunOutcome::Completed : RunOutcome::WriteFailed;
 }
@@ -139,6 +140,7 @@ int ExitCodeOf(RunOutcome outcome) {
     case RunOutcome::Completed: return kExitSuccess;
     case RunOutcome::WriteFailed: return kExitOutputFailed;
     case RunOutcome::StoppedAtBound: return kExitBadInput;
+    case RunOutcome::SceneNotMade: return kExitOutputFailed;
   }
   return kExitOutputFailed;
 }

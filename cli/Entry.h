@@ -8,7 +8,9 @@ namespace VELDRUN {
 
 constexpr int kExitSuccess = 0;
 constexpr int kExitBadInput = 1;      // no arguments, unreadable model or motion, no FBX manager
-constexpr int kExitOutputFailed = 2;  // an output file, or a folder for one, could not be written
+// An output file or a folder for one could not be written, or the FBX scene
+// could not be made.
+constexpr int kExitOutputFailed = 2;
 
 // The command line as the entry reads it.
 struct CommandLine {

@@ -53,8 +53,8 @@ bool CreateFbxManager() {
 RunOutcome ExportFBX(const SharedHandle<PMXModel>& model, RunContext& run) {
   FbxManager* manager = g_fbxManager;
   if (!manager || !model) return RunOutcome::WriteFailed;
+  // A scene that cannot be made is answered by the construction.
   FbxScene* scene = FbxScene::Create(manager, "");
-  if (!scene) return RunOutcome::WriteFailed;
   const RunOutcome built = SceneBuilder::CreateScene(model, manager, scene, run);
   if (built != RunOutcome::Completed) return built;
   // The file is begun only within the ceiling, and its writing stops at it:

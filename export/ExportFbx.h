@@ -30,9 +30,11 @@ void DestroyFbxManager();
 // Builds the scene, the run's motions baked within its physics meter (see
 // SceneBuilder::CreateScene), and saves it as the run's FBX output, within
 // the run's CPU ceiling. Completed when the file was written; WriteFailed
-// without a manager or scene, or when the save failed in every phase;
+// without a manager or model, or when the save failed in every phase;
 // StoppedAtBound, with nothing written, when a bake stopped at a bound of
-// the run or the run passed its ceiling before the file was complete.
+// the run or the run passed its ceiling before the file was complete;
+// SceneNotMade, with nothing written, when the scene or an animation stack
+// or layer of it could not be made.
 RunOutcome ExportFBX(const SharedHandle<PMXModel>& model, RunContext& run);
 
 // --- save (SaveScene*.cpp) ---

@@ -20,7 +20,8 @@ std::string OutputPath(const WideString& path, const char16_t* suffix) {
 RunContext MakeRunContext(const XMLConfig& config, const PMXModel& model,
                           const AlignedArray<SharedHandle<VMDMotion>>& motions, const RunEstimate& estimate,
                           uint64_t availableBytes) {
-  RunContext run{config, {}, RunPhysicsAllowance(estimate, availableBytes), CpuCeiling(kRunCpuCeilingNs), {}};
+  RunContext run(config);
+  run.physics = RunPhysicsAllowance(estimate, availableBytes);
   run.motions.reserve(motions.count);
   for (const SharedHandle<VMDMotion>& motion : motions) {
     if (!motion) continue;  // a motion that is not there has no bake, as in the estimate

@@ -35,6 +35,11 @@ struct RunOutputs {
 };
 
 struct RunContext {
+  // The context of nothing but the configuration: no motion, a default
+  // physics meter, a ceiling from now on, no output paths (MakeRunContext
+  // makes a run's).
+  explicit RunContext(const XMLConfig& config_) : config(config_) {}
+
   const XMLConfig& config;
   std::vector<RunMotion> motions;  // the loaded motions, command-line order
   PhysicsAllowance physics;        // charged by every bake

@@ -27,6 +27,19 @@ constexpr int kTimeMode30 = 6;
 
 void PrintProgress(int32_t frame, int32_t end) { ConsolePrint("%d/%d", frame, end); }
 
+// A stack of the scene with its one layer "Base Layer"; null, after a line
+// naming the take, when either cannot be made.
+FbxAnimLayer* CreateTake(FbxScene* scene, const char* name) {
+  FbxAnimStack* stack = FbxAnimStack::Create(scene, name);
+  FbxAnimLayer* layer = stack ? FbxAnimLayer::Create(scene, "Base Layer") : nullptr;
+  if (!layer) {
+    ConsolePrint("[Error] FBX: the animation stack %s or its layer could not be made.", name);
+    return nullptr;
+  }
+  stack->AddMember(layer);
+  return layer;
+}
+
 }  // namespace
 
 RunOutcome SceneBuilder::CreateAnimations(SceneBuilder& builder, FbxNode* skeletonRoot) {
@@ -37,12 +50,15 @@ RunOutcome SceneBuilder::CreateAnimations(SceneBuilder& builder, FbxNode* skelet
       settings->SetTimelineDefaultTimeSpan(FbxTimeSpan(FbxTime(0), FbxTime(0)));
     }
   }
-  if (builder.run && skeletonRoot) {
-    for (const RunMotion& motion : builder.run->motions) {
+  if (skeletonRoot) {
+    for (const RunMotion& motion : builder.run.motions) {
       const RunOutcome baked = CreateAnimation(builder, skeletonRoot, motion);
       if (baked != RunOutcome::Completed) return baked;
     }
-    if (builder.config->globalSettings.animNullAnimationFlag > 0) CreateNullAnimation(builder, skeletonRoot);
+    if (builder.Settings().animNullAnimationFlag > 0) {
+      const RunOutcome made = CreateNullAnimation(builder, skeletonRoot);
+      if (made != RunOutcome::Completed) return made;
+    }
   }
   ConsolePrint("Create Animation End.");
   return RunOutcome::Completed;
@@ -50,17 +66,15 @@ RunOutcome SceneBuilder::CreateAnimations(SceneBuilder& builder, FbxNode* skelet
 
 RunOutcome SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot, const RunMotion& entry) {
   const SharedHandle<VMDMotion>& motion = entry.motion;
-  if (!builder.model || !builder.scene || !skeletonRoot || !motion || !builder.run) return RunOutcome::Completed;
-  const XMLConfig& config = *builder.config;
+  if (!builder.model || !builder.scene || !skeletonRoot || !motion) return RunOutcome::Completed;
+  const XMLConfig& config = builder.Config();
 
   WideString name = PathRemoveExtension(PathFileName(motion->path));
   if (config.globalSettings.addMotionNameExtFlag > 0) name += u".vmd";
   ConsolePrintW(u"CreateAnimation %s\n", name.c_str());
   const NarrowString stackName = WideToUtf8(name);
-  FbxAnimStack* stack = FbxAnimStack::Create(builder.scene, stackName.c_str());
-  FbxAnimLayer* layer = FbxAnimLayer::Create(builder.scene, "Base Layer");
-  if (!stack || !layer) return RunOutcome::Completed;
-  stack->AddMember(layer);
+  FbxAnimLayer* layer = CreateTake(builder.scene, stackName.c_str());
+  if (!layer) return RunOutcome::SceneNotMade;
 
   MotionRecorder recorder;
   SceneAnimationWalk walk;
@@ -74,9 +88,9 @@ RunOutcome SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeleto
   };
   callbacks.frame = [&](PMXModel&, const BakeFrame& frame) { RecordFrame(builder, walk, frame.index); };
   callbacks.progress = PrintProgress;
-  const CpuCeiling& ceiling = builder.run->ceiling;
+  const CpuCeiling& ceiling = builder.run.ceiling;
   const RunOutcome baked =
-      BakeMotion(*builder.model, *motion, config, callbacks, entry.estimate, builder.run->physics, &ceiling);
+      BakeMotion(*builder.model, *motion, config, callbacks, entry.estimate, builder.run.physics, &ceiling);
   if (baked != RunOutcome::Completed) return baked;
   const std::string shown = "Motion " + std::string(WideToUtf8(motion->path).c_str());
 
@@ -106,19 +120,18 @@ RunOutcome SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeleto
   return RunOutcome::Completed;
 }
 
-void SceneBuilder::CreateNullAnimation(SceneBuilder& builder, FbxNode* skeletonRoot) {
-  if (!builder.model || !builder.scene || !skeletonRoot) return;
-  FbxAnimStack* stack = FbxAnimStack::Create(builder.scene, "Null");
-  FbxAnimLayer* layer = FbxAnimLayer::Create(builder.scene, "Base Layer");
-  if (!stack || !layer) return;
-  stack->AddMember(layer);
+RunOutcome SceneBuilder::CreateNullAnimation(SceneBuilder& builder, FbxNode* skeletonRoot) {
+  if (!builder.model || !builder.scene || !skeletonRoot) return RunOutcome::Completed;
+  FbxAnimLayer* layer = CreateTake(builder.scene, "Null");
+  if (!layer) return RunOutcome::SceneNotMade;
   FbxAnimCurve* curve = GetPropertyCurve(skeletonRoot->LclTranslation, layer, "Z", true);
-  if (!curve) return;
+  if (!curve) return RunOutcome::Completed;
   curve->BeginKeyEdit();
   const int key = curve->KeyAdd(FbxTime(0));
   curve->KeySetValue(key, 0.0f);
   curve->KeySetInterpolation(key, KFCurveFlag::Constant);
   curve->EndKeyEdit();
+  return RunOutcome::Completed;
 }
 
 }  // namespace VELDRUN

@@ -48,7 +48,7 @@ const FreezeEntry* FindFreezeEntry(const XMLConfig& config, const PMXBone& bone)
 bool IsPassThrough(const SceneBuilder& builder, const PMXBone& bone, bool hasParent) {
   const PMXModel& model = *builder.model;
   if (IsSlotBone(model, &bone)) return true;
-  const GlobalSettingsBlock& g = builder.config->globalSettings;
+  const GlobalSettingsBlock& g = builder.Settings();
   return g.nullBoneAnimationFlag <= 0 && bone.index != 0 && bone.weightedVertexCount == 0 &&
          !bone.hasKinematicRigidBody && (hasParent || g.animRootTransformFlag <= 0);
 }
@@ -95,7 +95,7 @@ void AddNodes(SceneBuilder& builder, FbxNode* top, MotionRecorder& recorder, Sce
     bool visitChildren = true;
     if (IsPassThrough(builder, *bone, parent >= 0)) {
       entry.kind = SceneBoneClass::PassThrough;
-    } else if (const FreezeEntry* freeze = FindFreezeEntry(*builder.config, *bone)) {
+    } else if (const FreezeEntry* freeze = FindFreezeEntry(builder.Config(), *bone)) {
       entry.kind = SceneBoneClass::Frozen;
       visitChildren = freeze->recursively == 0;
     } else {
@@ -131,7 +131,7 @@ PMXBone* SceneBuilder::FindBoneByNode(const FbxNode* node) const {
 void SceneBuilder::PrepareAnimationWalk(SceneBuilder& builder, FbxNode* skeletonRoot, MotionRecorder& recorder,
                                         SceneAnimationWalk& walk) {
   walk.nodes.clear();
-  walk.rootTransform = builder.config->globalSettings.animRootTransformFlag > 0;
+  walk.rootTransform = builder.Settings().animRootTransformFlag > 0;
   walk.lowerBody = builder.model->FindBone(WideString(u"下半身")).get();
   if (skeletonRoot) AddNodes(builder, skeletonRoot, recorder, walk);
 }
@@ -199,7 +199,7 @@ void SceneBuilder::WriteKeys(SceneBuilder& builder, SceneAnimationWalk& walk, in
   const auto frames = static_cast<uint32_t>(frameCount);
   // The run's ceiling is read as the curves go; past it the keys are left
   // unwritten and the caller stops the run.
-  CeilingMeter meter(builder.run ? &builder.run->ceiling : nullptr);
+  CeilingMeter meter(&builder.run.ceiling);
   // Curve by curve: a finished curve merges its key attributes and hands
   // the spare ones back to the pool for the next, and its storage is
   // reserved at once for the keys it will hold.

@@ -56,11 +56,18 @@ struct SceneBoneVertices {
 };
 
 struct SceneBuilder {
+  // The inputs of one construction, as CreateScene receives them; `run`
+  // outlives the builder (a builder of meshes, skeleton or materials alone
+  // gets a context without motions).
+  SceneBuilder(const SharedHandle<PMXModel>& model_, FbxManager* manager_, FbxScene* scene_, RunContext& run_)
+      : model(model_), run(run_), manager(manager_), scene(scene_) {}
+  SceneBuilder(const SceneBuilder&) = delete;
+  SceneBuilder& operator=(const SceneBuilder&) = delete;
+
   SharedHandle<PMXModel> model;
-  // The run: its motions with their estimates, the physics meter the bakes
-  // charge. Null while only meshes, skeleton and materials are built.
-  RunContext* run = nullptr;
-  const XMLConfig* config = nullptr;  // the run's
+  // The run: its configuration, its motions with their estimates, the
+  // physics meter the bakes charge and its CPU ceiling.
+  RunContext& run;
   FbxManager* manager = nullptr;
   FbxScene* scene = nullptr;
 
@@ -74,23 +81,16 @@ struct SceneBuilder {
   SceneBoneVertices boneVertices;  // made by the first cluster
   SceneSkeletonWalk* skeletonWalk = nullptr;  // the bone-node walk under way, if any
 
-  // The inputs of one construction, as CreateScene receives them.
-  void Bind(const SharedHandle<PMXModel>& model_, FbxManager* manager_, FbxScene* scene_, RunContext& run_) {
-    model = model_;
-    run = &run_;
-    config = &run_.config;
-    manager = manager_;
-    scene = scene_;
-  }
-
-  const GlobalSettingsBlock& Settings() const { return config->globalSettings; }
+  const XMLConfig& Config() const { return run.config; }
+  const GlobalSettingsBlock& Settings() const { return run.config.globalSettings; }
   // vertexScale in single precision, the factor of every exported length.
-  float Scale() const { return static_cast<float>(config->globalSettings.vertexScale); }
+  float Scale() const { return static_cast<float>(run.config.globalSettings.vertexScale); }
 
   // --- scene and meshes (ExportFbx / SceneBuilder*.cpp) ---
   // Fills an empty scene, the run's motions baked within its physics meter:
-  // Completed, or StoppedAtBound at the first bake stopped at a bound of
-  // the run (the scene is then not to be saved).
+  // Completed; StoppedAtBound at the first bake stopped at a bound of the
+  // run; SceneNotMade without a model or scene, or when an animation stack
+  // or layer cannot be made (the scene is then not to be saved).
   static RunOutcome CreateScene(const SharedHandle<PMXModel>& model, FbxManager* manager, FbxScene* scene,
                                 RunContext& run);
   // The single mesh "U_CharMesh" on node "U_Char"; null when it cannot be made.
@@ -125,12 +125,14 @@ struct SceneBuilder {
   static void CreateMaterials(SceneBuilder& builder, int32_t partIndex);
 
   // --- animation bake (SceneAnimation*.cpp) ---
-  // One stack per motion of the run; stops at the first bake stopped at a
-  // bound of the run.
+  // One stack per motion of the run, then "Null" when configured; stops at
+  // the first that does not answer Completed.
   static RunOutcome CreateAnimations(SceneBuilder& builder, FbxNode* skeletonRoot);
-  // The bake charges the run's physics meter.
+  // The bake charges the run's physics meter. SceneNotMade, after a line,
+  // when the stack or its layer cannot be made.
   static RunOutcome CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot, const RunMotion& motion);
-  static void CreateNullAnimation(SceneBuilder& builder, FbxNode* skeletonRoot);
+  // The same for the stack "Null" with its one key.
+  static RunOutcome CreateNullAnimation(SceneBuilder& builder, FbxNode* skeletonRoot);
 
   // --- frame recording and key writing (SceneAnimation*.cpp) ---
   // The file bone of the node, else the extra-bone slot whose node it is.

@@ -1,3 +1,4 @@
+#include "core/Console.h"
 #include "export/SceneBuilder.h"
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxNode.h"
@@ -22,9 +23,11 @@ void FillDocumentInfo(SceneBuilder& builder) {
 
 RunOutcome SceneBuilder::CreateScene(const SharedHandle<PMXModel>& model, FbxManager* manager, FbxScene* scene,
                                      RunContext& run) {
-  SceneBuilder builder;
-  builder.Bind(model, manager, scene, run);
-  if (!model || !scene) return RunOutcome::Completed;
+  if (!model || !scene) {
+    ConsolePrint("[Error] FBX: the scene could not be made.");
+    return RunOutcome::SceneNotMade;
+  }
+  SceneBuilder builder(model, manager, scene, run);
   const GlobalSettingsBlock& gs = run.config.globalSettings;
 
   FillDocumentInfo(builder);

@@ -496,7 +496,7 @@ FbxNode* SceneBuilder::CreateBoneNode(SceneBuilder& builder, FbxNode* parentNode
   return InSkeletonWalk(builder, [&](SceneSkeletonWalk& walk) -> FbxNode* {
     if (!bone) return nullptr;
     if (bone->fbxNode) return bone->fbxNode;
-    if (!IsBoneExported(walk.model, *bone, *builder.config, &walk)) {
+    if (!IsBoneExported(walk.model, *bone, builder.Config(), &walk)) {
       // Its children take its place.
       CreateChildNodes(builder, parentNode, parentBind, bone);
       return nullptr;

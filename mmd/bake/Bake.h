@@ -123,6 +123,8 @@ enum class RunOutcome : uint8_t {
   WriteFailed,     // an output file could not be written
   StoppedAtBound,  // the physics would have passed a bound of the run, or the run its CPU ceiling: stopped
                    // after a line, nothing to write
+  SceneNotMade,    // from the scene: it, or an object it needs, could not be made: stopped after a line,
+                   // nothing to write
 };
 
 // Bakes one motion (`bake` its EstimateBake, made once for the run):

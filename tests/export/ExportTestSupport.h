@@ -7,6 +7,7 @@
 
 #include "core/ConfigChain.h"
 #include "core/XMLConfig.h"
+#include "export/RunContext.h"
 #include "export/SceneBuilder.h"
 #include "fbx/io/FbxIOModule.h"
 #include "fbx/object/FbxManager.h"
@@ -41,11 +42,7 @@ class SceneFixture : public ::testing::Test {
 
   // The builder record as CreateScene fills it before the mesh step.
   SceneBuilder& Builder() {
-    builder = std::make_unique<SceneBuilder>();
-    builder->model = model;
-    builder->config = &config;
-    builder->manager = manager;
-    builder->scene = scene;
+    builder = std::make_unique<SceneBuilder>(model, manager, scene, run);
     return *builder;
   }
 
@@ -67,6 +64,7 @@ class SceneFixture : public ::testing::Test {
   FbxScene* scene = nullptr;
   SharedHandle<PMXModel> model;
   XMLConfig config;
+  RunContext run{config};  // without motions
   std::unique_ptr<SceneBuilder> builder;
 };
 

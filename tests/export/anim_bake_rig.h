@@ -161,8 +161,7 @@ struct AnimRig {
   // and keeps the console text.
   void Bake() {
     RunContext run = MakeRunContext(config, *model, motions, EstimateRun(*model, motions, config), UINT64_MAX);
-    SceneBuilder builder;
-    builder.Bind(model, manager, scene, run);
+    SceneBuilder builder(model, manager, scene, run);
     testing::internal::CaptureStdout();
     SceneBuilder::CreateAnimations(builder, root);
     console = testing::internal::GetCapturedStdout();

@@ -17,8 +17,11 @@
 #include "core/CpuCeiling.h"
 #include "core/TextConvert.h"
 #include "export/ExportFbx.h"
+#include "fbx/anim/FbxAnimLayer.h"
+#include "fbx/anim/FbxAnimStack.h"
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxScene.h"
 #include "mmd/export/ExportNames.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
@@ -156,26 +159,37 @@ std::string TextOf(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// No object of the class can be made.
+FbxObject* RefuseObject(FbxManager*, const char*, const FbxObject*) { return nullptr; }
+
 // A model with two bodies and a short motion exported as the driver does:
-// the file written, a file that cannot be written, and a bake stopped at its
+// the file written, a file that cannot be written, a bake stopped at its
 // physics bounds (no memory left for the bodies, or a CPU ceiling the first
-// steps pass) with nothing written and the old file kept.
+// steps pass), and a scene, an animation stack or a layer that cannot be
+// made, each with nothing written and the old file kept.
 TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
   const struct {
     const char* name;
     const char* output;
     uint64_t physicsBytes;
     uint64_t cpuCeilingNs;
+    const FbxClassId* refused;  // a class whose objects cannot be made, if any
     RunOutcome outcome;
     const char* line;  // a line the export prints
   } table[] = {
-      {"Written", "out.fbx", UINT64_MAX, kRunCpuCeilingNs, RunOutcome::Completed, "Create Animation End."},
-      {"WriteFailed", "missing/out.fbx", UINT64_MAX, kRunCpuCeilingNs, RunOutcome::WriteFailed,
+      {"Written", "out.fbx", UINT64_MAX, kRunCpuCeilingNs, nullptr, RunOutcome::Completed, "Create Animation End."},
+      {"WriteFailed", "missing/out.fbx", UINT64_MAX, kRunCpuCeilingNs, nullptr, RunOutcome::WriteFailed,
        "[Error] Can't write in the output folder "},
-      {"StoppedAtBound", "out.fbx", 0, kRunCpuCeilingNs, RunOutcome::StoppedAtBound,
+      {"StoppedAtBound", "out.fbx", 0, kRunCpuCeilingNs, nullptr, RunOutcome::StoppedAtBound,
        "[Error] Motion w.vmd: at frame 0 its 0 pairs of bodies that touch need "},
-      {"StoppedAtCpuCeiling", "out.fbx", UINT64_MAX, 1, RunOutcome::StoppedAtBound,
+      {"StoppedAtCpuCeiling", "out.fbx", UINT64_MAX, 1, nullptr, RunOutcome::StoppedAtBound,
        "[Error] Motion w.vmd: at frame 0 the run has taken "},
+      {"SceneNotMade", "out.fbx", UINT64_MAX, kRunCpuCeilingNs, &FbxScene::ClassId, RunOutcome::SceneNotMade,
+       "[Error] FBX: the scene could not be made.\n"},
+      {"StackNotMade", "out.fbx", UINT64_MAX, kRunCpuCeilingNs, &FbxAnimStack::ClassId, RunOutcome::SceneNotMade,
+       "[Error] FBX: the animation stack w.vmd or its layer could not be made.\n"},
+      {"LayerNotMade", "out.fbx", UINT64_MAX, kRunCpuCeilingNs, &FbxAnimLayer::ClassId, RunOutcome::SceneNotMade,
+       "[Error] FBX: the animation stack w.vmd or its layer could not be made.\n"},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.name);
@@ -197,12 +211,15 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
         [&](RunContext& run) {
           run.physics.bytesLimit = row.physicsBytes;
           run.ceiling = CpuCeiling(row.cpuCeilingNs);
+          // The classes live until the manager goes, at the end of the export.
+          if (row.refused) GetFbxManager()->OverrideClassAllocator(*row.refused, RefuseObject);
         },
         out);
     EXPECT_EQ(outcome, row.outcome);
     EXPECT_NE(out.find(row.line), std::string::npos) << out;
     const std::string text = TextOf(output);
-    EXPECT_EQ(text == "old", row.outcome == RunOutcome::StoppedAtBound) << text.substr(0, 40);
+    EXPECT_EQ(text == "old", row.outcome == RunOutcome::StoppedAtBound || row.outcome == RunOutcome::SceneNotMade)
+        << text.substr(0, 40);
     EXPECT_EQ(std::filesystem::exists(output), hadFile);
   }
 }

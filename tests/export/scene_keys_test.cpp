@@ -36,10 +36,8 @@ TEST(SceneKeys, KeysStandWhereTheKeepFlagsAreSet) {
   constexpr uint32_t kFrames = 5;
   MotionRecorder recorder;
   recorder.Setup(rig.config, rig.model, kFrames - 1);
-  SceneBuilder builder;
-  builder.model = rig.model;
-  builder.config = &rig.config;
-  builder.scene = rig.scene;
+  RunContext run(rig.config);
+  SceneBuilder builder(rig.model, rig.manager, rig.scene, run);
   SceneAnimationWalk walk;
   SceneBuilder::PrepareAnimationWalk(builder, rig.root, recorder, walk);
 
