@@ -613,7 +613,7 @@ bool MotionRecorder::ReduceKeysWithin(LibKW::CachedPararellThreadQueue& queue, c
     CeilingMeter meter(ceiling);
     for (uint32_t i = next.fetch_add(1, std::memory_order_relaxed); i < items;
          i = next.fetch_add(1, std::memory_order_relaxed)) {
-      if (!ConvertRecord(i, meter)) {
+      if (!ReduceRange(i, 1, meter)) {
         stopped.store(true, std::memory_order_relaxed);
         return;
       }
@@ -651,15 +651,13 @@ void MotionRecorder::ReportNonFiniteFrames() const {
                frames, records, firstBone, name.c_str(), first->firstNonFiniteFrame);
 }
 
-void MotionRecorder::ReduceRange(uint32_t first, uint32_t count) {
-  CeilingMeter none(nullptr);
-  for (uint32_t i = first; i < first + count; ++i) ConvertRecord(i, none);
-}
-
-bool MotionRecorder::ConvertRecord(uint32_t item, CeilingMeter& meter) {
-  Bone* record = item < active.count ? active[item].get() : rootRecord.get();
-  // A recorder whose set-up stopped early has no root record.
-  return !record || record->Convert(meter);
+bool MotionRecorder::ReduceRange(uint32_t first, uint32_t count, CeilingMeter& meter) {
+  for (uint32_t item = first; item < first + count; ++item) {
+    Bone* record = item < active.count ? active[item].get() : rootRecord.get();
+    // A recorder whose set-up stopped early has no root record.
+    if (record && !record->Convert(meter)) return false;
+  }
+  return true;
 }
 
 }  // namespace VELDRUN

@@ -122,8 +122,11 @@ class MotionRecorder {
   // The same on the global queue, every thread reading `ceiling` as it goes:
   // false once it is passed (the records are then unfinished).
   bool ReduceKeys(const CpuCeiling& ceiling);
-  // Job body: items first .. first + count - 1 (the last item is the root).
-  void ReduceRange(uint32_t first, uint32_t count);
+  // Job body: converts items first .. first + count - 1 (item i below the
+  // active count is active[i], the last item the root record), counting the
+  // work on `meter`: false once the meter finds its ceiling passed, the
+  // item under way then unfinished and the items after it untouched.
+  bool ReduceRange(uint32_t first, uint32_t count, CeilingMeter& meter);
 
   // The frame that becomes the next key when the line from the last key to
   // the candidate no longer stands in for the frames between; -1 otherwise.
@@ -132,8 +135,6 @@ class MotionRecorder {
 
  private:
   bool ReduceKeysWithin(LibKW::CachedPararellThreadQueue& queue, const CpuCeiling* ceiling);
-  // Converts active record `item` (the root record past the last).
-  bool ConvertRecord(uint32_t item, CeilingMeter& meter);
   // One line for the frames Convert found not finite, naming the first.
   void ReportNonFiniteFrames() const;
   void JoinStorageToucher();
