@@ -164,8 +164,8 @@ int Convert(ConversionRun& run) {
   // the bakes then hold the physics to the same bounds at every step.
   const uint64_t available = Platform::MemoryAvailableBytes();
   const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config);
-  if (!CheckRunBudget(estimate, run.motions, run.command.modelPath, available, run.config)) return kExitBadInput;
-  RunContext context = MakeRunContext(run.config, *run.model, run.motions, estimate, available);
+  if (!CheckRunBudget(estimate, run.command.modelPath, available, run.config)) return kExitBadInput;
+  RunContext context = MakeRunContext(run.config, estimate, available);
   context.ceiling = run.ceiling;
   // A folder that cannot take the outputs is found now, not after the bake.
   if (!CheckOutputFolders(context)) return kExitOutputFailed;

@@ -17,16 +17,13 @@ std::string OutputPath(const WideString& path, const char16_t* suffix) {
   return Platform::Utf16ToPath(named.c_str(), named.size());
 }
 
-RunContext MakeRunContext(const XMLConfig& config, const PMXModel& model,
-                          const AlignedArray<SharedHandle<VMDMotion>>& motions, const RunEstimate& estimate,
-                          uint64_t availableBytes) {
+RunContext MakeRunContext(const XMLConfig& config, const RunEstimate& estimate, uint64_t availableBytes) {
   RunContext run(config);
   run.physics = RunPhysicsAllowance(estimate, availableBytes);
-  run.motions.reserve(motions.count);
-  for (const SharedHandle<VMDMotion>& motion : motions) {
-    if (!motion) continue;  // a motion that is not there has no bake, as in the estimate
-    run.motions.push_back(
-        RunMotion{motion, EstimateBake(model, *motion, config), OutputPath(motion->path, u".anim.bytes")});
+  run.motions.reserve(estimate.motions.count);
+  for (uint32_t i = 0; i < estimate.motions.count && i < estimate.bakes.count; ++i) {
+    const SharedHandle<VMDMotion>& motion = estimate.motions[i];
+    run.motions.push_back(RunMotion{motion, estimate.bakes[i], OutputPath(motion->path, u".anim.bytes")});
   }
   run.outputs.fbx = OutputPath(config.outputPath, u".fbx");
   run.outputs.xml = OutputPath(config.outputPath, u".xml");

@@ -52,15 +52,13 @@ struct RunContext {
 // rule every output's name follows.
 std::string OutputPath(const WideString& path, const char16_t* suffix);
 
-// The context of a run on `model` that passed its check (CheckRunBudget with
-// `estimate`, EstimateRun of these motions, and availableBytes): each motion
-// with its own EstimateBake and its .anim.bytes; the physics meter of
+// The context of a run that passed its check (CheckRunBudget with
+// `estimate` and availableBytes): each estimated motion with the bake
+// estimated with it and its .anim.bytes; the physics meter of
 // RunPhysicsAllowance; a CPU ceiling of kRunCpuCeilingNs from now on (the
 // driver counts from the process's start instead); the other outputs from
 // the configured output path.
-RunContext MakeRunContext(const XMLConfig& config, const PMXModel& model,
-                          const AlignedArray<SharedHandle<VMDMotion>>& motions, const RunEstimate& estimate,
-                          uint64_t availableBytes);
+RunContext MakeRunContext(const XMLConfig& config, const RunEstimate& estimate, uint64_t availableBytes);
 
 // True when the output path names a file with a name before its extension
 // and every folder the run writes into (the output's, each motion's)

@@ -11,15 +11,18 @@ namespace VELDRUN {
 RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
                         const XMLConfig& config) {
   RunEstimate estimate;
-  for (const SharedHandle<VMDMotion>& motion : motions)
-    if (motion) estimate.bakes.PushBack(EstimateBake(model, *motion, config));
+  for (const SharedHandle<VMDMotion>& motion : motions) {
+    if (!motion) continue;
+    estimate.motions.PushBack(motion);
+    estimate.bakes.PushBack(EstimateBake(model, *motion, config));
+  }
   estimate.physics = MeasurePhysicsWork(model, estimate.bakes);
   estimate.ik = MeasureIKRunWork(model, estimate.bakes);
   return estimate;
 }
 
-bool CheckRunBudget(const RunEstimate& estimate, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                    const WideString& modelPath, uint64_t availableBytes, const XMLConfig& config) {
+bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, uint64_t availableBytes,
+                    const XMLConfig& config) {
   // The physics world with its bodies, joints and contact pairs is held
   // through every bake.
   const PhysicsWork& physics = estimate.physics;
@@ -31,11 +34,9 @@ bool CheckRunBudget(const RunEstimate& estimate, const AlignedArray<SharedHandle
   // The recordings of the motions before each one stay held until the scene
   // is written.
   uint64_t held = physics.bytes;
-  uint32_t next = 0;
-  for (const SharedHandle<VMDMotion>& motion : motions) {
-    if (!motion) continue;
-    const BakeBudget& budget = estimate.bakes[next++];
-    const NarrowString path = WideToUtf8(motion->path);
+  for (uint32_t i = 0; i < estimate.bakes.count && i < estimate.motions.count; ++i) {
+    const BakeBudget& budget = estimate.bakes[i];
+    const NarrowString path = WideToUtf8(estimate.motions[i]->path);
     if (!budget.frameFits) {
       ConsolePrint("[Error] Motion %s: last frame %u is beyond the largest frame %u.", path.c_str(),
                    budget.lastFrame, kLargestBakeFrame);

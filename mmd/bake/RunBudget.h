@@ -17,7 +17,8 @@
 namespace VELDRUN {
 
 struct RunEstimate {
-  AlignedArray<BakeBudget> bakes;  // each motion's bake (EstimateBake), in the motions' order
+  AlignedArray<SharedHandle<VMDMotion>> motions;  // the motions estimated (null ones left out)
+  AlignedArray<BakeBudget> bakes;  // bakes[i]: the bake of motions[i] (EstimateBake)
   PhysicsWork physics;             // of every bake
   IKRunWork ik;                    // of every bake
 };
@@ -28,12 +29,12 @@ RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<V
                         const XMLConfig& config);
 
 // True when the run fits: the physics world (named by modelPath) and then
-// each motion's recording, the ones before it still held, within
+// each estimated motion's recording, the ones before it still held, within
 // availableBytes; each motion's last frame within kLargestBakeFrame; the
 // physics and IK work within their bounds. Otherwise false after one line
 // naming the first that does not fit.
-bool CheckRunBudget(const RunEstimate& estimate, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                    const WideString& modelPath, uint64_t availableBytes, const XMLConfig& config);
+bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, uint64_t availableBytes,
+                    const XMLConfig& config);
 
 // The physics meter of a run that passed its check with `estimate` and
 // availableBytes: the work bound with the driver's rebuild already spent,

@@ -50,7 +50,7 @@ unsigned long long ExportWork(int bones) {
     FbxWorkTally tally;
     FbxWorkCounting counting(tally);
     EXPECT_TRUE(CreateFbxManager());
-    RunContext run = MakeRunContext(config, *model, motions, EstimateRun(*model, motions, config), UINT64_MAX);
+    RunContext run = MakeRunContext(config, EstimateRun(*model, motions, config), UINT64_MAX);
     EXPECT_EQ(ExportFBX(model, run), RunOutcome::Completed);
     DestroyFbxManager();
     work = tally.Of(FbxWork::eIndexedList);

@@ -65,25 +65,30 @@ TEST(ExportEntry, OutputNameReplacesOnlyTheFileNameExtension) {
   }
 }
 
-// The context gives each motion the estimate and the side file of its own,
-// in command-line order, whatever estimate of the run it is made with.
+// The context gives each motion the bake estimated with it and the side
+// file of its own, in command-line order; a motion that is not there has
+// neither, and shifts nothing.
 TEST(ExportEntry, TheContextGivesEachMotionItsOwnEstimateAndSideFile) {
   XMLConfig config;
   ApplyDefaultsAndForcedFlags(config);
   PMXModel model;
   AlignedArray<SharedHandle<VMDMotion>> motions;
-  for (const auto& [path, last] : {std::pair{u"/m/long.vmd", 40u}, std::pair{u"/m/short.vmd", 10u}}) {
+  for (const auto& [path, last] : {std::pair{u"/m/long.vmd", 40u}, std::pair{u"", 0u}, std::pair{u"/m/short.vmd", 10u}}) {
+    if (!*path) {
+      motions.PushBack(nullptr);
+      continue;
+    }
     auto motion = std::make_shared<VMDMotion>();
     motion->path = WideString(path);
     motion->lastFrame = last;
     motions.PushBack(motion);
   }
-  const RunContext run = MakeRunContext(config, model, motions, RunEstimate(), UINT64_MAX);
+  const RunContext run = MakeRunContext(config, EstimateRun(model, motions, config), UINT64_MAX);
   ASSERT_EQ(run.motions.size(), 2u);
   EXPECT_EQ(run.motions[0].motion, motions[0]);
   EXPECT_EQ(run.motions[0].estimate.frames, 41u);
   EXPECT_EQ(run.motions[0].animBytesPath, "/m/long.anim.bytes");
-  EXPECT_EQ(run.motions[1].motion, motions[1]);
+  EXPECT_EQ(run.motions[1].motion, motions[2]);
   EXPECT_EQ(run.motions[1].estimate.frames, 11u);
   EXPECT_EQ(run.motions[1].animBytesPath, "/m/short.anim.bytes");
 }
@@ -113,7 +118,7 @@ TEST(ExportEntry, ExportWithoutManagerFails) {
   auto model = std::make_shared<PMXModel>();
   AlignedArray<SharedHandle<VMDMotion>> motions;
   XMLConfig config;
-  RunContext run = MakeRunContext(config, *model, motions, RunEstimate(), UINT64_MAX);
+  RunContext run = MakeRunContext(config, RunEstimate(), UINT64_MAX);
   EXPECT_EQ(ExportFBX(model, run), RunOutcome::WriteFailed);
 }
 
@@ -143,7 +148,7 @@ RunOutcome ExportOnce(const Testing::TestFolder& folder, const std::string& outp
     model->SetupPhysics();
     PrepareExportNames(*model, config);
     EXPECT_TRUE(CreateFbxManager());
-    RunContext run = MakeRunContext(config, *model, motions, EstimateRun(*model, motions, config), UINT64_MAX);
+    RunContext run = MakeRunContext(config, EstimateRun(*model, motions, config), UINT64_MAX);
     limit(run);
     outcome = ExportFBX(model, run);
     DestroyFbxManager();

@@ -199,7 +199,7 @@ class ExportAssimp : public ::testing::Test {
       model->SetupPhysics();
       PrepareExportNames(*model, config);
       ASSERT_TRUE(CreateFbxManager());
-      RunContext run = MakeRunContext(config, *model, motions, EstimateRun(*model, motions, config), UINT64_MAX);
+      RunContext run = MakeRunContext(config, EstimateRun(*model, motions, config), UINT64_MAX);
       ASSERT_EQ(ExportFBX(model, run), RunOutcome::Completed);
     }
     const std::string fbx = folder.File("converted.fbx");
