@@ -8,6 +8,7 @@
 #include "fbx/base/FbxFile.h"
 #include "fbx/base/FbxStringList.h"
 #include "fbx/object/FbxCriteria.h"
+#include "fbx/object/FbxPropertyPage.h"
 #include "tests/fixtures/Rows.h"
 
 #include <string>

@@ -4,6 +4,7 @@
 // element answers, poses, null attributes and the vertex-cache deformer.
 #include "NodeTestManager.h"
 
+#include "fbx/base/FbxStringList.h"
 #include "fbx/anim/FbxAnimCurve.h"
 #include "fbx/anim/FbxAnimEvaluator.h"
 #include "fbx/scene/FbxCamera.h"
