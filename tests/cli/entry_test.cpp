@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,24 @@ using VELDRUN::Testing::StdinMode;
 
 namespace {
 
+// Whether `text` has the shape of __DATE__ " " __TIME__, "Mmm dd yyyy
+// hh:mm:ss" with the day padded with a space.
+bool IsBuildMoment(const std::string& text) {
+  const std::string shape = "Aaa _9 9999 99:99:99";  // capital, small, digit or space, digit
+  if (text.size() != shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    const char c = text[i];
+    const bool digit = c >= '0' && c <= '9';
+    const bool fits = shape[i] == 'A'   ? c >= 'A' && c <= 'Z'
+                      : shape[i] == 'a' ? c >= 'a' && c <= 'z'
+                      : shape[i] == '9' ? digit
+                      : shape[i] == '_' ? digit || c == ' '
+                                        : c == shape[i];
+    if (!fits) return false;
+  }
+  return true;
+}
+
 std::string Join(const std::vector<std::string>& lines) {
   std::string s;
   for (const std::string& l : lines) s += "  [" + l + "]\n";
@@ -29,8 +46,8 @@ TEST(EntryProcess, NoArgumentsPrintsBannerAndUsageOnly) {
   EXPECT_EQ(r.exitCode, 1);
   std::vector<std::string> lines = r.Lines();
   ASSERT_EQ(lines.size(), 2u) << Join(lines);
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(veldrun build: [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2})")))
-      << lines[0];
+  const std::string banner = "veldrun build: ";
+  EXPECT_TRUE(lines[0].rfind(banner, 0) == 0 && IsBuildMoment(lines[0].substr(banner.size()))) << lines[0];
   EXPECT_EQ(lines[1], "veldrun <input.pmx> <input.vmd> <input.vmd> ...");
   EXPECT_EQ(r.out.find("KakasiInitialize"), std::string::npos);
 }

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/TextSearch.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
@@ -122,22 +122,22 @@ TEST_P(HugeFrame, RefusedBeforeAnythingIsWritten) {
   const FrameCase& c = GetParam();
   Conversion run(c.motion);
   const ProcessResult r = RunRefused(run);
-  EXPECT_TRUE(std::regex_search(r.out, std::regex(c.line))) << r.out;
+  EXPECT_TRUE(HasLineMatching(r.out, c.line)) << r.out;
   EXPECT_EQ(r.out.find("Export FBX."), std::string::npos) << r.out;
   run.ExpectNothingWritten({"m.pmx", "w.vmd"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Motions, HugeFrame,
-    ::testing::Values(
-        FrameCase{"BoneKeyAtFrame100Million", OneBoneKey(100000000u),
-                  R"(\[Error\] Motion .*w\.vmd: last frame 100000000 needs [0-9]+ MB to bake, [0-9]+ MB available\.)"},
-        FrameCase{"MorphKeyAtFrame2Billion", OneMorphKey(2000000000u),
-                  R"(\[Error\] Motion .*w\.vmd: last frame 2000000000 needs [0-9]+ MB to bake)"},
-        FrameCase{"BoneKeyAtFrame2To31", OneBoneKey(2147483648u),
-                  R"(\[Error\] Motion .*w\.vmd: last frame 2147483648 is beyond the largest frame 2147483646\.)"},
-        FrameCase{"MorphKeyAtFrame2To32Less1", OneMorphKey(4294967295u),
-                  R"(\[Error\] Motion .*w\.vmd: last frame 4294967295 is beyond the largest frame 2147483646\.)"}),
+    ::testing::Values(FrameCase{"BoneKeyAtFrame100Million", OneBoneKey(100000000u),
+                                "[Error] Motion *w.vmd: last frame 100000000 needs <n> MB to bake, <n> MB available."},
+                      FrameCase{"MorphKeyAtFrame2Billion", OneMorphKey(2000000000u),
+                                "[Error] Motion *w.vmd: last frame 2000000000 needs <n> MB to bake*"},
+                      FrameCase{"BoneKeyAtFrame2To31", OneBoneKey(2147483648u),
+                                "[Error] Motion *w.vmd: last frame 2147483648 is beyond the largest frame 2147483646."},
+                      FrameCase{
+                          "MorphKeyAtFrame2To32Less1", OneMorphKey(4294967295u),
+                          "[Error] Motion *w.vmd: last frame 4294967295 is beyond the largest frame 2147483646."}),
     [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
 struct SettingCase {
@@ -196,7 +196,7 @@ TEST(HostileValue, HugeKeyPositionIsClampedAndTheSceneStaysFinite) {
       << r.out;
   const std::string fbx = ReadText(run.dir.File("m.fbx"));
   ASSERT_FALSE(fbx.empty());
-  EXPECT_FALSE(std::regex_search(fbx, std::regex(R"([-,: ](inf|nan|-nan)\b)", std::regex::icase)));
+  EXPECT_FALSE(HasNonFiniteToken(fbx));
 }
 
 // The whole conversion keeps no call per bone on the stack: a chain of
@@ -259,8 +259,7 @@ TEST(HostileValue, AddressSpaceLimitEndsWithALineAndAnExitCode) {
       EXPECT_EQ(lines.back(), "Out of memory.") << r.out;
     } else {
       EXPECT_EQ(r.exitCode, 1);
-      EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\[Error\] Motion .*w\.vmd: last frame 20000 needs)")))
-          << r.out;
+      EXPECT_TRUE(HasLineMatching(r.out, "[Error] Motion *w.vmd: last frame 20000 needs*")) << r.out;
     }
     EXPECT_FALSE(fs::exists(output));
   }
@@ -302,12 +301,10 @@ TEST(HostileValue, TruncatedPluginIsSkippedByName) {
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_TRUE(std::regex_search(
-      r.out, std::regex(R"((^|\n)Skipping plug-in /.*/bin/+broken\.so: not a complete ELF object of this machine\.\n)")))
+  EXPECT_TRUE(HasLineMatching(r.out, "Skipping plug-in /*/bin/*broken.so: not a complete ELF object of this machine."))
       << r.out;
-  EXPECT_TRUE(std::regex_search(
-      r.out, std::regex(R"((^|\n)Skipping plug-in /.*/bin/+red\\x1b\[31m\.so: not a complete ELF object of this )"
-                        R"(machine\.\n)")))
+  EXPECT_TRUE(HasLineMatching(r.out, R"(Skipping plug-in /*/bin/*red\x1b[31m.so: not a complete ELF object of this )"
+                                     "machine."))
       << r.out;
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
   EXPECT_TRUE(fs::exists(run.dir.File("m.fbx")));
@@ -364,7 +361,7 @@ TEST_P(HostileIKWork, RefusedAboveTheBoundNamingTheBone) {
     return;
   }
   EXPECT_EQ(r.exitCode, 1) << r.out;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex(c.line))) << r.out;
+  EXPECT_TRUE(HasLineMatching(r.out, c.line)) << r.out;
   EXPECT_TRUE(HasLine(r, "Can't open pmd/pmx file. " + model)) << r.out;
   std::vector<std::string> expected{modelName, "w.vmd"};
   std::sort(expected.begin(), expected.end());
@@ -375,21 +372,20 @@ INSTANTIATE_TEST_SUITE_P(
     Models, HostileIKWork,
     ::testing::Values(
         IKWorkCase{"LongChain", false, ChainModel(1, 2000, 1024),
-                   R"(\[Error\] IK bone 2001:ik0: links 2000, iterations 1024; the model's IK needs [0-9]+ bone )"
-                   R"(updates per pose, at most 1000000\.)"},
+                   "[Error] IK bone 2001:ik0: links 2000, iterations 1024; the model's IK needs <n> bone "
+                   "updates per pose, at most 1000000."},
         IKWorkCase{"HugeLoopCount", false, ChainModel(1, 40, 2147483647),
-                   R"(\[Error\] IK bone 41:ik0: links 40, iterations 2147483647; the model's IK needs 1372[0-9]{3} )"},
+                   "[Error] IK bone 41:ik0: links 40, iterations 2147483647; the model's IK needs 1372<d><d><d> *"},
         // Each chain is cheap; the pass over every bone after each is not.
         IKWorkCase{"ManyIKBones", false, ChainModel(3000, 1, 1),
-                   R"(\[Error\] IK bone 2:ik0: links 1, iterations 1; the model's IK needs [0-9]{8} )"},
-        IKWorkCase{"LargestShareNamed", false, OneHeavyChain(),
-                   R"(\[Error\] IK bone 147:ik3: links 35, iterations 1024;)"},
+                   "[Error] IK bone 2:ik0: links 1, iterations 1; the model's IK needs <d><d><d><d><d><d><d><d> *"},
+        IKWorkCase{"LargestShareNamed", false, OneHeavyChain(), "[Error] IK bone 147:ik3: links 35, iterations 1024;*"},
         IKWorkCase{"PmdLongChain", true, ChainModel(1, 200, 1024),
-                   R"(\[Error\] IK bone 201:ik0: links 200, iterations 1024; the model's IK needs [0-9]+ bone )"},
+                   "[Error] IK bone 201:ik0: links 200, iterations 1024; the model's IK needs <n> bone *"},
         // Either side of the bound: 966,756 and 1,013,863 bone updates.
         IKWorkCase{"JustUnderTheBound", false, ChainModel(1, 32, 1024, true), ""},
         IKWorkCase{"JustOverTheBound", false, ChainModel(1, 33, 1024, true),
-                   R"(\[Error\] IK bone 34:ik0: links 33, iterations 1024; the model's IK needs 1013863 bone )"}),
+                   "[Error] IK bone 34:ik0: links 33, iterations 1024; the model's IK needs 1013863 bone *"}),
     [](const ::testing::TestParamInfo<IKWorkCase>& info) { return std::string(info.param.name); });
 
 // --- Physics work. Frame rate, solver iterations and warm-up time, each
@@ -406,11 +402,11 @@ TEST(HostilePhysicsWork, SettingsThatMultiplyAreRefusedBeforeTheBake) {
   ASSERT_TRUE(config.WriteTo(run.dir.File("m.veldrun.xml")));
   const ProcessResult r = RunRefused(run);
   // (1 + 2 x 600 x 30 + 1) whole frames and 121 frames, 40 steps each.
-  EXPECT_TRUE(std::regex_search(
-      r.out, std::regex(R"((^|\n)\[Error\] framePerSecond 1200, worldSolverInfoNumIterations 1000, )"
-                        R"(animAwakeWaitingTime 600: the bakes need 1444920 physics steps of 1000 solver iterations )"
-                        R"(over [0-9]+ rigid bodies, [0-9]+ joints and [0-9]+ pairs of bodies that touch, at least )"
-                        R"([0-9]+ solver passes, at most 10000000000\.\n)")))
+  EXPECT_TRUE(HasLineMatching(r.out,
+                              "[Error] framePerSecond 1200, worldSolverInfoNumIterations 1000, "
+                              "animAwakeWaitingTime 600: the bakes need 1444920 physics steps of 1000 solver "
+                              "iterations over <n> rigid bodies, <n> joints and <n> pairs of bodies that touch, "
+                              "at least <n> solver passes, at most 10000000000."))
       << r.out;
   run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
 }
@@ -441,7 +437,7 @@ TEST_P(HostileOverlappingBodies, RefusedBeforeTheFirstStep) {
     inputs.push_back("m.veldrun.xml");
   }
   const ProcessResult r = RunRefused(run);
-  EXPECT_TRUE(std::regex_search(r.out, std::regex(c.line))) << r.out;
+  EXPECT_TRUE(HasLineMatching(r.out, c.line)) << r.out;
   EXPECT_EQ(r.out.find("Export FBX."), std::string::npos) << r.out;
   run.ExpectNothingWritten(inputs);
 }
@@ -451,16 +447,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A real-length dance (2,810 frames) at the default settings.
         OverlapCase{"ManyBodies", 1000, nullptr, 2809,
-                    R"((^|\n)\[Error\] framePerSecond 60, worldSolverInfoNumIterations 0 \(600 / framePerSecond, )"
-                    R"(at least 1: 10\), animAwakeWaitingTime 3: the )"
-                    R"(bakes need 5984 physics steps of 10 solver iterations over 1000 rigid bodies, 0 joints and )"
-                    R"(499500 pairs of bodies that touch, at least [0-9]+ solver passes, at most 10000000000\.\n)"},
+                    "[Error] framePerSecond 60, worldSolverInfoNumIterations 0 (600 / framePerSecond, "
+                    "at least 1: 10), animAwakeWaitingTime 3: the "
+                    "bakes need 5984 physics steps of 10 solver iterations over 1000 rigid bodies, 0 joints and "
+                    "499500 pairs of bodies that touch, at least <n> solver passes, at most 10000000000."},
         // Fewer bodies, each step solved a thousand times: under the bound
         // as bodies and joints alone.
         OverlapCase{"ManyIterations", 300, "1000", 2809,
-                    R"((^|\n)\[Error\] framePerSecond 60, worldSolverInfoNumIterations 1000, animAwakeWaitingTime )"
-                    R"(3: the bakes need 5984 physics steps of 1000 solver iterations over 300 rigid bodies, 0 joints )"
-                    R"(and 44850 pairs of bodies that touch, at least [0-9]+ solver passes, at most 10000000000\.\n)"}),
+                    "[Error] framePerSecond 60, worldSolverInfoNumIterations 1000, animAwakeWaitingTime "
+                    "3: the bakes need 5984 physics steps of 1000 solver iterations over 300 rigid bodies, 0 joints "
+                    "and 44850 pairs of bodies that touch, at least <n> solver passes, at most 10000000000."}),
     [](const ::testing::TestParamInfo<OverlapCase>& info) { return std::string(info.param.name); });
 
 // --- Bodies a motion gathers. Apart at rest, the bodies of SpreadBodiesModel
@@ -491,9 +487,10 @@ TEST(HostileGathering, PairsPastTheWorkBoundStopTheBake) {
   Conversion run(GatheringMotion(300, 1200), SpreadBodiesModel(300));
   ASSERT_TRUE(XmlConfigWriter().Bullet("worldSolverInfoNumIterations", "1000").WriteTo(run.dir.File("m.veldrun.xml")));
   const ProcessResult r = RunRefused(run);
-  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"((^|\n)\[Error\] Motion .*/w\.vmd: at frame [0-9]+ its [0-9]+ pairs )"
-                                                  R"(of bodies that touch take the physics work of the bakes past )"
-                                                  R"(10000000000 solver passes\.\n)")))
+  EXPECT_TRUE(HasLineMatching(r.out,
+                              "[Error] Motion */w.vmd: at frame <n> its <n> pairs "
+                              "of bodies that touch take the physics work of the bakes past "
+                              "10000000000 solver passes."))
       << r.out;
   run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
 }
@@ -523,25 +520,26 @@ TEST_P(HostilePhysicsShape, RefusedWithNothingWritten) {
   Conversion run(OneBoneKey(c.lastFrame), c.model());
   ASSERT_TRUE(c.config.WriteTo(run.dir.File("m.veldrun.xml")));
   const ProcessResult r = RunRefused(run);
-  EXPECT_TRUE(std::regex_search(r.out, std::regex(c.line))) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+  EXPECT_TRUE(HasLineMatching(r.out, c.line)) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
   EXPECT_EQ(r.out.find("Export FBX."), std::string::npos);
   run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
 }
 
 // The refusal at FastestSettings, naming the model's bodies and joints.
 std::string SettingsLine(int bodies, int joints) {
-  return R"((^|\n)\[Error\] framePerSecond 1200, worldSolverInfoNumIterations 0 \(600 / framePerSecond, at least 1: )"
-         R"(1\), animAwakeWaitingTime 239: the )"
-         R"(bakes need 686[0-9]{3} physics steps of 1 solver iterations over )" +
-         std::to_string(bodies) + " rigid bodies, " + std::to_string(joints) + " joints and 0 pairs of bodies that touch";
+  return "[Error] framePerSecond 1200, worldSolverInfoNumIterations 0 (600 / framePerSecond, at least 1: "
+         "1), animAwakeWaitingTime 239: the "
+         "bakes need 686<d><d><d> physics steps of 1 solver iterations over " +
+         std::to_string(bodies) + " rigid bodies, " + std::to_string(joints) +
+         " joints and 0 pairs of bodies that touch*";
 }
 
 // The refusal of a model of `bodies`, `joints` and `pairs` at `settings`
 // (the three settings' part of the line), whose bakes take `steps`.
 std::string WorkLine(const std::string& settings, const std::string& steps, int bodies, int joints, int pairs) {
-  return R"((^|\n)\[Error\] )" + settings + ": the bakes need " + steps + " physics steps of [0-9]+ solver iterations over " +
+  return "[Error] " + settings + ": the bakes need " + steps + " physics steps of <n> solver iterations over " +
          std::to_string(bodies) + " rigid bodies, " + std::to_string(joints) + " joints and " + std::to_string(pairs) +
-         " pairs of bodies that touch";
+         " pairs of bodies that touch*";
 }
 
 // The per-model settings at the far end of their range.
@@ -565,22 +563,22 @@ INSTANTIATE_TEST_SUITE_P(
         // runs for every pair at every one of (182 + 2810) x 40 steps.
         PhysicsShapeCase{"CapsulesHeldInBoxes", [] { return ShapePairsModel(300, kPmxBox, kPmxCapsule, true, true); },
                          2809, XmlConfigWriter().Bullet("framePerSecond", "1200"),
-                         WorkLine(R"(framePerSecond 1200, worldSolverInfoNumIterations 0 \(600 / framePerSecond, )"
-                                  R"(at least 1: 1\), animAwakeWaitingTime 3)",
+                         WorkLine("framePerSecond 1200, worldSolverInfoNumIterations 0 (600 / framePerSecond, "
+                                  "at least 1: 1), animAwakeWaitingTime 3",
                                   "119680",
                                   600, 0, 300)},
         // Spheres and capsules inside boxes, boxes on boxes, every two
         // touching until the pile spreads.
         PhysicsShapeCase{"MixedPile", [] { return MixedPileModel(300); }, 2809, XmlConfigWriter(),
-                         WorkLine(R"(framePerSecond 60, worldSolverInfoNumIterations 0 \(600 / framePerSecond, )"
-                                  R"(at least 1: 10\), animAwakeWaitingTime 3)",
+                         WorkLine("framePerSecond 60, worldSolverInfoNumIterations 0 (600 / framePerSecond, "
+                                  "at least 1: 10), animAwakeWaitingTime 3",
                                   "5984",
                                   300, 0, 44850)},
         // No settling: 2 + 2810 x 2 steps of 34,000 joints.
         PhysicsShapeCase{"JointsOnOnePair", [] { return JointsOnOnePairModel(34000); }, 2809,
                          XmlConfigWriter().Global("animAwakeWaitingTime", "0"),
-                         WorkLine(R"(framePerSecond 60, worldSolverInfoNumIterations 0 \(600 / framePerSecond, )"
-                                  R"(at least 1: 10\), animAwakeWaitingTime 0)",
+                         WorkLine("framePerSecond 60, worldSolverInfoNumIterations 0 (600 / framePerSecond, "
+                                  "at least 1: 10), animAwakeWaitingTime 0",
                                   "5622",
                                   2, 34000, 0)}),
     [](const ::testing::TestParamInfo<PhysicsShapeCase>& info) { return std::string(info.param.name); });
@@ -595,9 +593,10 @@ TEST(HostileIKRunWork, LongWarmUpOfAHeavyModelIsRefusedBeforeTheBake) {
   const ProcessResult r = RunRefused(run);
   // 1 + 2 x 600 x 30 + 1 poses of warm-up and settling, 4 frames of 2
   // sub-steps, each pose at 966,756 bone updates.
-  EXPECT_TRUE(std::regex_search(
-      r.out, std::regex(R"((^|\n)\[Error\] framePerSecond 60, animAwakeWaitingTime 600: the bakes pose the model )"
-                        R"(36010 times at 966756 IK bone updates a pose, 34812883560 updates, at most 10000000000\.\n)")))
+  EXPECT_TRUE(HasLineMatching(r.out,
+                              "[Error] framePerSecond 60, animAwakeWaitingTime 600: the bakes pose the model "
+                              "36010 times at 966756 IK bone updates a pose, 34812883560 updates, at most "
+                              "10000000000."))
       << r.out;
   run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
 }
@@ -633,13 +632,12 @@ TEST(HostileMemory, MotionsThatFitOnlyOneByOneAreRefused) {
   const std::string first = dir.Write("a.vmd", WriteVmd(OneMorphKey(kSumTestFrames)));
   const std::string second = dir.Write("b.vmd", WriteVmd(OneMorphKey(kSumTestFrames)));
   const ProcessResult r = RunRefusedUnderMemoryLimit(dir.path(), kSumTestLimitMB, {model, first, second}, 60);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(r.out, m,
-                                std::regex(R"(\[Error\] Motion .*/b\.vmd: last frame [0-9]+ needs ([0-9]+) MB to bake, )"
-                                           R"(([0-9]+) MB available\.)")))
+  std::vector<std::string> m;  // the folder, the last frame, the MB needed and available
+  ASSERT_TRUE(
+      HasLineMatching(r.out, "[Error] Motion */b.vmd: last frame <n> needs <n> MB to bake, <n> MB available.", &m))
       << r.out;
   // What the second motion found is what the first left.
-  EXPECT_LT(std::stoull(m[2]), std::stoull(m[1]));
+  EXPECT_LT(std::stoull(m[3]), std::stoull(m[2]));
   EXPECT_EQ(r.out.find("Export FBX."), std::string::npos) << r.out;
   std::vector<std::string> expected{"a.vmd", "b.vmd", "m.pmx"};
   EXPECT_EQ(NamesIn(dir.path()), expected);
@@ -670,7 +668,7 @@ TEST_P(HostilePairMemory, RefusedWithTheirPairsNamed) {
   const std::string model = dir.Write("m.pmx", WritePmx(c.model));
   const std::string motion = dir.Write("w.vmd", WriteVmd(c.motion));
   const ProcessResult r = RunRefusedUnderMemoryLimit(dir.path(), 400, {model, motion}, 30);
-  EXPECT_TRUE(std::regex_search(r.out, std::regex(c.line))) << r.out;
+  EXPECT_TRUE(HasLineMatching(r.out, c.line)) << r.out;
   std::vector<std::string> expected{"m.pmx", "w.vmd"};
   EXPECT_EQ(NamesIn(dir.path()), expected);
 #endif
@@ -681,19 +679,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Overlapping at rest: refused before the run starts.
         PairMemoryCase{"OverlappingBodies", OverlappingBodiesModel(700, 700), OneBoneKey(3),
-                       R"((^|\n)\[Error\] Model .*/m\.pmx: its 700 rigid bodies, 0 joints and 244650 pairs of )"
-                       R"(bodies that touch need [0-9]+ MB of physics, [0-9]+ MB available\.\n)"},
+                       "[Error] Model */m.pmx: its 700 rigid bodies, 0 joints and 244650 pairs of "
+                       "bodies that touch need <n> MB of physics, <n> MB available."},
         // Bullet makes every pair as the bodies enter the world, while the
         // model is read: 6,000 of them (a 470 KB file) would ask for
         // gigabytes there, before any check of the run.
         PairMemoryCase{"OverlappingBodiesEnteringTheWorld", OverlappingBodiesModel(6000, 6000), OneBoneKey(3),
-                       R"((^|\n)\[Error\] Model .*/m\.pmx: its 6000 rigid bodies, 0 joints and 17997000 pairs )"
-                       R"(of bodies that touch need [0-9]+ MB of physics, [0-9]+ MB available\.\n)"},
+                       "[Error] Model */m.pmx: its 6000 rigid bodies, 0 joints and 17997000 pairs "
+                       "of bodies that touch need <n> MB of physics, <n> MB available."},
         // Apart at rest, gathered by the motion: the bake stops at the step
         // whose pairs need more than the check left the physics.
         PairMemoryCase{"BodiesAMotionGathers", SpreadBodiesModel(800), GatheringMotion(800, 60),
-                       R"((^|\n)\[Error\] Motion .*/w\.vmd: at frame [0-9]+ its [0-9]+ pairs of bodies that )"
-                       R"(touch need [0-9]+ MB of physics, [0-9]+ MB available\.\n)"}),
+                       "[Error] Motion */w.vmd: at frame <n> its <n> pairs of bodies that "
+                       "touch need <n> MB of physics, <n> MB available."}),
     [](const ::testing::TestParamInfo<PairMemoryCase>& info) { return std::string(info.param.name); });
 
 // --- Names holding control characters: the console shows them as "\xNN",

@@ -11,7 +11,6 @@
 #include <limits>
 #include <ostream>
 #include <sstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/TextSearch.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
@@ -37,28 +37,6 @@ std::string ReadWholeFile(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// A number printed as infinite or NaN, wherever it stands in a text: "inf",
-// "infinity" or "nan" in any case, not part of a longer ASCII name. (A
-// scan: a regular expression over each written file took most of the
-// table's time under the sanitizers.)
-bool HasNonFiniteToken(const std::string& text) {
-  auto nameChar = [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-  };
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char first = lower(text[i]);
-    if ((first != 'i' && first != 'n') || (i > 0 && nameChar(text[i - 1]))) continue;
-    for (const std::string token : {"inf", "infinity", "nan"}) {
-      if (text.size() - i < token.size()) continue;
-      size_t k = 0;
-      while (k < token.size() && lower(text[i + k]) == token[k]) ++k;
-      if (k == token.size() && (i + k == text.size() || !nameChar(text[i + k]))) return true;
-    }
-  }
-  return false;
 }
 
 // Every float of a side file, header and records alike, is finite; the
@@ -105,7 +83,7 @@ struct ValueCase {
   bool pmd;  // the sample as a PMD model, else as a PMX model
   std::function<void(PmxModel&)> editPmx;
   std::function<void(PmdModel&)> editPmd;
-  const char* warning;  // pattern of the one warning line
+  const char* warning;           // pattern of the one warning line (TextSearch.h)
   const char* second = nullptr;  // pattern of a second line, if one is due
 };
 
@@ -160,7 +138,7 @@ TEST_P(ModelValue, ReadAsZeroOrClampedWithAWarningAndWrittenFinite) {
   if (c.second) expected.push_back(c.second);
   ASSERT_EQ(warnings.size(), expected.size()) << r.out;
   for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_TRUE(std::regex_match(warnings[i], std::regex(expected[i]))) << warnings[i];
+    EXPECT_TRUE(MatchesPattern(warnings[i], expected[i])) << warnings[i];
   }
 
   const std::string fbx = ReadWholeFile(run.dir.File("m.fbx"));
@@ -178,21 +156,20 @@ TEST_P(ModelValue, ReadAsZeroOrClampedWithAWarningAndWrittenFinite) {
 // of a vector, values of a scalar), what was done, and the first value with
 // the element holding it.
 #define READ_AS_ZERO(count, kind, first, where) \
-  "PMXImporter: Warning: " count " " kind " read as 0; the first, " first " at " where "\\."
-#define CLAMPED(count, kind, bound, first, where)                                                              \
-  "PMXImporter: Warning: " count " " kind " beyond " bound " clamped to the bound; the first, " first " at " where \
-  "\\."
+  "PMXImporter: Warning: " count " " kind " read as 0; the first, " first " at " where "."
+#define CLAMPED(count, kind, bound, first, where) \
+  "PMXImporter: Warning: " count " " kind " beyond " bound " clamped to the bound; the first, " first " at " where "."
 
 INSTANTIATE_TEST_SUITE_P(
     ModelFields, ModelValue,
     ::testing::Values(
         ValueCase{"VertexPosition", false, [](PmxModel& m) { m.vertices[0].position[0] = kHuge; }, nullptr,
-                  CLAMPED("1", "vertex position component", "1e\\+06", "1e\\+38", "vertex 0")},
+                  CLAMPED("1", "vertex position component", "1e+06", "1e+38", "vertex 0")},
         ValueCase{"VertexNormal", false, [](PmxModel& m) { m.vertices[5].normal[1] = -kHuge; }, nullptr,
-                  CLAMPED("1", "vertex normal component", "1e\\+06", "-1e\\+38", "vertex 5")},
+                  CLAMPED("1", "vertex normal component", "1e+06", "-1e+38", "vertex 5")},
         // Not finite in a vector: read as 0 (scrubbed), and counted too.
         ValueCase{"VertexNormalNaN", false, [](PmxModel& m) { m.vertices[4].normal[0] = kNaN; }, nullptr,
-                  READ_AS_ZERO("1", "vertex normal component", "-?nan", "vertex 4")},
+                  READ_AS_ZERO("1", "vertex normal component", "*nan", "vertex 4")},
         // Components of several vertices, counted as components; the
         // ones read as 0 and the one clamped each get their own line.
         ValueCase{"VertexNormalsReadAsZeroAndClamped", false,
@@ -202,37 +179,37 @@ INSTANTIATE_TEST_SUITE_P(
                     m.vertices[1].normal[0] = kHuge;
                   },
                   nullptr, READ_AS_ZERO("4", "vertex normal components", "inf", "vertex 4"),
-                  CLAMPED("1", "vertex normal component", "1e\\+06", "1e\\+38", "vertex 1")},
+                  CLAMPED("1", "vertex normal component", "1e+06", "1e+38", "vertex 1")},
         ValueCase{"VertexUV", false, [](PmxModel& m) { m.vertices[2].uv[1] = kHuge; }, nullptr,
-                  CLAMPED("1", "vertex UV component", "1e\\+06", "1e\\+38", "vertex 2")},
+                  CLAMPED("1", "vertex UV component", "1e+06", "1e+38", "vertex 2")},
         // The second weight is one less the first: both are NaN.
         ValueCase{"VertexWeight", false,
                   [](PmxModel& m) { m.vertices[static_cast<size_t>(FirstVertexOfType(m, 1))].weights[0] = kNaN; },
-                  nullptr, READ_AS_ZERO("2", "vertex weight values", "-?nan", "vertex [0-9]+")},
+                  nullptr, READ_AS_ZERO("2", "vertex weight values", "*nan", "vertex <n>")},
         ValueCase{"VertexSdef", false,
                   [](PmxModel& m) { m.vertices[static_cast<size_t>(FirstVertexOfType(m, 3))].sdefR0[1] = kInf; },
-                  nullptr, CLAMPED("1", "vertex SDEF component", "1e\\+06", "inf", "vertex [0-9]+")},
+                  nullptr, CLAMPED("1", "vertex SDEF component", "1e+06", "inf", "vertex <n>")},
         ValueCase{"VertexEdgeScale", false, [](PmxModel& m) { m.vertices[7].edgeScale = -kInf; }, nullptr,
-                  CLAMPED("1", "vertex edge scale value", "1e\\+06", "-inf", "vertex 7")},
+                  CLAMPED("1", "vertex edge scale value", "1e+06", "-inf", "vertex 7")},
         ValueCase{"MaterialColour", false, [](PmxModel& m) { m.materials[1].ambient[2] = kHuge; }, nullptr,
-                  CLAMPED("1", "material colour component", "1e\\+06", "1e\\+38", "material 1 \\(顔\\)")},
+                  CLAMPED("1", "material colour component", "1e+06", "1e+38", "material 1 (顔)")},
         ValueCase{"MaterialSpecularPower", false, [](PmxModel& m) { m.materials[0].specularPower = kNaN; }, nullptr,
-                  READ_AS_ZERO("1", "material specular power value", "-?nan", "material 0 \\(.*\\)")},
+                  READ_AS_ZERO("1", "material specular power value", "*nan", "material 0 (*)")},
         ValueCase{"MaterialEdgeSize", false, [](PmxModel& m) { m.materials[2].edgeSize = kInf; }, nullptr,
-                  CLAMPED("1", "material edge size value", "1e\\+06", "inf", "material 2 \\(髪\\)")},
+                  CLAMPED("1", "material edge size value", "1e+06", "inf", "material 2 (髪)")},
         // Every bone below it moves with its rest position (a body on
         // such a bone, whose position the file gives in the model, would
         // be far from it and clamped too).
         ValueCase{"BonePosition", false,
                   [](PmxModel& m) { m.bones[static_cast<size_t>(BoneNamed(m, "下半身"))].position[1] = kHuge; },
-                  nullptr, CLAMPED("1", "bone position component", "1e\\+06", "1e\\+38", "bone [0-9]+ \\(下半身\\)")},
+                  nullptr, CLAMPED("1", "bone position component", "1e+06", "1e+38", "bone <n> (下半身)")},
         ValueCase{"BoneTailOffset", false,
                   [](PmxModel& m) {
                     PmxBone& b = m.bones[static_cast<size_t>(BoneNamed(m, "髪3"))];
                     b.flags &= static_cast<uint16_t>(~kPmxBoneTailIsBone);
                     b.tailOffset[0] = -kHuge;
                   },
-                  nullptr, CLAMPED("1", "bone tail offset component", "1e\\+06", "-1e\\+38", "bone [0-9]+ \\(髪3\\)")},
+                  nullptr, CLAMPED("1", "bone tail offset component", "1e+06", "-1e+38", "bone <n> (髪3)")},
         ValueCase{"BoneInheritRate", false,
                   [](PmxModel& m) {
                     PmxBone& b = m.bones[static_cast<size_t>(BoneNamed(m, "首"))];
@@ -240,14 +217,14 @@ INSTANTIATE_TEST_SUITE_P(
                     b.inheritParent = BoneNamed(m, "上半身");
                     b.inheritRate = kNaN;
                   },
-                  nullptr, READ_AS_ZERO("1", "bone inherit rate value", "-?nan", "bone [0-9]+ \\(首\\)")},
+                  nullptr, READ_AS_ZERO("1", "bone inherit rate value", "*nan", "bone <n> (首)")},
         ValueCase{"BoneFixedAxis", false,
                   [](PmxModel& m) {
                     PmxBone& b = m.bones[static_cast<size_t>(BoneNamed(m, "頭"))];
                     b.flags |= kPmxBoneFixedAxis;
                     b.fixedAxis[2] = kHuge;
                   },
-                  nullptr, CLAMPED("1", "bone axis component", "1e\\+06", "-1e\\+38", "bone [0-9]+ \\(頭\\)")},
+                  nullptr, CLAMPED("1", "bone axis component", "1e+06", "-1e+38", "bone <n> (頭)")},
         ValueCase{"IKAngle", false,
                   [](PmxModel& m) {
                     for (PmxBone& b : m.bones)
@@ -256,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                         break;
                       }
                   },
-                  nullptr, CLAMPED("1", "IK angle value", "1e\\+06", "inf", "bone [0-9]+ \\(.*\\)")},
+                  nullptr, CLAMPED("1", "IK angle value", "1e+06", "inf", "bone <n> (*)")},
         ValueCase{"IKLinkLimit", false,
                   [](PmxModel& m) {
                     for (PmxBone& b : m.bones)
@@ -266,13 +243,13 @@ INSTANTIATE_TEST_SUITE_P(
                         break;
                       }
                   },
-                  nullptr, CLAMPED("1", "IK link limit component", "1e\\+06", "-1e\\+38", "bone [0-9]+ \\(.*\\)")},
+                  nullptr, CLAMPED("1", "IK link limit component", "1e+06", "-1e+38", "bone <n> (*)")},
         ValueCase{"GroupMorphWeight", false, [](PmxModel& m) { m.morphs[3].group[1].weight = kInf; }, nullptr,
-                  CLAMPED("1", "group morph weight value", "1e\\+06", "inf", "morph 3 \\(笑顔\\)")},
+                  CLAMPED("1", "group morph weight value", "1e+06", "inf", "morph 3 (笑顔)")},
         ValueCase{"VertexMorphOffset", false, [](PmxModel& m) { m.morphs[0].vertices[1].offset[0] = kHuge; },
-                  nullptr, CLAMPED("1", "vertex morph offset component", "1e\\+06", "1e\\+38", "morph 0 \\(まばたき\\)")},
+                  nullptr, CLAMPED("1", "vertex morph offset component", "1e+06", "1e+38", "morph 0 (まばたき)")},
         ValueCase{"BoneMorphOffset", false, [](PmxModel& m) { m.morphs[2].bones[0].translation[1] = -kHuge; },
-                  nullptr, CLAMPED("1", "bone morph offset component", "1e\\+06", "-1e\\+38", "morph 2 \\(腕上げ\\)")},
+                  nullptr, CLAMPED("1", "bone morph offset component", "1e+06", "-1e+38", "morph 2 (腕上げ)")},
         ValueCase{"UVMorphOffset", false,
                   [](PmxModel& m) {
                     PmxMorph uv;
@@ -281,52 +258,52 @@ INSTANTIATE_TEST_SUITE_P(
                     uv.uvs = {{4, {0.1f, kHuge, 0, 0}}};
                     m.morphs.push_back(uv);
                   },
-                  nullptr, CLAMPED("1", "UV morph offset component", "1e\\+06", "1e\\+38", "morph 5 \\(UV\\)")},
+                  nullptr, CLAMPED("1", "UV morph offset component", "1e+06", "1e+38", "morph 5 (UV)")},
         ValueCase{"MaterialMorphValue", false, [](PmxModel& m) { m.morphs[4].materials[0].specularPower = kNaN; },
-                  nullptr, READ_AS_ZERO("1", "material morph value", "-?nan", "morph 4 \\(青ざめ\\)")},
+                  nullptr, READ_AS_ZERO("1", "material morph value", "*nan", "morph 4 (青ざめ)")},
         ValueCase{"RigidBodySize", false, [](PmxModel& m) { m.bodies[FirstSimulatedBody(m)].size[0] = kNaN; },
-                  nullptr, READ_AS_ZERO("1", "rigid body size component", "-?nan", "rigid body 2 \\(髪1\\)")},
+                  nullptr, READ_AS_ZERO("1", "rigid body size component", "*nan", "rigid body 2 (髪1)")},
         ValueCase{"RigidBodyPosition", false,
                   [](PmxModel& m) { m.bodies[FirstSimulatedBody(m) + 1].position[1] = kHuge; }, nullptr,
-                  CLAMPED("1", "rigid body position component", "1e\\+06", "1e\\+38", "rigid body 3 \\(髪2\\)")},
+                  CLAMPED("1", "rigid body position component", "1e+06", "1e+38", "rigid body 3 (髪2)")},
         ValueCase{"RigidBodyRotation", false, [](PmxModel& m) { m.bodies[0].rotation[2] = kHuge; }, nullptr,
-                  CLAMPED("1", "rigid body rotation component", "1e\\+06", "1e\\+38", "rigid body 0 \\(頭\\)")},
+                  CLAMPED("1", "rigid body rotation component", "1e+06", "1e+38", "rigid body 0 (頭)")},
         ValueCase{"RigidBodyRotationNaN", false, [](PmxModel& m) { m.bodies[0].rotation[1] = kNaN; }, nullptr,
-                  READ_AS_ZERO("1", "rigid body rotation component", "-?nan", "rigid body 0 \\(頭\\)")},
+                  READ_AS_ZERO("1", "rigid body rotation component", "*nan", "rigid body 0 (頭)")},
         ValueCase{"RigidBodyMass", false, [](PmxModel& m) { m.bodies[FirstSimulatedBody(m)].mass = kInf; },
-                  nullptr, CLAMPED("1", "rigid body mass value", "1e\\+06", "inf", "rigid body 2 \\(髪1\\)")},
+                  nullptr, CLAMPED("1", "rigid body mass value", "1e+06", "inf", "rigid body 2 (髪1)")},
         ValueCase{"RigidBodyDamping", false,
                   [](PmxModel& m) { m.bodies[FirstSimulatedBody(m) + 2].angularDamping = kNaN; }, nullptr,
-                  READ_AS_ZERO("1", "rigid body damping value", "-?nan", "rigid body 4 \\(髪3\\)")},
+                  READ_AS_ZERO("1", "rigid body damping value", "*nan", "rigid body 4 (髪3)")},
         ValueCase{"RigidBodyFriction", false, [](PmxModel& m) { m.bodies[FirstSimulatedBody(m)].friction = -kInf; },
-                  nullptr, CLAMPED("1", "rigid body friction value", "1e\\+06", "-inf", "rigid body 2 \\(髪1\\)")},
+                  nullptr, CLAMPED("1", "rigid body friction value", "1e+06", "-inf", "rigid body 2 (髪1)")},
         ValueCase{"JointPosition", false, [](PmxModel& m) { m.joints[1].position[0] = kHuge; }, nullptr,
-                  CLAMPED("1", "joint position component", "1e\\+06", "1e\\+38", "joint 1 \\(髪2\\)")},
+                  CLAMPED("1", "joint position component", "1e+06", "1e+38", "joint 1 (髪2)")},
         ValueCase{"JointTranslationLimit", false, [](PmxModel& m) { m.joints[0].positionUpper[1] = kHuge; }, nullptr,
-                  CLAMPED("1", "joint translation limit component", "1e\\+06", "1e\\+38", "joint 0 \\(髪1\\)")},
+                  CLAMPED("1", "joint translation limit component", "1e+06", "1e+38", "joint 0 (髪1)")},
         ValueCase{"JointRotationLimit", false, [](PmxModel& m) { m.joints[2].rotationLower[2] = -kHuge; }, nullptr,
-                  CLAMPED("1", "joint rotation limit component", "1e\\+06", "-1e\\+38", "joint 2 \\(髪3\\)")},
+                  CLAMPED("1", "joint rotation limit component", "1e+06", "-1e+38", "joint 2 (髪3)")},
         // Springs have a range of their own: real models hold 1e5.
         ValueCase{"JointSpring", false, [](PmxModel& m) { m.joints[0].springPosition[1] = kHuge; }, nullptr,
-                  CLAMPED("1", "joint spring component", "1e\\+09", "1e\\+38", "joint 0 \\(髪1\\)")},
+                  CLAMPED("1", "joint spring component", "1e+09", "1e+38", "joint 0 (髪1)")},
         ValueCase{"PmdVertexPosition", true, nullptr, [](PmdModel& m) { m.vertices[3].position[1] = kHuge; },
-                  CLAMPED("1", "vertex position component", "1e\\+06", "1e\\+38", "vertex 3")},
+                  CLAMPED("1", "vertex position component", "1e+06", "1e+38", "vertex 3")},
         ValueCase{"PmdVertexNormalNaN", true, nullptr, [](PmdModel& m) { m.vertices[6].normal[2] = kNaN; },
-                  READ_AS_ZERO("1", "vertex normal component", "-?nan", "vertex 6")},
+                  READ_AS_ZERO("1", "vertex normal component", "*nan", "vertex 6")},
         ValueCase{"PmdVertexNormalsNaN", true, nullptr,
                   [](PmdModel& m) {
                     for (float& v : m.vertices[8].normal) v = kNaN;
                     m.vertices[9].normal[0] = kNaN;
                   },
-                  READ_AS_ZERO("4", "vertex normal components", "-?nan", "vertex 8")},
+                  READ_AS_ZERO("4", "vertex normal components", "*nan", "vertex 8")},
         ValueCase{"PmdMaterialColour", true, nullptr, [](PmdModel& m) { m.materials[0].diffuse[1] = kNaN; },
-                  READ_AS_ZERO("1", "material colour component", "-?nan", "material 0")},
+                  READ_AS_ZERO("1", "material colour component", "*nan", "material 0")},
         ValueCase{"PmdIKAngle", true, nullptr, [](PmdModel& m) { m.iks[0].angle = -kInf; },
-                  CLAMPED("1", "IK angle value", "1e\\+06", "-inf", "bone [0-9]+ \\(.*\\)")},
+                  CLAMPED("1", "IK angle value", "1e+06", "-inf", "bone <n> (*)")},
         ValueCase{"PmdRigidBodyMass", true, nullptr, [](PmdModel& m) { m.bodies[2].mass = kNaN; },
-                  READ_AS_ZERO("1", "rigid body mass value", "-?nan", "rigid body 2 \\(.*\\)")},
+                  READ_AS_ZERO("1", "rigid body mass value", "*nan", "rigid body 2 (*)")},
         ValueCase{"PmdJointSpring", true, nullptr, [](PmdModel& m) { m.joints[0].springRotation[0] = kHuge; },
-                  CLAMPED("1", "joint spring component", "1e\\+09", "1e\\+38", "joint 0 \\(.*\\)")}),
+                  CLAMPED("1", "joint spring component", "1e+09", "1e+38", "joint 0 (*)")}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 #undef READ_AS_ZERO
@@ -345,6 +322,41 @@ TEST(NonFiniteToken, FindsPrintedInfinitiesAndNaNsOnly) {
   for (const auto& c : cases) EXPECT_EQ(HasNonFiniteToken(c.text), c.found) << c.text;
 }
 
+// The patterns the console lines are checked with: a wildcard takes what it
+// stands for and nothing more, and a line matches whole.
+TEST(LinePattern, WildcardsTakeOnlyWhatTheyStandFor) {
+  const struct {
+    const char* text;
+    const char* pattern;
+    bool matches;
+  } cases[] = {
+      {"needs 128 MB", "needs <n> MB", true},
+      {"needs  MB", "needs <n> MB", false},
+      {"needs -5 MB", "needs <n> MB", false},
+      {"needs 5x MB", "needs <n> MB", false},
+      {"steps 686123 of", "steps 686<d><d><d> of", true},
+      {"steps 6861234 of", "steps 686<d><d><d> of", false},
+      {"Motion /t/w.vmd: at", "Motion *w.vmd: at", true},
+      {"Motion w.vmd: at", "Motion *w.vmd: at", true},
+      {"Motion /t/w.vmd: at 3", "Motion *w.vmd: at", false},
+      {"x: 1\ny: 2", "x: *2", false},
+      {"(顔) at 3.", "(*) at <n>.", true},
+      {"", "*", true},
+      {"Model: 1", "<a>: <n>", true},
+      {"Mo del: 1", "<a>: <n>", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchesPattern(c.text, c.pattern), c.matches) << c.text << " / " << c.pattern;
+
+  // A line of a longer text, whole; the parts in order.
+  std::vector<std::string> parts;
+  EXPECT_TRUE(HasLineMatching("Export FBX.\nlast frame 20 needs 7 MB\n", "last frame <n> needs <n> MB", &parts));
+  EXPECT_EQ(parts, (std::vector<std::string>{"20", "7"}));
+  EXPECT_TRUE(MatchesPattern("C: 12,345 {", "C: <n>,<n>*", &parts));
+  EXPECT_EQ(parts, (std::vector<std::string>{"12", "345", " {"}));
+  EXPECT_FALSE(HasLineMatching("a last frame 20 needs 7 MB\n", "last frame <n> needs <n> MB"));
+  EXPECT_TRUE(HasLineMatching("a\n\nb", ""));
+}
+
 // The file version is the model's own value: no element to name.
 TEST(ModelValueVersion, NaNVersionIsReadAsZeroWithoutAnElement) {
   ValueCase c{"Version", false, [](PmxModel& m) { m.version = kNaN; }, nullptr, ""};
@@ -353,9 +365,9 @@ TEST(ModelValueVersion, NaNVersionIsReadAsZeroWithoutAnElement) {
   const std::vector<std::string> lines = run.result.Lines();
   EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                          [](const std::string& line) {
-                           return std::regex_match(
-                               line, std::regex("PMXImporter: Warning: 1 file version value read as 0; the first, "
-                                                "-?nan\\."));
+                           return MatchesPattern(line,
+                                                 "PMXImporter: Warning: 1 file version value read as 0; the "
+                                                 "first, *nan.");
                          }),
             lines.end())
       << run.result.out;
@@ -410,9 +422,9 @@ TEST_P(DerivedValue, PoseKeepsTheFrameBeforeAndTheSceneStaysFinite) {
   EXPECT_EQ(r.signal, 0);
   ASSERT_EQ(r.exitCode, 0) << r.out;
   if (c.surelyNonFinite) {
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("(^|\n)MotionRecorder: Warning: [0-9]+ frames of [0-9]+ bones "
-                                                    "were not finite and keep the frame before; the first, bone "
-                                                    "[0-9]+ \\(chain[0-9]+\\) at frame [0-9]+\\.\n")))
+    EXPECT_TRUE(HasLineMatching(r.out,
+                                "MotionRecorder: Warning: <n> frames of <n> bones were not finite and keep the "
+                                "frame before; the first, bone <n> (chain<n>) at frame <n>."))
         << r.out;
   }
   EXPECT_FALSE(HasNonFiniteToken(ReadWholeFile(run.dir.File("m.fbx"))));
