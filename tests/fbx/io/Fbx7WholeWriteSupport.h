@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fbx/io/Fbx7Writer.h"
 #include "fbx/io/FbxIOBase.h"
@@ -17,6 +17,7 @@
 #include "fbx/scene/FbxScene.h"
 #include "tests/fbx/io/FieldTestSupport.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
+#include "tests/fixtures/TextSearch.h"
 
 class FbxProgress;
 
@@ -100,14 +101,12 @@ inline std::map<std::string, int> Fbx7DefinitionCounts(const std::string& text, 
     std::map<std::string, int> counts;
     std::istringstream lines(Fbx7TextSection(text, "Definitions"));
     std::string line, current;
-    std::smatch match;
-    const std::regex sectionCount("^\\tCount: ([0-9]+)$");
-    const std::regex objectType("^\\tObjectType: \"([^\"]*)\" \\{$");
-    const std::regex typeCount("^\\t\\tCount: ([0-9]+)$");
+    std::vector<std::string> parts;
     while (std::getline(lines, line)) {
-        if (std::regex_match(line, match, sectionCount)) *total = std::stoi(match[1]);
-        if (std::regex_match(line, match, objectType)) current = match[1];
-        if (std::regex_match(line, match, typeCount)) counts[current] = std::stoi(match[1]);
+        using VELDRUN::Testing::MatchesPattern;
+        if (MatchesPattern(line, "\tCount: <n>", &parts)) *total = std::stoi(parts[0]);
+        if (MatchesPattern(line, "\tObjectType: \"*\" {", &parts)) current = parts[0];
+        if (MatchesPattern(line, "\t\tCount: <n>", &parts)) counts[current] = std::stoi(parts[0]);
     }
     return counts;
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,6 +27,7 @@
 #include "fbx/scene/FbxSceneModule.h"
 #include "fbx/scene/FbxSkeleton.h"
 #include "tests/fbx/io/Fbx7TestScenes.h"
+#include "tests/fixtures/TextSearch.h"
 #include "tests/fbx/io/Fbx7WholeWriteSupport.h"
 #include "tests/fbx/io/FieldTestSupport.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
@@ -73,10 +73,9 @@ std::map<std::string, int> ObjectCounts(const std::string& text)
     std::map<std::string, int> counts;
     std::istringstream lines(Fbx7TextSection(text, "Objects"));
     std::string line;
-    std::regex header("^\\t([A-Za-z]+): (-?[0-9]+), .*\\{$");
-    std::smatch match;
+    std::vector<std::string> parts;
     while (std::getline(lines, line))
-        if (std::regex_match(line, match, header)) ++counts[match[1]];
+        if (VELDRUN::Testing::MatchesPattern(line, "\t<a>: <n>, *{", &parts)) ++counts[parts[0]];
     return counts;
 }
 
@@ -86,10 +85,9 @@ std::set<long long> ObjectIds(const std::string& text)
     std::set<long long> ids;
     std::istringstream lines(Fbx7TextSection(text, "Objects"));
     std::string line;
-    std::smatch match;
+    std::vector<std::string> parts;
     while (std::getline(lines, line))
-        if (std::regex_match(line, match, std::regex("^\\t[A-Za-z]+: (-?[0-9]+), .*\\{$")))
-            ids.insert(std::stoll(match[1]));
+        if (VELDRUN::Testing::MatchesPattern(line, "\t<a>: <n>, *{", &parts)) ids.insert(std::stoll(parts[1]));
     return ids;
 }
 
@@ -98,12 +96,12 @@ std::vector<long long> ConnectionIds(const std::string& text)
     std::vector<long long> ids;
     std::istringstream lines(Fbx7TextSection(text, "Connections"));
     std::string line;
-    std::smatch match;
-    std::regex oo("^\\tC: \"(OO|OP)\",(-?[0-9]+),(-?[0-9]+).*$");
+    std::vector<std::string> parts;
     while (std::getline(lines, line)) {
-        if (std::regex_match(line, match, oo)) {
-            ids.push_back(std::stoll(match[2]));
-            ids.push_back(std::stoll(match[3]));
+        if (VELDRUN::Testing::MatchesPattern(line, "\tC: \"OO\",<n>,<n>*", &parts) ||
+            VELDRUN::Testing::MatchesPattern(line, "\tC: \"OP\",<n>,<n>*", &parts)) {
+            ids.push_back(std::stoll(parts[0]));
+            ids.push_back(std::stoll(parts[1]));
         }
     }
     return ids;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,6 +27,7 @@
 #include "tests/fbx/io/Fbx7WholeWriteSupport.h"
 #include "tests/fbx/io/FieldTestSupport.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
+#include "tests/fixtures/TextSearch.h"
 
 namespace fbx7_scene_kinds_test {
 
@@ -100,11 +100,10 @@ protected:
         std::map<std::string, std::string> byId;
         for (const auto& entry : names)
             byId[std::to_string(entry.first->GetUniqueID())] = std::string("<") + entry.second + ">";
-        const std::regex header("^\\t[A-Za-z]+: [0-9]+, .*\\{$");
         std::istringstream in(text);
         std::string line, out;
         while (std::getline(in, line)) {
-            if (line.rfind("\tC: ", 0) == 0 || std::regex_match(line, header)) {
+            if (line.rfind("\tC: ", 0) == 0 || VELDRUN::Testing::MatchesPattern(line, "\t<a>: <n>, *{")) {
                 std::string named;
                 for (size_t i = 0; i < line.size();) {
                     if (!isdigit(static_cast<unsigned char>(line[i]))) {
@@ -177,29 +176,34 @@ void ExpectCountsAndConnectionsMatchObjects(const std::string& text)
     const std::map<std::string, int> definitions = Fbx7DefinitionCounts(text, &total);
     std::map<std::string, int> objects{{"GlobalSettings", 1}};
     std::set<std::string> ids{"0"};
-    std::smatch match;
+    std::vector<std::string> parts;
     for (const std::string& header : ObjectHeaders(text)) {
-        ASSERT_TRUE(std::regex_match(header, match, std::regex("^\\t([A-Za-z]+): ([^,]+), .*\\{$"))) << header;
-        ++objects[match[1]];
-        ids.insert(match[2]);
+        ASSERT_TRUE(VELDRUN::Testing::MatchesPattern(header, "\t<a>: *, *{", &parts)) << header;
+        ++objects[parts[0]];
+        ids.insert(parts[1]);
     }
     EXPECT_EQ(definitions, objects);
     int sum = 0;
     for (const auto& entry : objects) sum += entry.second;
     EXPECT_EQ(total, sum);
     for (const std::string& connection : Connections(text)) {
-        const std::regex forms[] = {
-            std::regex("^C: \"OO\",([^,]+),([^,]+)$"),
-            std::regex("^C: \"OP\",([^,]+),([^,]+), \"[^\"]*\"$"),
-            std::regex("^C: \"PO\",([^,]+), \"[^\"]*\",([^,]+)$"),
-            std::regex("^C: \"PP\",([^,]+), \"[^\"]*\",([^,]+), \"[^\"]*\"$"),
+        // Each form, with the parts that hold its two ids.
+        const struct {
+            const char* pattern;
+            size_t source;
+            size_t destination;
+        } forms[] = {
+            {"C: \"OO\",*,*", 0, 1},
+            {"C: \"OP\",*,*, \"*\"", 0, 1},
+            {"C: \"PO\",*, \"*\",*", 0, 2},
+            {"C: \"PP\",*, \"*\",*, \"*\"", 0, 2},
         };
         bool matched = false;
-        for (const std::regex& form : forms) {
-            if (!std::regex_match(connection, match, form)) continue;
+        for (const auto& form : forms) {
+            if (!VELDRUN::Testing::MatchesPattern(connection, form.pattern, &parts)) continue;
             matched = true;
-            EXPECT_EQ(ids.count(match[1]), 1u) << connection;
-            EXPECT_EQ(ids.count(match[2]), 1u) << connection;
+            EXPECT_EQ(ids.count(parts[form.source]), 1u) << connection;
+            EXPECT_EQ(ids.count(parts[form.destination]), 1u) << connection;
         }
         EXPECT_TRUE(matched) << connection;
     }
