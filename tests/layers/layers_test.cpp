@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,9 +20,27 @@ namespace {
 
 using namespace layers;
 
+// The header a line includes in quotes ('#include "a/b.h"', with spaces
+// anywhere between), or "" for any other line.
+std::string QuotedInclude(const std::string& line) {
+  auto skip_spaces = [&](size_t i) {
+    while (i < line.size() &&
+           (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == '\v' || line[i] == '\f'))
+      ++i;
+    return i;
+  };
+  size_t i = skip_spaces(0);
+  if (i == line.size() || line[i] != '#') return "";
+  i = skip_spaces(i + 1);
+  if (line.compare(i, 7, "include") != 0) return "";
+  i = skip_spaces(i + 7);
+  if (i == line.size() || line[i] != '"') return "";
+  const size_t end = line.find('"', i + 1);
+  return end == std::string::npos ? "" : line.substr(i + 1, end - i - 1);
+}
+
 // "file:line includes <header> (folder X may not include Y)" for every upward include.
 std::vector<std::string> FindUpwardIncludes(const fs::path& root) {
-  static const std::regex include_line(R"(^\s*#\s*include\s*\"([^\"]+)\")");
   std::vector<std::string> found;
   std::vector<fs::path> files;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
@@ -49,12 +66,12 @@ std::vector<std::string> FindUpwardIncludes(const fs::path& root) {
     int number = 0;
     while (std::getline(in, line)) {
       ++number;
-      std::smatch m;
-      if (!std::regex_search(line, m, include_line)) continue;
-      const std::string target = FolderOf(m[1].str());
+      const std::string header = QuotedInclude(line);
+      if (header.empty()) continue;
+      const std::string target = FolderOf(header);
       if (target.empty() || LayerOf(target) == layer || allowed.count(LayerOf(target))) continue;
-      found.push_back(rel + ":" + std::to_string(number) + " includes " + m[1].str() + " (" +
-                      folder + " may not include " + target + ")");
+      found.push_back(rel + ":" + std::to_string(number) + " includes " + header + " (" + folder + " may not include " +
+                      target + ")");
     }
   }
   return found;

@@ -15,7 +15,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -219,13 +218,110 @@ std::string CodeOnly(const std::string& text) {
   return code;
 }
 
+// The scanners below read declarations by plain searches (C++'s
+// whitespace, and its word characters in ASCII).
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool IsWordChar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+size_t SkipSpaces(const std::string& s, size_t i) {
+  while (i < s.size() && IsSpace(s[i])) ++i;
+  return i;
+}
+
+// Whether `word` stands at `i` with no word character right after it.
+bool WordAt(const std::string& s, size_t i, const std::string& word) {
+  return s.compare(i, word.size(), word) == 0 && (i + word.size() == s.size() || !IsWordChar(s[i + word.size()]));
+}
+
+// Whether a keyword at `i` starts the text or follows a space, ';' or '}'.
+bool KeywordMayStartAt(const std::string& s, size_t i) {
+  return i == 0 || IsSpace(s[i - 1]) || s[i - 1] == ';' || s[i - 1] == '}';
+}
+
+// Whether the text from `i` ends a class head: spaces, then the end or a
+// base list (":" and no brace).
+bool EndsClassHead(const std::string& s, size_t i) {
+  i = SkipSpaces(s, i);
+  return i == s.size() || (s[i] == ':' && s.find_first_of("{}", i) == std::string::npos);
+}
+
+// The name a class head declares from `i`, just past its keyword: spaces,
+// an attribute ("[[...]]") and an "alignas(...)" when there, the name, then
+// "final" or not and the head's end. Empty when it is no such head.
+std::string ClassHeadNameFrom(const std::string& s, size_t i) {
+  if (i >= s.size() || !IsSpace(s[i])) return "";
+  i = SkipSpaces(s, i);
+  std::vector<size_t> after_attribute;  // where the name may start, in the order tried
+  const size_t close = s.compare(i, 2, "[[") == 0 ? s.find(']', i + 2) : std::string::npos;
+  if (close != std::string::npos && s.compare(close, 2, "]]") == 0) after_attribute.push_back(SkipSpaces(s, close + 2));
+  after_attribute.push_back(i);
+  for (const size_t at : after_attribute) {
+    std::vector<size_t> starts;
+    if (s.compare(at, 7, "alignas") == 0) {
+      const size_t open = SkipSpaces(s, at + 7);
+      const size_t end = open < s.size() && s[open] == '(' ? s.find(')', open + 1) : std::string::npos;
+      if (end != std::string::npos) starts.push_back(SkipSpaces(s, end + 1));
+    }
+    starts.push_back(at);
+    for (const size_t start : starts) {
+      size_t end = start;
+      while (end < s.size() && IsWordChar(s[end])) ++end;
+      if (end == start) continue;
+      const size_t final_at = SkipSpaces(s, end);
+      if ((final_at > end && s.compare(final_at, 5, "final") == 0 && EndsClassHead(s, final_at + 5)) ||
+          EndsClassHead(s, end)) {
+        return s.substr(start, end - start);
+      }
+    }
+  }
+  return "";
+}
+
+// The name of the class, struct or union whose body opens after `pending`
+// (the text since the last brace or ';'), or "" when it opens none.
+std::string ClassHeadName(const std::string& pending) {
+  for (size_t i = 0; i < pending.size(); ++i) {
+    if (!KeywordMayStartAt(pending, i)) continue;
+    for (const std::string keyword : {"class", "struct", "union"}) {
+      if (pending.compare(i, keyword.size(), keyword) != 0) continue;
+      const std::string name = ClassHeadNameFrom(pending, i + keyword.size());
+      if (!name.empty()) return name;
+    }
+  }
+  return "";
+}
+
+// Whether `pending` holds the word "enum" where a keyword may start.
+bool IsEnumHead(const std::string& pending) {
+  for (size_t i = pending.find("enum"); i != std::string::npos; i = pending.find("enum", i + 1)) {
+    if (KeywordMayStartAt(pending, i) && WordAt(pending, i, "enum") &&
+        pending.find_first_of("{}", i) == std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The name ("a::b") of the namespace whose body opens after `pending`, or
+// "" when it names none.
+std::string NamespaceName(const std::string& pending) {
+  for (size_t i = pending.find("namespace"); i != std::string::npos; i = pending.find("namespace", i + 1)) {
+    if (!KeywordMayStartAt(pending, i) || i + 9 >= pending.size() || !IsSpace(pending[i + 9])) continue;
+    const size_t start = SkipSpaces(pending, i + 9);
+    size_t end = start;
+    while (end < pending.size() && (IsWordChar(pending[end]) || pending[end] == ':')) ++end;
+    if (end > start && SkipSpaces(pending, end) == pending.size()) return pending.substr(start, end - start);
+  }
+  return "";
+}
+
 // The scope ("A::B", "" at file scope) at each offset's brace level: classes,
 // structs and named namespaces name a scope; other braces (function bodies,
 // enums, initialisers) hold no declarations of their own and are "{".
 std::vector<std::string> ScopesOf(const std::string& code) {
-  static const std::regex kClassHead(R"((?:^|[\s;}])(?:class|struct|union)\s+(?:\[\[[^\]]*\]\]\s*)?(?:alignas\s*\([^)]*\)\s*)?(\w+)(?:\s+final)?\s*(?::[^{}]*)?$)");
-  static const std::regex kNamespaceHead(R"((?:^|[\s;}])namespace\s+([\w:]+)\s*$)");
-  static const std::regex kEnumHead(R"((?:^|[\s;}])enum\b[^{}]*$)");
   std::vector<std::string> stack;
   std::vector<std::string> scopes(code.size());
   std::string pending;
@@ -242,10 +338,14 @@ std::vector<std::string> ScopesOf(const std::string& code) {
   for (size_t i = 0; i < code.size(); ++i) {
     const char c = code[i];
     if (c == '{') {
-      std::smatch m;
-      if (std::regex_search(pending, m, kEnumHead)) stack.push_back("{");
-      else if (std::regex_search(pending, m, kClassHead)) stack.push_back(m[1]);
-      else if (std::regex_search(pending, m, kNamespaceHead)) stack.push_back(m[1]);
+      const std::string class_name = ClassHeadName(pending);
+      const std::string namespace_name = NamespaceName(pending);
+      if (IsEnumHead(pending))
+        stack.push_back("{");
+      else if (!class_name.empty())
+        stack.push_back(class_name);
+      else if (!namespace_name.empty())
+        stack.push_back(namespace_name);
       else if (pending.find("extern") != std::string::npos || pending.find("namespace") != std::string::npos) stack.push_back("");
       else stack.push_back("{");
       pending.clear();
@@ -266,13 +366,58 @@ std::vector<std::string> ScopesOf(const std::string& code) {
   return scopes;
 }
 
+// Whether a statement declares no function of its own: an alias, a friend,
+// an assertion or an access label.
+bool DeclaresNoFunction(const std::string& statement) {
+  const size_t i = SkipSpaces(statement, 0);
+  for (const std::string word : {"using", "typedef", "friend", "static_assert", "public", "private", "protected"}) {
+    if (WordAt(statement, i, word)) return true;
+  }
+  if (statement.compare(i, 8, "template") != 0) return false;
+  const size_t open = SkipSpaces(statement, i + 8);
+  const size_t close =
+      open < statement.size() && statement[open] == '<' ? statement.find('>', open + 1) : std::string::npos;
+  return close != std::string::npos && WordAt(statement, SkipSpaces(statement, close + 1), "friend");
+}
+
+// Whether a statement ends "= 0", "= default" or "= delete".
+bool HasNoDefinition(const std::string& statement) {
+  const size_t last = statement.find_last_not_of(" \t\n\v\f\r");
+  if (last == std::string::npos) return false;
+  for (const std::string end : {"0", "default", "delete"}) {
+    if (last + 1 <= end.size() || statement.compare(last + 1 - end.size(), end.size(), end) != 0) continue;
+    const size_t before = statement.find_last_not_of(" \t\n\v\f\r", last - end.size());
+    if (before != std::string::npos && statement[before] == '=') return true;
+  }
+  return false;
+}
+
+// The name before the '(' that ends `head` (spaces between them or not): an
+// operator with its symbol, or a word (a destructor's with its '~'). The
+// leftmost start that reaches the '(' wins; "" when none does.
+std::string NameBeforeParenthesis(const std::string& head) {
+  const size_t open = head.size() - 1;  // head ends with '('
+  auto reaches_open = [&](size_t i) { return SkipSpaces(head, i) == open; };
+  for (size_t i = 0; i < open; ++i) {
+    if (head.compare(i, 8, "operator") == 0) {
+      const size_t symbol = SkipSpaces(head, i + 8);
+      if (head.compare(symbol, 2, "()") == 0 && reaches_open(symbol + 2)) return head.substr(i, symbol + 2 - i);
+      size_t end = symbol;
+      while (end < head.size() && !IsSpace(head[end]) && head[end] != '(') ++end;
+      if (end > symbol && reaches_open(end)) return head.substr(i, end - i);
+    }
+    const size_t word = head[i] == '~' ? i + 1 : i;
+    size_t end = word;
+    while (end < head.size() && IsWordChar(head[end])) ++end;
+    if (end > word && reaches_open(end)) return head.substr(i, end - i);
+  }
+  return "";
+}
+
 // The function name a declaration statement declares ("" when it is not a
 // function: data, aliases, friends, pure, defaulted or deleted functions).
 std::string DeclaredFunction(const std::string& statement) {
-  static const std::regex kSkip(R"(^\s*(?:using|typedef|friend|static_assert|template\s*<[^>]*>\s*friend|public|private|protected)\b)");
-  static const std::regex kNoDefinition(R"(=\s*(?:0|default|delete)\s*$)");
-  static const std::regex kName(R"(((?:operator\s*(?:\(\)|[^\s(]+))|~?\w+)\s*\($)");
-  if (std::regex_search(statement, kSkip) || std::regex_search(statement, kNoDefinition)) return "";
+  if (DeclaresNoFunction(statement) || HasNoDefinition(statement)) return "";
   int depth = 0;
   for (size_t i = 0; i < statement.size(); ++i) {
     const char c = statement[i];
@@ -285,9 +430,8 @@ std::string DeclaredFunction(const std::string& statement) {
     if (head.find('=') < operator_at || statement.find_first_not_of(" \t", i + 1) == statement.find('*', i + 1)) {
       return "";
     }
-    std::smatch m;
-    if (!std::regex_search(head, m, kName)) return "";
-    std::string name = m[1];
+    std::string name = NameBeforeParenthesis(head);
+    if (name.empty()) return "";
     if (name.rfind("operator", 0) == 0) {
       std::string compact;
       for (char ch : name) if (ch != ' ') compact += ch;
@@ -298,9 +442,20 @@ std::string DeclaredFunction(const std::string& statement) {
   return "";
 }
 
+// The folder a "// defined in <folder>" line names, or "" for any other line.
+std::string MarkedFolder(const std::string& line) {
+  size_t i = SkipSpaces(line, 0);
+  if (line.compare(i, 2, "//") != 0) return "";
+  i = SkipSpaces(line, i + 2);
+  if (line.compare(i, 10, "defined in") != 0 || i + 10 >= line.size() || !IsSpace(line[i + 10])) return "";
+  const size_t start = SkipSpaces(line, i + 10);
+  size_t end = start;
+  while (end < line.size() && !IsSpace(line[end])) ++end;
+  return end > start && SkipSpaces(line, end) == line.size() ? line.substr(start, end - start) : "";
+}
+
 // The functions declared under each "// defined in <folder>" mark of a header.
 std::vector<MarkedDeclaration> MarkedDeclarations(const fs::path& header, const std::string& rel) {
-  static const std::regex kMark(R"(^\s*//\s*defined in\s+(\S+)\s*$)");
   std::ifstream in(header);
   std::stringstream buffer;
   buffer << in.rdbuf();
@@ -317,10 +472,8 @@ std::vector<MarkedDeclaration> MarkedDeclarations(const fs::path& header, const 
   };
   std::vector<MarkedDeclaration> found;
   for (size_t n = 0; n < line_starts.size(); ++n) {
-    std::smatch mark;
-    const std::string mark_line = line_text(n, text);
-    if (!std::regex_match(mark_line, mark, kMark)) continue;
-    const std::string folder = mark[1];
+    const std::string folder = MarkedFolder(line_text(n, text));
+    if (folder.empty()) continue;
     const std::string scope = scopes[line_starts[n]];
     // The block: up to a blank line, the next mark or the end of the scope.
     std::string statement;
@@ -329,7 +482,7 @@ std::vector<MarkedDeclaration> MarkedDeclarations(const fs::path& header, const 
     int parens = 0;  // a default argument's braces are no body
     for (size_t k = n + 1; k < line_starts.size(); ++k) {
       const std::string raw = line_text(k, text);
-      if (raw.find_first_not_of(" \t\r") == std::string::npos || std::regex_match(raw, kMark)) break;
+      if (raw.find_first_not_of(" \t\r") == std::string::npos || !MarkedFolder(raw).empty()) break;
       const std::string line = line_text(k, code);
       bool scope_ended = false;
       for (char c : line) {
