@@ -53,10 +53,11 @@ test-asan: deps
 # The threaded suites under ThreadSanitizer: only their test programs are
 # built, with veldrun. This build compiles every product file, and every
 # product header, on its own (no batches), so that each keeps its own includes
-# and names; the test files stay batched, which keeps CI's time in bounds.
+# and names; the test programs stay batched, which keeps CI's time in bounds,
+# and each test file is compiled on its own for its syntax only.
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRUN_TSAN=ON -DVELDRUN_UNITY=ON -DVELDRUN_LIBRARY_UNITY_FILES=0 -DVELDRUN_WERROR=$(WERROR) >/dev/null
-	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target veldrun_tsan_tests veldrun veldrun_header_check
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target veldrun_tsan_tests veldrun veldrun_header_check veldrun_test_alone_check
 	@cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L tsan
 
 # The product functions no test ran, folder by folder (file, line, name),

@@ -39,6 +39,10 @@ function(veldrun_test_folder name)
     return()
   endif()
   veldrun_test_program(${name} ${_srcs} DEPS ${ARG_DEPS})
+  if(TARGET veldrun_test_alone_check)
+    # (A deferred call reads its arguments when it runs: pass the name.)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL veldrun_test_alone [[${name}]])")
+  endif()
   set(_slow "")
   foreach(_suite IN LISTS ARG_SLOW)
     veldrun_add_test(${name}:${_suite} ${name} 1000 --gtest_filter=${_suite}.*)
@@ -162,4 +166,41 @@ function(veldrun_header_check name)
   endforeach()
   add_library(${name} OBJECT ${_units})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# Each test file compiled on its own, for its syntax only: a batch hides a
+# file that uses what only an earlier file of its folder includes. The
+# files of `target` (a test program or library) keep its flags, definitions
+# and precompiled header, as in an unbatched build, and join the target
+# veldrun_test_alone_check. No code is generated, which halves the cost of
+# compiling the files alone. Called at the end of the target's folder (see
+# veldrun_test_folder), so that what the folder adds to it is seen.
+function(veldrun_test_alone target)
+  get_target_property(_srcs ${target} SOURCES)
+  list(FILTER _srcs INCLUDE REGEX "\\.cpp$")
+  if(NOT _srcs)
+    return()
+  endif()
+  add_library(${target}_alone OBJECT EXCLUDE_FROM_ALL ${_srcs})
+  foreach(_property IN ITEMS LINK_LIBRARIES COMPILE_DEFINITIONS INCLUDE_DIRECTORIES)
+    get_target_property(_values ${target} ${_property})
+    if(_values)
+      set_property(TARGET ${target}_alone APPEND PROPERTY ${_property} ${_values})
+    endif()
+  endforeach()
+  veldrun_test_code(${target}_alone)
+  target_compile_options(${target}_alone PRIVATE -fsyntax-only)
+  # The compile writes no object: the launcher (before the build's own, if
+  # any) leaves an empty one, so that a file is checked again only when it
+  # changes.
+  set(_launcher sh ${PROJECT_SOURCE_DIR}/cmake/syntax-only.sh ${CMAKE_CXX_COMPILER_LAUNCHER})
+  set_target_properties(${target}_alone PROPERTIES UNITY_BUILD OFF CXX_COMPILER_LAUNCHER "${_launcher}")
+  get_target_property(_pch ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+  if(_pch)
+    # Compiled as the programs' files are (position-independent executable
+    # code), which the precompiled header was made for.
+    set_target_properties(${target}_alone PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_precompile_headers(${target}_alone REUSE_FROM ${_pch})
+  endif()
+  add_dependencies(veldrun_test_alone_check ${target}_alone)
 endfunction()
