@@ -136,8 +136,11 @@ function(veldrun_test_code target)
   # The sanitizer build checks the test code under AddressSanitizer alone:
   # UndefinedBehaviorSanitizer stays on the product libraries, whose code the
   # tests run, and in the test programs it cost about 60 % of their compile.
+  # The test code's memory accesses are checked by calls into the sanitizer
+  # rather than inline code: the same checks, 10-15 % less compile time for
+  # about 5 % more time running the tests.
   if(VELDRUN_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined --param=asan-instrumentation-with-call-threshold=0)
   endif()
 endfunction()
 
