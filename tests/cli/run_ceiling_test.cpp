@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/IKChainModel.h"
 #include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/TextSearch.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
@@ -104,10 +104,11 @@ TEST(RunCeiling, ARunPastItStopsWithEveryOldOutputKept) {
 
   std::string out;
   EXPECT_EQ(Convert(dir, {model, motion}, CpuCeiling(200000000), out), 1) << Tail(out);
-  std::smatch line;
-  ASSERT_TRUE(std::regex_search(out, line,
-                                std::regex(R"(\n\[Error\] Motion .*/w\.vmd: at frame ([0-9]+) the run has taken )"
-                                           R"([0-9.]+ s of CPU, past its ceiling of 0\.200 s\.\n)")))
+  std::vector<std::string> line;  // the folder, the frame, the CPU time
+  ASSERT_TRUE(HasLineMatching(
+      out,
+      "[Error] Motion */w.vmd: at frame <n> the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.200 s.",
+      &line))
       << Tail(out);
   EXPECT_LT(std::stoi(line[1]), 600);
   EXPECT_EQ(out.find("Export anim.bytes."), std::string::npos) << Tail(out);

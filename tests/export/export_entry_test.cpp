@@ -8,7 +8,6 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +28,7 @@
 #include "tests/fixtures/IKChainModel.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/TextSearch.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
@@ -254,12 +254,12 @@ TEST(ExportEntry, TheCeilingStopsARunWhoseTimeGoesToPoses) {
       folder, output, config, Testing::LockedIKChainModel(shape), vmd,
       [](RunContext& run) { run.ceiling = CpuCeiling(200000000); }, out);  // 0.2 s
   EXPECT_EQ(outcome, RunOutcome::StoppedAtBound);
-  std::smatch line;
-  ASSERT_TRUE(std::regex_search(out, line,
-                                std::regex(R"(\[Error\] Motion w\.vmd: at frame ([0-9]+) the run has taken [0-9.]+ s of )"
-                                           R"(CPU, past its ceiling of 0\.200 s\.\n)")))
+  std::vector<std::string> line;  // the frame, the CPU time
+  ASSERT_TRUE(Testing::HasLineMatching(
+      out, "[Error] Motion w.vmd: at frame <n> the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.200 s.",
+      &line))
       << out;
-  EXPECT_LT(std::stoi(line[1]), 600);
+  EXPECT_LT(std::stoi(line[0]), 600);
   EXPECT_EQ(TextOf(output), "old");
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.push_back(entry.path().filename());
