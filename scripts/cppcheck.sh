@@ -2,7 +2,8 @@
 # Runs cppcheck over the product folders with the checks that find undefined
 # behaviour (indexing past an object, out-of-bounds access, null pointers,
 # uninitialised reads), portability faults and plain errors; any of those
-# fails the run. Its style checks are left off (see the README).
+# fails the run. Its style checks are left off; the few findings of style
+# severity the warning checks make are printed and fail nothing.
 # Usage: cppcheck.sh <jobs>
 set -euo pipefail
 cd "$(dirname "$0")/.."
