@@ -13,7 +13,7 @@ GEN        := -G Ninja
 # Warnings are errors in these builds (WERROR=OFF to look past them).
 WERROR     ?= ON
 
-.PHONY: all deps configure build run test test-asan test-tsan update-output-hashes coverage cppcheck bench fuzz fuzz-run fuzz-keep clean
+.PHONY: all deps configure build run test test-asan test-tsan test-alone update-output-hashes coverage cppcheck bench fuzz fuzz-run fuzz-keep clean
 
 all: build
 
@@ -53,12 +53,18 @@ test-asan: deps
 # The threaded suites under ThreadSanitizer: only their test programs are
 # built, with veldrun. This build compiles every product file, and every
 # product header, on its own (no batches), so that each keeps its own includes
-# and names; the test programs stay batched, which keeps CI's time in bounds,
-# and each test file is compiled on its own for its syntax only.
+# and names; the test files stay batched, which keeps CI's time in bounds
+# (`make test-alone` compiles each of them on its own).
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRUN_TSAN=ON -DVELDRUN_UNITY=ON -DVELDRUN_LIBRARY_UNITY_FILES=0 -DVELDRUN_WERROR=$(WERROR) >/dev/null
-	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target veldrun_tsan_tests veldrun veldrun_header_check veldrun_test_alone_check
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target veldrun_tsan_tests veldrun veldrun_header_check
 	@cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L tsan
+
+# Each test and fixture file compiled on its own, for its syntax only (no
+# code), in the plain build: the batches of the test programs hide a file
+# that uses what only an earlier file of its folder includes.
+test-alone: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target veldrun_test_alone_check
 
 # The product functions no test ran, folder by folder (file, line, name),
 # from a build with gcov instrumentation; also written to
