@@ -272,10 +272,4 @@ struct WideStringIterator {
   bool IsPrefixOf(const char16_t* text, int32_t n = -1) const;
 };
 
-// Hash support so the strings can key unordered containers.
-struct AlignedStringHash {
-  size_t operator()(const WideString& s) const { return std::hash<std::u16string_view>()(s.view()); }
-  size_t operator()(const NarrowString& s) const { return std::hash<std::string_view>()(s.view()); }
-};
-
 }  // namespace VELDRUN
