@@ -383,6 +383,8 @@ void Fbx7Writer::WriteSceneInfo(FbxDocumentInfo* info)
 
 void Fbx7Writer::WriteGlobalSettings(FbxGlobalSettings* settings)
 {
+    // A scene whose settings were destroyed with their class has none to write.
+    if (!settings) return;
     FbxFieldIO* fieldIO = mImpl->mFieldIO;
     fieldIO->FieldWriteBegin("GlobalSettings");
     fieldIO->FieldWriteBlockBegin();

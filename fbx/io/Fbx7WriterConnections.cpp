@@ -232,7 +232,7 @@ void Fbx7Writer::WriteTakes(FbxDocument* document)
     FbxScene* scene = document && document->Is(FbxScene::ClassId) ? static_cast<FbxScene*>(document) : nullptr;
     if (!scene) return;
     FbxTimeSpan defaultSpan;
-    scene->GetGlobalSettings()->GetTimelineDefaultTimeSpan(defaultSpan);
+    if (FbxGlobalSettings* settings = scene->GetGlobalSettings()) settings->GetTimelineDefaultTimeSpan(defaultSpan);
 
     FbxFieldIO* fieldIO = mImpl->mFieldIO;
     fieldIO->WriteComment("Takes section");
