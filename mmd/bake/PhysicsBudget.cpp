@@ -83,10 +83,10 @@ PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBud
     step = StepMembers(model, step.iterations, model.rigidBodies.count, model.joints.count);
     // The bake counts the pairs before each step of a model with many
     // bodies; at rest the count compares this many boxes.
-    SetStepPairs(step, CountTouchingBodyPairsAtRest(model));
+    PairCount rigid;
+    SetStepPairs(step, CountTouchingBodyPairsAtRest(model, &rigid));
     sure = step;
-    SetStepPairs(sure, CountTouchingBodyPairsAtRest(model, true));
-    sure.countVisits = 0;
+    SetStepPairs(sure, rigid);
   }
   work.rebuilds = 1;
   for (const BakeBudget& bake : bakes) {

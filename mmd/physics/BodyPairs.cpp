@@ -175,10 +175,10 @@ bool RigidPair(const PMXModel& model, uint32_t a, uint32_t b, PairKind kind) {
 // standing at `frames`) that may collide and are not joined, found by a
 // sweep along the axis where the fewest boxes meet without meeting at all;
 // not counted when that sweep would compare more than maxVisits box pairs.
-// rigidOnly: only the pairs RigidPair takes.
+// rigid (when given): the pairs among them RigidPair takes, found on the way.
 PairCount CountPairs(std::vector<Box>& boxes, const std::vector<uint64_t>& joined, std::vector<float>& lows,
                      uint64_t maxVisits, const PMXModel& model, const std::vector<btTransform>& frames,
-                     bool rigidOnly = false) {
+                     PairCount* rigid = nullptr) {
   PairCount count;
   if (boxes.size() < 2) return count;
   int axis = 0;
@@ -205,9 +205,12 @@ PairCount CountPairs(std::vector<Box>& boxes, const std::vector<uint64_t>& joine
       if (!overlap || !(a.group & b.mask) || !(b.group & a.mask)) continue;
       if (!joined.empty() && std::binary_search(joined.begin(), joined.end(), PairKey(a.body, b.body))) continue;
       const PairKind kind = PairKindAt(a, b, model, frames);
-      if (rigidOnly && !RigidPair(model, a.body, b.body, kind)) continue;
       ++count.pairs;
       ++count.kinds[kind];
+      if (rigid && RigidPair(model, a.body, b.body, kind)) {
+        ++rigid->pairs;
+        ++rigid->kinds[kind];
+      }
     }
   }
   return count;
@@ -237,7 +240,8 @@ bool MeetsFloor(const PMXRigidBody& body) {
 
 uint64_t CountTouchingBodyPairs(const PMXModel& model) { return CountTouchingBodyPairsAtRest(model).pairs; }
 
-PairCount CountTouchingBodyPairsAtRest(const PMXModel& model, bool rigidOnly) {
+PairCount CountTouchingBodyPairsAtRest(const PMXModel& model, PairCount* rigid) {
+  if (rigid) *rigid = PairCount();
   std::vector<body_pairs::Box> boxes;
   boxes.reserve(model.rigidBodies.count);
   std::vector<btTransform> frames(model.rigidBodies.count);
@@ -247,7 +251,7 @@ PairCount CountTouchingBodyPairsAtRest(const PMXModel& model, bool rigidOnly) {
       boxes.push_back(box);
   }
   std::vector<float> lows;
-  return body_pairs::CountPairs(boxes, body_pairs::JoinedPairs(model), lows, UINT64_MAX, model, frames, rigidOnly);
+  return body_pairs::CountPairs(boxes, body_pairs::JoinedPairs(model), lows, UINT64_MAX, model, frames, rigid);
 }
 
 uint32_t CountFloorPairs(const PMXModel& model, bool simulatedOnly) {

@@ -51,10 +51,11 @@ constexpr uint64_t kLargestPairCountVisits = 4000000000ull;
 // axis where the fewest boxes meet without touching: bodies log bodies plus
 // the boxes it compares.
 uint64_t CountTouchingBodyPairs(const PMXModel& model);
-// The same count with the box pairs it compared. rigidOnly: only the pairs
-// that touch so in every pose, two bodies following the same bone with the
-// core of one (a sphere's centre, a capsule's axis) inside the other's box.
-PairCount CountTouchingBodyPairsAtRest(const PMXModel& model, bool rigidOnly = false);
+// The same count with the box pairs it compared. rigid (when given): the
+// pairs among them that touch so in every pose, two bodies following the
+// same bone with the core of one (a sphere's centre, a capsule's axis)
+// inside the other's box, found in the same sweep (its visits 0).
+PairCount CountTouchingBodyPairsAtRest(const PMXModel& model, PairCount* rigid = nullptr);
 
 // The pairs Bullet's broadphase makes as the model's bodies (those with
 // Bullet objects) enter the world, each where its Bullet body starts:
