@@ -61,14 +61,10 @@ RunOutcome ExportFBX(const SharedHandle<PMXModel>& model, RunContext& run) {
   // the FBX is the first output committed, and the side files after it are
   // short, so a run stopped at its ceiling leaves every old output as it was.
   const std::string shown = "FBX " + run.outputs.fbx;
-  if (run.ceiling.Passed()) {
-    PrintCeilingStop(run.ceiling, (shown + ": before its writing").c_str());
-    return RunOutcome::StoppedAtBound;
-  }
+  if (run.ceiling.Passed()) return StopAtCeiling(run.ceiling, shown + ": before its writing");
   if (SaveSceneWithFallback(*manager, run.outputs.fbx, scene, &run.ceiling)) return RunOutcome::Completed;
   if (!run.ceiling.Stopped()) return RunOutcome::WriteFailed;
-  PrintCeilingStop(run.ceiling, (shown + ": in its writing").c_str());
-  return RunOutcome::StoppedAtBound;
+  return StopAtCeiling(run.ceiling, shown + ": in its writing");
 }
 
 }  // namespace VELDRUN

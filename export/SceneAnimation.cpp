@@ -96,18 +96,13 @@ RunOutcome SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeleto
 
   ConsolePrint("Phase2");
   // A model without root bone has no records to reduce.
-  if (recorder.rootRecord && !recorder.ReduceKeys(ceiling)) {
-    PrintCeilingStop(ceiling, (shown + ": in its key reduction").c_str());
-    return RunOutcome::StoppedAtBound;
-  }
+  if (recorder.rootRecord && !recorder.ReduceKeys(ceiling))
+    return StopAtCeiling(ceiling, shown + ": in its key reduction");
 
   ConsolePrint("Phase3");
   BindAnimationCurves(walk, layer);
   if (range.end >= range.begin) WriteKeys(builder, walk, range.end - range.begin + 1);
-  if (ceiling.Stopped()) {
-    PrintCeilingStop(ceiling, (shown + ": in the writing of its keys").c_str());
-    return RunOutcome::StoppedAtBound;
-  }
+  if (ceiling.Stopped()) return StopAtCeiling(ceiling, shown + ": in the writing of its keys");
   BakeProgress progress(range.end - range.begin);
   int32_t lastReported = range.begin - 1;
   for (int32_t i = range.begin; i <= range.end; ++i) {

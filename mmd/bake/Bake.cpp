@@ -128,13 +128,10 @@ class BakeSteps {
   // The bake stopped at `frame` after one line: the step refused, or the
   // run past its ceiling.
   RunOutcome StopAt(int32_t frame) const {
-    if (taken_.stoppedByGate) {
-      guard_.PrintStop(motion_, frame);
-    } else {
-      const std::string where =
-          "Motion " + std::string(WideToUtf8(motion_.path).c_str()) + ": at frame " + std::to_string(frame);
-      PrintCeilingStop(ceiling_, where.c_str());
-    }
+    if (!taken_.stoppedByGate)
+      return StopAtCeiling(ceiling_, "Motion " + std::string(WideToUtf8(motion_.path).c_str()) + ": at frame " +
+                                         std::to_string(frame));
+    guard_.PrintStop(motion_, frame);
     return RunOutcome::StoppedAtBound;
   }
   // Every frame baked: a warning when a body's state was not finite.
@@ -225,6 +222,11 @@ RunOutcome BakeFrames(PMXModel& model, MotionController& controller, const BakeR
 }
 
 }  // namespace
+
+RunOutcome StopAtCeiling(const CpuCeiling& ceiling, const std::string& where) {
+  PrintCeilingStop(ceiling, where.c_str());
+  return RunOutcome::StoppedAtBound;
+}
 
 RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
                       const BakeBudget& bake, PhysicsAllowance& physics, const CpuCeiling* runCeiling) {

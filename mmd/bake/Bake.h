@@ -6,6 +6,7 @@
 // to a callback (the converter's records it into the scene).
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/CpuCeiling.h"
 #include "core/XMLConfig.h"
@@ -126,6 +127,10 @@ enum class RunOutcome : uint8_t {
   SceneNotMade,    // from the scene: it, or an object it needs, could not be made: stopped after a line,
                    // nothing to write
 };
+
+// A run stopped at its CPU ceiling: the one line of PrintCeilingStop at
+// `where` ("Motion m.vmd: at frame 12"), and StoppedAtBound.
+RunOutcome StopAtCeiling(const CpuCeiling& ceiling, const std::string& where);
 
 // Bakes one motion (`bake` its EstimateBake, made once for the run):
 // physics rebuild, binding, warm-up from the rest pose, settling, then every
