@@ -109,7 +109,7 @@ void FbxExporter::SetIOSettings(FbxIOSettings* settings, bool destroyOwned)
     if (settings) {
         if (mIOSettings && !mIOSettingsExternal && mIOSettings != settings) mIOSettings->Destroy();
         // A tree used, not owned, stays its owner's to let go of.
-        if (settings->GetHolder() == this) settings->SetHolder(nullptr);
+        settings->LeaveHolder(this);
         mIOSettings = settings;
         mIOSettingsExternal = true;
         return;

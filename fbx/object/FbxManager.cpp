@@ -369,7 +369,7 @@ FbxManager::~FbxManager()
     DestroyAllOf(mObjects);
     // An evaluator taken out of the list outlives the manager: it must not
     // tell the manager anything later.
-    if (mDefaultEvaluator && mDefaultEvaluator->GetHolder() == this) mDefaultEvaluator->SetHolder(nullptr);
+    if (mDefaultEvaluator) mDefaultEvaluator->LeaveHolder(this);
     mDefaultEvaluator = nullptr;
     SetUserNotification(nullptr);
 
@@ -736,7 +736,7 @@ FbxLibrary* FbxManager::GetUserLibraries() const { return reinterpret_cast<FbxLi
 void FbxManager::SetLibraries(FbxObject* root, FbxObject* system, FbxObject* user)
 {
     for (FbxObject* former : {mRootLibrary, mSystemLibraries, mUserLibraries})
-        if (former && former->GetHolder() == this) former->SetHolder(nullptr);
+        if (former) former->LeaveHolder(this);
     mRootLibrary = root;
     mSystemLibraries = system;
     mUserLibraries = user;

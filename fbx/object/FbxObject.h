@@ -150,6 +150,12 @@ public:
     // holder that drops the object without destroying it sets null again.
     void SetHolder(FbxObjectHolder* holder) { mHolder = holder; }
     FbxObjectHolder* GetHolder() const { return mHolder; }
+    // A holder that drops the object without destroying it: no longer told,
+    // when it is the object's holder.
+    void LeaveHolder(const FbxObjectHolder* holder)
+    {
+        if (mHolder == holder) mHolder = nullptr;
+    }
     FbxManager* GetFbxManager() const { return mManager; }
     static void SetNoRecursiveDestroy(bool value);
     static bool GetNoRecursiveDestroy();

@@ -48,7 +48,7 @@ FbxPlugin::~FbxPlugin()
 {
     if (mContainer) mContainer->Unregister(*this);
     // Settings left by a plug-in never terminated stay with the manager.
-    if (mSettings && mSettings->GetHolder() == this) mSettings->SetHolder(nullptr);
+    if (mSettings) mSettings->LeaveHolder(this);
 }
 
 void FbxPlugin::LetGo(FbxObject* object)

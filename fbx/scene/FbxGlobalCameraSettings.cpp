@@ -21,7 +21,7 @@ template <class T>
 void RemoveWithNode(T*& attribute, const FbxObjectHolder* holder)
 {
     if (attribute) {
-        if (attribute->GetHolder() == holder) attribute->SetHolder(nullptr);
+        attribute->LeaveHolder(holder);
         if (FbxNode* node = attribute->GetNode(0)) node->Destroy(false);
     }
     attribute = nullptr;

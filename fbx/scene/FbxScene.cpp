@@ -69,7 +69,7 @@ void FbxScene::DeleteSettings()
 void FbxScene::DestructOwnParts(bool recursive)
 {
     // A root node taken out of the scene outlives it.
-    if (mRootNode && mRootNode->GetHolder() == this) mRootNode->SetHolder(nullptr);
+    if (mRootNode) mRootNode->LeaveHolder(this);
     mEvaluator = nullptr;
     mActiveAnimStack = nullptr;
     DeleteSettings();
