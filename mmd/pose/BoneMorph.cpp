@@ -60,16 +60,13 @@ bool PlanStands(const PMXModel& model, const PMXMorph& morph) {
 
 // Makes every bone morph's plan: each bone goes to the last offset, in the
 // order of the morphs and their entries, that assigns it. Bones are found
-// as BoneByFileIndex finds them, through one map of the file indices.
+// as BoneByFileIndex finds them (the first of an index), through one map of
+// the file indices.
 void PlanBoneMorphs(PMXModel& model) {
   std::unordered_map<int32_t, PMXBone*> byIndex;
   for (const auto& b : model.bones)
     if (b) byIndex.emplace(b->index, b.get());
   auto find = [&](int32_t fileIndex) -> PMXBone* {
-    if (fileIndex >= 0 && static_cast<uint32_t>(fileIndex) < model.bones.count) {
-      PMXBone* b = model.bones[static_cast<uint32_t>(fileIndex)].get();
-      if (b && b->index == fileIndex) return b;
-    }
     const auto it = byIndex.find(fileIndex);
     return it == byIndex.end() ? nullptr : it->second;
   };
