@@ -12,6 +12,7 @@
 
 #include "platform/CpuLimit.h"
 #include "platform/Files.h"
+#include "platform/Folders.h"
 #include "platform/Temporaries.h"
 
 namespace VELDRUN::Platform {
@@ -134,7 +135,7 @@ bool AtomicFile::OpenIn(int folder, const std::string& name, unsigned modeMask, 
   // The listed path is made before the file, so that nothing is allocated
   // between creating and listing: the name's letters are copied in after.
   std::string listed;
-  if (!shownFolder.empty()) listed = shownFolder + (shownFolder.back() == '/' ? "" : "/") + temporary;
+  if (!shownFolder.empty()) listed = JoinNative(shownFolder, temporary);
   int fd = -1;
   {
     TemporaryCreation creating;
