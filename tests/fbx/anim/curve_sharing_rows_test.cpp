@@ -21,6 +21,7 @@ TEST(CurveSharingRows, KeysSetFromAnotherCurve)
     VELDRUN::Testing::RunRows({
         {"the key takes the other key's time and value and shares its attribute",
          [] {
+             ChangeLog log; // outlives the curves that report to it
              CurvePtr source = NewCurve();
              AddUserKey(*source, 1.5, 5.0f, 2.0f, -1.0f);
              KFCurveKeyAttr* shared = source->KeyGetEntry(0).mAttr;
@@ -30,7 +31,6 @@ TEST(CurveSharingRows, KeysSetFromAnotherCurve)
              curve->EvaluateCached(Sec(0.5));
              ASSERT_TRUE(curve->HasEvaluationCache());
              const int64_t attributes = KFCurveGetAttrPool()->GetInUseCount();
-             ChangeLog log;
              curve->CallbackRegister(&ChangeLog::Callback, &log);
 
              EXPECT_TRUE(curve->KeySetFromCurve(1, *source, 0));
@@ -52,14 +52,13 @@ TEST(CurveSharingRows, KeysSetFromAnotherCurve)
              EXPECT_EQ(shared->mRefCount, 1u);
              EXPECT_EQ(source->KeyGetTangentMode(0), KFCurveFlag::TangeantUser);
              EXPECT_EQ(source->KeyGet(0).GetWordFloat(0), 2.0f);
-             curve->CallbackUnregister(&ChangeLog::Callback, &log);
          }},
         {"a key set at the count is added, notified as the count grows",
          [] {
+             ChangeLog log; // outlives the curves that report to it
              CurvePtr source = NewCurve();
              AddUserKey(*source, 3.0, 9.0f, 0.5f, 0.5f);
              CurvePtr curve = ThreeKeys();
-             ChangeLog log;
              curve->CallbackRegister(&ChangeLog::Callback, &log);
              const uint32_t before = curve->GetModificationCount();
              EXPECT_TRUE(curve->KeySetFromCurve(3, *source, 0));
@@ -76,15 +75,14 @@ TEST(CurveSharingRows, KeysSetFromAnotherCurve)
              EXPECT_EQ(curve->GetModificationCount(), before + 2);
              // Half way from the linear key (2 s, 2) to the new one (3 s, 9).
              EXPECT_EQ(curve->Evaluate(Sec(2.5)), 5.5f);
-             curve->CallbackUnregister(&ChangeLog::Callback, &log);
          }},
         {"a key that would break the time order is refused and nothing is shared",
          [] {
+             ChangeLog log; // outlives the curves that report to it
              CurvePtr source = NewCurve();
              AddUserKey(*source, 2.0, 9.0f, 0.5f, 0.5f);
              CurvePtr curve = ThreeKeys();
              KFCurveKeyAttr* own = curve->KeyGetEntry(1).mAttr;
-             ChangeLog log;
              curve->CallbackRegister(&ChangeLog::Callback, &log);
              EXPECT_FALSE(curve->KeySetFromCurve(1, *source, 0));
              EXPECT_EQ(curve->KeyGetTime(1).Get(), Sec(1).Get());
@@ -92,7 +90,6 @@ TEST(CurveSharingRows, KeysSetFromAnotherCurve)
              EXPECT_EQ(curve->KeyGetEntry(1).mAttr, own);
              EXPECT_EQ(source->KeyGetEntry(0).mAttr->mRefCount, 1u);
              EXPECT_TRUE(log.records.empty());
-             curve->CallbackUnregister(&ChangeLog::Callback, &log);
          }},
     });
 }
@@ -102,9 +99,9 @@ TEST(CurveSharingRows, UserTagAndModificationCounter)
     VELDRUN::Testing::RunRows({
         {"the user integer starts at 0 and is no change of the curve",
          [] {
+             ChangeLog log; // outlives the curves that report to it
              CurvePtr curve = ThreeKeys();
              EXPECT_EQ(curve->GetUserInt(), 0);
-             ChangeLog log;
              curve->CallbackRegister(&ChangeLog::Callback, &log);
              const uint32_t before = curve->GetModificationCount();
              curve->SetUserInt(-7);
@@ -114,14 +111,13 @@ TEST(CurveSharingRows, UserTagAndModificationCounter)
              // Key edits leave the tag alone.
              curve->KeySetValue(0, 4.0f);
              EXPECT_EQ(curve->GetUserInt(), -7);
-             curve->CallbackUnregister(&ChangeLog::Callback, &log);
          }},
         {"an added count carries from the key changes into the selection changes",
          [] {
+             ChangeLog log; // outlives the curves that report to it
              CurvePtr curve = NewCurve();
              AddKey(*curve, 0.0, 1.0f);
              curve->KeySelectAll();
-             ChangeLog log;
              curve->CallbackRegister(&ChangeLog::Callback, &log);
              const uint32_t start = curve->GetModificationCount();
              const uint32_t keyChanges = start & 0xFFFFu;
@@ -133,7 +129,6 @@ TEST(CurveSharingRows, UserTagAndModificationCounter)
              EXPECT_EQ(curve->GetKeyChangeCount(), 0) << "the low 16 bits wrapped";
              EXPECT_EQ(curve->GetModificationCount() >> 16, (start >> 16) + 1u);
              EXPECT_TRUE(log.records.empty()) << "no change is delivered";
-             curve->CallbackUnregister(&ChangeLog::Callback, &log);
          }},
     });
 }

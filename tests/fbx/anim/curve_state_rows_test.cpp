@@ -97,6 +97,7 @@ TEST(CurveStateRows, OwnAttributeCachedValueAndConstantEntries)
     RunRows({
         {"KeyAttrMakeOwn: a shared attribute is copied for the key alone; an own one is kept",
          [] {
+             ChangeLog log; // outlives the curves that report to it
              CurvePtr curve = NewCurve();
              for (int i = 0; i < 3; ++i) curve->KeyAppendFast(Sec(i), static_cast<float>(i));
              KFCurveAttrPool* pool = KFCurveGetAttrPool();
@@ -104,7 +105,6 @@ TEST(CurveStateRows, OwnAttributeCachedValueAndConstantEntries)
              ASSERT_EQ(curve->KeyGetEntry(0).mAttr, shared);
              const uint32_t holders = shared->mRefCount;
              const int64_t inUse = pool->GetInUseCount();
-             ChangeLog log;
              curve->CallbackRegister(&ChangeLog::Callback, &log);
 
              curve->KeyAttrMakeOwn(1);
@@ -120,7 +120,6 @@ TEST(CurveStateRows, OwnAttributeCachedValueAndConstantEntries)
              EXPECT_EQ(curve->KeyGetEntry(1).mAttr, own);
              EXPECT_EQ(pool->GetInUseCount(), inUse + 1);
              EXPECT_TRUE(log.records.empty()) << "no key changed";
-             curve->CallbackUnregister(&ChangeLog::Callback, &log);
          }},
         {"GetCachedValue: the value the cache holds for its time, stored as a float",
          [] {
