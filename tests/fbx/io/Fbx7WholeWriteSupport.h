@@ -13,6 +13,7 @@
 #include "fbx/io/Fbx7Writer.h"
 #include "fbx/io/FbxIOBase.h"
 #include "fbx/io/FbxIOSettings.h"
+#include "fbx/object/FbxObject.h"
 #include "fbx/scene/FbxDocument.h"
 #include "fbx/scene/FbxScene.h"
 #include "tests/fbx/io/FieldTestSupport.h"
@@ -92,6 +93,24 @@ inline std::string Fbx7TextSection(const std::string& text, const std::string& n
     start += name.size() + 6;
     const size_t end = text.find("\n}\n", start);
     return text.substr(start, end - start + 1);
+}
+
+// The block of the Objects section from the first `marker` (an object's
+// header or its start) to the block's closing brace; empty when there is
+// none.
+inline std::string Fbx7ObjectBlock(const std::string& text, const std::string& marker)
+{
+    const std::string objects = Fbx7TextSection(text, "Objects");
+    const size_t start = objects.find(marker);
+    if (start == std::string::npos) return "";
+    const size_t end = objects.find("\n\t}\n", start);
+    return objects.substr(start, end == std::string::npos ? std::string::npos : end + 4 - start);
+}
+
+// The object's unique id as the file writes it.
+inline std::string Fbx7Id(const FbxObject* object)
+{
+    return std::to_string(object->GetUniqueID());
 }
 
 // The Definitions section's "Count" of each "ObjectType", and in total the

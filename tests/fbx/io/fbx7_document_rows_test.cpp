@@ -19,19 +19,6 @@ namespace fbx7_document_rows_test {
 
 using Fbx7DocumentRowsTest = Fbx7SceneWriteTest;
 
-std::string IdOf(const FbxObject* object) { return std::to_string(object->GetUniqueID()); }
-
-// The object block of the Objects section whose header starts with
-// `header`, up to its closing brace; empty when there is none.
-std::string ObjectBlock(const std::string& text, const std::string& header)
-{
-    const std::string objects = Fbx7TextSection(text, "Objects");
-    const size_t start = objects.find("\t" + header);
-    if (start == std::string::npos) return "";
-    const size_t end = objects.find("\n\t}\n", start);
-    return objects.substr(start, end == std::string::npos ? std::string::npos : end + 4 - start);
-}
-
 // A triangle in the document.
 FbxMesh* Triangle(FbxDocument* document)
 {
@@ -54,7 +41,7 @@ TEST_F(Fbx7DocumentRowsTest, RareFormsOfWholeWrites)
              FbxProperty owner = FbxProperty::Create(arm, FbxReferenceDT, "Owner");
              ASSERT_TRUE(owner.ConnectSrcObject(scene));
              const std::string connections = Fbx7TextSection(WriteScene(), "Connections");
-             EXPECT_NE(connections.find("\t\n\t;, Model::Arm\n\tC: \"EP\"," + IdOf(arm) + ", \"Owner\"\n"),
+             EXPECT_NE(connections.find("\t\n\t;, Model::Arm\n\tC: \"EP\"," + Fbx7Id(arm) + ", \"Owner\"\n"),
                        std::string::npos)
                  << connections;
              EXPECT_EQ(connections.find("\"OP\""), std::string::npos) << connections;
@@ -63,14 +50,14 @@ TEST_F(Fbx7DocumentRowsTest, RareFormsOfWholeWrites)
          [&] {
              FbxDocument* document = FbxDocument::Create(manager, "Library");
              FbxMesh* mesh = Triangle(document);
-             const std::string header = "Geometry: " + IdOf(mesh) + ", \"Geometry::Tri\", \"Mesh\" {\n";
+             const std::string header = "\tGeometry: " + Fbx7Id(mesh) + ", \"Geometry::Tri\", \"Mesh\" {\n";
 
-             const std::string withModels = ObjectBlock(WriteDocument(document), header);
+             const std::string withModels = Fbx7ObjectBlock(WriteDocument(document), header);
              EXPECT_NE(withModels.find("\t\tVertices: *9 {"), std::string::npos) << withModels;
              EXPECT_EQ(withModels.find("TypeFlags"), std::string::npos) << withModels;
 
              settings->SetBoolOption("Export|AdvOptGrp|Fbx|Model", false);
-             const std::string block = ObjectBlock(WriteDocument(document), header);
+             const std::string block = Fbx7ObjectBlock(WriteDocument(document), header);
              ASSERT_FALSE(block.empty());
              const size_t body = block.find("\n\t\tTypeFlags: \"Null\"\n\t}\n");
              EXPECT_NE(body, std::string::npos) << block;

@@ -107,12 +107,6 @@ std::vector<long long> ConnectionIds(const std::string& text)
     return ids;
 }
 
-std::string Id(const FbxObject* object)
-{
-    return std::to_string(object->GetUniqueID());
-}
-
-
 TEST_F(Fbx7ObjectsTest, DefinitionsCountTheObjectsWritten)
 {
     FbxNode* root = Bone("Root", scene->GetRootNode(), FbxSkeleton::eRoot);
@@ -175,10 +169,10 @@ TEST_F(Fbx7ObjectsTest, GoldenBoneWithACurve)
     const std::string text = WriteScene();
 
     EXPECT_EQ(Fbx7TextSection(text, "Objects"),
-              "\tNodeAttribute: " + Id(attribute) + ", \"NodeAttribute::Arm\", \"LimbNode\" {\n"
+              "\tNodeAttribute: " + Fbx7Id(attribute) + ", \"NodeAttribute::Arm\", \"LimbNode\" {\n"
               "\t\tTypeFlags: \"Skeleton\"\n"
               "\t}\n"
-              "\tModel: " + Id(arm) + ", \"Model::Arm\", \"LimbNode\" {\n"
+              "\tModel: " + Fbx7Id(arm) + ", \"Model::Arm\", \"LimbNode\" {\n"
               "\t\tVersion: 232\n"
               "\t\tProperties70:  {\n"
               "\t\t\tP: \"ScalingMax\", \"Vector3D\", \"Vector\", \"\",0,0,0\n"
@@ -187,18 +181,18 @@ TEST_F(Fbx7ObjectsTest, GoldenBoneWithACurve)
               "\t\tShading: Y\n"
               "\t\tCulling: \"CullingOff\"\n"
               "\t}\n"
-              "\tAnimationStack: " + Id(stack) + ", \"AnimStack::Dance\", \"\" {\n"
+              "\tAnimationStack: " + Fbx7Id(stack) + ", \"AnimStack::Dance\", \"\" {\n"
               "\t}\n"
-              "\tAnimationLayer: " + Id(layer) + ", \"AnimLayer::Base Layer\", \"\" {\n"
+              "\tAnimationLayer: " + Fbx7Id(layer) + ", \"AnimLayer::Base Layer\", \"\" {\n"
               "\t}\n"
-              "\tAnimationCurveNode: " + Id(curveNode) + ", \"AnimCurveNode::T\", \"\" {\n"
+              "\tAnimationCurveNode: " + Fbx7Id(curveNode) + ", \"AnimCurveNode::T\", \"\" {\n"
               "\t\tProperties70:  {\n"
               "\t\t\tP: \"d|X\", \"Number\", \"\", \"A\",0\n"
               "\t\t\tP: \"d|Y\", \"Number\", \"\", \"A\",0\n"
               "\t\t\tP: \"d|Z\", \"Number\", \"\", \"A\",0\n"
               "\t\t}\n"
               "\t}\n"
-              "\tAnimationCurve: " + Id(x) + ", \"AnimCurve::\", \"\" {\n"
+              "\tAnimationCurve: " + Fbx7Id(x) + ", \"AnimCurve::\", \"\" {\n"
               "\t\tDefault: 0\n"
               "\t\tKeyVer: 4008\n"
               "\t\tKeyTime: *2 {\n"
@@ -221,14 +215,16 @@ TEST_F(Fbx7ObjectsTest, GoldenBoneWithACurve)
               "\t}\n");
 
     EXPECT_EQ(Fbx7TextSection(text, "Connections"),
-              "\t\n\t;Model::Arm, Model::RootNode\n\tC: \"OO\"," + Id(arm) + ",0\n"
-              "\t\n\t;NodeAttribute::Arm, Model::Arm\n\tC: \"OO\"," + Id(attribute) + "," + Id(arm) + "\n"
-              "\t\n\t;AnimCurveNode::T, Model::Arm\n\tC: \"OP\"," + Id(curveNode) + "," + Id(arm) +
+              "\t\n\t;Model::Arm, Model::RootNode\n\tC: \"OO\"," + Fbx7Id(arm) + ",0\n"
+              "\t\n\t;NodeAttribute::Arm, Model::Arm\n\tC: \"OO\"," + Fbx7Id(attribute) + "," + Fbx7Id(arm) + "\n"
+              "\t\n\t;AnimCurveNode::T, Model::Arm\n\tC: \"OP\"," + Fbx7Id(curveNode) + "," + Fbx7Id(arm) +
                   ", \"Lcl Translation\"\n"
-              "\t\n\t;AnimLayer::Base Layer, AnimStack::Dance\n\tC: \"OO\"," + Id(layer) + "," + Id(stack) + "\n"
-              "\t\n\t;AnimCurveNode::T, AnimLayer::Base Layer\n\tC: \"OO\"," + Id(curveNode) + "," + Id(layer) +
+              "\t\n\t;AnimLayer::Base Layer, AnimStack::Dance\n\tC: \"OO\"," + Fbx7Id(layer) + "," + Fbx7Id(stack) +
                   "\n"
-              "\t\n\t;AnimCurve::, AnimCurveNode::T\n\tC: \"OP\"," + Id(x) + "," + Id(curveNode) + ", \"d|X\"\n");
+              "\t\n\t;AnimCurveNode::T, AnimLayer::Base Layer\n\tC: \"OO\"," + Fbx7Id(curveNode) + "," +
+                  Fbx7Id(layer) + "\n"
+              "\t\n\t;AnimCurve::, AnimCurveNode::T\n\tC: \"OP\"," + Fbx7Id(x) + "," + Fbx7Id(curveNode) +
+                  ", \"d|X\"\n");
 
     EXPECT_EQ(Fbx7TextSection(text, "Takes"),
               "\tCurrent: \"\"\n"
@@ -303,7 +299,7 @@ TEST_F(Fbx7ObjectsTest, ModelOptionOffDropsAttributesAndTheirLinks)
     settings->SetBoolOption("Export|AdvOptGrp|Fbx|Model", false);
     const std::string text = WriteScene();
     EXPECT_EQ(text.find("NodeAttribute"), std::string::npos);
-    EXPECT_NE(Fbx7TextSection(text, "Connections").find("C: \"OO\"," + Id(arm) + ",0\n"), std::string::npos);
+    EXPECT_NE(Fbx7TextSection(text, "Connections").find("C: \"OO\"," + Fbx7Id(arm) + ",0\n"), std::string::npos);
 }
 
 TEST_F(Fbx7ObjectsTest, CancellingInTheStackLoopStopsTheLaterLoops)

@@ -147,15 +147,6 @@ std::vector<std::string> ObjectHeaders(const std::string& text)
     return headers;
 }
 
-// The block of the object whose header holds the marker.
-std::string ObjectBlock(const std::string& text, const std::string& marker)
-{
-    const size_t start = text.find(marker);
-    if (start == std::string::npos) return "";
-    const size_t end = text.find("\n\t}\n", start);
-    return text.substr(start, end + 4 - start);
-}
-
 // "C" lines of the Connections section, without their comments.
 std::vector<std::string> Connections(const std::string& text)
 {
@@ -223,7 +214,7 @@ TEST_F(Fbx7SceneKindsTest, Fbx2014FileOfLightsConstraintAndCharacter)
     EXPECT_EQ(definitions.at("Constraint"), 1);
     EXPECT_EQ(definitions.at("ControlSetPlug"), 1);
 
-    EXPECT_EQ(ObjectBlock(text, "\tNodeAttribute: <SpotLight>"),
+    EXPECT_EQ(Fbx7ObjectBlock(text, "\tNodeAttribute: <SpotLight>"),
               "\tNodeAttribute: <SpotLight>, \"NodeAttribute::Spot\", \"Light\" {\n"
               "\t\tProperties70:  {\n"
               "\t\t\tP: \"LightType\", \"enum\", \"\", \"\",2\n"
@@ -231,7 +222,7 @@ TEST_F(Fbx7SceneKindsTest, Fbx2014FileOfLightsConstraintAndCharacter)
               "\t\t\tP: \"OuterAngle\", \"Number\", \"\", \"A\",40\n"
               "\t\t}\n"
               "\t}\n");
-    EXPECT_EQ(ObjectBlock(text, "\tNodeAttribute: <PanelLight>"),
+    EXPECT_EQ(Fbx7ObjectBlock(text, "\tNodeAttribute: <PanelLight>"),
               "\tNodeAttribute: <PanelLight>, \"NodeAttribute::Panel\", \"Light\" {\n"
               "\t\tProperties70:  {\n"
               "\t\t\tP: \"LightType\", \"enum\", \"\", \"\",3\n"
@@ -239,15 +230,15 @@ TEST_F(Fbx7SceneKindsTest, Fbx2014FileOfLightsConstraintAndCharacter)
               "\t\t\tP: \"EnableBarnDoor\", \"bool\", \"\", \"\",1\n"
               "\t\t}\n"
               "\t}\n");
-    EXPECT_EQ(ObjectBlock(text, "\tConstraint: <Follow>"),
+    EXPECT_EQ(Fbx7ObjectBlock(text, "\tConstraint: <Follow>"),
               "\tConstraint: <Follow>, \"Constraint::Follow\", \"Parent-Child\" {\n\t}\n");
-    EXPECT_EQ(ObjectBlock(text, "\tCharacter: <Hero>"),
+    EXPECT_EQ(Fbx7ObjectBlock(text, "\tCharacter: <Hero>"),
               "\tCharacter: <Hero>, \"Constraint::Hero\", \"Character\" {\n"
               "\t\tProperties70:  {\n"
               "\t\t\tP: \"RealisticShoulder\", \"bool\", \"\", \"\",1\n"
               "\t\t}\n"
               "\t}\n");
-    EXPECT_EQ(ObjectBlock(text, "\tControlSetPlug: <Plug>"),
+    EXPECT_EQ(Fbx7ObjectBlock(text, "\tControlSetPlug: <Plug>"),
               "\tControlSetPlug: <Plug>, \"ControlSetPlug::Plug\", \"\" {\n\t}\n");
 
     // The plug's connections come first, then the character's (the plug
@@ -289,7 +280,7 @@ TEST_F(Fbx7SceneKindsTest, Fbx2011FileWritesAreaLightsAsPointLightsAndLegacyAngl
     const std::string text = Named(WriteScene("FBX201100"));
     ExpectCountsAndConnectionsMatchObjects(text);
 
-    const std::string spotBlock = ObjectBlock(text, "\tNodeAttribute: <SpotLight>");
+    const std::string spotBlock = Fbx7ObjectBlock(text, "\tNodeAttribute: <SpotLight>");
     EXPECT_EQ(spotBlock.find("\"InnerAngle\""), std::string::npos) << spotBlock;
     EXPECT_EQ(spotBlock.find("\"OuterAngle\""), std::string::npos) << spotBlock;
     EXPECT_EQ(spotBlock,
@@ -302,7 +293,7 @@ TEST_F(Fbx7SceneKindsTest, Fbx2011FileWritesAreaLightsAsPointLightsAndLegacyAngl
               "\t}\n");
     // A point light now (the default kind, so no "LightType"), without its
     // area shape and barn doors; every light carries the older angles.
-    EXPECT_EQ(ObjectBlock(text, "\tNodeAttribute: <PanelLight>"),
+    EXPECT_EQ(Fbx7ObjectBlock(text, "\tNodeAttribute: <PanelLight>"),
               "\tNodeAttribute: <PanelLight>, \"NodeAttribute::Panel\", \"Light\" {\n"
               "\t\tProperties70:  {\n"
               "\t\t\tP: \"HotSpot\", \"Number\", \"\", \"A\",0\n"
@@ -311,7 +302,7 @@ TEST_F(Fbx7SceneKindsTest, Fbx2011FileWritesAreaLightsAsPointLightsAndLegacyAngl
               "\t}\n");
     // The inner angle's animation drives "HotSpot" in the file.
     EXPECT_NE(text.find(",<SpotLight>, \"HotSpot\"\n"), std::string::npos);
-    const std::string character = ObjectBlock(text, "\tCharacter: <Hero>");
+    const std::string character = Fbx7ObjectBlock(text, "\tCharacter: <Hero>");
     EXPECT_EQ(character.find("RealisticShoulder"), std::string::npos) << character;
 
     // Afterwards the scene is as it was: kinds, savable angles, no helper
@@ -345,12 +336,12 @@ TEST_F(Fbx7SceneKindsTest, EachVersionConvertsOnlyWhatItLacks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         const std::string text = Named(WriteScene(c.version));
-        const std::string panel = ObjectBlock(text, "\tNodeAttribute: <PanelLight>");
+        const std::string panel = Fbx7ObjectBlock(text, "\tNodeAttribute: <PanelLight>");
         EXPECT_EQ(panel.find("\"LightType\"") == std::string::npos, c.pointLight) << panel;
-        const std::string spotBlock = ObjectBlock(text, "\tNodeAttribute: <SpotLight>");
+        const std::string spotBlock = Fbx7ObjectBlock(text, "\tNodeAttribute: <SpotLight>");
         EXPECT_EQ(spotBlock.find("\"HotSpot\"") != std::string::npos, c.legacyAngles) << spotBlock;
         EXPECT_EQ(spotBlock.find("\"InnerAngle\"") == std::string::npos, c.legacyAngles) << spotBlock;
-        const std::string character = ObjectBlock(text, "\tCharacter: <Hero>");
+        const std::string character = Fbx7ObjectBlock(text, "\tCharacter: <Hero>");
         EXPECT_EQ(character.find("RealisticShoulder") == std::string::npos, c.characterHidden) << character;
         // Every version relinks the constraint.
         EXPECT_NE(text.find("C: \"PO\",<Follow>, \"Constrained object (Child)\",<Child>"), std::string::npos);

@@ -29,8 +29,8 @@ TEST_F(UnsavableModelTest, LeftOutOfObjectsDefinitionsAndConnections)
     int total = 0;
     EXPECT_EQ(Fbx7DefinitionCounts(text, &total)["Model"], 1);
     const std::string connections = Fbx7TextSection(text, "Connections");
-    EXPECT_NE(connections.find(std::to_string(kept->GetUniqueID())), std::string::npos);
-    EXPECT_EQ(text.find(std::to_string(hidden->GetUniqueID())), std::string::npos);
+    EXPECT_NE(connections.find(Fbx7Id(kept)), std::string::npos);
+    EXPECT_EQ(text.find(Fbx7Id(hidden)), std::string::npos);
 }
 
 }  // namespace unsavable_model_test
