@@ -87,11 +87,9 @@ TEST(FieldStateRows, ModernVersionIsAReadFileOfVersion2000OrMore)
     });
 
     // A created file is no file read, whatever its version.
-    MemoryStream stream;  // outlives the field layer that closes it
-    FbxStatus status;
-    FbxFieldIO io(&status);
-    ASSERT_TRUE(io.ProjectCreateOnStream(&stream, nullptr, nullptr, 7400, true, false));
-    EXPECT_FALSE(io.IsModernVersion());
+    MemoryFieldFile created(true);
+    ASSERT_TRUE(created.created);
+    EXPECT_FALSE(created.io.IsModernVersion());
 }
 
 TEST(FieldStateRows, NestedFlagAndAttachedObjectAreTheCallersAcrossFiles)
