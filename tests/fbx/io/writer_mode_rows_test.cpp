@@ -5,8 +5,8 @@
 #include "fbx/io/Fbx7Writer.h"
 #include "fbx/io/FbxFieldIO.h"
 #include "fbx/io/FbxIOBase.h"
+#include "tests/fbx/io/Fbx7WholeWriteSupport.h"
 #include "tests/fbx/io/FieldTestSupport.h"
-#include "tests/fbx/io/ManagerTestSupport.h"
 #include "tests/fixtures/Rows.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +25,10 @@ struct ModeRow
     const char* head;  // the first bytes of the file; null: not looked at
 };
 
-class WriterModeRows : public FbxIOManagerTest
-{
-};
+using WriterModeRows = Fbx7SceneWriteTest;
 
 TEST_F(WriterModeRows, TheModeSetDecidesTheSyntaxOfTheNextFile)
 {
-    FbxIOBase* exporter = FbxIOBase::Create(manager, "Exporter");
     ASSERT_NE(exporter, nullptr);
     const ModeRow rows[] = {
         {"a text writer set to binary", 1, Fbx7Writer::eBINARY, true, false, "Kaydara FBX Binary"},
