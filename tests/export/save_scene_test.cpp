@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -28,6 +27,7 @@
 #include "platform/AtomicFile.h"
 #include "tests/fixtures/FbxTestTempDir.h"
 #include "tests/fixtures/Rows.h"
+#include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/TemporaryCreatedHook.h"
 
 namespace save_scene_test {
@@ -205,28 +205,14 @@ TEST_F(SaveSceneTest, ReadOnlyFolderKeepsTheOldFile) {
   if (geteuid() != 0) {
     result = Save(target) ? 1 : 0;
   } else {
-    // The child's console comes back through a pipe (a few lines: less than
-    // the pipe holds, so the child never waits on it).
-    int lines[2];
-    ASSERT_EQ(pipe(lines), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-      dup2(lines[1], 1);
-      const bool saved = SaveSceneWithFallback(*GetFbxManager(), target, scene);
-      fflush(stdout);
-      _exit(saved ? 1 : 0);
-    }
-    close(lines[1]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    char chunk[4096];
-    console.clear();
-    for (ssize_t n; (n = read(lines[0], chunk, sizeof chunk)) > 0;) console.append(chunk, static_cast<size_t>(n));
-    close(lines[0]);
-    ASSERT_TRUE(WIFEXITED(status));
-    result = WEXITSTATUS(status);
+    // The child's console comes back through a pipe.
+    const VELDRUN::Testing::ProcessResult ended = VELDRUN::Testing::RunInChild([&] {
+      if (setgid(65534) != 0 || setuid(65534) != 0) return 3;
+      return SaveSceneWithFallback(*GetFbxManager(), target, scene) ? 1 : 0;
+    });
+    console = ended.out;
+    ASSERT_GE(ended.exitCode, 0) << ended.signal;  // it exited
+    result = ended.exitCode;
   }
   chmod(locked.c_str(), 0755);
   EXPECT_EQ(result, 0);

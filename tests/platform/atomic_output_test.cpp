@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,11 +20,14 @@
 #include "platform/Files.h"
 #include "platform/Temporaries.h"
 #include "platform/TextCodec.h"
+#include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/TemporaryCreatedHook.h"
 
 namespace atomic_output_test {
 
 using namespace VELDRUN::Platform;
+using VELDRUN::Testing::ProcessResult;
+using VELDRUN::Testing::RunInChild;
 namespace fs = std::filesystem;
 
 std::string ReadAll(const std::string& path) {
@@ -159,19 +161,6 @@ TEST_F(AtomicOutput, ModeFollowsTheReplacedFileWithoutSetIdBits) {
   umask(mask);
 }
 
-// Runs the body in a child process and returns its wait status.
-template <class Body>
-int InChild(Body body) {
-  const pid_t child = fork();
-  if (child == 0) {
-    body();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return status;
-}
-
 int gSignalInHook = 0;
 void RaiseInHook(const char*) { ::raise(gSignalInHook); }
 
@@ -181,7 +170,7 @@ TEST_F(AtomicOutput, TerminatingSignalRemovesTheTemporaries) {
   for (int number : {SIGTERM, SIGINT, SIGHUP}) {
     const std::string target = dir + "/out.fbx";
     PutAll(target, "old");
-    const int status = InChild([&] {
+    const ProcessResult ended = RunInChild([&]() -> int {
       TemporaryPath folder;
       if (!folder.CreateFolder(dir, "VNQ")) _exit(3);
       TemporaryPath reserved;
@@ -194,8 +183,8 @@ TEST_F(AtomicOutput, TerminatingSignalRemovesTheTemporaries) {
       second.OpenNative(target);
       _exit(4);  // not reached
     });
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), number);
+    ASSERT_NE(ended.signal, 0) << ended.exitCode;
+    EXPECT_EQ(ended.signal, number);
     EXPECT_EQ(Names(), std::vector<std::string>{"out.fbx"}) << number;
     EXPECT_EQ(ReadAll(target), "old");
   }
@@ -206,16 +195,16 @@ TEST_F(AtomicOutput, TerminatingSignalRemovesTheTemporaries) {
 TEST_F(AtomicOutput, FileSizeLimitFailsTheWriteAndLeavesNoTemporary) {
   const std::string target = dir + "/big.bytes";
   PutAll(target, "old");
-  const int status = InChild([&] {
+  const ProcessResult ended = RunInChild([&] {
     struct rlimit limit = {4096, 4096};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
     std::string big(1 << 16, 'x');
     int cause = 0;
-    if (WriteFileAtomically(Utf8ToUtf16(target), big.data(), big.size(), &cause)) _exit(4);
-    _exit(cause == EFBIG ? 0 : 5);
+    if (WriteFileAtomically(Utf8ToUtf16(target), big.data(), big.size(), &cause)) return 4;
+    return cause == EFBIG ? 0 : 5;
   });
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_GE(ended.exitCode, 0) << ended.signal;  // it exited
+  EXPECT_EQ(ended.exitCode, 0);
   EXPECT_EQ(Names(), std::vector<std::string>{"big.bytes"});
   EXPECT_EQ(ReadAll(target), "old");
 }

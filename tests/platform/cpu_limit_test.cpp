@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -20,10 +19,14 @@
 #include "platform/CpuLimit.h"
 #include "platform/Temporaries.h"
 #include "tests/fixtures/Rows.h"
+#include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/XmlConfigWriter.h"
 
 namespace cpu_limit_test {
 
 using namespace VELDRUN::Platform;
+using VELDRUN::Testing::ProcessResult;
+using VELDRUN::Testing::RunInChild;
 namespace fs = std::filesystem;
 
 // Spins for `seconds` of the child's CPU and leaves with exit code 0.
@@ -34,48 +37,17 @@ namespace fs = std::filesystem;
   _exit(0);
 }
 
-struct Ended {
-  int exitCode = -1;
-  int signal = 0;
-  std::string out;
-};
-
-// Runs `child` in a child process, its standard output captured.
-template <class Child>
-Ended RunChild(Child child) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipeEnds[1], STDOUT_FILENO);
-    close(pipeEnds[0]);
-    child();
-    _exit(3);
-  }
-  close(pipeEnds[1]);
-  Ended ended;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) ended.out.append(buffer, static_cast<size_t>(n));
-  close(pipeEnds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) ended.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
-  return ended;
-}
-
 TEST(CpuLimit, EndsTheProcessUnlessAnOutputIsBeingCommitted) {
-  char folder[] = "/tmp/veldrun-cpulimit-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string temporary = std::string(folder) + "/.out.fbx.XXXXXX";
+  const VELDRUN::Testing::TestFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string temporary = folder.File(".out.fbx.XXXXXX");
   VELDRUN::Testing::RunRows({
       {"PastTheSoftLimitWithALine",
        [&] {
          std::ofstream(temporary) << "half";
-         const Ended ended = RunChild([&] {
+         const ProcessResult ended = RunInChild([&]() -> int {
            ListTemporary(temporary.c_str(), false);
-           if (!InstallCpuLimit(1, 5)) _exit(4);
+           if (!InstallCpuLimit(1, 5)) return 4;
            SpinAndLeave(10);
          });
          EXPECT_EQ(ended.exitCode, 1);
@@ -84,7 +56,7 @@ TEST(CpuLimit, EndsTheProcessUnlessAnOutputIsBeingCommitted) {
        }},
       {"CommittingFinishesWhatItDoes",
        [&] {
-         const Ended ended = RunChild([] {
+         const ProcessResult ended = RunInChild([]() -> int {
            if (!InstallCpuLimit(1, 5)) _exit(4);
            NoteOutputCommitting();
            SpinAndLeave(2);
@@ -94,7 +66,7 @@ TEST(CpuLimit, EndsTheProcessUnlessAnOutputIsBeingCommitted) {
        }},
       {"TheHardLimitEndsItAnyway",
        [&] {
-         const Ended ended = RunChild([] {
+         const ProcessResult ended = RunInChild([]() -> int {
            if (!InstallCpuLimit(1, 1)) _exit(4);
            NoteOutputCommitting();
            SpinAndLeave(10);
@@ -103,17 +75,16 @@ TEST(CpuLimit, EndsTheProcessUnlessAnOutputIsBeingCommitted) {
        }},
       {"ALowerLimitAlreadySetStays",
        [&] {
-         const Ended ended = RunChild([] {
+         const ProcessResult ended = RunInChild([]() -> int {
            struct rlimit low = {1, 2};
-           if (setrlimit(RLIMIT_CPU, &low) != 0) _exit(5);
-           if (!InstallCpuLimit(30, 60)) _exit(4);
+           if (setrlimit(RLIMIT_CPU, &low) != 0) return 5;
+           if (!InstallCpuLimit(30, 60)) return 4;
            SpinAndLeave(10);
          });
          EXPECT_EQ(ended.exitCode, 1);
          EXPECT_EQ(ended.out, "[Error] The run has taken 1 s of CPU, its limit: stopped.\n");
        }},
   });
-  fs::remove_all(folder);
 }
 
 }  // namespace cpu_limit_test

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +25,7 @@
 #include "platform/Folders.h"
 #include "platform/Temporaries.h"
 #include "tests/fixtures/Rows.h"
+#include "tests/fixtures/RunProcess.h"
 
 namespace temporary_window_test {
 
@@ -141,25 +141,23 @@ TEST(TemporaryWindow, SignalRightAfterCreationLeavesNoTemporary) {
       char templ[] = "/tmp/veldrun-window-XXXXXX";
       ASSERT_NE(::mkdtemp(templ), nullptr);
       const std::string folder = templ;
-      const pid_t child = ::fork();
-      if (child == 0) {
+      const VELDRUN::Testing::ProcessResult ended = VELDRUN::Testing::RunInChild([&] {
         // A thread that takes a signal sent to the process while the
         // creating thread holds it off.
         if (delivery.toTheProcess) std::thread([] { for (;;) ::pause(); }).detach();
         // A limit far off: only the test's own SIGXCPU reaches the handler.
-        if (delivery.signal == SIGXCPU && !InstallCpuLimit(100000, 100000)) _exit(5);
+        if (delivery.signal == SIGXCPU && !InstallCpuLimit(100000, 100000)) return 5;
         gToTheProcess.store(delivery.toTheProcess);
         gSignalAfterCreation.store(delivery.signal);
-        if (!creation.create(folder)) _exit(3);
+        if (!creation.create(folder)) return 3;
         ::sleep(10);
-        _exit(4);  // not reached: the signal ends the process
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
+        return 4;  // not reached: the signal ends the process
+      });
+      ASSERT_TRUE(ended.started);
       if (delivery.signal == SIGXCPU) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_EQ(ended.exitCode, 1) << ended.signal;
       } else {
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == delivery.signal) << status;
+        EXPECT_EQ(ended.signal, delivery.signal) << ended.exitCode;
       }
       EXPECT_EQ(NamesIn(folder), std::vector<std::string>{});
       std::error_code ignored;
