@@ -6,31 +6,24 @@
 #include "fbx/io/FbxIOPluginRegistry.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxSceneModule.h"
+#include "tests/fixtures/FbxManagerTest.h"
 
 // A manager with the scene, animation and file-output classes, made for
 // each test and destroyed after it.
-class FbxIOManagerTest : public ::testing::Test
+class FbxIOManagerTest : public FbxManagerTest<FbxSceneModule, FbxIOModule>
 {
 protected:
     void SetUp() override
     {
-        FbxManager::AddModule(&FbxSceneModule());
-        FbxManager::AddModule(&FbxIOModule());
-        manager = FbxManager::Create();
-        ASSERT_NE(manager, nullptr);
+        FbxManagerTest::SetUp();
+        if (HasFatalFailure()) return;
         registry = manager->GetIOPluginRegistry();
         ASSERT_NE(registry, nullptr);
         textFormat = registry->FindWriterIDByDescription("FBX ascii (*.fbx)");
     }
-    void TearDown() override
-    {
-        if (manager) manager->Destroy();
-        manager = nullptr;
-        FbxManager::RemoveModule(&FbxIOModule());
-        FbxManager::RemoveModule(&FbxSceneModule());
-    }
 
-    FbxManager* manager = nullptr;
+    // The name the file tests know the manager by.
+    FbxManager*& manager = mManager;
     FbxIOPluginRegistry* registry = nullptr;
     // The converter's writer.
     int textFormat = -1;

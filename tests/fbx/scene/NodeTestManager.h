@@ -7,32 +7,27 @@
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxSceneModule.h"
+#include "tests/fixtures/FbxManagerTest.h"
+
+// Whether the manager still lists the object among its objects or its
+// documents (compared by address: a freed object is never read).
+inline bool ManagerLists(const FbxManager* manager, const FbxObject* object)
+{
+    for (int i = 0; i < manager->GetObjectCount(); ++i)
+        if (manager->GetObject(i) == object) return true;
+    for (int i = 0; i < manager->GetDocumentCount(); ++i)
+        if (manager->GetDocumentObject(i) == object) return true;
+    return false;
+}
 
 // A manager with the node classes registered, made and destroyed around each test.
-class NodeManagerTest : public ::testing::Test
+class NodeManagerTest : public FbxManagerTest<FbxSceneModule>
 {
 protected:
-    FbxManager* manager = nullptr;
+    // The name the scene tests know the manager by.
+    FbxManager*& manager = mManager;
 
-    void SetUp() override
-    {
-        FbxManager::AddModule(&FbxSceneModule());
-        manager = FbxManager::Create();
-        ASSERT_NE(manager, nullptr);
-    }
-    void TearDown() override
-    {
-        if (manager) manager->Destroy();
-        manager = nullptr;
-        FbxManager::RemoveModule(&FbxSceneModule());
-    }
-
-    bool IsAlive(const FbxObject* object) const
-    {
-        for (int i = 0; i < manager->GetObjectCount(); ++i)
-            if (manager->GetObject(i) == object) return true;
-        return false;
-    }
+    bool IsAlive(const FbxObject* object) const { return ManagerLists(manager, object); }
 
     // One class's registration record: its parent, the type and sub-type it
     // is written under, its name prefix, and that the file lookup finds it.

@@ -11,6 +11,7 @@
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSceneModule.h"
+#include "tests/fbx/scene/NodeTestManager.h"
 #include "tests/fixtures/Rows.h"
 
 #include <gtest/gtest.h>
@@ -46,17 +47,6 @@ std::map<std::string, const FbxObject*> Answers(const FbxManager* manager, const
     answers["scene evaluator"] = scene->GetEvaluator();
     answers["global settings"] = scene->GetGlobalSettings();
     return answers;
-}
-
-// Whether the object is still one the manager lists (compared by address:
-// a freed object is never read).
-bool Listed(const FbxManager* manager, const FbxObject* object)
-{
-    for (int i = 0; i < manager->GetObjectCount(); ++i)
-        if (manager->GetObject(i) == object) return true;
-    for (int i = 0; i < manager->GetDocumentCount(); ++i)
-        if (manager->GetDocumentObject(i) == object) return true;
-    return false;
 }
 
 const std::set<std::string> kProducers = {"producer camera 0", "producer camera 1", "producer camera 2",
@@ -126,7 +116,7 @@ TEST(HeldObjects, KeepersLetGoOfWhatTheirClassTookAlong)
                 EXPECT_EQ(object, before.at(keeper));
                 // The library's own info is in no list.
                 if (keeper != "library info") {
-                    EXPECT_TRUE(Listed(manager, object));
+                    EXPECT_TRUE(ManagerLists(manager, object));
                 }
             }
         }
@@ -141,11 +131,8 @@ TEST(HeldObjects, KeepersLetGoOfWhatTheirClassTookAlong)
 // The switcher the settings keep, set again: it stays with its node (its
 // node destroyed first would take it along and leave the slot on a freed
 // switcher).
-TEST(HeldObjects, TheCurrentSwitcherSetAgainStays)
+TEST_F(NodeManagerTest, TheCurrentSwitcherSetAgainStays)
 {
-    ASSERT_TRUE(FbxManager::AddModule(&FbxSceneModule()));
-    FbxManager* manager = FbxManager::Create();
-    ASSERT_NE(manager, nullptr);
     FbxScene* scene = FbxScene::Create(manager, "");
     FbxCameraSwitcher* switcher = FbxCameraSwitcher::Create(manager, "");
     FbxNode* node = FbxNode::Create(manager, "Camera Switcher");
@@ -155,14 +142,12 @@ TEST(HeldObjects, TheCurrentSwitcherSetAgainStays)
     settings->SetCameraSwitcher(switcher);
     settings->SetCameraSwitcher(switcher);
     EXPECT_EQ(settings->GetCameraSwitcher(), switcher);
-    EXPECT_TRUE(Listed(manager, node));
+    EXPECT_TRUE(IsAlive(node));
     EXPECT_EQ(node->GetCameraSwitcher(), switcher);
     // The scene's end takes the switcher's node, and the switcher with it.
     scene->Destroy();
-    EXPECT_FALSE(Listed(manager, node));
-    EXPECT_FALSE(Listed(manager, switcher));
-    manager->Destroy();
-    FbxManager::RemoveModule(&FbxSceneModule());
+    EXPECT_FALSE(IsAlive(node));
+    EXPECT_FALSE(IsAlive(switcher));
 }
 
 }  // namespace held_objects_test
