@@ -3,6 +3,7 @@
 #include "fbx/base/FbxMemory.h"
 #include "fbx/base/FbxPathUtils.h"
 #include "fbx/base/FbxTempFileStream.h"
+#include "tests/fixtures/FbxMemoryHandlerGuard.h"
 #include "tests/fixtures/FbxTestTempDir.h"
 #include "tests/fixtures/Rows.h"
 
@@ -20,21 +21,6 @@ void CountingFree(void* memory)
     ++gFreeCalls;
     std::free(memory);
 }
-
-// Restores the handler table whatever a row did to it.
-struct HandlerGuard
-{
-    FbxMemoryHandlers saved = FbxMemHandlers;
-    ~HandlerGuard() { FbxMemHandlers = saved; }
-};
-
-// The temporary files in a folder of their own while it lives.
-struct PrivateTempFolder
-{
-    FbxTestTempDir dir;
-    PrivateTempFolder() { FbxSetSystemTempPath((dir.Path() + "/").c_str()); }
-    ~PrivateTempFolder() { FbxSetSystemTempPath(nullptr); }
-};
 
 TEST(DefaultMemoryRows, WrappersAllocateZeroAndFree)
 {
@@ -58,7 +44,7 @@ TEST(DefaultMemoryRows, WrappersAllocateZeroAndFree)
         // wrapper is the C runtime's free itself (a handler may call it).
         {"FbxMemDefaultFree calls free, never the installed handler, and takes null",
          [] {
-             HandlerGuard guard;
+             FbxMemoryHandlerGuard guard;
              gFreeCalls = 0;
              FbxMemSetFreeHandler(&CountingFree);
              FbxMemDefaultFree(std::malloc(32));  // the leak check sees a block not freed
@@ -71,8 +57,8 @@ TEST(DefaultMemoryRows, WrappersAllocateZeroAndFree)
         // leaves the file, the place in it and the bytes as they were.
         {"a temporary file stream's ClearError changes nothing",
          [] {
-             PrivateTempFolder folder;
-             ASSERT_TRUE(folder.dir.Valid());
+             FbxTestPrivateTempDir folder;
+             ASSERT_TRUE(folder.Valid());
              FbxTempFileStream stream;
              stream.ClearError();
              EXPECT_EQ(stream.GetState(), FbxStream::eClosed) << "nothing opened";

@@ -16,13 +16,8 @@ namespace globals_test {
 class PrivateTemp : public ::testing::Test
 {
 protected:
-    FbxTestTempDir dir;
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.Valid());
-        FbxSetSystemTempPath((dir.Path() + "/").c_str());
-    }
-    void TearDown() override { FbxSetSystemTempPath(nullptr); }
+    FbxTestPrivateTempDir dir;
+    void SetUp() override { ASSERT_TRUE(dir.Valid()); }
 };
 
 TEST(FbxSymbolTest, InterningFollowsTheTable)

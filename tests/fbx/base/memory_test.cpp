@@ -5,6 +5,7 @@
 #include <new>
 
 #include "fbx/base/FbxMemory.h"
+#include "tests/fixtures/FbxMemoryHandlerGuard.h"
 
 namespace {
 
@@ -14,13 +15,6 @@ void* CountingAlloc(size_t size)
     ++gAllocCalls;
     return malloc(size);
 }
-
-// Restores the default table whatever a test did to it.
-struct HandlerGuard
-{
-    FbxMemoryHandlers saved = FbxMemHandlers;
-    ~HandlerGuard() { FbxMemHandlers = saved; }
-};
 
 } // namespace
 
@@ -54,7 +48,7 @@ TEST(FbxMemory, NullAndResizeEdges)
 
 TEST(FbxMemory, InstalledAndNullHandlers)
 {
-    HandlerGuard guard;
+    FbxMemoryHandlerGuard guard;
     gAllocCalls = 0;
     FbxMemSetAllocHandler(&CountingAlloc);
     EXPECT_EQ(FbxMemGetAllocHandler(), &CountingAlloc);
@@ -129,7 +123,7 @@ struct Derived : Base
 TEST(FbxMemory, DeleteAndResetEndsTheObjectOnce)
 {
     using namespace memory_delete_test;
-    HandlerGuard guard;
+    FbxMemoryHandlerGuard guard;
     gFreeCalls = 0;
     FbxMemSetFreeHandler(&CountingFree);
     int ended = 0;

@@ -11,6 +11,7 @@
 #include "fbx/base/FbxMap.h"
 #include "fbx/base/FbxMemory.h"
 #include "fbx/base/FbxNodePool.h"
+#include "tests/fixtures/FbxMemoryHandlerGuard.h"
 
 namespace node_pool_test {
 
@@ -23,13 +24,12 @@ struct AllocationCounter
         ++count;
         return malloc(size);
     }
-    FbxMemoryHandlers saved = FbxMemHandlers;
+    FbxMemoryHandlerGuard guard;
     AllocationCounter()
     {
         count = 0;
         FbxMemSetAllocHandler(&Count);
     }
-    ~AllocationCounter() { FbxMemHandlers = saved; }
 };
 
 TEST(FbxNodePool, ChunksGrowByAnEighthOfTheCapacitySoFar)

@@ -6,6 +6,7 @@
 
 #include "fbx/base/FbxMemory.h"
 #include "fbx/base/FbxVector4Array.h"
+#include "tests/fixtures/FbxMemoryHandlerGuard.h"
 
 namespace vector4_array_test {
 
@@ -28,7 +29,7 @@ void CountingVector4ArrayFree(void* block)
 TEST(FbxVector4Array, OneZeroedBlockReleasedAsAWhole)
 {
     using namespace vector4_array_test;
-    const FbxMemoryHandlers saved = FbxMemHandlers;
+    const FbxMemoryHandlerGuard guard;
     FbxMemHandlers.alloc = &CountingVector4ArrayAlloc;
     FbxMemHandlers.free = &CountingVector4ArrayFree;
     gVector4ArrayAllocs = gVector4ArrayFrees = 0;
@@ -55,5 +56,4 @@ TEST(FbxVector4Array, OneZeroedBlockReleasedAsAWhole)
     EXPECT_EQ(gVector4ArrayFrees, 3);
     FbxMemHandlers.alloc = &FailingVector4ArrayAlloc;
     EXPECT_EQ(FbxVector4Array::Allocate(2), nullptr);
-    FbxMemHandlers = saved;
 }

@@ -12,6 +12,7 @@
 #include "fbx/base/FbxWorkCount.h"
 #include "fbx/object/FbxConnectionList.h"
 #include "fbx/object/FbxConnectionPoint.h"
+#include "tests/fixtures/FbxMemoryHandlerGuard.h"
 
 namespace connection_list_test {
 
@@ -70,7 +71,7 @@ class ConnectionListModel : public ::testing::TestWithParam<ListCase>
 TEST_P(ConnectionListModel, AgreesWithAPlainArray)
 {
     const ListCase& c = GetParam();
-    FbxMemoryHandlers saved = FbxMemHandlers;
+    const FbxMemoryHandlerGuard guard;
     FbxMemSetAllocZeroedHandler(&SometimesZeroed);
     gZeroedLeft = c.zeroedAllowed;
     {
@@ -114,7 +115,6 @@ TEST_P(ConnectionListModel, AgreesWithAPlainArray)
         EXPECT_EQ(list.HasIndex(), c.indexedAtTheEnd);
     }
     gZeroedLeft = -1;
-    FbxMemHandlers = saved;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectionListModel,

@@ -29,17 +29,12 @@ std::string FileBytes(const char* path)
 class PrivateTemp : public ManagerTest
 {
 protected:
-    FbxTestTempDir dir;
+    // Made before the manager and gone after it.
+    FbxTestPrivateTempDir dir;
     void SetUp() override
     {
         ASSERT_TRUE(dir.Valid());
-        FbxSetSystemTempPath((dir.Path() + "/").c_str());
         ManagerTest::SetUp();
-    }
-    void TearDown() override
-    {
-        ManagerTest::TearDown();
-        FbxSetSystemTempPath(nullptr);
     }
     ContentThing* Make(const char* name) { return ContentThing::Create(manager, name); }
 };
