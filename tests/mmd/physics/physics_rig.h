@@ -18,6 +18,8 @@
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/physics/RigidBodyCollider.h"
 #include "mmd/physics/RigidBodySync.h"
+#include "tests/fixtures/BodiesModel.h"
+#include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/PmxWriter.h"
 
 namespace VELDRUN::Testing {
@@ -137,30 +139,6 @@ inline PmxModel RigModel(const std::string& name) {
   m.vertices.resize(3);
   m.indices = {0, 1, 2};
   return m;
-}
-
-inline PmxBone RigBone(const std::string& name, float x, float y, float z, int32_t parent) {
-  PmxBone b;
-  b.name = name;
-  b.position[0] = x;
-  b.position[1] = y;
-  b.position[2] = z;
-  b.parent = parent;
-  return b;
-}
-
-inline PmxRigidBody RigBody(const std::string& name, int32_t bone, uint8_t shape, float sx, float sy, float sz,
-                            const float pos[3], uint8_t mode) {
-  PmxRigidBody r;
-  r.name = name;
-  r.bone = bone;
-  r.shape = shape;
-  r.size[0] = sx;
-  r.size[1] = sy;
-  r.size[2] = sz;
-  for (int i = 0; i < 3; ++i) r.position[i] = pos[i];
-  r.mode = mode;
-  return r;
 }
 
 }  // namespace VELDRUN::Testing
