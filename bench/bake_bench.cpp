@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,17 +18,16 @@
 #include <vector>
 
 #include "core/ConfigChain.h"
-#include "core/TextConvert.h"
 #include "mmd/bake/Bake.h"
 #include "mmd/bake/PhysicsBudget.h"
 #include "mmd/bake/RunBudget.h"
-#include "mmd/io/PMXImporter.h"
-#include "mmd/physics/PhysicsWorld.h"
 #include "platform/CpuClock.h"
 #include "tests/fixtures/CharacterModel.h"
+#include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/RecorderBake.h"
+#include "tests/fixtures/TextSupport.h"
 #include "tests/fixtures/VmdRepeat.h"
 #include "tests/fixtures/VmdWriter.h"
 
@@ -42,12 +40,8 @@ namespace {
 constexpr int32_t kGeneFrames = 2810;
 constexpr int32_t kWalkFrames = 3600;
 
-WideString Wide(const std::string& s) { return Utf8ToWide(s.data(), static_cast<int64_t>(s.size())); }
-
 std::unique_ptr<VMDMotion> ParseMotion(const std::vector<uint8_t>& bytes) {
-  FileBuffer buffer;
-  buffer.Resize(static_cast<uint32_t>(bytes.size()));
-  std::memcpy(buffer.bytes.data, bytes.data(), bytes.size());
+  FileBuffer buffer = BufferOf(bytes);
   auto motion = std::make_unique<VMDMotion>();
   if (!motion->Parse(buffer)) return nullptr;
   return motion;
@@ -102,21 +96,6 @@ Workload Walk(int32_t frames) {
   return w;
 }
 
-// The model at `path` (or in `bytes`, named `path`) in a world of its own
-// as the driver loads it, `run` (a copy of the settings) given its vertex
-// scale and the physics set up; null when it does not load.
-SharedHandle<PMXModel> LoadBakeModel(const WideString& path, FileBuffer* bytes, XMLConfig& run) {
-  auto world = std::make_shared<PhysicsWorld>();
-  world->Create(run);
-  auto model = std::make_shared<PMXModel>();
-  const bool ok = bytes ? PMXImporter::LoadBuffer(*model, run, path, *bytes, true, world)
-                        : PMXImporter::Load(*model, run, path, true, world);
-  if (!ok) return nullptr;
-  ApplyVertexScaleForHeight(run, model->boundingBoxSize.y);
-  model->SetupPhysics();
-  return model;
-}
-
 // reduce: with the key reduction of the recorded frames (the whole bake as
 // the export runs it), else recording only.
 void Bake(benchmark::State& state, const Workload& w, bool reduce) {
@@ -134,12 +113,14 @@ void Bake(benchmark::State& state, const Workload& w, bool reduce) {
   int32_t frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    XMLConfig run = config;
-    const SharedHandle<PMXModel> model = LoadBakeModel(Wide(w.model), nullptr, run);
-    if (!model) {
+    auto scene = std::make_unique<BakeScene>(config);
+    if (!scene->LoadModel(Wide(w.model))) {
       state.SkipWithError("model did not load");
       return;
     }
+    scene->Ready();
+    const SharedHandle<PMXModel>& model = scene->model;
+    const XMLConfig& run = scene->config;
     bones = model->bones.count;
     bodies = model->rigidBodies.count;
     state.ResumeTiming();
@@ -159,7 +140,7 @@ void Bake(benchmark::State& state, const Workload& w, bool reduce) {
     benchmark::DoNotOptimize(recorder.rootRecord.get());
 
     state.PauseTiming();
-    model->Clear();
+    scene.reset();
     state.ResumeTiming();
   }
   rusage usage{};
@@ -198,22 +179,18 @@ void BM_BakeCharacterDances(benchmark::State& state) {
   double upfront = 0, counted = 0, cpu = 0, stopped = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    XMLConfig run = config;
-    const std::vector<uint8_t> bytes = WritePmx(CharacterBodiesModel());
-    FileBuffer buffer;
-    buffer.Resize(static_cast<uint32_t>(bytes.size()));
-    std::memcpy(buffer.bytes.data, bytes.data(), bytes.size());
-    const SharedHandle<PMXModel> model = LoadBakeModel(WideString(u"/nonexistent/character.pmx"), &buffer, run);
-    if (!model) {
+    auto scene = std::make_unique<BakeScene>(config);
+    if (!scene->LoadModel(WideString(u"/nonexistent/character.pmx"), WritePmx(CharacterBodiesModel()))) {
       state.SkipWithError("model did not load");
       return;
     }
-    AlignedArray<SharedHandle<VMDMotion>> motions;
-    for (uint32_t i = 0; i < 5; ++i) {
-      std::unique_ptr<VMDMotion> motion =
-          ParseMotion(WriteVmd(CharacterDance(lengths[i] / static_cast<uint32_t>(state.range(0)), i)));
-      motions.PushBack(SharedHandle<VMDMotion>(motion.release()));
-    }
+    scene->Ready();
+    const SharedHandle<PMXModel>& model = scene->model;
+    const XMLConfig& run = scene->config;
+    for (uint32_t i = 0; i < 5; ++i)
+      scene->AddMotion(WriteVmd(CharacterDance(lengths[i] / static_cast<uint32_t>(state.range(0)), i)),
+                       WideString(u"dance.vmd"));
+    const AlignedArray<SharedHandle<VMDMotion>>& motions = scene->motions;
     const RunEstimate estimate = EstimateRun(*model, motions, run);
     PhysicsAllowance physics;
     physics.workLimit = kPhysicsWorkPerRunLimit;
@@ -230,7 +207,7 @@ void BM_BakeCharacterDances(benchmark::State& state) {
     cpu = static_cast<double>(Platform::ProcessCpuNanoseconds() - start) / 1e9;
     upfront = static_cast<double>(estimate.physics.total);
     counted = static_cast<double>(physics.workDone);
-    model->Clear();
+    scene.reset();
     state.ResumeTiming();
   }
   state.counters["upfront"] = upfront;

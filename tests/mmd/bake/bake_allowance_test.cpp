@@ -5,7 +5,6 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include <memory>
 #include <string>
 
 #include "core/CpuCeiling.h"
@@ -13,12 +12,11 @@
 #include "mmd/bake/Bake.h"
 #include "mmd/bake/PhysicsBudget.h"
 #include "mmd/bake/RunBudget.h"
-#include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsMemory.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BodiesModel.h"
-#include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/RecorderBake.h"
 #include "tests/fixtures/VmdWriter.h"
 
 using namespace VELDRUN;
@@ -28,16 +26,11 @@ namespace bake_allowance_test {
 
 // Two bodies that follow their bones, apart until frame `gather`, where the
 // second bone jumps onto the first and the bodies make one pair.
-struct GatheringBake {
-  XMLConfig config;
-  SharedHandle<PhysicsWorld> world = std::make_shared<PhysicsWorld>();
-  SharedHandle<PMXModel> model = std::make_shared<PMXModel>();
-  SharedHandle<VMDMotion> motion = std::make_shared<VMDMotion>();
+struct GatheringBake : BakeScene {
+  bool loaded = false;
 
-  GatheringBake(uint32_t gather, int32_t begin, int32_t end) {
-    config = ShortPhysicsBakeConfig(end);
+  GatheringBake(uint32_t gather, int32_t begin, int32_t end) : BakeScene(ShortPhysicsBakeConfig(end)) {
     config.globalSettings.debugAnimBeginFrame = begin;
-    world->Create(config);
     VmdDocument vmd;
     VmdBoneKey key;
     key.name = "g1";
@@ -53,14 +46,10 @@ struct GatheringBake {
     still.name = "g0";
     still.frame = static_cast<uint32_t>(end);
     vmd.bones.push_back(still);
-    QuietStdout quiet;
-    FileBuffer modelBytes = BufferOf(WritePmx(SpreadBodiesModel(2)));
-    FileBuffer motionBytes = BufferOf(WriteVmd(vmd));
-    loaded = PMXImporter::LoadBuffer(*model, config, WideString(u"/nonexistent/m.pmx"), modelBytes, true, world) &&
-             motion->Parse(motionBytes);
-    motion->path = WideString(u"w.vmd");
+    loaded = LoadModel(WideString(u"/nonexistent/m.pmx"), WritePmx(SpreadBodiesModel(2))) &&
+             AddMotion(WriteVmd(vmd), WideString(u"w.vmd"));
   }
-  ~GatheringBake() { model->Clear(); }
+  VMDMotion& Motion() { return *motions[0]; }
 
   // The bake within `physics`, which it charges, and `ceiling`; its console
   // lines in `out`.
@@ -68,12 +57,10 @@ struct GatheringBake {
                   const CpuCeiling* ceiling = nullptr) {
     testing::internal::CaptureStdout();
     const RunOutcome outcome =
-        BakeMotion(*model, *motion, config, callbacks, EstimateBake(*model, *motion, config), physics, ceiling);
+        BakeMotion(*model, Motion(), config, callbacks, EstimateBake(*model, Motion(), config), physics, ceiling);
     out = testing::internal::GetCapturedStdout();
     return outcome;
   }
-
-  bool loaded = false;
 };
 
 struct StopCase {
@@ -157,15 +144,13 @@ TEST(BakeAllowance, AnUncountedRunIsChargedItsStepsNotAWorstCase) {
   PhysicsAllowance uncounted;
   uncounted.countSteps = false;
   ASSERT_EQ(bake.Bake(uncounted, out), RunOutcome::Completed);
-  const BakeBudget budget = EstimateBake(*bake.model, *bake.motion, bake.config);
+  const BakeBudget budget = EstimateBake(*bake.model, bake.Motion(), bake.config);
   const PhysicsStep alone =
       StepMembers(*bake.model, bake.world->DynamicsWorld()->getSolverInfo().m_numIterations, 2, 0);
   EXPECT_EQ(uncounted.workDone, 4 + BakePhysicsSteps(*bake.model, budget) * PhysicsStepWork(alone));
   EXPECT_LT(uncounted.workDone, counted.workDone);
 
-  AlignedArray<SharedHandle<VMDMotion>> motions;
-  motions.PushBack(bake.motion);
-  const RunEstimate estimate = EstimateRun(*bake.model, motions, bake.config);
+  const RunEstimate estimate = EstimateRun(*bake.model, bake.motions, bake.config);
   EXPECT_FALSE(RunPhysicsAllowance(estimate, UINT64_MAX).countSteps);
   // Memory for the two bodies but not for their pair.
   EXPECT_TRUE(RunPhysicsAllowance(estimate, PhysicsBytes(2, 0, 0)).countSteps);

@@ -20,8 +20,6 @@
 #include "core/PoseMath.h"
 #include "core/TextConvert.h"
 #include "mmd/bake/Bake.h"
-#include "mmd/io/PMXImporter.h"
-#include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
@@ -86,24 +84,19 @@ long long FirstFrameOffTheLine(const std::vector<float>& values, size_t first, s
   return -1;
 }
 
-// Reads the model into the empty model with the physics on.
-using ModelLoader =
-    std::function<bool(PMXModel& model, const XMLConfig& config, const SharedHandle<PhysicsWorld>& world)>;
+// Loads the model into the scene (BakeScene::LoadModel).
+using ModelLoader = std::function<bool(BakeScene& scene)>;
 
 bool Bake(const ModelLoader& load, VMDMotion& motion, BakeResult& out) {
-  XMLConfig config;
-  ApplyDefaultsAndForcedFlags(config);
-  auto world = std::make_shared<PhysicsWorld>();
-  world->Create(config);
-  auto model = std::make_shared<PMXModel>();
+  BakeScene scene;
+  ApplyDefaultsAndForcedFlags(scene.config);
   testing::internal::CaptureStdout();
-  bool ok = load(*model, config, world);
+  bool ok = load(scene);
   if (ok) {
-    ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
-    model->SetupPhysics();
+    scene.Ready();
     MotionRecorder recorder;
     PhysicsAllowance unbounded;
-    BakeMotionToRecorder(model, motion, config, recorder, unbounded);
+    BakeMotionToRecorder(scene.model, motion, scene.config, recorder, unbounded);
     auto take = [&](const MotionRecorder::Bone& r) {
       std::vector<float> v;
       for (uint32_t f = 0; f < r.frames.count; ++f) v.insert(v.end(), r.frames[f].m, r.frames[f].m + 16);
@@ -128,7 +121,6 @@ bool Bake(const ModelLoader& load, VMDMotion& motion, BakeResult& out) {
     if (recorder.rootRecord) take(*recorder.rootRecord);
   }
   testing::internal::GetCapturedStdout();
-  model->Clear();
   return ok;
 }
 
@@ -189,9 +181,7 @@ TEST(BakeRealData, EveryMotionOnTheLargestModel) {
   for (const fs::path& m : models)
     if (fs::file_size(m) > fs::file_size(model)) model = m;
   SCOPED_TRACE(model.string());
-  const ModelLoader load = [&](PMXModel& into, const XMLConfig& config, const SharedHandle<PhysicsWorld>& world) {
-    return PMXImporter::Load(into, config, Wide(model.string()), true, world);
-  };
+  const ModelLoader load = [&](BakeScene& scene) { return scene.LoadModel(Wide(model.string())); };
 
   for (const fs::path& path : motions) {
     SCOPED_TRACE(path.string());
@@ -275,10 +265,7 @@ size_t FramesOffTheExactLine(const BakeResult& bake) {
 // motion, bring the float line's rounding to the size of the tolerances.
 TEST(BakeLongMotion, FastCurvesLateInTheMotionKeepTheReductionsPromise) {
   const std::vector<uint8_t> pmx = WritePmx(SwingModel());
-  const ModelLoader load = [&](PMXModel& into, const XMLConfig& config, const SharedHandle<PhysicsWorld>& world) {
-    FileBuffer buffer = BufferOf(pmx);
-    return PMXImporter::LoadBuffer(into, config, WideString(u"/nonexistent/swing.pmx"), buffer, true, world);
-  };
+  const ModelLoader load = [&](BakeScene& scene) { return scene.LoadModel(WideString(u"/nonexistent/swing.pmx"), pmx); };
   VMDMotion motion;
   FileBuffer vmd = BufferOf(WriteVmd(SwingMotion()));
   ASSERT_TRUE(motion.Parse(vmd));

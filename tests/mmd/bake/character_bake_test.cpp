@@ -4,18 +4,16 @@
 // motions changes nothing.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 #include "core/ConfigChain.h"
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
 #include "mmd/bake/RunBudget.h"
-#include "mmd/io/PMXImporter.h"
 #include "mmd/physics/BodyPairs.h"
-#include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/CharacterModel.h"
 #include "tests/fixtures/LoadSupport.h"
+#include "tests/fixtures/RecorderBake.h"
 #include "tests/fixtures/TextSupport.h"
 
 using namespace VELDRUN;
@@ -23,31 +21,19 @@ using namespace VELDRUN::Testing;
 
 namespace character_bake_test {
 
-struct CharacterRun {
-  XMLConfig config;
-  SharedHandle<PhysicsWorld> world = std::make_shared<PhysicsWorld>();
-  SharedHandle<PMXModel> model = std::make_shared<PMXModel>();
-  AlignedArray<SharedHandle<VMDMotion>> motions;
+struct CharacterRun : BakeScene {
   bool loaded = false;
 
-  // The character with dances of `frames` each, a one-second warm-up.
+  // The character with dances of `frames` each, a one-second warm-up; the
+  // vertex scale stays the default one, whatever the model's height.
   explicit CharacterRun(const std::vector<uint32_t>& frames) {
     ApplyDefaultsAndForcedFlags(config);
     config.globalSettings.animAwakeWaitingTime = 1;
-    world->Create(config);
-    QuietStdout quiet;
-    FileBuffer bytes = BufferOf(WritePmx(CharacterBodiesModel()));
-    loaded = PMXImporter::LoadBuffer(*model, config, WideString(u"/nonexistent/c.pmx"), bytes, true, world);
-    for (size_t i = 0; i < frames.size() && loaded; ++i) {
-      auto motion = std::make_shared<VMDMotion>();
-      FileBuffer motionBytes = BufferOf(WriteVmd(CharacterDance(frames[i], static_cast<uint32_t>(i))));
-      loaded = motion->Parse(motionBytes);
-      motion->path = WideString(u"d.vmd");
-      motions.PushBack(motion);
-    }
+    loaded = LoadModel(WideString(u"/nonexistent/c.pmx"), WritePmx(CharacterBodiesModel()));
+    for (size_t i = 0; i < frames.size() && loaded; ++i)
+      loaded = AddMotion(WriteVmd(CharacterDance(frames[i], static_cast<uint32_t>(i))), WideString(u"d.vmd"));
     if (loaded) model->SetupPhysics();
   }
-  ~CharacterRun() { model->Clear(); }
 
   // Bakes the motions in `order` within `physics`; the outcome of each.
   std::vector<RunOutcome> Bake(const std::vector<uint32_t>& order, PhysicsAllowance& physics) {

@@ -16,8 +16,6 @@
 #include "core/JobQueue.h"
 #include "core/TextConvert.h"
 #include "mmd/bake/Bake.h"
-#include "mmd/io/PMXImporter.h"
-#include "mmd/physics/PhysicsWorld.h"
 #include "mmd/bake/MotionRecorder.h"
 #include "mmd/model/PMXModel.h"
 #include "tests/fixtures/RecorderBake.h"
@@ -331,21 +329,14 @@ TEST(KeyReduction, RealBakesKeepWhatTheFullSearchKeeps) {
     const std::string path = (folder / name).string();
     VMDMotion motion;
     if (!motion.Load(Utf8ToWide(path.data(), static_cast<int64_t>(path.size())))) continue;
-    XMLConfig config;
-    ApplyDefaultsAndForcedFlags(config);
-    auto world = std::make_shared<PhysicsWorld>();
-    world->Create(config);
-    auto model = std::make_shared<PMXModel>();
+    Testing::BakeScene scene;
+    ApplyDefaultsAndForcedFlags(scene.config);
     const std::string m = modelPath.string();
-    testing::internal::CaptureStdout();
-    const bool loaded = PMXImporter::Load(*model, config, Utf8ToWide(m.data(), static_cast<int64_t>(m.size())), true, world);
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(loaded);
-    ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
-    model->SetupPhysics();
+    ASSERT_TRUE(scene.LoadModel(Utf8ToWide(m.data(), static_cast<int64_t>(m.size()))));
+    scene.Ready();
     MotionRecorder recorder;
     PhysicsAllowance unbounded;
-    Testing::BakeMotionToRecorder(model, motion, config, recorder, unbounded);
+    Testing::BakeMotionToRecorder(scene.model, motion, scene.config, recorder, unbounded);
     auto check = [&](const MotionRecorder::Bone& b, const std::string& what) {
       for (int a = 0; a < 3; ++a) {
         std::vector<uint8_t> t(b.keepTranslation[a].begin(), b.keepTranslation[a].end());
@@ -378,7 +369,6 @@ TEST(KeyReduction, RealBakesKeepWhatTheFullSearchKeeps) {
       check(tiled, what + " repeated");
       if (HasFatalFailure()) return;
     }
-    model->Clear();
     ++baked;
   }
   EXPECT_EQ(baked, 2);
