@@ -6,23 +6,13 @@
 
 #include <cstring>
 
+#include "FbxTimeTest.h"
 #include "fbx/base/FbxTime.h"
 #include "tests/fixtures/Rows.h"
 
 namespace time_select_rows_test {
 
 using VELDRUN::Testing::RunRows;
-
-// Puts the process-wide time state back after the test.
-class TimeSelectTest : public ::testing::Test
-{
-protected:
-    void TearDown() override
-    {
-        FbxTime::SetGlobalTimeMode(FbxTime::Custom, 12.5);
-        FbxTime::SetGlobalTimeMode(FbxTime::Frames30);
-    }
-};
 
 // The current mode, its rate, the custom row's short name and frame length.
 void ExpectCustom(double rate, const char* shortName, int64_t ticksPerFrame)
@@ -33,7 +23,7 @@ void ExpectCustom(double rate, const char* shortName, int64_t ticksPerFrame)
     EXPECT_EQ(FbxTime::GetOneFrameValue(), ticksPerFrame);
 }
 
-TEST_F(TimeSelectTest, SelectingTheCustomModeAppliesItsRateOnce)
+TEST_F(FbxTimeTest, SelectingTheCustomModeAppliesItsRateOnce)
 {
     FbxTime::SetGlobalTimeMode(FbxTime::Frames30);
     RunRows({

@@ -3,21 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "FbxTimeTest.h"
 #include "fbx/base/FbxTime.h"
 
 namespace time_test {
-
-// Puts the process-wide time state back after each test.
-class FbxTimeTest : public ::testing::Test
-{
-protected:
-    void TearDown() override
-    {
-        FbxTime::SetGlobalTimeMode(FbxTime::Custom, 12.5);
-        FbxTime::SetGlobalTimeMode(FbxTime::Frames30);
-        FbxTime::SetGlobalTimeProtocol(FbxTime::FrameCount);
-    }
-};
 
 TEST_F(FbxTimeTest, TickArithmetic)
 {
