@@ -103,6 +103,31 @@ TEST_F(NodeManagerTest, SceneLookupsFindTheirClassAmongTheMembers)
              EXPECT_TRUE(plug->Is(FbxControlSetPlug::ClassId));
              EXPECT_EQ(scene->GetControlSetPlug(2), nullptr);
          }},
+        // Last: the members it makes would change the counts above.
+        {"GetMaterial by name: the first material member of that name, of any material class, "
+         "never a member of another class",
+         [&] {
+             // Members of other classes come first under the names looked for.
+             FbxMesh::Create(scene, "skin");
+             FbxFileTexture::Create(scene, "cloth");
+             FbxSurfaceMaterial* lambert = FbxSurfaceLambert::Create(scene, "skin");
+             FbxSurfaceMaterial* phong = FbxSurfacePhong::Create(scene, "cloth");
+             FbxSurfaceMaterial* second = FbxSurfacePhong::Create(scene, "skin");
+             ASSERT_TRUE(lambert && phong && second);
+
+             EXPECT_EQ(scene->GetMaterial("skin"), lambert);
+             EXPECT_EQ(scene->GetMaterial("cloth"), phong);
+             EXPECT_EQ(scene->GetMaterial("Skin"), nullptr) << "names compare exactly";
+             EXPECT_EQ(scene->GetMaterial(""), nullptr);
+
+             // A material that leaves the scene is no longer found; the next one is.
+             ASSERT_TRUE(scene->RemoveMaterial(lambert));
+             EXPECT_EQ(scene->GetMaterial("skin"), second);
+             // A renamed member is found by its current name.
+             phong->SetName("silk");
+             EXPECT_EQ(scene->GetMaterial("cloth"), nullptr);
+             EXPECT_EQ(scene->GetMaterial("silk"), phong);
+         }},
     });
 }
 
