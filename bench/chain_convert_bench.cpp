@@ -24,14 +24,9 @@ using namespace veldrun_bench;
 // The model and motion in a temporary folder, and the command.
 bool PrepareChain(int bones, std::string& folder, std::vector<std::string>& argv) {
   if (!MakeConvertFolder("chain", folder)) return false;
-  VmdDocument motion;
-  VmdBoneKey key;
-  key.name = "b0";
-  key.frame = 3;
-  motion.bones.push_back(key);
   const std::string model = folder + "/chain.pmx";
   const std::string vmd = folder + "/walk.vmd";
-  if (!WritePmxFile(model, BoneChainModel(bones)) || !WriteConvertFile(vmd, WriteVmd(motion))) return false;
+  if (!WritePmxFile(model, BoneChainModel(bones)) || !WriteConvertFile(vmd, WriteVmd(OneKeyMotion("b0", 3)))) return false;
   argv = {ConvertExecutable(), model, vmd, "-o", folder + "/chain.fbx"};
   return true;
 }

@@ -83,12 +83,8 @@ ProcessResult RunRefused(const Conversion& run, const std::vector<std::string>& 
 }
 
 VmdDocument OneBoneKey(uint32_t frame, float x = 0.0f) {
-  VmdDocument vmd;
-  VmdBoneKey key;
-  key.name = "センター";
-  key.frame = frame;
-  key.position[0] = x;
-  vmd.bones.push_back(key);
+  VmdDocument vmd = OneKeyMotion("センター", frame);
+  vmd.bones[0].position[0] = x;
   return vmd;
 }
 

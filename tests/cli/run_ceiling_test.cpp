@@ -65,12 +65,7 @@ TEST(RunCeiling, ABoneMorphOfManyOffsetsConvertsWithinASmallCeiling) {
   pmx.morphs.push_back(morph);
   const std::string model = dir.Write("m.pmx", WritePmx(pmx));
   ASSERT_GT(fs::file_size(model), 9800000u);
-  VmdDocument vmd;
-  VmdBoneKey key;
-  key.name = "b0";
-  key.frame = 30000;
-  vmd.bones.push_back(key);
-  const std::string motion = dir.Write("w.vmd", WriteVmd(vmd));
+  const std::string motion = dir.Write("w.vmd", WriteVmd(OneKeyMotion("b0", 30000)));
   ASSERT_TRUE(XmlConfigWriter().Bullet("framePerSecond", "1200").WriteTo(dir.File("m.veldrun.xml")));
 
   std::string out;
@@ -87,16 +82,8 @@ TEST(RunCeiling, ABoneMorphOfManyOffsetsConvertsWithinASmallCeiling) {
 // it was and no other file appears.
 TEST(RunCeiling, ARunPastItStopsWithEveryOldOutputKept) {
   TestFolder dir;
-  IKChainShape shape;
-  shape.links = 32;
-  shape.iterations = 1024;
-  const std::string model = dir.Write("m.pmx", WritePmx(LockedIKChainModel(shape)));
-  VmdDocument vmd;
-  VmdBoneKey key;
-  key.name = "ik0";
-  key.frame = 600;
-  vmd.bones.push_back(key);
-  const std::string motion = dir.Write("w.vmd", WriteVmd(vmd));
+  const std::string model = dir.Write("m.pmx", WritePmx(LockedIKChainModel(SlowIKChainShape())));
+  const std::string motion = dir.Write("w.vmd", WriteVmd(OneKeyMotion("ik0", kSlowIKChainKeyFrame)));
   ASSERT_TRUE(XmlConfigWriter().Global("animAwakeWaitingTime", "0").WriteTo(dir.File("m.veldrun.xml")));
   const std::vector<std::string> outputs{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.xml", "w.anim.bytes"};
   for (const std::string& name : outputs) std::ofstream(dir.File(name)) << "old " << name;
@@ -110,7 +97,7 @@ TEST(RunCeiling, ARunPastItStopsWithEveryOldOutputKept) {
       "[Error] Motion */w.vmd: at frame <n> the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.200 s.",
       &line))
       << Tail(out);
-  EXPECT_LT(std::stoi(line[1]), 600);
+  EXPECT_LT(std::stoi(line[1]), kSlowIKChainKeyFrame);
   EXPECT_EQ(out.find("Export anim.bytes."), std::string::npos) << Tail(out);
   EXPECT_EQ(NamesIn(dir.path()), before);
   for (const std::string& name : outputs) {

@@ -203,11 +203,7 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
     XMLConfig config;
     ApplyDefaultsAndForcedFlags(config);
     config.globalSettings.debugAnimEndFrame = 3;
-    Testing::VmdDocument vmd;
-    Testing::VmdBoneKey key;
-    key.name = "g0";
-    key.frame = 3;
-    vmd.bones.push_back(key);
+    const Testing::VmdDocument vmd = Testing::OneKeyMotion("g0", 3);
     const bool hadFile = row.outcome != RunOutcome::WriteFailed;
     if (hadFile) std::ofstream(output) << "old";
     std::string out;
@@ -241,17 +237,10 @@ TEST(ExportEntry, TheCeilingStopsARunWhoseTimeGoesToPoses) {
   XMLConfig config;
   ApplyDefaultsAndForcedFlags(config);
   config.globalSettings.animAwakeWaitingTime = 0;
-  Testing::IKChainShape shape;
-  shape.links = 32;
-  shape.iterations = 1024;
-  Testing::VmdDocument vmd;
-  Testing::VmdBoneKey key;
-  key.name = "ik0";
-  key.frame = 600;
-  vmd.bones.push_back(key);
   std::string out;
   const RunOutcome outcome = ExportOnce(
-      folder, output, config, Testing::LockedIKChainModel(shape), vmd,
+      folder, output, config, Testing::LockedIKChainModel(Testing::SlowIKChainShape()),
+      Testing::OneKeyMotion("ik0", Testing::kSlowIKChainKeyFrame),
       [](RunContext& run) { run.ceiling = CpuCeiling(200000000); }, out);  // 0.2 s
   EXPECT_EQ(outcome, RunOutcome::StoppedAtBound);
   std::vector<std::string> line;  // the frame, the CPU time
@@ -259,7 +248,7 @@ TEST(ExportEntry, TheCeilingStopsARunWhoseTimeGoesToPoses) {
       out, "[Error] Motion w.vmd: at frame <n> the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.200 s.",
       &line))
       << out;
-  EXPECT_LT(std::stoi(line[0]), 600);
+  EXPECT_LT(std::stoi(line[0]), Testing::kSlowIKChainKeyFrame);
   EXPECT_EQ(TextOf(output), "old");
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.push_back(entry.path().filename());
