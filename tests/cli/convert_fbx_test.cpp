@@ -5,16 +5,16 @@
 // file that cannot be written ends the run with exit code 2.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/XmlConfigWriter.h"
 
 #ifdef VELDRUN_HAVE_ASSIMP
 #include <assimp/Importer.hpp>
@@ -55,13 +55,6 @@ struct SampleInput {
     return true;
   }
 };
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The text without the lines that carry the file's creation time.
 std::string WithoutTimeStamp(const std::string& text) {
@@ -151,7 +144,7 @@ TEST(ConvertFbx, RepeatedConversionWritesTheSameBytes) {
     const std::string fbx = folder / "run.fbx";
     const ProcessResult run = RunVeldrun({model, link, "-o", fbx});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    texts[i] = ReadAll(fbx);
+    texts[i] = ReadFileText(fbx);
   }
   ASSERT_GT(texts[0].size(), 1000u);
   EXPECT_NE(texts[0].find("CreationTime"), std::string::npos);
@@ -181,10 +174,7 @@ TEST(ConvertFbx, UnwritableFbxEndsTheRunWithCodeTwo) {
   EXPECT_NE(run.out.find("[Error] Unable to create file"), std::string::npos) << run.out;
   EXPECT_TRUE(fs::is_directory(folder / "out.fbx"));
   EXPECT_TRUE(fs::is_empty(folder / "tmp"));
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder.path)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"out.extra.bytes", "out.fbx", "out.model.bytes", "out.xml", "tmp",
+  EXPECT_EQ(NamesIn(folder.path), (std::vector<std::string>{"out.extra.bytes", "out.fbx", "out.model.bytes", "out.xml", "tmp",
                                              "walk.anim.bytes", "walk.vmd"}));
 }
 

@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -23,11 +22,7 @@ TEST(FileNames, BytesThatAreNotUtf8ReachTheFilesUnchanged) {
   // 95 5C is 表 in Shift_JIS (its second byte a backslash), 83 5C is ソ,
   // 82 A0 is あ; E9 and FF are Latin-1 bytes.
   const std::string folder = "d\x95\x5C\xE9";
-  std::vector<uint8_t> motion;
-  {
-    std::ifstream in(std::string(VELDRUN_SOURCE_DIR) + "/samples/walk.vmd", std::ios::binary);
-    motion.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  const std::vector<uint8_t> motion = ReadFileBytes(std::string(VELDRUN_SOURCE_DIR) + "/samples/walk.vmd");
   ASSERT_FALSE(motion.empty());
   const std::string model = dir.Write(folder + "/m\xE9\xFF.pmx", WritePmx(MannequinPmxModel()));
   const std::string vmd = dir.Write(folder + "/w\x83\x5C.vmd", motion);
@@ -49,13 +44,10 @@ TEST(FileNames, BytesThatAreNotUtf8ReachTheFilesUnchanged) {
   }
   // Nothing else was written: no name with replacement characters, no file
   // outside the folder.
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(at)) names.push_back(entry.path().filename().string());
+  const std::vector<std::string> names = NamesIn(at);
   EXPECT_EQ(names.size(), 7u);
   for (const std::string& name : names) EXPECT_EQ(name.find("\xEF\xBF\xBD"), std::string::npos) << name;
-  std::vector<std::string> top;
-  for (const auto& entry : fs::directory_iterator(dir.path())) top.push_back(entry.path().filename().string());
-  EXPECT_EQ(top, std::vector<std::string>{folder});
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{folder});
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/BoneModel.h"
+#include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/IKChainModel.h"
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/PmxWriter.h"
@@ -25,21 +25,9 @@ namespace fs = std::filesystem;
 
 namespace hostile_test {
 
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 bool HasLine(const ProcessResult& r, const std::string& line) {
   const std::vector<std::string> lines = r.Lines();
   return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A folder holding the sample model and one motion; the conversion runs in it.
@@ -190,7 +178,7 @@ TEST(HostileValue, HugeKeyPositionIsClampedAndTheSceneStaysFinite) {
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_TRUE(HasLine(r, "VMDMotion::Parse(): Warning: 1 key values beyond 1e+06 clamped; the first, 1e+38 at frame 10."))
       << r.out;
-  const std::string fbx = ReadText(run.dir.File("m.fbx"));
+  const std::string fbx = ReadFileText(run.dir.File("m.fbx"));
   ASSERT_FALSE(fbx.empty());
   EXPECT_FALSE(HasNonFiniteToken(fbx));
 }
@@ -212,7 +200,7 @@ TEST(HostileValue, DeepBoneChainConvertsOnASmallStack) {
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
-  const std::string fbx = ReadText(run.dir.File("m.fbx"));
+  const std::string fbx = ReadFileText(run.dir.File("m.fbx"));
   EXPECT_NE(fbx.find("\"Model::1999.!joint_b1999\", \"LimbNode\""), std::string::npos);
 }
 
@@ -232,7 +220,7 @@ TEST(HostileValue, AddressSpaceLimitEndsWithALineAndAnExitCode) {
   Conversion run(OneBoneKey(20000));
   const ProcessResult reference = run.Run({"-o", run.dir.File("reference.fbx")});
   ASSERT_EQ(reference.exitCode, 0) << reference.out;
-  const size_t curves = CountOf(ReadText(run.dir.File("reference.fbx")), "AnimationCurve: ");
+  const size_t curves = CountOf(ReadFileText(run.dir.File("reference.fbx")), "AnimationCurve: ");
   ASSERT_GT(curves, 0u);
   for (const int megabytes : {60, 100, 150, 250, 400, 1000}) {
     SCOPED_TRACE(megabytes);
@@ -246,7 +234,7 @@ TEST(HostileValue, AddressSpaceLimitEndsWithALineAndAnExitCode) {
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.signal, 0) << r.out;
     if (r.exitCode == 0) {
-      EXPECT_EQ(CountOf(ReadText(output), "AnimationCurve: "), curves);
+      EXPECT_EQ(CountOf(ReadFileText(output), "AnimationCurve: "), curves);
       continue;
     }
     const std::vector<std::string> lines = r.Lines();
@@ -279,11 +267,7 @@ TEST(HostileValue, TruncatedPluginIsSkippedByName) {
     }
   }
   ASSERT_FALSE(libc.empty());
-  std::vector<uint8_t> bytes;
-  {
-    std::ifstream in(libc, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::vector<uint8_t> bytes = ReadFileBytes(libc);
   ASSERT_GT(bytes.size(), 8192u);
   bytes.resize(bytes.size() / 3);
   for (const char* name : {"bin/broken.so", "bin/red\x1b[31m.so"}) {
@@ -708,7 +692,7 @@ TEST(HostileValue, ControlCharactersInNamesNeverReachTheTerminal) {
   for (const char* raw : {"\x1b", "\x07", "\xc2\x9b"}) EXPECT_EQ(r.out.find(raw), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(R"(e\x1b[31m)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(R"(m\x07\x9b2J)"), std::string::npos) << r.out;
-  const std::string fbx = ReadText(run.dir.File("m.fbx"));
+  const std::string fbx = ReadFileText(run.dir.File("m.fbx"));
   EXPECT_NE(fbx.find("e\x1b[31m"), std::string::npos);
 }
 

@@ -6,11 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,13 +29,6 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // Finite, below the readers' scrubbing of 2^127 and above, so it reaches the
 // model as it stands.
 constexpr float kHuge = 1e38f;
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Every float of a side file, header and records alike, is finite; the
 // first that is not is named.
@@ -141,10 +132,10 @@ TEST_P(ModelValue, ReadAsZeroOrClampedWithAWarningAndWrittenFinite) {
     EXPECT_TRUE(MatchesPattern(warnings[i], expected[i])) << warnings[i];
   }
 
-  const std::string fbx = ReadWholeFile(run.dir.File("m.fbx"));
+  const std::string fbx = ReadFileText(run.dir.File("m.fbx"));
   ASSERT_FALSE(fbx.empty());
   EXPECT_FALSE(HasNonFiniteToken(fbx));
-  const std::string xml = ReadWholeFile(run.dir.File("m.xml"));
+  const std::string xml = ReadFileText(run.dir.File("m.xml"));
   ASSERT_FALSE(xml.empty());
   EXPECT_FALSE(HasNonFiniteToken(xml));
   for (const char* side : {"m.model.bytes", "m.extra.bytes", "walk.anim.bytes"}) {
@@ -372,7 +363,7 @@ TEST(ModelValueVersion, NaNVersionIsReadAsZeroWithoutAnElement) {
             lines.end())
       << run.result.out;
   EXPECT_EQ(FirstNonFiniteFloat(run.dir.File("m.model.bytes")), "");
-  EXPECT_FALSE(HasNonFiniteToken(ReadWholeFile(run.dir.File("m.xml"))));
+  EXPECT_FALSE(HasNonFiniteToken(ReadFileText(run.dir.File("m.xml"))));
 }
 
 // A value past the bound keeps its sign and becomes the bound; a NaN becomes
@@ -427,7 +418,7 @@ TEST_P(DerivedValue, PoseKeepsTheFrameBeforeAndTheSceneStaysFinite) {
                                 "frame before; the first, bone <n> (chain<n>) at frame <n>."))
         << r.out;
   }
-  EXPECT_FALSE(HasNonFiniteToken(ReadWholeFile(run.dir.File("m.fbx"))));
+  EXPECT_FALSE(HasNonFiniteToken(ReadFileText(run.dir.File("m.fbx"))));
   for (const char* side : {"m.model.bytes", "m.extra.bytes", "walk.anim.bytes"}) {
     EXPECT_EQ(FirstNonFiniteFloat(run.dir.File(side)), "");
   }

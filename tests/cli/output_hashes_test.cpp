@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/RunProcess.h"
 
@@ -49,13 +50,6 @@ struct OutputCaseRow {
 };
 
 std::ostream& operator<<(std::ostream& out, const OutputCaseRow& row) { return out << row.folder; }
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The FBX text without the Year..Millisecond lines inside CreationTimeStamp.
 std::string WithoutClockLines(const std::string& text) {
@@ -241,7 +235,7 @@ TEST_P(OutputHashes, EveryWrittenFileKeepsItsStoredHash) {
   for (const std::string& name : written) {
     const fs::path path = folder / name;
     ASSERT_TRUE(fs::is_regular_file(path)) << name << " was not written";
-    std::string bytes = ReadBytes(path);
+    std::string bytes = ReadFileText(path);
     if (name == written.front()) bytes = WithoutClockLines(bytes);
     const std::string key = std::string(row.folder) + "/" + name;
     now[key] = Sha256Hex(bytes);
@@ -276,7 +270,7 @@ TEST_P(OutputHashes, EveryWrittenFileKeepsItsStoredHash) {
     const auto text = texts.find(name);
     if (text != texts.end()) {
       const fs::path path = goldenPath(name);
-      difference = fs::is_regular_file(path) ? TextDifference(ReadBytes(path), text->second)
+      difference = fs::is_regular_file(path) ? TextDifference(ReadFileText(path), text->second)
                                              : "no golden text at " + path.string() + "\n";
       if (!difference.empty()) difference = "\n" + path.string() + " against the written file, " + difference;
     }

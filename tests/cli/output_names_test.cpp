@@ -7,12 +7,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
@@ -23,17 +22,7 @@ namespace fs = std::filesystem;
 
 namespace output_names_test {
 
-std::vector<uint8_t> SampleMotionBytes() {
-  std::ifstream in(std::string(VELDRUN_SOURCE_DIR) + "/samples/walk.vmd", std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<uint8_t> SampleMotionBytes() { return ReadFileBytes(std::string(VELDRUN_SOURCE_DIR) + "/samples/walk.vmd"); }
 
 // Temporaries start with '.' (beside a target) or "VNQ" (the save's phases).
 bool HoldsATemporary(const std::vector<std::string>& names) {

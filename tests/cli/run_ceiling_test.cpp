@@ -4,10 +4,8 @@
 // output as it was.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "core/CpuCeiling.h"
 #include "core/TextConvert.h"
 #include "tests/fixtures/BoneModel.h"
+#include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/IKChainModel.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/TextSearch.h"
@@ -37,13 +36,6 @@ int Convert(const TestFolder& dir, const std::vector<std::string>& args, const C
   const int code = RunConversionWithin(wide, ceiling);
   out = testing::internal::GetCapturedStdout();
   return code;
-}
-
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::string Tail(const std::string& out) { return out.substr(out.size() > 2000 ? out.size() - 2000 : 0); }
@@ -101,8 +93,7 @@ TEST(RunCeiling, ARunPastItStopsWithEveryOldOutputKept) {
   EXPECT_EQ(out.find("Export anim.bytes."), std::string::npos) << Tail(out);
   EXPECT_EQ(NamesIn(dir.path()), before);
   for (const std::string& name : outputs) {
-    std::ifstream in(dir.File(name));
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "old " + name);
+    EXPECT_EQ(ReadFileText(dir.File(name)), "old " + name);
   }
 }
 

@@ -3,8 +3,6 @@
 // manager's teardown. Its connection work grows in proportion to the bones.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -17,6 +15,7 @@
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BoneModel.h"
+#include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -56,8 +55,7 @@ unsigned long long ExportWork(int bones) {
     work = tally.Of(FbxWork::eIndexedList);
   }
   model->Clear();
-  std::ifstream in(folder.File("chain.fbx"), std::ios::binary);
-  const std::string fbx((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string fbx = ReadFileText(folder.File("chain.fbx"));
   int limbNodes = 0;
   for (size_t at = fbx.find("\"LimbNode\""); at != std::string::npos; at = fbx.find("\"LimbNode\"", at + 1)) ++limbNodes;
   EXPECT_EQ(limbNodes, 2 * bones);  // each bone's node and its skeleton attribute

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,6 +24,7 @@
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BodiesModel.h"
+#include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/IKChainModel.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
@@ -159,11 +159,6 @@ RunOutcome ExportOnce(const Testing::TestFolder& folder, const std::string& outp
   return outcome;
 }
 
-std::string TextOf(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // No object of the class can be made.
 FbxObject* RefuseObject(FbxManager*, const char*, const FbxObject*) { return nullptr; }
 
@@ -218,7 +213,7 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
         out);
     EXPECT_EQ(outcome, row.outcome);
     EXPECT_NE(out.find(row.line), std::string::npos) << out;
-    const std::string text = TextOf(output);
+    const std::string text = Testing::ReadFileText(output);
     EXPECT_EQ(text == "old", row.outcome == RunOutcome::StoppedAtBound || row.outcome == RunOutcome::SceneNotMade)
         << text.substr(0, 40);
     EXPECT_EQ(std::filesystem::exists(output), hadFile);
@@ -249,10 +244,8 @@ TEST(ExportEntry, TheCeilingStopsARunWhoseTimeGoesToPoses) {
       &line))
       << out;
   EXPECT_LT(std::stoi(line[0]), Testing::kSlowIKChainKeyFrame);
-  EXPECT_EQ(TextOf(output), "old");
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.push_back(entry.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{"out.fbx"});
+  EXPECT_EQ(Testing::ReadFileText(output), "old");
+  EXPECT_EQ(Testing::NamesIn(folder.path()), std::vector<std::string>{"out.fbx"});
 }
 
 }  // namespace export_entry_test

@@ -9,11 +9,9 @@
 
 #include <fcntl.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,31 +23,19 @@
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 #include "platform/AtomicFile.h"
+#include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/FbxTestTempDir.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/TemporaryCreatedHook.h"
+#include "tests/fixtures/XmlConfigWriter.h"
 
 namespace save_scene_test {
 
 namespace fs = std::filesystem;
 using namespace VELDRUN;
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void WriteWhole(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The global manager, a small scene, and a private temporary directory so
 // that leftovers of the temporary phases can be seen.
@@ -96,12 +82,12 @@ TEST_F(SaveSceneTest, NewFileReplacesTheOldOneInTheFirstPhase) {
     const std::string target = folder / name;
     WriteWhole(target, "old file");
     ASSERT_TRUE(Save(target)) << console;
-    const std::string written = ReadWhole(target);
+    const std::string written = Testing::ReadFileText(target);
     EXPECT_EQ(written.rfind("; FBX 7.4.0 project file", 0), 0u) << written.substr(0, 80);
     EXPECT_EQ(console.find("[Warning]"), std::string::npos) << console;
   }
-  EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"out.fbx", "出力モデル.fbx"}));
-  EXPECT_TRUE(Entries(temp.Path()).empty());
+  EXPECT_EQ(Testing::NamesIn(folder.Path()), (std::vector<std::string>{"out.fbx", "出力モデル.fbx"}));
+  EXPECT_TRUE(Testing::NamesIn(temp.Path()).empty());
 }
 
 // The run's ceiling passed while the file is written: the writing stops at
@@ -116,14 +102,14 @@ TEST_F(SaveSceneTest, TheCeilingStopsTheWritingWithoutFallback) {
   EXPECT_FALSE(Save(target, &tiny));
   EXPECT_TRUE(tiny.Stopped());
   EXPECT_EQ(console.find("Saving phase"), std::string::npos) << console;
-  EXPECT_EQ(ReadWhole(target), "old file");
-  EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"out.fbx"}));
-  EXPECT_TRUE(Entries(temp.Path()).empty());
+  EXPECT_EQ(Testing::ReadFileText(target), "old file");
+  EXPECT_EQ(Testing::NamesIn(folder.Path()), (std::vector<std::string>{"out.fbx"}));
+  EXPECT_TRUE(Testing::NamesIn(temp.Path()).empty());
 
   const CpuCeiling generous;
   ASSERT_TRUE(Save(target, &generous)) << console;
-  EXPECT_EQ(ReadWhole(target).rfind("; FBX 7.4.0 project file", 0), 0u);
-  EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"out.fbx"}));
+  EXPECT_EQ(Testing::ReadFileText(target).rfind("; FBX 7.4.0 project file", 0), 0u);
+  EXPECT_EQ(Testing::NamesIn(folder.Path()), (std::vector<std::string>{"out.fbx"}));
 }
 
 // Every phase fails when no file can grow beyond a few bytes (a full disk):
@@ -145,9 +131,9 @@ TEST_F(SaveSceneTest, FullDiskKeepsTheOldFileAndLeavesNothingBehind) {
   signal(SIGXFSZ, previous);
 
   EXPECT_FALSE(ok);
-  EXPECT_EQ(ReadWhole(target), "old file");
-  EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"out.fbx"});
-  EXPECT_TRUE(Entries(temp.Path()).empty());
+  EXPECT_EQ(Testing::ReadFileText(target), "old file");
+  EXPECT_EQ(Testing::NamesIn(folder.Path()), std::vector<std::string>{"out.fbx"});
+  EXPECT_TRUE(Testing::NamesIn(temp.Path()).empty());
   const char* lines[] = {"[Warning] Saving phase 2.( Create to Temporary Directory & Final Name )",
                          "[Warning] Saving phase 3.( Create to Final Directory & Temporary Name )",
                          "[Warning] Saving phase 4.( Create to Temporary Directory & Temporary Name )",
@@ -184,9 +170,9 @@ TEST_F(SaveSceneTest, AFolderGoneAfterTheCheckIsSaidOnce) {
     row.go(sub);
     EXPECT_FALSE(Save(sub + "/out.fbx"));
     EXPECT_EQ(console, "[Error] Can't write in the output folder " + sub + ": " + row.cause + "\n");
-    EXPECT_TRUE(Entries(temp.Path()).empty());
+    EXPECT_TRUE(Testing::NamesIn(temp.Path()).empty());
   });
-  EXPECT_EQ(ReadWhole(folder / "replaced by a file"), "a file");
+  EXPECT_EQ(Testing::ReadFileText(folder / "replaced by a file"), "a file");
 }
 
 // A folder the user cannot write (made read-only after the check): the same
@@ -217,9 +203,9 @@ TEST_F(SaveSceneTest, ReadOnlyFolderKeepsTheOldFile) {
   chmod(locked.c_str(), 0755);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(console, "[Error] Can't write in the output folder " + locked + ": Permission denied\n");
-  EXPECT_EQ(ReadWhole(target), "old file");
-  EXPECT_EQ(Entries(locked), std::vector<std::string>{"out.fbx"});
-  EXPECT_TRUE(Entries(temp.Path()).empty());
+  EXPECT_EQ(Testing::ReadFileText(target), "old file");
+  EXPECT_EQ(Testing::NamesIn(locked), std::vector<std::string>{"out.fbx"});
+  EXPECT_TRUE(Testing::NamesIn(temp.Path()).empty());
 }
 
 // Another user of a shared folder swaps the temporary for a symbolic link
@@ -245,13 +231,13 @@ TEST_F(SaveSceneTest, TemporarySwappedForALinkIsNeverWrittenThrough) {
 
   EXPECT_EQ(gSwaps > 1, true);
   EXPECT_TRUE(ok) << console;
-  EXPECT_EQ(ReadWhole(gVictim), "not yours");
+  EXPECT_EQ(Testing::ReadFileText(gVictim), "not yours");
   struct stat st;
   ASSERT_EQ(stat(gVictim.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   ASSERT_EQ(lstat(target.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(ReadWhole(target).rfind("; FBX 7.4.0 project file", 0), 0u);
+  EXPECT_EQ(Testing::ReadFileText(target).rfind("; FBX 7.4.0 project file", 0), 0u);
   EXPECT_NE(console.find("Saving phase 2"), std::string::npos) << console;
 }
 
@@ -273,13 +259,13 @@ TEST_F(SaveSceneTest, MoveOrCopyFileReplacesTheTargetOnlyWithAnExistingFile) {
   // No temporary file: nothing happens.
   EXPECT_FALSE(MoveOrCopyFile("", ""));
   EXPECT_FALSE(MoveOrCopyFile(target, folder / "missing.tmp"));
-  EXPECT_EQ(ReadWhole(target), "old");
+  EXPECT_EQ(Testing::ReadFileText(target), "old");
 
   // Within one file system: renamed over the target.
   const std::string same = folder / "VNQsame.tmp";
   WriteWhole(same, "new");
   EXPECT_TRUE(MoveOrCopyFile(target, same));
-  EXPECT_EQ(ReadWhole(target), "new");
+  EXPECT_EQ(Testing::ReadFileText(target), "new");
   EXPECT_FALSE(fs::exists(same));
 
   // Across file systems: copied beside the target, then renamed; the
@@ -293,9 +279,9 @@ TEST_F(SaveSceneTest, MoveOrCopyFileReplacesTheTargetOnlyWithAnExistingFile) {
   ASSERT_EQ(write(fd, "copied", 6), 6);
   close(fd);
   EXPECT_TRUE(MoveOrCopyFile(target, other));
-  EXPECT_EQ(ReadWhole(target), "copied");
+  EXPECT_EQ(Testing::ReadFileText(target), "copied");
   EXPECT_FALSE(fs::exists(other));
-  EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"final.fbx"});
+  EXPECT_EQ(Testing::NamesIn(folder.Path()), std::vector<std::string>{"final.fbx"});
 }
 
 }  // namespace save_scene_test

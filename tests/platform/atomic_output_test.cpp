@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,23 +19,18 @@
 #include "platform/Files.h"
 #include "platform/Temporaries.h"
 #include "platform/TextCodec.h"
+#include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/TemporaryCreatedHook.h"
+#include "tests/fixtures/XmlConfigWriter.h"
 
 namespace atomic_output_test {
 
 using namespace VELDRUN::Platform;
 using VELDRUN::Testing::ProcessResult;
+using VELDRUN::Testing::ReadFileText;
 using VELDRUN::Testing::RunInChild;
 namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing>";
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void PutAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -52,12 +46,7 @@ class AtomicOutput : public ::testing::Test {
     std::error_code ignored;
     fs::remove_all(dir, ignored);
   }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Names() const { return VELDRUN::Testing::NamesIn(dir); }
   std::string dir;
 };
 
@@ -86,9 +75,9 @@ TEST_F(AtomicOutput, TemporarySwappedForALinkDoesNotRedirectTheWrite) {
 
   struct stat st;
   ASSERT_EQ(stat(gSwapVictim.c_str(), &st), 0);
-  EXPECT_EQ(ReadAll(gSwapVictim), "precious");
+  EXPECT_EQ(ReadFileText(gSwapVictim), "precious");
   EXPECT_EQ(st.st_mode & 07777, 0600u);
-  EXPECT_EQ(ReadAll(target), "old");
+  EXPECT_EQ(ReadFileText(target), "old");
   ASSERT_EQ(lstat(target.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
 }
@@ -128,7 +117,7 @@ TEST_F(AtomicOutput, LongestNamesAreWritten) {
     const std::string target = dir + "/" + std::string(length - 6, 'L') + ".bytes";
     int cause = 0;
     EXPECT_TRUE(WriteFileAtomically(Utf8ToUtf16(target), "abc", 3, &cause)) << length << ": " << strerror(cause);
-    EXPECT_EQ(ReadAll(target), "abc");
+    EXPECT_EQ(ReadFileText(target), "abc");
     fs::remove(target);
   }
   // One byte more than the folder takes: the cause is named.
@@ -186,7 +175,7 @@ TEST_F(AtomicOutput, TerminatingSignalRemovesTheTemporaries) {
     ASSERT_NE(ended.signal, 0) << ended.exitCode;
     EXPECT_EQ(ended.signal, number);
     EXPECT_EQ(Names(), std::vector<std::string>{"out.fbx"}) << number;
-    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_EQ(ReadFileText(target), "old");
   }
 }
 
@@ -206,7 +195,7 @@ TEST_F(AtomicOutput, FileSizeLimitFailsTheWriteAndLeavesNoTemporary) {
   ASSERT_GE(ended.exitCode, 0) << ended.signal;  // it exited
   EXPECT_EQ(ended.exitCode, 0);
   EXPECT_EQ(Names(), std::vector<std::string>{"big.bytes"});
-  EXPECT_EQ(ReadAll(target), "old");
+  EXPECT_EQ(ReadFileText(target), "old");
 }
 
 }  // namespace atomic_output_test

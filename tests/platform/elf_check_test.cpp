@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/ElfCheck.h"
+#include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 using VELDRUN::Platform::IsCompleteElfObject;
@@ -28,15 +28,10 @@ std::string MappedSharedObject() {
   return {};
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(ElfCheck, OnlyWholeObjectsOfThisMachinePass) {
   const std::string real = MappedSharedObject();
   ASSERT_FALSE(real.empty());
-  const std::vector<uint8_t> whole = ReadBytes(real);
+  const std::vector<uint8_t> whole = VELDRUN::Testing::ReadFileBytes(real);
   ASSERT_GT(whole.size(), 4096u);
   auto patched = [&](size_t offset, std::vector<uint8_t> bytes) {
     std::vector<uint8_t> copy = whole;

@@ -12,7 +12,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <filesystem>
@@ -26,6 +25,7 @@
 #include "platform/Temporaries.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/XmlConfigWriter.h"
 
 namespace temporary_window_test {
 
@@ -99,13 +99,6 @@ namespace temporary_window_test {
 namespace fs = std::filesystem;
 using namespace VELDRUN::Platform;
 
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(TemporaryWindow, SignalRightAfterCreationLeavesNoTemporary) {
   struct Creation {
     const char* name;
@@ -159,7 +152,7 @@ TEST(TemporaryWindow, SignalRightAfterCreationLeavesNoTemporary) {
       } else {
         EXPECT_EQ(ended.signal, delivery.signal) << ended.exitCode;
       }
-      EXPECT_EQ(NamesIn(folder), std::vector<std::string>{});
+      EXPECT_EQ(VELDRUN::Testing::NamesIn(folder), std::vector<std::string>{});
       std::error_code ignored;
       fs::remove_all(folder, ignored);
     });

@@ -7,10 +7,10 @@
 #include <assimp/scene.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -33,11 +33,7 @@ TEST(NamesThroughAssimp, ControlCharactersInNamesKeepTheFileReadable) {
   const std::string model = dir.Write("m.pmx", WritePmx(pmx));
   // The rename list gives the first bone an export name with line breaks.
   ASSERT_TRUE(XmlConfigWriter().Rename(pmx.bones[1].name, "renamed\r\n\fbone").WriteTo(dir.File("m.veldrun.xml")));
-  std::vector<uint8_t> motion;
-  {
-    std::ifstream in(std::string(VELDRUN_SOURCE_DIR) + "/samples/walk.vmd", std::ios::binary);
-    motion.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  const std::vector<uint8_t> motion = ReadFileBytes(std::string(VELDRUN_SOURCE_DIR) + "/samples/walk.vmd");
   ASSERT_FALSE(motion.empty());
   const std::string vmd = dir.Write("walk\n\r\f\t\"take\".vmd", motion);
 
