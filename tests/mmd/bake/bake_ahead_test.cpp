@@ -391,26 +391,6 @@ TEST(PoseAhead, TakesOnlyModelsWhosePoseDependsOnTheMotionAlone) {
   EXPECT_GT(ExpectSameBakes(WritePmx(m), "/nonexistent/child.pmx", WriteVmd(motion), 60), 100u);
 }
 
-// The recording as it was, on the bake's thread.
-void SerialRecordBoneFrame(MotionRecorder& recorder, const PMXModel& model, int32_t index) {
-  if (index < 0) return;
-  float m[16];
-  for (uint32_t b = 0; b < model.bones.count; ++b) {
-    const PMXBone& bone = *model.bones[b];
-    MotionRecorder::Bone* record = b < recorder.bones.count ? recorder.bones[b].get() : nullptr;
-    if (!record) continue;
-    const PoseTransform local =
-        bone.parentBone ? PoseMultiply(PoseInverse(bone.parentBone->globalMatrix), bone.globalMatrix)
-                        : bone.globalMatrix;
-    StoreMatrix(m, local);
-    record->SetFrame(static_cast<uint32_t>(index), m);
-  }
-  if (recorder.rootRecord) {
-    StoreMatrix(m, PoseTransform::Identity());
-    recorder.rootRecord->SetFrame(static_cast<uint32_t>(index), m);
-  }
-}
-
 // Every recorded matrix, value and keep flag, as raw bits.
 std::vector<uint8_t> RecorderBits(const MotionRecorder& recorder) {
   std::vector<uint8_t> out;
@@ -453,7 +433,7 @@ void ExpectSameRecordings(const std::vector<uint8_t>& modelBytes, const char* pa
   callbacks.begin = [&](PMXModel&, const BakeRange& r) {
     expected.Setup(serial.config, serial.model, r.end - r.begin);
   };
-  callbacks.frame = [&](PMXModel& m, const BakeFrame& f) { SerialRecordBoneFrame(expected, m, f.index); };
+  callbacks.frame = [&](PMXModel& m, const BakeFrame& f) { RecordBoneFrame(expected, m, f.index); };
   PhysicsAllowance unbounded;
   BakeMotion(*serial.model, *m1, serial.config, callbacks, EstimateBake(*serial.model, *m1, serial.config), unbounded);
   expected.ReduceKeys();
