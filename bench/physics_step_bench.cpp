@@ -8,16 +8,14 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <filesystem>
-#include <memory>
 
 #include "core/ConfigChain.h"
 #include "mmd/bake/PhysicsBudget.h"
-#include "mmd/io/PMXImporter.h"
 #include "mmd/physics/BodyPairs.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/CharacterModel.h"
-#include "tests/fixtures/LoadSupport.h"
+#include "tests/fixtures/RecorderBake.h"
 #include "tests/fixtures/TextSupport.h"
 
 using namespace VELDRUN;
@@ -29,26 +27,17 @@ namespace {
 // pose, the pairs are counted as the bake's step guard counts them, Bullet
 // steps once, the bones take the bodies' results.
 void Step(benchmark::State& state, const PmxModel& pmx, const char* file = nullptr) {
-  XMLConfig config;
-  ApplyDefaultsAndForcedFlags(config);
-  config.bulletPhysics.worldSolverInfoNumIterations = static_cast<int32_t>(state.range(0));
-  auto world = std::make_shared<PhysicsWorld>();
-  world->Create(config);
-  PMXModel model;
-  bool loaded = false;
-  {
-    QuietStdout quiet;
-    if (file) {
-      loaded = PMXImporter::Load(model, config, Wide(file), true, world);
-    } else {
-      FileBuffer bytes = BufferOf(WritePmx(pmx));
-      loaded = PMXImporter::LoadBuffer(model, config, WideString(u"/nonexistent/step.pmx"), bytes, true, world);
-    }
-  }
+  BakeScene scene;
+  ApplyDefaultsAndForcedFlags(scene.config);
+  scene.config.bulletPhysics.worldSolverInfoNumIterations = static_cast<int32_t>(state.range(0));
+  const bool loaded =
+      file ? scene.LoadModel(Wide(file)) : scene.LoadModel(WideString(u"/nonexistent/step.pmx"), WritePmx(pmx));
   if (!loaded) {
     state.SkipWithError("model did not load");
     return;
   }
+  PMXModel& model = *scene.model;
+  const SharedHandle<PhysicsWorld>& world = scene.world;
   model.SetupPhysics();
   TouchingPairCounter counter(model);
   const PhysicsStep shape = StepMembers(model, world->DynamicsWorld()->getSolverInfo().m_numIterations,
@@ -74,7 +63,6 @@ void Step(benchmark::State& state, const PmxModel& pmx, const char* file = nullp
   state.counters["visits"] = static_cast<double>(last.visits);
   state.counters["passes"] = benchmark::Counter(passes, benchmark::Counter::kAvgIterations);
   state.counters["per_pass"] = benchmark::Counter(passes, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  model.Clear();
 }
 
 void Iterations(benchmark::internal::Benchmark* b) {

@@ -25,7 +25,6 @@
 #include "mmd/bake/Bake.h"
 #include "core/PoseMath.h"
 #include "mmd/bake/MotionController.h"
-#include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/bake/PoseAhead.h"
 #include "mmd/bake/SlotRing.h"
@@ -255,22 +254,16 @@ std::vector<std::vector<uint8_t>> PipelinedBake(PMXModel& model, VMDMotion& moti
   return poses;
 }
 
-struct Loaded {
-  SharedHandle<PhysicsWorld> world = std::make_shared<PhysicsWorld>();
-  SharedHandle<PMXModel> model = std::make_shared<PMXModel>();
-  XMLConfig config;
+// The model in `bytes` loaded as the driver loads it, its vertex scale set
+// for its height; the physics is left to the bake.
+struct Loaded : BakeScene {
   bool ok = false;
 
   Loaded(const std::vector<uint8_t>& bytes, const char* path) {
     ApplyDefaultsAndForcedFlags(config);
-    world->Create(config);
-    FileBuffer file = BufferOf(bytes);
-    testing::internal::CaptureStdout();
-    ok = PMXImporter::LoadBuffer(*model, config, Wide(path), file, true, world);
-    testing::internal::GetCapturedStdout();
+    ok = LoadModel(Wide(path), bytes);
     if (ok) ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
   }
-  ~Loaded() { model->Clear(); }
 };
 
 std::unique_ptr<VMDMotion> Motion(const std::vector<uint8_t>& bytes) {
