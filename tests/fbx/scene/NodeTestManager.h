@@ -4,7 +4,9 @@
 
 #include <initializer_list>
 
+#include "fbx/base/FbxVector4.h"
 #include "fbx/object/FbxManager.h"
+#include "fbx/object/FbxProperty.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxSceneModule.h"
 #include "tests/fixtures/FbxManagerTest.h"
@@ -19,6 +21,9 @@ inline bool ManagerLists(const FbxManager* manager, const FbxObject* object)
         if (manager->GetDocumentObject(i) == object) return true;
     return false;
 }
+
+// A three-value property as the vector the node's setters take (w 0).
+inline FbxVector4 Xyz(const FbxDouble3& v) { return FbxVector4(v[0], v[1], v[2], 0.0); }
 
 // A manager with the node classes registered, made and destroyed around each test.
 class NodeManagerTest : public FbxManagerTest<FbxSceneModule>

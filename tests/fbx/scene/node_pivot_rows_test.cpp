@@ -13,8 +13,6 @@ namespace node_pivot_rows_test {
 
 using VELDRUN::Testing::ForEachRow;
 
-FbxVector4 Xyz(const FbxDouble3& v) { return FbxVector4(v[0], v[1], v[2], 0.0); }
-
 // One vector setter of a pivot set, with the slot it writes, the node's
 // reader of that slot and the property UpdatePropertiesFromPivots fills
 // from it.

@@ -13,8 +13,6 @@
 
 namespace node_transform_record_rows_test {
 
-FbxVector4 Xyz(const FbxDouble3& v) { return FbxVector4(v[0], v[1], v[2], 0.0); }
-
 // One kind of limits: the node's writable record, the constant record's
 // getter and the properties the writer fills from it.
 struct LimitKindRow
