@@ -71,21 +71,21 @@ TEST(ConvertRows, NamedConversionsFollowTheirPairsRule)
 
 TEST(ConvertRows, ShortAndUByteParsersKeepTheLowBitsOfAtoi)
 {
+    // Each row's name is the text parsed.
     const struct
     {
-        const char* text;
+        const char* name;
         int16_t shortValue;
         uint8_t ubyteValue;
     } rows[] = {{"12", 12, 12}, {"-1", -1, 255}, {"65537", 1, 1}, {"300", 300, 44}, {"x", 0, 0}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.text);
+    VELDRUN::Testing::ForEachRow(rows, [](const auto& row) {
         int16_t s = 7;
         uint8_t u = 7;
-        EXPECT_TRUE(FbxParseShort(s, FbxString(row.text)));
-        EXPECT_TRUE(FbxParseUByte(u, FbxString(row.text)));
+        EXPECT_TRUE(FbxParseShort(s, FbxString(row.name)));
+        EXPECT_TRUE(FbxParseUByte(u, FbxString(row.name)));
         EXPECT_EQ(s, row.shortValue);
         EXPECT_EQ(u, row.ubyteValue);
-    }
+    });
 }
 
 }  // namespace convert_rows_test

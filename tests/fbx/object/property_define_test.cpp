@@ -1,6 +1,7 @@
 // Class property definitions and the referenced-object shortcut.
 #include "ObjectTestClasses.h"
 #include "tests/fixtures/FbxPrint.h"
+#include "tests/fixtures/Rows.h"
 
 #include <cstdint>
 #include <functional>
@@ -222,8 +223,7 @@ TEST_F(PropertyDefine, EveryDefinitionTouchesAnExistingPropertyOnlyWhenForced)
              ExpectOldOrNew<FbxObject*>(f, referenced, nullptr, other);
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    VELDRUN::Testing::ForEachRow(cases, [&](const Case& c) {
         // ClassDefined comes back whatever the force.
         c.member->ModifyFlag(Flags::eClassDefined, false);
         FbxProperty p;
@@ -238,7 +238,7 @@ TEST_F(PropertyDefine, EveryDefinitionTouchesAnExistingPropertyOnlyWhenForced)
         EXPECT_EQ(p.GetFlags(), Flags::eClassDefined | c.classFlags | extra);
         c.expectValue(p, true);
         if (p.GetValueType() != eFbxReference) { EXPECT_TRUE(p.Modified()); }
-    }
+    });
     // The enumeration texts were not added again by the definitions.
     EXPECT_EQ(a->Mode.GetEnumCount(), 2);
 }

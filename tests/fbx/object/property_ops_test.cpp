@@ -272,7 +272,7 @@ TEST_F(PropertyOps, UserTagAndDataLiveInTheRecordFoundAlongTheChain)
 
     struct Row
     {
-        const char* what;
+        const char* name;
         FbxProperty* property;
         FbxProperty* seenBy;  // another handle that reads the same record
     };
@@ -280,15 +280,14 @@ TEST_F(PropertyOps, UserTagAndDataLiveInTheRecordFoundAlongTheChain)
         {"an object's own property", &own, &own},
         {"a class property: the class root's record, shared", &a->Weight, &b->Weight},
     };
-    for (Row& row : rows) {
-        SCOPED_TRACE(row.what);
+    ForEachRow(rows, [&](const Row& row) {
         EXPECT_EQ(row.property->GetUserTag(), 0);
         EXPECT_EQ(row.property->GetUserDataPtr(), nullptr);
         EXPECT_TRUE(row.property->SetUserTag(-7));
         EXPECT_TRUE(row.property->SetUserDataPtr(&marker));
         EXPECT_EQ(row.seenBy->GetUserTag(), -7);
         EXPECT_EQ(row.seenBy->GetUserDataPtr(), &marker);
-    }
+    });
     EXPECT_EQ(b->Label.GetUserTag(), 0);  // one record per property
 
     FbxProperty none;
