@@ -22,6 +22,9 @@
 
 namespace held_objects_test {
 
+// The keeper name of the settings' producer camera at `index`, 0 to 6.
+std::string Producer(int index) { return "producer camera " + std::to_string(index); }
+
 // What each keeper answers, by name; the scene's answers are left out when
 // the scene itself went.
 std::map<std::string, const FbxObject*> Answers(const FbxManager* manager, const FbxScene* scene,
@@ -40,7 +43,7 @@ std::map<std::string, const FbxObject*> Answers(const FbxManager* manager, const
                                     cameras->GetProducerBack(),        cameras->GetProducerLeft(),
                                     cameras->GetProducerRight(),       cameras->GetProducerTop(),
                                     cameras->GetProducerBottom()};
-    for (int i = 0; i < 7; ++i) answers["producer camera " + std::to_string(i)] = producers[i];
+    for (int i = 0; i < 7; ++i) answers[Producer(i)] = producers[i];
     answers["camera switcher"] = cameras->GetCameraSwitcher();
     answers["scene root node"] = scene->GetRootNode();
     answers["scene info"] = scene->GetDocumentInfo();
@@ -49,9 +52,11 @@ std::map<std::string, const FbxObject*> Answers(const FbxManager* manager, const
     return answers;
 }
 
-const std::set<std::string> kProducers = {"producer camera 0", "producer camera 1", "producer camera 2",
-                                          "producer camera 3", "producer camera 4", "producer camera 5",
-                                          "producer camera 6"};
+const std::set<std::string> kProducers = [] {
+    std::set<std::string> names;
+    for (int i = 0; i < 7; ++i) names.insert(Producer(i));
+    return names;
+}();
 
 std::set<std::string> Join(std::set<std::string> a, const std::set<std::string>& b)
 {
