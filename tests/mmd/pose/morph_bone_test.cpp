@@ -24,8 +24,8 @@ struct MorphRig {
     r.Add(u"arm", V(0, 1, 0), 0);
     r.Add(u"hand", V(0, 2, 0), 1);
   }
-  std::shared_ptr<PMXMorph> Morph(int32_t type, std::initializer_list<int32_t> bones, std::initializer_list<Vec4> moves,
-                                  std::initializer_list<Vec4> turns) {
+  std::shared_ptr<PMXMorph> Morph(int32_t type, const std::vector<int32_t>& bones, const std::vector<Vec4>& moves,
+                                  const std::vector<Vec4>& turns) {
     auto m = std::make_shared<PMXMorph>(r.model.get());
     m->morphType = type;
     m->index = static_cast<int32_t>(r.model->morphs.count);
@@ -204,14 +204,7 @@ TEST(MorphBone, TheModelsPassFollowsRandomMorphsAndChangedLists) {
       moves.push_back(V(float(rng() % 7), float(rng() % 5), -1.0f));
       turns.push_back(AxisAngle(1, float(rng() % 3), 1, float(rng() % 90)));
     }
-    auto morph = std::make_shared<PMXMorph>(m.r.model.get());
-    morph->morphType = kMorphBone;
-    for (size_t e = 0; e < bones.size(); ++e) {
-      morph->indexList.PushBack(bones[e]);
-      morph->offsetList.PushBack(moves[e]);
-      morph->rotationList.PushBack(turns[e]);
-    }
-    m.r.model->morphs.PushBack(morph);
+    m.Morph(kMorphBone, bones, moves, turns);
   };
   for (int i = 0; i < 8; ++i) addMorph();
   const float weights[] = {0.0f, 1.0f, 0.5f, -0.3f, 4e-8f, 1.0f + 5e-8f, 0.0f, 0.0f};
