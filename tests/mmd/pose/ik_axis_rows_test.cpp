@@ -46,11 +46,7 @@ struct Joint {
   }
   Vec4 Rotation() { return QuaternionNormalize(r.Bone(0).localRotation); }
   // The joint's turn about `axis` in degrees, when it turns about it alone.
-  float Degrees(Axis axis) {
-    const Vec4 q = Rotation();
-    const float s = axis == kX ? q.x : axis == kY ? q.y : q.z;
-    return 2.0f * std::atan2(s, q.w) / kDeg;
-  }
+  float Degrees(Axis axis) { return TurnDegrees(r.Bone(0).localRotation, axis); }
 };
 
 struct SingleAxisRow {

@@ -3,7 +3,6 @@
 // this frame, so the inheriting bone never lags a frame behind.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 
 #include "core/PoseMath.h"
@@ -15,12 +14,6 @@ namespace VELDRUN::pose_dependency_rows_test {
 
 using namespace rig;
 using Testing::ForEachRow;
-
-// Turn about Z in degrees of a rotation about Z.
-float ZDegrees(const Vec4& q) {
-  const Vec4 u = QuaternionNormalize(q);
-  return 2.0f * std::atan2(u.z, u.w) / kDeg;
-}
 
 struct DependencyRow {
   const char* name;
@@ -55,9 +48,9 @@ TEST(PoseDependency, LaterDependencyIsUpdatedFirst) {
     for (auto& b : r.model->sortedBones) b->ResetPoseState();
     row.fix(r);
     r.model->UpdatePoseBeforePhysics();
-    EXPECT_NEAR(ZDegrees(r.Bone(2).localRotation), 30.0f, 1e-3f);
-    EXPECT_NEAR(ZDegrees(r.Bone(1).localRotation), row.dependency, 1e-3f);
-    EXPECT_NEAR(ZDegrees(r.Bone(0).localRotation), row.inheritor, 1e-3f);
+    EXPECT_NEAR(TurnDegrees(r.Bone(2).localRotation, 2), 30.0f, 1e-3f);
+    EXPECT_NEAR(TurnDegrees(r.Bone(1).localRotation, 2), row.dependency, 1e-3f);
+    EXPECT_NEAR(TurnDegrees(r.Bone(0).localRotation, 2), row.inheritor, 1e-3f);
   });
 }
 

@@ -26,6 +26,14 @@ inline float AngleDegrees(const Vec4& q) {
   return a / kDeg;
 }
 
+// The signed turn in degrees of a rotation about axis 0 (X), 1 (Y) or 2
+// (Z) alone.
+inline float TurnDegrees(const Vec4& q, int axis) {
+  const Vec4 u = QuaternionNormalize(q);
+  const float s = axis == 0 ? u.x : axis == 1 ? u.y : u.z;
+  return 2.0f * std::atan2(s, u.w) / kDeg;
+}
+
 // True when two quaternions give the same rotation (q and -q alike).
 inline ::testing::AssertionResult SameRotation(const Vec4& a, const Vec4& b, float tol = 1e-6f) {
   Vec4 x = QuaternionNormalize(a), y = QuaternionNormalize(b);
