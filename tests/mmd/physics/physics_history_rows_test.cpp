@@ -65,9 +65,7 @@ TEST(PhysicsHistory, ReadBackKeepsOrBlendsEachBonesResult) {
 
     m.physicsEnabled = row.physicsEnabled;
     body.physicsOff = row.physicsOff;
-    rig.UpdateBonesAtRest();
-    m.PushPoseToBodies();
-    rig.Dynamics()->stepSimulation(rig.world->fixedTimeStep, 1, rig.world->fixedTimeStep);
+    rig.StepBodies();
     body.touchedByCollider = 1;
     m.SyncPhysics(row.dt);
 

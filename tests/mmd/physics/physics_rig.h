@@ -117,11 +117,15 @@ struct PhysicsRig {
   // read-back (limits, additional collider, physics history, the
   // after-physics bones and the skinning matrices).
   void Step() {
+    StepBodies();
+    model->SyncPhysics(world->fixedTimeStep);
+  }
+  // The sub-step up to the read-back, for a test that reads back itself.
+  void StepBodies() {
     UpdateBonesAtRest();
     model->PushPoseToBodies();
     const float dt = world->fixedTimeStep;
     world->DynamicsWorld()->stepSimulation(dt, 1, dt);
-    model->SyncPhysics(dt);
   }
 };
 
