@@ -13,6 +13,7 @@
 #include "core/XMLConfig.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
+#include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/PmxWriter.h"
 
 using namespace VELDRUN;
@@ -40,14 +41,7 @@ bool Load(PMXModel& model, const PmxModel& desc, const XMLConfig& config, std::s
 }
 
 PmxBone Bone(const char* name, float x, float y, float z, int32_t parent) {
-  PmxBone b;
-  b.name = name;
-  b.position[0] = x;
-  b.position[1] = y;
-  b.position[2] = z;
-  b.parent = parent;
-  b.flags |= kPmxBoneMovable;
-  return b;
+  return RigBone(name, x, y, z, parent, kPmxBoneMovable);
 }
 
 // Two triangles in two materials, a leg chain with two IK bones that share
