@@ -9,26 +9,20 @@
 #include <thread>
 
 #include "core/CpuCeiling.h"
-#include "platform/CpuClock.h"
+#include "tests/fixtures/CpuSpin.h"
 #include "tests/fixtures/Rows.h"
 
 namespace cpu_ceiling_test {
 
 using namespace VELDRUN;
-
-// Spends about `ns` of CPU on the calling thread.
-void Spin(uint64_t ns) {
-  volatile uint64_t sum = 0;
-  const uint64_t start = Platform::ThreadCpuNanoseconds();
-  while (Platform::ThreadCpuNanoseconds() - start < ns) sum = sum + 1;
-}
+using Testing::SpendCpu;
 
 // The work of a thread other than the one reading counts; sleeping does not.
 TEST(CpuCeiling, CountsEveryThreadsWorkNotItsSleep) {
   const CpuCeiling ceiling(50000000);  // 50 ms
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(ceiling.Passed());
-  std::thread worker([] { Spin(80000000); });
+  std::thread worker([] { SpendCpu(80000000); });
   worker.join();
   EXPECT_TRUE(ceiling.Passed());
   EXPECT_GT(ceiling.SpentNs(), 50000000u);
@@ -40,11 +34,11 @@ TEST(CpuCeiling, StaysPassedWithTheFigureFound) {
   const CpuCeiling ceiling(1000000);  // 1 ms
   const CpuCeiling before = ceiling;
   EXPECT_FALSE(before.Stopped());
-  Spin(3000000);
+  SpendCpu(3000000);
   EXPECT_FALSE(ceiling.Stopped());  // nobody read the clock yet
   ASSERT_TRUE(ceiling.Passed());
   const uint64_t found = ceiling.SpentNs();
-  Spin(3000000);
+  SpendCpu(3000000);
   EXPECT_EQ(ceiling.SpentNs(), found);
   EXPECT_TRUE(ceiling.Stopped());
   const CpuCeiling copy = ceiling;
@@ -58,7 +52,7 @@ TEST(CpuCeiling, StaysPassedWithTheFigureFound) {
 // The converter's ceiling counts from the process's start: the CPU this
 // test program has used so far.
 TEST(CpuCeiling, FromTheProcessStartCountsWhatCameBefore) {
-  Spin(2000000);
+  SpendCpu(2000000);
   const CpuCeiling sinceStart = CpuCeiling::FromProcessStart(1000000);
   const CpuCeiling fromNow(1000000);
   EXPECT_TRUE(sinceStart.Passed());
@@ -80,7 +74,7 @@ TEST(CeilingMeter, ReadsOncePerStride) {
       {"TheFirstCountReadsTheClock",
        [] {
          const CpuCeiling tiny(1);
-         Spin(100000);
+         SpendCpu(100000);
          CeilingMeter meter(&tiny, 1000000);
          EXPECT_TRUE(meter.Passed(1));
          EXPECT_TRUE(tiny.Stopped());
@@ -90,7 +84,7 @@ TEST(CeilingMeter, ReadsOncePerStride) {
          const CpuCeiling soon(2000000);  // 2 ms
          CeilingMeter meter(&soon, 100);
          EXPECT_FALSE(meter.Passed(1));
-         Spin(4000000);
+         SpendCpu(4000000);
          EXPECT_FALSE(meter.Passed(50));
          EXPECT_FALSE(soon.Stopped());
          EXPECT_TRUE(meter.Passed(50));
@@ -101,7 +95,7 @@ TEST(CeilingMeter, ReadsOncePerStride) {
          const CpuCeiling soon(2000000);
          CeilingMeter meter(&soon, 1000000);
          EXPECT_FALSE(meter.Passed(1));
-         Spin(4000000);
+         SpendCpu(4000000);
          EXPECT_TRUE(soon.Passed());
          EXPECT_TRUE(meter.Passed(1));
        }},

@@ -18,6 +18,7 @@
 #include "platform/CpuClock.h"
 #include "platform/CpuLimit.h"
 #include "platform/Temporaries.h"
+#include "tests/fixtures/CpuSpin.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -31,9 +32,7 @@ namespace fs = std::filesystem;
 
 // Spins for `seconds` of the child's CPU and leaves with exit code 0.
 [[noreturn]] void SpinAndLeave(double seconds) {
-  volatile uint64_t sum = 0;
-  const uint64_t start = ProcessCpuNanoseconds();
-  while (static_cast<double>(ProcessCpuNanoseconds() - start) < seconds * 1e9) sum = sum + 1;
+  VELDRUN::Testing::SpendCpu(static_cast<uint64_t>(seconds * 1e9), &ProcessCpuNanoseconds);
   _exit(0);
 }
 

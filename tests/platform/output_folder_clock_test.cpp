@@ -14,6 +14,7 @@
 
 #include "platform/CpuClock.h"
 #include "platform/Folders.h"
+#include "tests/fixtures/CpuSpin.h"
 
 namespace output_folder_clock_test {
 
@@ -56,9 +57,8 @@ TEST(CpuClock, CountsTheThreadsWorkNotItsSleep) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const uint64_t slept = ThreadCpuNanoseconds() - start;
   EXPECT_LT(slept, 100000000u);
-  volatile uint64_t sum = 0;
   const uint64_t busy = ThreadCpuNanoseconds();
-  while (ThreadCpuNanoseconds() - busy < 20000000u) sum = sum + 1;
+  VELDRUN::Testing::SpendCpu(20000000u);
   EXPECT_GE(ThreadCpuNanoseconds() - busy, 20000000u);
 }
 
@@ -68,11 +68,7 @@ TEST(CpuClock, TheProcessClockCountsEveryThread) {
   const uint64_t process = ProcessCpuNanoseconds();
   const uint64_t own = ThreadCpuNanoseconds();
   ASSERT_GT(process, 0u);
-  std::thread worker([] {
-    volatile uint64_t sum = 0;
-    const uint64_t busy = ThreadCpuNanoseconds();
-    while (ThreadCpuNanoseconds() - busy < 30000000u) sum = sum + 1;
-  });
+  std::thread worker([] { VELDRUN::Testing::SpendCpu(30000000u); });
   worker.join();
   EXPECT_GE(ProcessCpuNanoseconds() - process, 30000000u);
   EXPECT_LT(ThreadCpuNanoseconds() - own, 20000000u);
