@@ -199,7 +199,7 @@ TEST(HostileValue, DeepBoneChainConvertsOnASmallStack) {
   const ProcessResult r = RunProcess(argv, options);
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.exitCode, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+  EXPECT_EQ(r.exitCode, 0) << Tail(r.out);
   const std::string fbx = ReadFileText(run.dir.File("m.fbx"));
   EXPECT_NE(fbx.find("\"Model::1999.!joint_b1999\", \"LimbNode\""), std::string::npos);
 }
@@ -500,7 +500,7 @@ TEST_P(HostilePhysicsShape, RefusedWithNothingWritten) {
   Conversion run(OneBoneKey(c.lastFrame), c.model());
   ASSERT_TRUE(c.config.WriteTo(run.dir.File("m.veldrun.xml")));
   const ProcessResult r = RunRefused(run);
-  EXPECT_TRUE(HasLineMatching(r.out, c.line)) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+  EXPECT_TRUE(HasLineMatching(r.out, c.line)) << Tail(r.out, 3000);
   EXPECT_EQ(r.out.find("Export FBX."), std::string::npos);
   run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
 }

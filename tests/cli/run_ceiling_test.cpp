@@ -16,6 +16,7 @@
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/IKChainModel.h"
 #include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/TextSearch.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -37,8 +38,6 @@ int Convert(const TestFolder& dir, const std::vector<std::string>& args, const C
   out = testing::internal::GetCapturedStdout();
   return code;
 }
-
-std::string Tail(const std::string& out) { return out.substr(out.size() > 2000 ? out.size() - 2000 : 0); }
 
 // A 9.9 MB model of one bone and one bone morph of 340,000 offsets, a
 // 30,001-frame motion of one key and 1,200 steps a second in the model's
