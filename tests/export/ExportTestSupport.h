@@ -1,12 +1,16 @@
 #pragma once
 // In-memory models, a manager with the scene modules and a builder over
-// them, shared by the scene-construction tests.
+// them, shared by the scene-construction tests; and the driver's export
+// steps for the tests of whole exports.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/ConfigChain.h"
 #include "core/XMLConfig.h"
+#include "export/ExportFbx.h"
 #include "export/RunContext.h"
 #include "export/SceneBuilder.h"
 #include "fbx/io/FbxIOModule.h"
@@ -14,7 +18,10 @@
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSceneModule.h"
+#include "mmd/bake/RunBudget.h"
+#include "mmd/export/ExportNames.h"
 #include "mmd/model/PMXModel.h"
+#include "mmd/motion/VMDMotion.h"
 
 namespace export_test_support {
 
@@ -117,6 +124,26 @@ inline PMXMeshPart MakePart(uint32_t materials, uint32_t triangles, uint32_t mor
   part.morphs.ResizeFill(morphs, 0);
   part.vertices.ResizeFill(vertices, 0);
   return part;
+}
+
+// The driver's steps from a loaded model to its FBX file: the vertex scale
+// for the model's height, its physics, its bones' export names, the one
+// manager and the run (changed by `adjust` when given), then the export.
+// The manager stays for the caller to destroy. WriteFailed, with a test
+// failure, when the manager cannot be made.
+inline RunOutcome ExportLoadedModel(const SharedHandle<PMXModel>& model,
+                                    const AlignedArray<SharedHandle<VMDMotion>>& motions, XMLConfig& config,
+                                    const std::function<void(RunContext&)>& adjust = {}) {
+  ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
+  model->SetupPhysics();
+  PrepareExportNames(*model, config);
+  if (!CreateFbxManager()) {
+    ADD_FAILURE() << "the FBX manager could not be made";
+    return RunOutcome::WriteFailed;
+  }
+  RunContext run = MakeRunContext(config, EstimateRun(*model, motions, config), UINT64_MAX);
+  if (adjust) adjust(run);
+  return ExportFBX(model, run);
 }
 
 }  // namespace export_test_support

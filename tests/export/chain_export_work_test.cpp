@@ -11,9 +11,9 @@
 #include "export/ExportFbx.h"
 #include "fbx/base/FbxWorkCount.h"
 #include "fbx/object/FbxConnectionList.h"
-#include "mmd/export/ExportNames.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
+#include "tests/export/ExportTestSupport.h"
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/LoadSupport.h"
@@ -43,14 +43,9 @@ unsigned long long ExportWork(int bones) {
     QuietStdout quiet;
     FileBuffer bytes = BufferOf(WritePmx(BoneChainModel(bones)));
     EXPECT_TRUE(PMXImporter::LoadBuffer(*model, config, Utf8ToWideString(NarrowString(modelPath)), bytes, false, world));
-    ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
-    model->SetupPhysics();
-    PrepareExportNames(*model, config);
     FbxWorkTally tally;
     FbxWorkCounting counting(tally);
-    EXPECT_TRUE(CreateFbxManager());
-    RunContext run = MakeRunContext(config, EstimateRun(*model, motions, config), UINT64_MAX);
-    EXPECT_EQ(ExportFBX(model, run), RunOutcome::Completed);
+    EXPECT_EQ(export_test_support::ExportLoadedModel(model, motions, config), RunOutcome::Completed);
     DestroyFbxManager();
     work = tally.Of(FbxWork::eIndexedList);
   }

@@ -20,9 +20,9 @@
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxScene.h"
-#include "mmd/export/ExportNames.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
+#include "tests/export/ExportTestSupport.h"
 #include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/IKChainModel.h"
@@ -144,13 +144,7 @@ RunOutcome ExportOnce(const Testing::TestFolder& folder, const std::string& outp
       PMXImporter::LoadBuffer(*model, config, modelPath, modelBytes, true, world) && motion->Parse(motionBytes);
   motion->path = WideString(u"w.vmd");
   if (loaded) {
-    ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
-    model->SetupPhysics();
-    PrepareExportNames(*model, config);
-    EXPECT_TRUE(CreateFbxManager());
-    RunContext run = MakeRunContext(config, EstimateRun(*model, motions, config), UINT64_MAX);
-    limit(run);
-    outcome = ExportFBX(model, run);
+    outcome = export_test_support::ExportLoadedModel(model, motions, config, limit);
     DestroyFbxManager();
   }
   out = testing::internal::GetCapturedStdout();

@@ -16,9 +16,9 @@
 #include "core/ConfigChain.h"
 #include "core/TextConvert.h"
 #include "export/ExportFbx.h"
-#include "mmd/export/ExportNames.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
+#include "tests/export/ExportTestSupport.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -195,12 +195,7 @@ class ExportAssimp : public ::testing::Test {
       VELDRUN::Testing::QuietStdout quiet;
       ASSERT_TRUE(PMXImporter::Load(*model, config, Utf8ToWideString(NarrowString(modelPath)),
                                     config.bulletPhysics.enabled != 0, world));
-      ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
-      model->SetupPhysics();
-      PrepareExportNames(*model, config);
-      ASSERT_TRUE(CreateFbxManager());
-      RunContext run = MakeRunContext(config, EstimateRun(*model, motions, config), UINT64_MAX);
-      ASSERT_EQ(ExportFBX(model, run), RunOutcome::Completed);
+      ASSERT_EQ(export_test_support::ExportLoadedModel(model, motions, config), RunOutcome::Completed);
     }
     const std::string fbx = folder.File("converted.fbx");
     ASSERT_TRUE(std::filesystem::exists(fbx));
