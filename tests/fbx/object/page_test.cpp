@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace page_test {
@@ -260,6 +261,133 @@ TEST_F(PageTest, IdsAndHierarchyAcrossTheChain)
     EXPECT_EQ(classRoot->GetFirstChild(0), a);  // the template never sees C
     EXPECT_EQ(classRoot->GetSibling(a), -1);
     object->Destroy();
+}
+
+// A property typed by a data-type page gets copies of that type's children:
+// descriptions (name and type only) and values of their own, and a fresh,
+// unconnected connection record where the type's child has one. A child
+// typed by a page of its own brings that type's children in turn.
+TEST_F(PageTest, TypedPropertyCopiesTheTypeChildren)
+{
+    FbxPropertyPage* inner = FbxPropertyPage::Create("Inner", eFbxInteger);
+    FbxPropertyPage* type = FbxPropertyPage::Create("Pair", eFbxVector);
+    FbxPropertyPage* other = FbxPropertyPage::Create("Other", 0);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(other, nullptr);
+    const int w = Add(inner, "W", eFbxBool);
+    const int x = Add(type, "X", eFbxNumber);
+    const int y = type->AddChild(0, "Y", inner);
+    const double typeX = 1.5;
+    ASSERT_TRUE(type->SetValue(x, &typeX, eFbxNumber, false));
+    ASSERT_TRUE(type->SetLabel(x, "The X"));
+    ASSERT_TRUE(type->Connect(x, other, Add(other, "Source", eFbxNumber), 0));
+    ASSERT_EQ(type->GetSrcCount(x, nullptr), 1);
+
+    const int prop = classRoot->AddChild(0, "Prop", type);
+    ASSERT_NE(prop, -1);
+    EXPECT_EQ(classRoot->GetTypeCode(prop), eFbxVector);
+    const int copyX = classRoot->GetFirstChild(prop);
+    const int copyY = classRoot->GetSibling(copyX);
+    ASSERT_NE(copyX, -1);
+    ASSERT_NE(copyY, -1);
+    EXPECT_EQ(classRoot->GetSibling(copyY), -1);
+    const int copyW = classRoot->GetFirstChild(copyY);
+    ASSERT_NE(copyW, -1);
+    EXPECT_EQ(classRoot->GetSibling(copyW), -1);
+    const std::pair<FbxPropertyPage*, int> originals[] = {{type, x}, {type, y}, {inner, w}};
+    const int copies[] = {copyX, copyY, copyW};
+    for (int i = 0; i < 3; ++i) {
+        const auto& [page, id] = originals[i];
+        SCOPED_TRACE(page->GetName(id));
+        EXPECT_STREQ(classRoot->GetName(copies[i]), page->GetName(id));
+        EXPECT_EQ(classRoot->GetTypeCode(copies[i]), page->GetTypeCode(id));
+        EXPECT_NE(classRoot->FindInfo(copies[i]), page->FindInfo(id));
+        EXPECT_NE(classRoot->FindValue(copies[i]), nullptr);
+        EXPECT_NE(classRoot->FindValue(copies[i]), page->FindValue(id));
+    }
+    EXPECT_EQ(classRoot->GetTypeCode(copyY), eFbxInteger);
+    EXPECT_EQ(classRoot->Find(prop, "X", nullptr, true), copyX);
+    EXPECT_STREQ(classRoot->GetLabel(copyX), "");
+
+    // The copied value starts equal and then goes its own way.
+    double read = 0.0;
+    ASSERT_TRUE(classRoot->GetValue(copyX, &read, eFbxNumber));
+    EXPECT_EQ(read, 1.5);
+    const double changed = -4.0;
+    ASSERT_TRUE(classRoot->SetValue(copyX, &changed, eFbxNumber, false));
+    ASSERT_TRUE(type->GetValue(x, &read, eFbxNumber));
+    EXPECT_EQ(read, 1.5);
+
+    // Only X's type child had a connection record: the copy gets a new one,
+    // naming the copy, with none of the type's links.
+    FbxPropertyPage* holder = nullptr;
+    FbxPropertyConnectionRecord* record = classRoot->FindConnectionRecord(copyX, &holder);
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(record, type->FindConnectionRecord(x));
+    EXPECT_EQ(holder, classRoot);
+    EXPECT_EQ(record->mPage, classRoot);
+    EXPECT_EQ(record->mId, copyX);
+    EXPECT_EQ(classRoot->GetSrcCount(copyX, nullptr), 0);
+    EXPECT_EQ(classRoot->GetDstCount(copyX, nullptr), 0);
+    EXPECT_EQ(classRoot->FindConnectionRecord(copyY), nullptr);
+    EXPECT_EQ(classRoot->FindConnectionRecord(copyW), nullptr);
+    EXPECT_EQ(type->GetSrcCount(x, nullptr), 1);
+
+    classRoot->Destroy();
+    classRoot = nullptr;
+    type->Destroy();
+    inner->Destroy();
+    other->Destroy();
+}
+
+// Whether a flag is inherited, read through reference objects: an object
+// page O reading through two reference pages R2 and R1 up to the class root
+// C. The walk starts at the page holding the record O sees; a bit defined by
+// O itself, or by the second page of the walk (where a page without an
+// entry shows the record further up), makes the flag O's own.
+TEST(PageFlagInheritance, ThroughReferencesWalksUpTheTemplates)
+{
+    ASSERT_NE(FbxSymbolTable::Create(), nullptr);
+    const uint32_t kBit = 0x20, kOther = 0x40;
+    enum Record { kNone, kDefines, kDefinesOther };  // kDefines on C: as added; kDefinesOther: bit unset
+    struct Row
+    {
+        const char* what;
+        Record o, r2, r1, c;
+        bool through, plain;
+    } rows[] = {
+        {"the object defines it", kDefines, kNone, kNone, kDefines, false, false},
+        {"the second step meets the class root", kDefinesOther, kNone, kNone, kDefines, false, true},
+        {"no page defines it", kDefinesOther, kNone, kNone, kDefinesOther, true, true},
+        {"defined at the first and third steps", kNone, kDefines, kDefinesOther, kDefines, true, true},
+        {"the second step shows the class root", kNone, kDefines, kNone, kDefines, false, true},
+        {"only the class root", kNone, kNone, kNone, kDefines, true, true},
+        {"defined at the second step", kNone, kDefinesOther, kDefines, kDefinesOther, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FbxPropertyPage* c = FbxPropertyPage::Create("Chain", 0);
+        ASSERT_NE(c, nullptr);
+        const int id = c->AddChild(0, "Flagged", eFbxNumber);
+        FbxPropertyPage* r1 = FbxPropertyPage::CreateInstance(c);
+        FbxPropertyPage* r2 = FbxPropertyPage::CreateInstance(r1);
+        FbxPropertyPage* o = FbxPropertyPage::CreateInstance(r2);
+        if (row.c == kDefinesOther) {
+            ASSERT_TRUE(c->SetFlagInheritType(id, kBit, 1));
+        }
+        const std::pair<FbxPropertyPage*, Record> derived[] = {{r1, row.r1}, {r2, row.r2}, {o, row.o}};
+        for (const auto& [page, record] : derived) {
+            if (record != kNone) page->SetFlag(id, record == kDefines ? kBit : kOther, true, false);
+        }
+        EXPECT_EQ(o->GetFlagInheritType(id, kBit, true), row.through);
+        EXPECT_EQ(o->GetFlagInheritType(id, kBit, false), row.plain);
+        o->Destroy();
+        r2->Destroy();
+        r1->Destroy();
+        c->Destroy();
+    }
+    FbxSymbolTable::Destroy();
 }
 
 TEST(PagePool, PropertiesAddedAfterDestroyedOnesAreFound)
