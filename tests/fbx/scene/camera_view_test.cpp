@@ -114,6 +114,50 @@ TEST_F(CameraViewTest, PerspectiveProjectionKnownCase)
     EXPECT_DOUBLE_EQ(shifted.Get(3, 2), byWidth.Get(3, 2));
 }
 
+// A camera at (5, 2, 0) turned 90 degrees about Z looks along world Y with
+// its up axis on world -X. World to screen runs the world-to-camera matrix,
+// then the turn of the camera's viewing axis X onto -Z, then the projection
+// of the known case measured along the height (elements (0,0) 1, (1,1) 4/3,
+// (2,2) -4010/3990, (2,3) -1, (3,2) -80000/3990, (3,3) 1): a point at camera
+// (cx, cy, cz) lands at (cz, 4/3 cy, (4010 cx - 80000) / 3990) / (cx + 1).
+TEST_F(CameraViewTest, WorldToScreenRunsCameraTurnAndProjection)
+{
+    FbxCamera* camera = FbxCamera::Create(manager, "cam");
+    camera->FocalLength.Set(0.816 * 2.54 * 5.0);
+    camera->NearPlane.Set(10.0);
+    camera->FarPlane.Set(4000.0);
+    FbxMatrix toCamera;  // camera (y - 2, 5 - x, z) of a world point
+    toCamera.Set(0, 0, 0.0);
+    toCamera.Set(0, 1, -1.0);
+    toCamera.Set(1, 0, 1.0);
+    toCamera.Set(1, 1, 0.0);
+    toCamera.Set(3, 0, -2.0);
+    toCamera.Set(3, 1, 5.0);
+    const FbxMatrix toScreen = camera->ComputeWorldToScreen(640, 480, toCamera);
+
+    struct Row
+    {
+        double x, y, z;         // world
+        double sx, sy, sz;      // screen
+        bool inView;
+    } rows[] = {
+        {5, 101, 0, 0.0, 0.0, (4010.0 * 99 - 80000.0) / 3990.0 / 100.0, true},     // on the view axis
+        {5, 101, 25, 0.25, 0.0, (4010.0 * 99 - 80000.0) / 3990.0 / 100.0, true},   // to the side
+        {-45, 51, 0, 0.0, 4.0 / 3.0, (4010.0 * 49 - 80000.0) / 3990.0 / 50.0, false},  // above the screen
+        {5, 21, -10, -0.5, 0.0, (4010.0 * 19 - 80000.0) / 3990.0 / 20.0, true},
+        {5, 7, 0, 0.0, 0.0, (4010.0 * 5 - 80000.0) / 3990.0 / 6.0, false},          // before the near plane
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.x << "," << row.y << "," << row.z);
+        const FbxVector4 world(row.x, row.y, row.z);
+        const FbxVector4 screen = toScreen.TransformPointProjective(world);
+        EXPECT_NEAR(screen[0], row.sx, 1e-12);
+        EXPECT_NEAR(screen[1], row.sy, 1e-12);
+        EXPECT_NEAR(screen[2], row.sz, 1e-12);
+        EXPECT_EQ(camera->IsPointInView(toScreen, toCamera, world), row.inView);
+    }
+}
+
 TEST_F(CameraViewTest, OrthogonalProjectionKnownCase)
 {
     FbxCamera* camera = FbxCamera::Create(manager, "cam");

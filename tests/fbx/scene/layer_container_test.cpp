@@ -142,4 +142,75 @@ TEST_F(LayerContainerTest, LayerTextureCountRows)
     }
 }
 
+// A container moves the textures of its layers into the document it enters,
+// whatever the reference mode (an indexed element is read as index-to-direct
+// for the move and keeps its mode). Straight from one document to another it
+// stays; left first, it enters the other. The same for a plain container and
+// for a mesh, whose geometry forwards the move.
+TEST_F(LayerContainerTest, TexturesOfTheLayersEnterTheDocumentWithTheContainer)
+{
+    struct Row
+    {
+        const char* what;
+        FbxLayerContainer* (*create)(FbxManager*);
+    } rows[] = {
+        {"container", [](FbxManager* m) { return FbxLayerContainer::Create(m, "container"); }},
+        {"mesh", [](FbxManager* m) -> FbxLayerContainer* { return FbxMesh::Create(m, "mesh"); }},
+    };
+    struct Channel
+    {
+        int layer, channel, reference;
+    } channels[] = {
+        {0, LE::eTextureDiffuse, LE::eDirect},
+        {0, LE::eTextureSpecular, LE::eIndex},
+        {0, LE::eTextureBump, LE::eIndexToDirect},
+        {1, LE::eTextureAmbient, LE::eDirect},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        FbxScene* first = FbxScene::Create(manager, "first");
+        FbxScene* second = FbxScene::Create(manager, "second");
+        FbxLayerContainer* container = row.create(manager);
+        ASSERT_NE(container, nullptr);
+        std::vector<FbxTexture*> textures;
+        for (const Channel& c : channels)
+        {
+            while (container->GetLayerCount() <= c.layer)
+                container->CreateLayer();
+            FbxLayerElementTexture* element = FbxLayerElementTexture::Create(container, "");
+            element->SetReferenceMode(c.reference);
+            FbxTexture* texture = FbxFileTexture::Create(manager, "texture");
+            element->GetDirectArray().Add(texture);
+            container->GetLayer(c.layer)->SetTextures(c.channel, element);
+            textures.push_back(texture);
+        }
+
+        // Attached to a node of a scene, the container enters the scene.
+        FbxNode* node = FbxNode::Create(first, "node");
+        node->SetNodeAttribute(container);
+        EXPECT_EQ(container->GetDocument(), first);
+        for (FbxTexture* texture : textures)
+            EXPECT_EQ(texture->GetDocument(), first);
+        for (const Channel& c : channels)
+            EXPECT_EQ(container->GetLayer(c.layer)->GetTextures(c.channel)->GetReferenceMode(), c.reference);
+
+        container->SetDocument(second);
+        EXPECT_EQ(container->GetDocument(), first);
+        EXPECT_FALSE(second->IsConnectedSrcObject(container));
+
+        container->SetDocument(nullptr);
+        EXPECT_EQ(container->GetDocument(), nullptr);
+        EXPECT_EQ(textures[0]->GetDocument(), first);
+        FbxTexture* added = FbxFileTexture::Create(manager, "added");
+        container->GetLayer(0)->GetTextures(LE::eTextureSpecular)->GetDirectArray().Add(added);
+        container->SetDocument(second);
+        EXPECT_EQ(container->GetDocument(), second);
+        EXPECT_EQ(added->GetDocument(), second);
+        // A texture another document holds stays there.
+        EXPECT_EQ(textures[1]->GetDocument(), first);
+        EXPECT_EQ(container->GetLayer(0)->GetTextures(LE::eTextureSpecular)->GetReferenceMode(), LE::eIndex);
+    }
+}
+
 }  // namespace layer_container_test

@@ -546,6 +546,44 @@ TEST_F(MeshTest, BoundingBoxAndPivot)
     EXPECT_EQ(smile.GetDouble(), 0.0);
 }
 
+// A pivot that moves, turns 90 degrees about Z and doubles the mesh moves
+// its points by all three and turns the normals of layer 0 by the turn
+// alone (x onto y, y onto -x), keeping their w; other layers keep theirs.
+TEST_F(MeshTest, PivotTurnsTheFirstLayerNormalsByItsRotation)
+{
+    FbxMesh* mesh = NewMesh();
+    mesh->InitControlPoints(1);
+    mesh->SetControlPointAt(FbxVector4(1, 0, 0, 1), 0);
+    FbxLayerElementNormal* first = mesh->CreateElementNormal();
+    FbxLayerElementNormal* second = mesh->CreateElementNormal();
+    ASSERT_EQ(mesh->GetLayer(1)->GetNormals(), second);
+    struct Row
+    {
+        FbxVector4 normal, turned;
+    } rows[] = {
+        {FbxVector4(1, 0, 0, 0), FbxVector4(0, 1, 0, 0)},
+        {FbxVector4(0, 1, 0, 1), FbxVector4(-1, 0, 0, 1)},
+        {FbxVector4(0, 0, 1, 0), FbxVector4(0, 0, 1, 0)},
+        {FbxVector4(3, 4, 0, 0), FbxVector4(-4, 3, 0, 0)},
+    };
+    for (const Row& row : rows) {
+        first->GetDirectArray().Add(row.normal);
+        second->GetDirectArray().Add(row.normal);
+    }
+    FbxAffineMatrix pivot;
+    pivot.SetTRS(FbxVector4(10, 0, 0, 0), FbxVector4(0, 0, 90, 0), FbxVector4(2, 2, 2, 0));
+    mesh->SetPivot(pivot);
+    mesh->ApplyPivot();
+
+    EXPECT_EQ(mesh->GetControlPointAt(0).Compare(FbxVector4(10, 2, 0, 1), 1e-12), 0);
+    for (int i = 0; i < 4; ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(first->GetDirectArray().GetAt(i).Compare(row.turned, 1e-12), 0);
+        EXPECT_EQ(second->GetDirectArray().GetAt(i), row.normal);
+    }
+}
+
 // Everything under a built, attached mesh goes with it; the sanitizer build
 // checks that no layer, element or array is left behind.
 TEST_F(MeshTest, DestroyingABuiltMeshNodeFreesEverything)

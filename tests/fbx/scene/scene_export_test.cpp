@@ -138,6 +138,41 @@ TEST_F(DocumentTest, TextureIndicesPastTheTexturesPointAtNone)
     built.scene->ConnectTextureLayerElement(built.mesh, LE::eTextureDiffuse, nullptr);
 }
 
+// Materials the element stores itself join every node that uses the mesh,
+// after the ones the node had and without doubling one it had already.
+TEST_F(DocumentTest, StoredMaterialsJoinEveryNodeOfTheGeometry)
+{
+    MaterialScene built = BuildMaterialScene(manager, LE::eIndexToDirect, {0, 1});
+    FbxSurfacePhong* stored = FbxSurfacePhong::Create(built.scene, "2.skin");
+    // Stored while detached: no node lends its materials or takes these.
+    built.element->SetOwner(nullptr, 0);
+    built.element->GetDirectArray().Add(built.materials[1]);
+    built.element->GetDirectArray().Add(stored);
+    built.element->SetOwner(built.mesh, 0);
+    FbxNode* twin = FbxNode::Create(built.scene, "twin");
+    twin->SetNodeAttribute(built.mesh);
+    ASSERT_EQ(built.node->GetMaterialCount(), 2);
+    ASSERT_EQ(twin->GetMaterialCount(), 0);
+
+    built.scene->ConnectMaterials();
+    const std::vector<FbxObject*> expected[] = {
+        {built.materials[0], built.materials[1], stored},
+        {built.materials[1], stored},
+    };
+    FbxNode* nodes[] = {built.node, twin};
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(nodes[n]->GetName());
+        std::vector<FbxObject*> materials;
+        for (int i = 0; i < nodes[n]->GetMaterialCount(); ++i) materials.push_back(nodes[n]->GetMaterial(i));
+        EXPECT_EQ(materials, expected[n]);
+    }
+    // The element keeps what it stored and goes back to its first node.
+    EXPECT_EQ(built.element->GetOwner(), built.mesh);
+    ASSERT_EQ(built.element->GetDirectArray().GetCount(), 2);
+    EXPECT_EQ(built.element->GetDirectArray().GetAt(1), stored);
+    EXPECT_EQ(IndexValues(built.element->GetIndexArray()), (std::vector<int>{0, 1}));
+}
+
 // Both materials of the node carry an asset reference: each is replaced on
 // every node that used it, the second as well as the first.
 TEST_F(DocumentTest, AssetReferencedMaterialsBecomePlainObjects)
