@@ -134,7 +134,7 @@ void Bake(benchmark::State& state, const Workload& w, bool reduce) {
       callbacks.begin = [&](PMXModel&, const BakeRange& r) { recorder.Setup(run, model, r.end - r.begin); };
       callbacks.frame = [&](PMXModel& m, const BakeFrame& f) { RecordBoneFrame(recorder, m, f.index); };
       PhysicsAllowance unbounded;
-      BakeMotion(*model, *w.motion, run, callbacks, EstimateBake(*model, *w.motion, run), unbounded);
+      BakeMotion(*model, *w.motion, run, callbacks, EstimateBake(*model, *w.motion, run), unbounded, CpuCeiling());
     }
     frames = recorder.frameCount + 1;
     benchmark::DoNotOptimize(recorder.rootRecord.get());
@@ -200,7 +200,7 @@ void BM_BakeCharacterDances(benchmark::State& state) {
 
     for (const SharedHandle<VMDMotion>& motion : motions) {
       MotionRecorder recorder;
-      if (BakeMotionToRecorder(model, *motion, run, recorder, physics) != RunOutcome::Completed) stopped = 1;
+      if (BakeMotionToRecorder(model, *motion, run, recorder, physics) != BakeResult::Finished) stopped = 1;
     }
 
     state.PauseTiming();

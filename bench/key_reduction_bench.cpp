@@ -94,7 +94,8 @@ void BM_KeyReductionStanding(benchmark::State& state) {
   const uint32_t frames = 2810 * static_cast<uint32_t>(state.range(0));
   MotionRecorder& recorder = Standing(frames);
   LibKW::CachedPararellThreadQueue queue(1);
-  for (auto _ : state) recorder.ReduceKeys(queue);
+  const CpuCeiling ceiling;
+  for (auto _ : state) recorder.ReduceKeys(queue, ceiling);
   state.counters["frames"] = frames;
   state.SetItemsProcessed(state.iterations() * 100 * frames);
 }
@@ -102,7 +103,8 @@ void BM_KeyReductionStanding(benchmark::State& state) {
 void Reduce(benchmark::State& state, unsigned workers) {
   MotionRecorder& recorder = Recorder();
   LibKW::CachedPararellThreadQueue queue(workers);
-  for (auto _ : state) recorder.ReduceKeys(queue);
+  const CpuCeiling ceiling;
+  for (auto _ : state) recorder.ReduceKeys(queue, ceiling);
   state.counters["workers"] = queue.WorkerCount();
   state.SetItemsProcessed(state.iterations() * kBones * kFrames);
 }

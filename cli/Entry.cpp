@@ -28,10 +28,12 @@ namespace VELDRUN {
 namespace {
 
 // Everything the entry owns for one run: configuration, physics world, model,
-// motions.
+// motions; and the run's one CPU ceiling, which its caller holds.
 struct ConversionRun {
+  explicit ConversionRun(const CpuCeiling& ceiling_) : ceiling(ceiling_) {}
+
+  const CpuCeiling& ceiling;  // of the whole run
   CommandLine command;
-  CpuCeiling ceiling;  // of the whole run
   bool kakasiLoaded = false;
   XMLConfig config;
   SharedHandle<PhysicsWorld> physicsWorld;  // created before the model, released last
@@ -165,8 +167,7 @@ int Convert(ConversionRun& run) {
   const uint64_t available = Platform::MemoryAvailableBytes();
   const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config);
   if (!CheckRunBudget(estimate, run.command.modelPath, available, run.config)) return kExitBadInput;
-  RunContext context = MakeRunContext(run.config, estimate, available);
-  context.ceiling = run.ceiling;
+  RunContext context = MakeRunContext(run.config, estimate, available, run.ceiling);
   // A folder that cannot take the outputs is found now, not after the bake.
   if (!CheckOutputFolders(context)) return kExitOutputFailed;
 
@@ -215,13 +216,13 @@ int RunConversion(const AlignedArray<WideString>& args) {
   // whatever still runs, the same way, unless an output is being committed
   // (the run then finishes whole), and a minute later in any case.
   Platform::InstallCpuLimit(kRunCpuCeilingNs / 1000000000ull + 1, 60);
-  return RunConversionWithin(args, CpuCeiling::FromProcessStart());
+  const CpuCeiling ceiling = CpuCeiling::FromProcessStart();
+  return RunConversionWithin(args, ceiling);
 }
 
 int RunConversionWithin(const AlignedArray<WideString>& args, const CpuCeiling& ceiling) {
   if (args.count < 2) return PrintUsage();
-  ConversionRun run;
-  run.ceiling = ceiling;
+  ConversionRun run(ceiling);
   run.kakasiLoaded = LoadKakasi();
   run.command = ParseCommandLine(args);
   const int exitCode = Convert(run);

@@ -62,7 +62,7 @@ RunOutcome ExportFBX(const SharedHandle<PMXModel>& model, RunContext& run) {
   // short, so a run stopped at its ceiling leaves every old output as it was.
   const std::string shown = "FBX " + run.outputs.fbx;
   if (run.ceiling.Passed()) return StopAtCeiling(run.ceiling, shown + ": before its writing");
-  if (SaveSceneWithFallback(*manager, run.outputs.fbx, scene, &run.ceiling)) return RunOutcome::Completed;
+  if (SaveSceneWithFallback(*manager, run.outputs.fbx, scene, run.ceiling)) return RunOutcome::Completed;
   if (!run.ceiling.Stopped()) return RunOutcome::WriteFailed;
   return StopAtCeiling(run.ceiling, shown + ": in its writing");
 }

@@ -45,10 +45,10 @@ bool MoveOrCopyFile(const std::string& finalPath, const std::string& temporaryPa
 // exporter, with the fallback phases when the first export does not give the
 // file; false when none does. When the target's folder can no longer take
 // files, false after the first export with one line naming the folder and
-// why, and no phase is tried. With a ceiling, an export is cancelled once
-// the ceiling is passed, and no phase after it is tried: false, nothing
+// why, and no phase is tried. An export is cancelled once the run's
+// `ceiling` is passed, and no phase after it is tried: false, nothing
 // written, no temporary left.
 bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxScene* scene,
-                           const CpuCeiling* ceiling = nullptr);
+                           const CpuCeiling& ceiling);
 
 }  // namespace VELDRUN

@@ -17,14 +17,22 @@ std::string OutputPath(const WideString& path, const char16_t* suffix) {
   return Platform::Utf16ToPath(named.c_str(), named.size());
 }
 
-RunContext MakeRunContext(const XMLConfig& config, const RunEstimate& estimate, uint64_t availableBytes) {
-  RunContext run(config);
+RunOutcome StopAtCeiling(const CpuCeiling& ceiling, const std::string& where) {
+  PrintCeilingStop(ceiling, where.c_str());
+  return RunOutcome::StoppedAtBound;
+}
+
+RunOutcome OutcomeOf(BakeResult bake) {
+  return bake == BakeResult::Finished ? RunOutcome::Completed : RunOutcome::StoppedAtBound;
+}
+
+RunContext MakeRunContext(const XMLConfig& config, const RunEstimate& estimate, uint64_t availableBytes,
+                          const CpuCeiling& ceiling) {
+  RunContext run(config, ceiling);
   run.physics = RunPhysicsAllowance(estimate, availableBytes);
   run.motions.reserve(estimate.motions.count);
-  for (uint32_t i = 0; i < estimate.motions.count && i < estimate.bakes.count; ++i) {
-    const SharedHandle<VMDMotion>& motion = estimate.motions[i];
-    run.motions.push_back(RunMotion{motion, estimate.bakes[i], OutputPath(motion->path, u".anim.bytes")});
-  }
+  for (const MotionEstimate& motion : estimate.motions)
+    run.motions.push_back(RunMotion{motion.motion, motion.bake, OutputPath(motion.motion->path, u".anim.bytes")});
   run.outputs.fbx = OutputPath(config.outputPath, u".fbx");
   run.outputs.xml = OutputPath(config.outputPath, u".xml");
   run.outputs.modelBytes = OutputPath(config.outputPath, u".model.bytes");

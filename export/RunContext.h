@@ -3,6 +3,7 @@
 // before the scene: the configuration, each motion with its estimate, the
 // meter of the physics all the bakes may spend, the run's CPU ceiling and
 // the output paths. It goes by reference from the driver down to every bake.
+// Here too how the run ended, and the line of a run stopped at its ceiling.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,11 +13,31 @@
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
+#include "mmd/bake/PhysicsBudget.h"
 #include "mmd/bake/RunBudget.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/motion/VMDMotion.h"
 
 namespace VELDRUN {
+
+// How a run, or the part of it done so far, ended: the one answer that the
+// scene gives the export and the export the driver.
+enum class RunOutcome : uint8_t {
+  Completed,       // every motion baked; from the export: the FBX file written
+  WriteFailed,     // an output file could not be written
+  StoppedAtBound,  // a bake stopped at a bound of the run, or the run passed its CPU ceiling: stopped after a
+                   // line, nothing to write
+  SceneNotMade,    // from the scene: it, or an object it needs, could not be made: stopped after a line,
+                   // nothing to write
+};
+
+// A run stopped at its CPU ceiling: the one line of PrintCeilingStop at
+// `where` ("Motion m.vmd: in its key reduction"), and StoppedAtBound.
+RunOutcome StopAtCeiling(const CpuCeiling& ceiling, const std::string& where);
+
+// The run's outcome of a bake: Completed when it finished, else
+// StoppedAtBound (the bake printed its line).
+RunOutcome OutcomeOf(BakeResult bake);
 
 // A motion of the run with what is known of it before its bake.
 struct RunMotion {
@@ -35,15 +56,15 @@ struct RunOutputs {
 };
 
 struct RunContext {
-  // The context of nothing but the configuration: no motion, a default
-  // physics meter, a ceiling from now on, no output paths (MakeRunContext
-  // makes a run's).
-  explicit RunContext(const XMLConfig& config_) : config(config_) {}
+  // The context of nothing but the configuration and the run's ceiling: no
+  // motion, a default physics meter, no output paths (MakeRunContext makes
+  // a run's). Both outlive the context.
+  RunContext(const XMLConfig& config_, const CpuCeiling& ceiling_) : config(config_), ceiling(ceiling_) {}
 
   const XMLConfig& config;
   std::vector<RunMotion> motions;  // the loaded motions, command-line order
   PhysicsAllowance physics;        // charged by every bake
-  CpuCeiling ceiling;              // read by every loop a model or motion can make long
+  const CpuCeiling& ceiling;       // the run's one ceiling, read by every loop a model or motion can make long
   RunOutputs outputs;
 };
 
@@ -55,10 +76,10 @@ std::string OutputPath(const WideString& path, const char16_t* suffix);
 // The context of a run that passed its check (CheckRunBudget with
 // `estimate` and availableBytes): each estimated motion with the bake
 // estimated with it and its .anim.bytes; the physics meter of
-// RunPhysicsAllowance; a CPU ceiling of kRunCpuCeilingNs from now on (the
-// driver counts from the process's start instead); the other outputs from
-// the configured output path.
-RunContext MakeRunContext(const XMLConfig& config, const RunEstimate& estimate, uint64_t availableBytes);
+// RunPhysicsAllowance; the run's `ceiling`; the other outputs from the
+// configured output path.
+RunContext MakeRunContext(const XMLConfig& config, const RunEstimate& estimate, uint64_t availableBytes,
+                          const CpuCeiling& ceiling);
 
 // True when the output path names a file with a name before its extension
 // and every folder the run writes into (the output's, each motion's)

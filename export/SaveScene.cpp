@@ -97,7 +97,8 @@ bool MoveOrCopyFile(const std::string& finalPath, const std::string& temporaryPa
 }
 
 bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxScene* scene,
-                           const CpuCeiling* ceiling) {
+                           const CpuCeiling& runCeiling) {
+  const CpuCeiling* ceiling = &runCeiling;
   // An older file at the target stays until a new one replaces it, so
   // success is the export's own answer: the field layer renames only a
   // complete file onto the target.

@@ -89,9 +89,9 @@ RunOutcome SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeleto
   callbacks.frame = [&](PMXModel&, const BakeFrame& frame) { RecordFrame(builder, walk, frame.index); };
   callbacks.progress = PrintProgress;
   const CpuCeiling& ceiling = builder.run.ceiling;
-  const RunOutcome baked =
-      BakeMotion(*builder.model, *motion, config, callbacks, entry.estimate, builder.run.physics, &ceiling);
-  if (baked != RunOutcome::Completed) return baked;
+  const BakeResult baked =
+      BakeMotion(*builder.model, *motion, config, callbacks, entry.estimate, builder.run.physics, ceiling);
+  if (baked != BakeResult::Finished) return OutcomeOf(baked);
   const std::string shown = "Motion " + std::string(WideToUtf8(motion->path).c_str());
 
   ConsolePrint("Phase2");

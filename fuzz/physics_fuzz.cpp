@@ -17,6 +17,7 @@
 #include "core/ConfigLimits.h"
 #include "fuzz/FuzzInput.h"
 #include "mmd/bake/Bake.h"
+#include "mmd/bake/PhysicsBudget.h"
 #include "mmd/bake/RunBudget.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BodiesModel.h"
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           EstimateRun(model, motions, config).physics.total <= kFuzzPhysicsWorkLimit) {
         model.SetupPhysics();
         PhysicsAllowance unbounded;
-        BakeMotion(model, *motions[0], config, {}, EstimateBake(model, *motions[0], config), unbounded);
+        BakeMotion(model, *motions[0], config, {}, EstimateBake(model, *motions[0], config), unbounded, CpuCeiling());
       }
     }
     model.TearDownPhysics();

@@ -127,21 +127,24 @@ class BakeSteps {
 
   // The bake stopped at `frame` after one line: the step refused, or the
   // run past its ceiling.
-  RunOutcome StopAt(int32_t frame) const {
-    if (!taken_.stoppedByGate)
-      return StopAtCeiling(ceiling_, "Motion " + std::string(WideToUtf8(motion_.path).c_str()) + ": at frame " +
-                                         std::to_string(frame));
-    guard_.PrintStop(motion_, frame);
-    return RunOutcome::StoppedAtBound;
+  BakeResult StopAt(int32_t frame) const {
+    if (taken_.stoppedByGate) {
+      guard_.PrintStop(motion_, frame);
+    } else {
+      const std::string where = "Motion " + std::string(WideToUtf8(motion_.path).c_str()) + ": at frame " +
+                                std::to_string(frame);
+      PrintCeilingStop(ceiling_, where.c_str());
+    }
+    return BakeResult::Stopped;
   }
   // Every frame baked: a warning when a body's state was not finite.
-  RunOutcome Completed() const {
+  BakeResult Finished() const {
     if (taken_.bodiesPutBack > 0) {
       ConsolePrint("[Warning] Motion %s: %llu times a rigid body's simulated state was not finite; it was put back "
                    "at rest where its step began.",
                    WideToUtf8(motion_.path).c_str(), static_cast<unsigned long long>(taken_.bodiesPutBack));
     }
-    return RunOutcome::Completed;
+    return BakeResult::Finished;
   }
 
  private:
@@ -185,7 +188,7 @@ bool WarmUpAndSettle(PMXModel& model, MotionController& controller, const XMLCon
 
 // Every frame of the range in sub-steps, each frame handed to the callbacks
 // after its last; the progress lines on the way.
-RunOutcome BakeFrames(PMXModel& model, MotionController& controller, const BakeRange& range,
+BakeResult BakeFrames(PMXModel& model, MotionController& controller, const BakeRange& range,
                       const BakeCallbacks& callbacks, BakeSteps& steps) {
   BakeProgress progress(range.end - range.begin);
   int32_t lastReported = range.begin - 1;
@@ -218,26 +221,18 @@ RunOutcome BakeFrames(PMXModel& model, MotionController& controller, const BakeR
     if (callbacks.frame) callbacks.frame(model, BakeFrame{i, j, &range});
   }
   if (callbacks.progress && lastReported != range.end) callbacks.progress(range.end, range.end);
-  return steps.Completed();
+  return steps.Finished();
 }
 
 }  // namespace
 
-RunOutcome StopAtCeiling(const CpuCeiling& ceiling, const std::string& where) {
-  PrintCeilingStop(ceiling, where.c_str());
-  return RunOutcome::StoppedAtBound;
-}
-
-RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
-                      const BakeBudget& bake, PhysicsAllowance& physics, const CpuCeiling* runCeiling) {
-  // A bake outside a run is held to a ceiling of its own from now on.
-  const CpuCeiling ownCeiling;
+BakeResult BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
+                      const BakeBudget& bake, PhysicsAllowance& physics, const CpuCeiling& ceiling) {
   MotionController controller(config, &model, &motion);
   model.SetupPhysics();
   model.ResetMorphs();
   const BakeRange range = ComputeBakeRange(model, motion, config);
-  BakeSteps steps(model, motion, callbacks, physics, BakePhysicsSteps(model, bake),
-                  runCeiling ? *runCeiling : ownCeiling);
+  BakeSteps steps(model, motion, callbacks, physics, BakePhysicsSteps(model, bake), ceiling);
   if (callbacks.begin) callbacks.begin(model, range);
   if (!WarmUpAndSettle(model, controller, config, range, steps)) return steps.StopAt(range.begin);
   return BakeFrames(model, controller, range, callbacks, steps);

@@ -99,38 +99,13 @@ struct BakeBudget {
 // record (the kept keys are fewer in all but the roughest motions).
 BakeBudget EstimateBake(const PMXModel& model, const VMDMotion& motion, const XMLConfig& config);
 
-// The run's meter of the physics all its bakes may spend: the limits its
-// check allowed (solver passes, and bytes of the world's bodies, joints and
-// pairs) and the passes spent so far, the run's own rebuild and the bakes
-// before. Each bake charges it through the reference it is given. The work
-// is held to kPhysicsWorkPerRunLimit as well, so a bake outside a run is
-// bounded too; a default meter allows that much and nothing less, and
-// counts every step.
-struct PhysicsAllowance {
-  uint64_t workLimit = UINT64_MAX;
-  uint64_t workDone = 0;
-  uint64_t bytesLimit = UINT64_MAX;
-  // False when the run found that even every two bodies touching at every
-  // step of all its bakes stays within both bounds: the steps then go
-  // uncounted, charged their bodies, joints and floor only. Decided for the
-  // whole run at once, so the order of its motions changes nothing.
-  bool countSteps = true;
-};
+// The run's meter of the physics its bakes may spend (PhysicsBudget.h).
+struct PhysicsAllowance;
 
-// How a run, or the part of it done so far, ended: the one answer that a
-// bake gives the scene, the scene the export and the export the driver.
-enum class RunOutcome : uint8_t {
-  Completed,       // every frame baked; from the export: the FBX file written
-  WriteFailed,     // an output file could not be written
-  StoppedAtBound,  // the physics would have passed a bound of the run, or the run its CPU ceiling: stopped
-                   // after a line, nothing to write
-  SceneNotMade,    // from the scene: it, or an object it needs, could not be made: stopped after a line,
-                   // nothing to write
-};
-
-// A run stopped at its CPU ceiling: the one line of PrintCeilingStop at
-// `where` ("Motion m.vmd: at frame 12"), and StoppedAtBound.
-RunOutcome StopAtCeiling(const CpuCeiling& ceiling, const std::string& where);
+// How a bake ended: every frame baked, or stopped after one line (a step
+// the physics memory could not hold, or the run past its CPU ceiling), its
+// frames then of no use.
+enum class BakeResult : uint8_t { Finished, Stopped };
 
 // Bakes one motion (`bake` its EstimateBake, made once for the run):
 // physics rebuild, binding, warm-up from the rest pose, settling, then every
@@ -140,14 +115,13 @@ RunOutcome StopAtCeiling(const CpuCeiling& ceiling, const std::string& where);
 // stand: a step that would take the run's physics work past the
 // allowance's workLimit (and kPhysicsWorkPerRunLimit) or its bytes past
 // bytesLimit is not taken, and the bake stops after a line naming the
-// motion and the frame (StoppedAtBound); without physics.countSteps the
-// steps are charged without a count (see PhysicsAllowance). After every
-// warm-up, settling and sub-step the run's CPU ceiling is read (null:
-// kRunCpuCeilingNs from the bake's start); past it the bake stops the same
-// way, after that step. `physics` is charged in place as the bake goes:
+// motion and the frame (Stopped); without physics.countSteps the steps are
+// charged without a count (see PhysicsAllowance). After every warm-up,
+// settling and sub-step the run's CPU ceiling is read; past it the bake
+// stops the same way, after that step. `physics` is charged in place as the bake goes:
 // its rebuild, then every step taken, whatever ends the bake.
-RunOutcome BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
-                      const BakeBudget& bake, PhysicsAllowance& physics, const CpuCeiling* ceiling = nullptr);
+BakeResult BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
+                      const BakeBudget& bake, PhysicsAllowance& physics, const CpuCeiling& ceiling);
 
 // Decides when a "%d/%d" progress line is due: on the first frame and each
 // time the recording index reaches the next twentieth of the range.

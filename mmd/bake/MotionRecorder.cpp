@@ -589,15 +589,9 @@ SharedHandle<MotionRecorder::Bone> MotionRecorder::GetBone(int32_t index) const 
   return bones[index];
 }
 
-void MotionRecorder::ReduceKeys() { ReduceKeysWithin(LibKW::GlobalThreadQueue(), nullptr); }
+bool MotionRecorder::ReduceKeys(const CpuCeiling& ceiling) { return ReduceKeys(LibKW::GlobalThreadQueue(), ceiling); }
 
-void MotionRecorder::ReduceKeys(LibKW::CachedPararellThreadQueue& queue) { ReduceKeysWithin(queue, nullptr); }
-
-bool MotionRecorder::ReduceKeys(const CpuCeiling& ceiling) {
-  return ReduceKeysWithin(LibKW::GlobalThreadQueue(), &ceiling);
-}
-
-bool MotionRecorder::ReduceKeysWithin(LibKW::CachedPararellThreadQueue& queue, const CpuCeiling* ceiling) {
+bool MotionRecorder::ReduceKeys(LibKW::CachedPararellThreadQueue& queue, const CpuCeiling& ceiling) {
   active.Release();
   for (const SharedHandle<Bone>& b : bones)
     if (b && b->frames.count != 0) active.PushBack(b);
@@ -609,8 +603,8 @@ bool MotionRecorder::ReduceKeysWithin(LibKW::CachedPararellThreadQueue& queue, c
   const uint32_t items = active.count + 1;
   std::atomic<uint32_t> next{0};
   std::atomic<bool> stopped{false};
-  auto take = [this, &next, &stopped, items, ceiling](uint32_t, uint32_t) {
-    CeilingMeter meter(ceiling);
+  auto take = [this, &next, &stopped, items, &ceiling](uint32_t, uint32_t) {
+    CeilingMeter meter(&ceiling);
     for (uint32_t i = next.fetch_add(1, std::memory_order_relaxed); i < items;
          i = next.fetch_add(1, std::memory_order_relaxed)) {
       if (!ReduceRange(i, 1, meter)) {

@@ -116,12 +116,11 @@ class MotionRecorder {
   // Null when the index lies outside the records.
   SharedHandle<Bone> GetBone(int32_t index) const;
   // Converts every active record and the root record on the global job
-  // queue, the calling thread taking part; returns when all are done.
-  void ReduceKeys();
-  void ReduceKeys(LibKW::CachedPararellThreadQueue& queue);
-  // The same on the global queue, every thread reading `ceiling` as it goes:
-  // false once it is passed (the records are then unfinished).
+  // queue (or `queue`), the calling thread taking part, every thread reading
+  // `ceiling` as it goes; returns when all are done: true, or false once the
+  // ceiling is passed (the records are then unfinished).
   bool ReduceKeys(const CpuCeiling& ceiling);
+  bool ReduceKeys(LibKW::CachedPararellThreadQueue& queue, const CpuCeiling& ceiling);
   // Job body: converts items first .. first + count - 1 (item i below the
   // active count is active[i], the last item the root record), counting the
   // work on `meter`: false once the meter finds its ceiling passed, the
@@ -134,7 +133,6 @@ class MotionRecorder {
                              float tolerance1, float tolerance2);
 
  private:
-  bool ReduceKeysWithin(LibKW::CachedPararellThreadQueue& queue, const CpuCeiling* ceiling);
   // One line for the frames Convert found not finite, naming the first.
   void ReportNonFiniteFrames() const;
   void JoinStorageToucher();

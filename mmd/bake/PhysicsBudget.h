@@ -89,6 +89,24 @@ struct PhysicsWork {
   uint64_t bytes = 0;  // the world's bodies, joints and pairs (kPhysicsBytesPer*), saturating
 };
 
+// The run's meter of the physics all its bakes may spend: the limits its
+// check allowed (solver passes, and bytes of the world's bodies, joints and
+// pairs) and the passes spent so far, the run's own rebuild and the bakes
+// before. Each bake charges it through the reference it is given. The work
+// is held to kPhysicsWorkPerRunLimit as well, so a bake outside a run is
+// bounded too; a default meter allows that much and nothing less, and
+// counts every step.
+struct PhysicsAllowance {
+  uint64_t workLimit = UINT64_MAX;
+  uint64_t workDone = 0;
+  uint64_t bytesLimit = UINT64_MAX;
+  // False when the run found that even every two bodies touching at every
+  // step of all its bakes stays within both bounds: the steps then go
+  // uncounted, charged their bodies, joints and floor only. Decided for the
+  // whole run at once, so the order of its motions changes nothing.
+  bool countSteps = true;
+};
+
 // The passes one rebuild of the world (its bodies and joints taken out and
 // back) is charged: Bullet inserts and removes each body in its box tree at
 // the cost of the tree's depth, up to the bodies when they stand in a row:

@@ -11,13 +11,15 @@ namespace VELDRUN {
 RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
                         const XMLConfig& config) {
   RunEstimate estimate;
+  AlignedArray<BakeBudget> bakes;
   for (const SharedHandle<VMDMotion>& motion : motions) {
     if (!motion) continue;
-    estimate.motions.PushBack(motion);
-    estimate.bakes.PushBack(EstimateBake(model, *motion, config));
+    const BakeBudget bake = EstimateBake(model, *motion, config);
+    estimate.motions.PushBack(MotionEstimate{motion, bake});
+    bakes.PushBack(bake);
   }
-  estimate.physics = MeasurePhysicsWork(model, estimate.bakes);
-  estimate.ik = MeasureIKRunWork(model, estimate.bakes);
+  estimate.physics = MeasurePhysicsWork(model, bakes);
+  estimate.ik = MeasureIKRunWork(model, bakes);
   return estimate;
 }
 
@@ -34,9 +36,9 @@ bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, ui
   // The recordings of the motions before each one stay held until the scene
   // is written.
   uint64_t held = physics.bytes;
-  for (uint32_t i = 0; i < estimate.bakes.count && i < estimate.motions.count; ++i) {
-    const BakeBudget& budget = estimate.bakes[i];
-    const NarrowString path = WideToUtf8(estimate.motions[i]->path);
+  for (const MotionEstimate& motion : estimate.motions) {
+    const BakeBudget& budget = motion.bake;
+    const NarrowString path = WideToUtf8(motion.motion->path);
     if (!budget.frameFits) {
       ConsolePrint("[Error] Motion %s: last frame %u is beyond the largest frame %u.", path.c_str(),
                    budget.lastFrame, kLargestBakeFrame);
@@ -56,7 +58,7 @@ bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, ui
 
 PhysicsAllowance RunPhysicsAllowance(const RunEstimate& estimate, uint64_t availableBytes) {
   uint64_t recordings = 0;
-  for (const BakeBudget& bake : estimate.bakes) recordings = SaturatingAdd(recordings, bake.bytes);
+  for (const MotionEstimate& motion : estimate.motions) recordings = SaturatingAdd(recordings, motion.bake.bytes);
   PhysicsAllowance physics;
   physics.workLimit = kPhysicsWorkPerRunLimit;
   // The driver's rebuild, as the check counts it.

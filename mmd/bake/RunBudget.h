@@ -16,11 +16,16 @@
 
 namespace VELDRUN {
 
+// A motion of the run with the estimate of its bake.
+struct MotionEstimate {
+  SharedHandle<VMDMotion> motion;
+  BakeBudget bake;  // EstimateBake of the motion
+};
+
 struct RunEstimate {
-  AlignedArray<SharedHandle<VMDMotion>> motions;  // the motions estimated (null ones left out)
-  AlignedArray<BakeBudget> bakes;  // bakes[i]: the bake of motions[i] (EstimateBake)
-  PhysicsWork physics;             // of every bake
-  IKRunWork ik;                    // of every bake
+  AlignedArray<MotionEstimate> motions;  // the motions estimated (null ones left out), in order
+  PhysicsWork physics;                   // of every bake
+  IKRunWork ik;                          // of every bake
 };
 
 // Every motion's bake estimated once, and the physics and IK work of them

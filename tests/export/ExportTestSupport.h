@@ -71,7 +71,8 @@ class SceneFixture : public ::testing::Test {
   FbxScene* scene = nullptr;
   SharedHandle<PMXModel> model;
   XMLConfig config;
-  RunContext run{config};  // without motions
+  CpuCeiling ceiling;
+  RunContext run{config, ceiling};  // without motions
   std::unique_ptr<SceneBuilder> builder;
 };
 
@@ -128,12 +129,13 @@ inline PMXMeshPart MakePart(uint32_t materials, uint32_t triangles, uint32_t mor
 
 // The driver's steps from a loaded model to its FBX file: the vertex scale
 // for the model's height, its physics, its bones' export names, the one
-// manager and the run (changed by `adjust` when given), then the export.
+// manager and the run within `ceiling` (changed by `adjust` when given),
+// then the export.
 // The manager stays for the caller to destroy. WriteFailed, with a test
 // failure, when the manager cannot be made.
 inline RunOutcome ExportLoadedModel(const SharedHandle<PMXModel>& model,
                                     const AlignedArray<SharedHandle<VMDMotion>>& motions, XMLConfig& config,
-                                    const std::function<void(RunContext&)>& adjust = {}) {
+                                    const CpuCeiling& ceiling, const std::function<void(RunContext&)>& adjust = {}) {
   ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
   model->SetupPhysics();
   PrepareExportNames(*model, config);
@@ -141,7 +143,7 @@ inline RunOutcome ExportLoadedModel(const SharedHandle<PMXModel>& model,
     ADD_FAILURE() << "the FBX manager could not be made";
     return RunOutcome::WriteFailed;
   }
-  RunContext run = MakeRunContext(config, EstimateRun(*model, motions, config), UINT64_MAX);
+  RunContext run = MakeRunContext(config, EstimateRun(*model, motions, config), UINT64_MAX, ceiling);
   if (adjust) adjust(run);
   return ExportFBX(model, run);
 }

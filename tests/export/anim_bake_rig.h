@@ -160,7 +160,8 @@ struct AnimRig {
   // Runs the bake of every motion, as a run without bounds but its own,
   // and keeps the console text.
   void Bake() {
-    RunContext run = MakeRunContext(config, EstimateRun(*model, motions, config), UINT64_MAX);
+    const CpuCeiling ceiling;
+    RunContext run = MakeRunContext(config, EstimateRun(*model, motions, config), UINT64_MAX, ceiling);
     SceneBuilder builder(model, manager, scene, run);
     testing::internal::CaptureStdout();
     SceneBuilder::CreateAnimations(builder, root);

@@ -45,7 +45,7 @@ unsigned long long ExportWork(int bones) {
     EXPECT_TRUE(PMXImporter::LoadBuffer(*model, config, Utf8ToWideString(NarrowString(modelPath)), bytes, false, world));
     FbxWorkTally tally;
     FbxWorkCounting counting(tally);
-    EXPECT_EQ(export_test_support::ExportLoadedModel(model, motions, config), RunOutcome::Completed);
+    EXPECT_EQ(export_test_support::ExportLoadedModel(model, motions, config, CpuCeiling()), RunOutcome::Completed);
     DestroyFbxManager();
     work = tally.Of(FbxWork::eIndexedList);
   }

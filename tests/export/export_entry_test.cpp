@@ -83,7 +83,8 @@ TEST(ExportEntry, TheContextGivesEachMotionItsOwnEstimateAndSideFile) {
     motion->lastFrame = last;
     motions.PushBack(motion);
   }
-  const RunContext run = MakeRunContext(config, EstimateRun(model, motions, config), UINT64_MAX);
+  const CpuCeiling ceiling;
+  const RunContext run = MakeRunContext(config, EstimateRun(model, motions, config), UINT64_MAX, ceiling);
   ASSERT_EQ(run.motions.size(), 2u);
   EXPECT_EQ(run.motions[0].motion, motions[0]);
   EXPECT_EQ(run.motions[0].estimate.frames, 41u);
@@ -118,15 +119,17 @@ TEST(ExportEntry, ExportWithoutManagerFails) {
   auto model = std::make_shared<PMXModel>();
   AlignedArray<SharedHandle<VMDMotion>> motions;
   XMLConfig config;
-  RunContext run = MakeRunContext(config, RunEstimate(), UINT64_MAX);
+  const CpuCeiling ceiling;
+  RunContext run = MakeRunContext(config, RunEstimate(), UINT64_MAX, ceiling);
   EXPECT_EQ(ExportFBX(model, run), RunOutcome::WriteFailed);
 }
 
 // `pmx` with one motion `vmd` ("w.vmd") loaded and exported to `output` as
 // the driver does, the run's limits set by `limit` first; the console in
-// `out`. WriteFailed, with a failure, when the inputs did not load.
+// `out`. WriteFailed, with a failure, when the inputs did not load. The
+// run's ceiling is a ceiling of `ceilingNs` from the export's start.
 RunOutcome ExportOnce(const Testing::TestFolder& folder, const std::string& output, XMLConfig config,
-                      const Testing::PmxModel& pmx, const Testing::VmdDocument& vmd,
+                      const Testing::PmxModel& pmx, const Testing::VmdDocument& vmd, uint64_t ceilingNs,
                       const std::function<void(RunContext&)>& limit, std::string& out) {
   const WideString modelPath = Utf8ToWideString(NarrowString(folder.File("m.pmx").c_str()));
   SetFileAndOutputNames(config, modelPath, Utf8ToWideString(NarrowString(output.c_str())));
@@ -144,7 +147,8 @@ RunOutcome ExportOnce(const Testing::TestFolder& folder, const std::string& outp
       PMXImporter::LoadBuffer(*model, config, modelPath, modelBytes, true, world) && motion->Parse(motionBytes);
   motion->path = WideString(u"w.vmd");
   if (loaded) {
-    outcome = export_test_support::ExportLoadedModel(model, motions, config, limit);
+    const CpuCeiling ceiling(ceilingNs);
+    outcome = export_test_support::ExportLoadedModel(model, motions, config, ceiling, limit);
     DestroyFbxManager();
   }
   out = testing::internal::GetCapturedStdout();
@@ -197,10 +201,9 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
     if (hadFile) std::ofstream(output) << "old";
     std::string out;
     const RunOutcome outcome = ExportOnce(
-        folder, output, config, Testing::SpreadBodiesModel(2), vmd,
+        folder, output, config, Testing::SpreadBodiesModel(2), vmd, row.cpuCeilingNs,
         [&](RunContext& run) {
           run.physics.bytesLimit = row.physicsBytes;
-          run.ceiling = CpuCeiling(row.cpuCeilingNs);
           // The classes live until the manager goes, at the end of the export.
           if (row.refused) GetFbxManager()->OverrideClassAllocator(*row.refused, RefuseObject);
         },
@@ -229,8 +232,8 @@ TEST(ExportEntry, TheCeilingStopsARunWhoseTimeGoesToPoses) {
   std::string out;
   const RunOutcome outcome = ExportOnce(
       folder, output, config, Testing::LockedIKChainModel(Testing::SlowIKChainShape()),
-      Testing::OneKeyMotion("ik0", Testing::kSlowIKChainKeyFrame),
-      [](RunContext& run) { run.ceiling = CpuCeiling(200000000); }, out);  // 0.2 s
+      Testing::OneKeyMotion("ik0", Testing::kSlowIKChainKeyFrame), 200000000,  // 0.2 s
+      [](RunContext&) {}, out);
   EXPECT_EQ(outcome, RunOutcome::StoppedAtBound);
   std::vector<std::string> line;  // the frame, the CPU time
   ASSERT_TRUE(Testing::HasLineMatching(

@@ -62,7 +62,7 @@ class SaveSceneTest : public ::testing::Test {
       unsetenv("TMPDIR");
   }
 
-  bool Save(const std::string& path, const CpuCeiling* ceiling = nullptr) {
+  bool Save(const std::string& path, const CpuCeiling& ceiling = CpuCeiling()) {
     testing::internal::CaptureStdout();
     const bool ok = SaveSceneWithFallback(*GetFbxManager(), path, scene, ceiling);
     console = testing::internal::GetCapturedStdout();
@@ -99,7 +99,7 @@ TEST_F(SaveSceneTest, TheCeilingStopsTheWritingWithoutFallback) {
   for (int i = 0; i < 40; ++i) scene->GetRootNode()->AddChild(FbxNode::Create(scene, "padding"));
   WriteWhole(target, "old file");
   const CpuCeiling tiny(1);
-  EXPECT_FALSE(Save(target, &tiny));
+  EXPECT_FALSE(Save(target, tiny));
   EXPECT_TRUE(tiny.Stopped());
   EXPECT_EQ(console.find("Saving phase"), std::string::npos) << console;
   EXPECT_EQ(Testing::ReadFileText(target), "old file");
@@ -107,7 +107,7 @@ TEST_F(SaveSceneTest, TheCeilingStopsTheWritingWithoutFallback) {
   EXPECT_TRUE(Testing::NamesIn(temp.Path()).empty());
 
   const CpuCeiling generous;
-  ASSERT_TRUE(Save(target, &generous)) << console;
+  ASSERT_TRUE(Save(target, generous)) << console;
   EXPECT_EQ(Testing::ReadFileText(target).rfind("; FBX 7.4.0 project file", 0), 0u);
   EXPECT_EQ(Testing::NamesIn(folder.Path()), (std::vector<std::string>{"out.fbx"}));
 }
@@ -194,7 +194,7 @@ TEST_F(SaveSceneTest, ReadOnlyFolderKeepsTheOldFile) {
     // The child's console comes back through a pipe.
     const VELDRUN::Testing::ProcessResult ended = VELDRUN::Testing::RunInChild([&] {
       if (setgid(65534) != 0 || setuid(65534) != 0) return 3;
-      return SaveSceneWithFallback(*GetFbxManager(), target, scene) ? 1 : 0;
+      return SaveSceneWithFallback(*GetFbxManager(), target, scene, CpuCeiling()) ? 1 : 0;
     });
     console = ended.out;
     ASSERT_GE(ended.exitCode, 0) << ended.signal;  // it exited

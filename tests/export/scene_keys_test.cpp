@@ -36,7 +36,8 @@ TEST(SceneKeys, KeysStandWhereTheKeepFlagsAreSet) {
   constexpr uint32_t kFrames = 5;
   MotionRecorder recorder;
   recorder.Setup(rig.config, rig.model, kFrames - 1);
-  RunContext run(rig.config);
+  const CpuCeiling ceiling;
+  RunContext run(rig.config, ceiling);
   SceneBuilder builder(rig.model, rig.manager, rig.scene, run);
   SceneAnimationWalk walk;
   SceneBuilder::PrepareAnimationWalk(builder, rig.root, recorder, walk);

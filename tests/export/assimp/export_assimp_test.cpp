@@ -195,7 +195,7 @@ class ExportAssimp : public ::testing::Test {
       VELDRUN::Testing::QuietStdout quiet;
       ASSERT_TRUE(PMXImporter::Load(*model, config, Utf8ToWideString(NarrowString(modelPath)),
                                     config.bulletPhysics.enabled != 0, world));
-      ASSERT_EQ(export_test_support::ExportLoadedModel(model, motions, config), RunOutcome::Completed);
+      ASSERT_EQ(export_test_support::ExportLoadedModel(model, motions, config, CpuCeiling()), RunOutcome::Completed);
     }
     const std::string fbx = folder.File("converted.fbx");
     ASSERT_TRUE(std::filesystem::exists(fbx));

@@ -23,6 +23,7 @@
 
 #include "core/ConfigChain.h"
 #include "mmd/bake/Bake.h"
+#include "mmd/bake/PhysicsBudget.h"
 #include "core/PoseMath.h"
 #include "mmd/bake/MotionController.h"
 #include "mmd/physics/PhysicsWorld.h"
@@ -250,7 +251,7 @@ std::vector<std::vector<uint8_t>> PipelinedBake(PMXModel& model, VMDMotion& moti
     if (step.phase == BakePhase::SubStep) poses.push_back(PoseBits(m));
   };
   PhysicsAllowance unbounded;
-  BakeMotion(model, motion, config, callbacks, EstimateBake(model, motion, config), unbounded);
+  BakeMotion(model, motion, config, callbacks, EstimateBake(model, motion, config), unbounded, CpuCeiling());
   return poses;
 }
 
@@ -428,8 +429,9 @@ void ExpectSameRecordings(const std::vector<uint8_t>& modelBytes, const char* pa
   };
   callbacks.frame = [&](PMXModel& m, const BakeFrame& f) { RecordBoneFrame(expected, m, f.index); };
   PhysicsAllowance unbounded;
-  BakeMotion(*serial.model, *m1, serial.config, callbacks, EstimateBake(*serial.model, *m1, serial.config), unbounded);
-  expected.ReduceKeys();
+  BakeMotion(*serial.model, *m1, serial.config, callbacks, EstimateBake(*serial.model, *m1, serial.config), unbounded,
+             CpuCeiling());
+  expected.ReduceKeys(CpuCeiling());
   BakeMotionToRecorder(threaded.model, *m2, threaded.config, actual, unbounded);
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(actual.frameCount, expected.frameCount);

@@ -53,10 +53,10 @@ struct GatheringBake : BakeScene {
 
   // The bake within `physics`, which it charges, and `ceiling`; its console
   // lines in `out`.
-  RunOutcome Bake(PhysicsAllowance& physics, std::string& out, const BakeCallbacks& callbacks = {},
-                  const CpuCeiling* ceiling = nullptr) {
+  BakeResult Bake(PhysicsAllowance& physics, std::string& out, const BakeCallbacks& callbacks = {},
+                  const CpuCeiling& ceiling = CpuCeiling()) {
     testing::internal::CaptureStdout();
-    const RunOutcome outcome =
+    const BakeResult outcome =
         BakeMotion(*model, Motion(), config, callbacks, EstimateBake(*model, Motion(), config), physics, ceiling);
     out = testing::internal::GetCapturedStdout();
     return outcome;
@@ -83,12 +83,12 @@ TEST_P(BakeStop, NamesTheFrameOfTheRefusedStep) {
   PhysicsAllowance physics;
   physics.bytesLimit = PhysicsBytes(2, 0, 0);
   std::string out;
-  const RunOutcome outcome = bake.Bake(physics, out);
+  const BakeResult outcome = bake.Bake(physics, out);
   if (c.stopFrame < 0) {
-    EXPECT_EQ(outcome, RunOutcome::Completed);
+    EXPECT_EQ(outcome, BakeResult::Finished);
     EXPECT_EQ(out.find("[Error]"), std::string::npos) << out;
   } else {
-    EXPECT_EQ(outcome, RunOutcome::StoppedAtBound);
+    EXPECT_EQ(outcome, BakeResult::Stopped);
     const std::string line =
         "[Error] Motion w.vmd: at frame " + std::to_string(c.stopFrame) + " its 1 pairs of bodies that touch need ";
     EXPECT_NE(out.find(line), std::string::npos) << out;
@@ -111,18 +111,18 @@ TEST(BakeAllowance, TheRunsWorkAddsUpAcrossBakes) {
   ASSERT_TRUE(bake.loaded);
   std::string out;
   PhysicsAllowance unbounded;
-  ASSERT_EQ(bake.Bake(unbounded, out), RunOutcome::Completed);
+  ASSERT_EQ(bake.Bake(unbounded, out), BakeResult::Finished);
   const uint64_t one = unbounded.workDone;
   ASSERT_GT(one, 0u);
 
-  EXPECT_EQ(bake.Bake(unbounded, out), RunOutcome::Completed);
+  EXPECT_EQ(bake.Bake(unbounded, out), BakeResult::Finished);
   EXPECT_EQ(unbounded.workDone, 2 * one);
 
   PhysicsAllowance physics;
   physics.workLimit = one;
-  EXPECT_EQ(bake.Bake(physics, out), RunOutcome::Completed);
+  EXPECT_EQ(bake.Bake(physics, out), BakeResult::Finished);
   EXPECT_EQ(physics.workDone, one);
-  EXPECT_EQ(bake.Bake(physics, out), RunOutcome::StoppedAtBound);
+  EXPECT_EQ(bake.Bake(physics, out), BakeResult::Stopped);
   EXPECT_NE(out.find("[Error] Motion w.vmd: at frame 0 its 0 pairs of bodies that touch take the physics work of "
                      "the bakes past " +
                      std::to_string(one) + " solver passes.\n"),
@@ -140,10 +140,10 @@ TEST(BakeAllowance, AnUncountedRunIsChargedItsStepsNotAWorstCase) {
   ASSERT_TRUE(bake.loaded);
   std::string out;
   PhysicsAllowance counted;
-  ASSERT_EQ(bake.Bake(counted, out), RunOutcome::Completed);
+  ASSERT_EQ(bake.Bake(counted, out), BakeResult::Finished);
   PhysicsAllowance uncounted;
   uncounted.countSteps = false;
-  ASSERT_EQ(bake.Bake(uncounted, out), RunOutcome::Completed);
+  ASSERT_EQ(bake.Bake(uncounted, out), BakeResult::Finished);
   const BakeBudget budget = EstimateBake(*bake.model, bake.Motion(), bake.config);
   const PhysicsStep alone =
       StepMembers(*bake.model, bake.world->DynamicsWorld()->getSolverInfo().m_numIterations, 2, 0);
@@ -165,14 +165,14 @@ TEST(BakeAllowance, OneCeilingCountsEveryBakeAndStopsTheBakePastIt) {
   std::string out;
   PhysicsAllowance physics;
   const CpuCeiling run;
-  ASSERT_EQ(bake.Bake(physics, out, {}, &run), RunOutcome::Completed);
+  ASSERT_EQ(bake.Bake(physics, out, {}, run), BakeResult::Finished);
   const uint64_t one = run.SpentNs();
   EXPECT_GT(one, 0u);
-  ASSERT_EQ(bake.Bake(physics, out, {}, &run), RunOutcome::Completed);
+  ASSERT_EQ(bake.Bake(physics, out, {}, run), BakeResult::Finished);
   EXPECT_GT(run.SpentNs(), one);
 
   const CpuCeiling tiny(1);
-  EXPECT_EQ(bake.Bake(physics, out, {}, &tiny), RunOutcome::StoppedAtBound);
+  EXPECT_EQ(bake.Bake(physics, out, {}, tiny), BakeResult::Stopped);
   EXPECT_TRUE(tiny.Stopped());
   EXPECT_NE(out.find("[Error] Motion w.vmd: at frame 0 the run has taken "), std::string::npos) << out;
   EXPECT_NE(out.find(" s of CPU, past its ceiling of 0.000 s.\n"), std::string::npos) << out;
@@ -195,7 +195,7 @@ TEST(BakeAllowance, TheCeilingEndsALongWarmUpAtItsFirstStepPast) {
   PhysicsAllowance physics;
   const CpuCeiling tiny(1);
   std::string out;
-  EXPECT_EQ(bake.Bake(physics, out, callbacks, &tiny), RunOutcome::StoppedAtBound);
+  EXPECT_EQ(bake.Bake(physics, out, callbacks, tiny), BakeResult::Stopped);
   EXPECT_EQ(warmUpSteps, 1);
   EXPECT_EQ(holdSteps, 0);
   EXPECT_NE(out.find("[Error] Motion w.vmd: at frame 0 the run has taken "), std::string::npos)

@@ -15,6 +15,7 @@
 
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
+#include "mmd/bake/PhysicsBudget.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BodiesModel.h"
@@ -79,7 +80,7 @@ TEST(BakeDiverged, OverflowingBodiesGoBackAtRestAndTheBakeSaysSo) {
   };
   testing::internal::CaptureStdout();
   PhysicsAllowance unbounded;
-  BakeMotion(model, motion, config, callbacks, EstimateBake(model, motion, config), unbounded);
+  BakeMotion(model, motion, config, callbacks, EstimateBake(model, motion, config), unbounded, CpuCeiling());
   const std::string output = testing::internal::GetCapturedStdout();
   model.Clear();
 

@@ -14,6 +14,7 @@
 
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
+#include "mmd/bake/PhysicsBudget.h"
 #include "core/PoseMath.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
@@ -160,7 +161,7 @@ Trace RunBake(Scene& scene) {
   PhysicsAllowance unbounded;
   testing::internal::CaptureStdout();
   BakeMotion(*scene.model, scene.motion, scene.config, cb, EstimateBake(*scene.model, scene.motion, scene.config),
-             unbounded);
+             unbounded, CpuCeiling());
   trace.output = testing::internal::GetCapturedStdout();
   return trace;
 }
@@ -346,7 +347,7 @@ TEST(Bake, PhysicsOnAndOff) {
     PhysicsAllowance unbounded;
     testing::internal::CaptureStdout();
     BakeMotion(*scene.model, scene.motion, scene.config, cb, EstimateBake(*scene.model, scene.motion, scene.config),
-               unbounded);
+               unbounded, CpuCeiling());
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(hairDrop.size(), 21u);
     if (physics) {

@@ -20,6 +20,7 @@
 #include "core/PoseMath.h"
 #include "core/TextConvert.h"
 #include "mmd/bake/Bake.h"
+#include "mmd/bake/PhysicsBudget.h"
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
@@ -48,7 +49,7 @@ std::vector<fs::path> FilesWithExtension(const std::string& ext) {
   return out;
 }
 
-struct BakeResult {
+struct RealBake {
   std::vector<std::vector<float>> records;  // per record: frames, translations, rotations
   std::vector<std::vector<uint8_t>> keeps;  // per record: six keep arrays
   std::vector<uint32_t> frameCounts;
@@ -87,7 +88,7 @@ long long FirstFrameOffTheLine(const std::vector<float>& values, size_t first, s
 // Loads the model into the scene (BakeScene::LoadModel).
 using ModelLoader = std::function<bool(BakeScene& scene)>;
 
-bool Bake(const ModelLoader& load, VMDMotion& motion, BakeResult& out) {
+bool Bake(const ModelLoader& load, VMDMotion& motion, RealBake& out) {
   BakeScene scene;
   ApplyDefaultsAndForcedFlags(scene.config);
   testing::internal::CaptureStdout();
@@ -127,7 +128,7 @@ bool Bake(const ModelLoader& load, VMDMotion& motion, BakeResult& out) {
 // Calls back with every channel of a bake: its values, keep bytes and the
 // tolerances that apply to it.
 template <class Visit>
-void ForEachChannel(const BakeResult& bake, Visit visit) {
+void ForEachChannel(const RealBake& bake, Visit visit) {
   for (size_t r = 0; r < bake.records.size(); ++r) {
     const uint32_t n = bake.frameCounts[r];
     if (n == 0 || bake.keeps[r].size() != 6u * n) continue;
@@ -143,8 +144,8 @@ void ForEachChannel(const BakeResult& bake, Visit visit) {
 
 // Two independent bakes of the motion: no NaN, the same bytes, and every
 // channel's keys keep the reduction's promise. first: the first bake.
-void ExpectSteadyKeys(const ModelLoader& load, VMDMotion& motion, BakeResult& first) {
-  BakeResult second;
+void ExpectSteadyKeys(const ModelLoader& load, VMDMotion& motion, RealBake& first) {
+  RealBake second;
   ASSERT_TRUE(Bake(load, motion, first));
   ASSERT_TRUE(Bake(load, motion, second));
   ASSERT_EQ(first.records.size(), second.records.size());
@@ -187,7 +188,7 @@ TEST(BakeRealData, EveryMotionOnTheLargestModel) {
     SCOPED_TRACE(path.string());
     VMDMotion motion;
     if (!motion.Load(Wide(path.string()))) continue;
-    BakeResult bake;
+    RealBake bake;
     ExpectSteadyKeys(load, motion, bake);
   }
 }
@@ -243,7 +244,7 @@ VmdDocument SwingMotion() {
 // Frames between kept keys that the exact line misses by more than the
 // outer tolerance (with a hundredth of a thousandth to spare): the float
 // rounding of the reduction's line at late frames let them pass.
-size_t FramesOffTheExactLine(const BakeResult& bake) {
+size_t FramesOffTheExactLine(const RealBake& bake) {
   size_t count = 0;
   ForEachChannel(bake, [&](size_t, int, const std::vector<float>& values, const uint8_t* keep, float, float outer) {
     for (size_t key = 0, next = 1; next < values.size(); ++next) {
@@ -269,7 +270,7 @@ TEST(BakeLongMotion, FastCurvesLateInTheMotionKeepTheReductionsPromise) {
   VMDMotion motion;
   FileBuffer vmd = BufferOf(WriteVmd(SwingMotion()));
   ASSERT_TRUE(motion.Parse(vmd));
-  BakeResult bake;
+  RealBake bake;
   ExpectSteadyKeys(load, motion, bake);
   ASSERT_FALSE(bake.records.empty());
   EXPECT_EQ(bake.frameCounts.front(), kSwingFrames);

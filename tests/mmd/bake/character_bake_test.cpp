@@ -9,6 +9,7 @@
 #include "core/ConfigChain.h"
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
+#include "mmd/bake/PhysicsBudget.h"
 #include "mmd/bake/RunBudget.h"
 #include "mmd/physics/BodyPairs.h"
 #include "tests/fixtures/CharacterModel.h"
@@ -36,11 +37,12 @@ struct CharacterRun : BakeScene {
   }
 
   // Bakes the motions in `order` within `physics`; the outcome of each.
-  std::vector<RunOutcome> Bake(const std::vector<uint32_t>& order, PhysicsAllowance& physics) {
-    std::vector<RunOutcome> outcomes;
+  std::vector<BakeResult> Bake(const std::vector<uint32_t>& order, PhysicsAllowance& physics) {
+    std::vector<BakeResult> outcomes;
     QuietStdout quiet;
     for (uint32_t i : order)
-      outcomes.push_back(BakeMotion(*model, *motions[i], config, {}, EstimateBake(*model, *motions[i], config), physics));
+      outcomes.push_back(BakeMotion(*model, *motions[i], config, {}, EstimateBake(*model, *motions[i], config), physics,
+                                    CpuCeiling()));
     return outcomes;
   }
 };
@@ -61,9 +63,9 @@ TEST(CharacterBake, ChargedWhatItCountsWhateverTheOrder) {
   const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config);
   PhysicsStep everyPair = estimate.physics.step;
   SetStepPairs(everyPair, EveryPairInWorld(*run.model));
-  const uint64_t shortAtWorst = BakePhysicsSteps(*run.model, estimate.bakes[0]) * PhysicsStepWork(everyPair) + rebuild;
+  const uint64_t shortAtWorst = BakePhysicsSteps(*run.model, estimate.motions[0].bake) * PhysicsStepWork(everyPair) + rebuild;
   AlignedArray<BakeBudget> longOnly;
-  longOnly.PushBack(estimate.bakes[3]);
+  longOnly.PushBack(estimate.motions[3].bake);
   const uint64_t longAtLeast = MeasurePhysicsWork(*run.model, longOnly).total - 2 * rebuild;
   PhysicsAllowance bound;
   bound.workLimit = 3 * shortAtWorst + longAtLeast / 2;
@@ -71,7 +73,7 @@ TEST(CharacterBake, ChargedWhatItCountsWhateverTheOrder) {
 
   PhysicsAllowance longFirst = bound, shortsFirst = bound;
   longFirst.workDone = shortsFirst.workDone = rebuild;  // the driver's rebuild
-  const std::vector<RunOutcome> done(4, RunOutcome::Completed);
+  const std::vector<BakeResult> done(4, BakeResult::Finished);
   EXPECT_EQ(run.Bake({3, 0, 1, 2}, longFirst), done);
   EXPECT_EQ(run.Bake({0, 1, 2, 3}, shortsFirst), done);
   // Each bake starts from what the one before left in the world, so the

@@ -13,6 +13,7 @@
 #include "core/ConfigChain.h"
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
+#include "mmd/bake/PhysicsBudget.h"
 #include "mmd/bake/RunBudget.h"
 #include "mmd/io/IKBudget.h"
 #include "mmd/io/PMXImporter.h"
@@ -136,7 +137,7 @@ TEST_P(PhysicsSteps, CountedAheadAsTheBakeTakesThem) {
   {
     QuietStdout quiet;
     PhysicsAllowance unbounded;
-    BakeMotion(*model, *motion, config, callbacks, EstimateBake(*model, *motion, config), unbounded);
+    BakeMotion(*model, *motion, config, callbacks, EstimateBake(*model, *motion, config), unbounded, CpuCeiling());
   }
   EXPECT_EQ(work.steps, ticks);
   EXPECT_EQ(poses, reported);

@@ -17,6 +17,7 @@
 #include "core/TextConvert.h"
 #include "mmd/bake/Bake.h"
 #include "mmd/bake/MotionRecorder.h"
+#include "mmd/bake/PhysicsBudget.h"
 #include "mmd/model/PMXModel.h"
 #include "tests/fixtures/RecorderBake.h"
 #include "tests/fixtures/RecorderSupport.h"
@@ -410,8 +411,9 @@ TEST(MotionRecorder, ParallelEqualsSerial) {
   }
   LibKW::CachedPararellThreadQueue one(1);
   LibKW::CachedPararellThreadQueue many(8);
-  serial.ReduceKeys(one);
-  parallel.ReduceKeys(many);
+  const CpuCeiling ceiling;
+  serial.ReduceKeys(one, ceiling);
+  parallel.ReduceKeys(many, ceiling);
   EXPECT_EQ(serial.active.count, 36u);
   auto same = [](const auto& a, const auto& b) {
     return a.count == b.count && (a.count == 0 || std::memcmp(a.data, b.data, a.count * sizeof(a.data[0])) == 0);
@@ -440,7 +442,7 @@ TEST(MotionRecorder, ParallelEqualsSerial) {
         for (uint32_t f = 0; f < 120; ++f) again.GetBone(bone)->SetFrame(f, serial.bones[bone]->frames[f].m);
     for (uint32_t f = 0; f < 120; ++f) again.rootRecord->SetFrame(f, serial.rootRecord->frames[f].m);
     LibKW::CachedPararellThreadQueue queue(threads);
-    again.ReduceKeys(queue);
+    again.ReduceKeys(queue, ceiling);
     for (uint32_t i = 0; i < 40; ++i) {
       EXPECT_TRUE(same(serial.bones[i]->rotations, again.bones[i]->rotations)) << threads << " " << i;
       for (int a = 0; a < 3; ++a) {
@@ -452,8 +454,8 @@ TEST(MotionRecorder, ParallelEqualsSerial) {
   }
 
   // The global queue, twice: the second pass converts again from the frames.
-  parallel.ReduceKeys();
-  parallel.ReduceKeys();
+  parallel.ReduceKeys(ceiling);
+  parallel.ReduceKeys(ceiling);
   EXPECT_TRUE(same(serial.bones[0]->keepRotation[0], parallel.bones[0]->keepRotation[0]));
 }
 
@@ -474,7 +476,10 @@ TEST(MotionRecorder, TheReductionStopsAtTheCeiling) {
   fill(plain);
   fill(within);
   fill(past);
-  plain.ReduceKeys();
+  // Plain: each record converted alone, reading no ceiling.
+  for (const auto& record : plain.bones)
+    if (record && record->frames.count != 0) record->Convert();
+  plain.rootRecord->Convert();
   const CpuCeiling generous;
   EXPECT_TRUE(within.ReduceKeys(generous));
   for (uint32_t i = 0; i < 8; ++i) {
