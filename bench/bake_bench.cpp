@@ -130,9 +130,10 @@ void Bake(benchmark::State& state, const Workload& w, bool reduce) {
       PhysicsAllowance unbounded;
       BakeMotionToRecorder(model, *w.motion, run, recorder, unbounded);
     } else {
+      BakeFrameSink sink;
       BakeCallbacks callbacks;
-      callbacks.begin = [&](PMXModel&, const BakeRange& r) { recorder.Setup(run, model, r.end - r.begin); };
-      callbacks.frame = [&](PMXModel& m, const BakeFrame& f) { RecordBoneFrame(recorder, m, f.index); };
+      callbacks.begin = [&](PMXModel&, const BakeRange& r) { BeginRecording(sink, recorder, model, run, r); };
+      callbacks.frame = [&](PMXModel&, const BakeFrame& f) { sink.RecordFrame(f.index); };
       PhysicsAllowance unbounded;
       BakeMotion(*model, *w.motion, run, callbacks, EstimateBake(*model, *w.motion, run), unbounded, CpuCeiling());
     }

@@ -1,6 +1,7 @@
-// The two per-frame walks of the bake over the skeleton's bone nodes: one
-// records each bone's transform relative to its FBX parent, the other turns
-// the frames the key reduction keeps into linear keys.
+// The two per-frame walks of the bake over the skeleton's bone nodes: the
+// bake's frame sink, filled here from the nodes, records each bone's
+// transform relative to its FBX parent; the other walk turns the frames the
+// key reduction keeps into linear keys.
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
@@ -20,38 +21,6 @@ namespace VELDRUN {
 namespace {
 
 const char* const kChannelNames[3] = {"X", "Y", "Z"};
-
-Matrix4 FromPose(const PoseTransform& t) {
-  Matrix4 m;
-  StoreMatrix(m.m, t);
-  m.m[15] = 1.0f;
-  return m;
-}
-
-bool IsFileBone(const PMXModel& model, const PMXBone* bone) {
-  return bone && bone->index >= 0 && static_cast<uint32_t>(bone->index) < model.bones.count &&
-         model.bones[static_cast<uint32_t>(bone->index)].get() == bone;
-}
-
-bool IsSlotBone(const PMXModel& model, const PMXBone* bone) {
-  return bone && (bone == model.charBone.get() || bone == model.leftThumbBone.get() ||
-                  bone == model.rightThumbBone.get());
-}
-
-// The first freezeMotionList entry naming the bone, or null.
-const FreezeEntry* FindFreezeEntry(const XMLConfig& config, const PMXBone& bone) {
-  for (const FreezeEntry& entry : config.freezeMotionList)
-    if (entry.boneName == bone.nameJp) return &entry;
-  return nullptr;
-}
-
-bool IsPassThrough(const SceneBuilder& builder, const PMXBone& bone, bool hasParent) {
-  const PMXModel& model = *builder.model;
-  if (IsSlotBone(model, &bone)) return true;
-  const GlobalSettingsBlock& g = builder.Settings();
-  return g.nullBoneAnimationFlag <= 0 && bone.index != 0 && bone.weightedVertexCount == 0 &&
-         !bone.hasKinematicRigidBody && (hasParent || g.animRootTransformFlag <= 0);
-}
 
 // The file bone of every node, found once: asking the model per node would
 // scan the whole bone list each time.
@@ -76,7 +45,7 @@ class NodeBones {
 
 // The walk's entries in depth-first order (children by index), parents
 // first; without recursion, so that a chain of any depth fits.
-void AddNodes(SceneBuilder& builder, FbxNode* top, MotionRecorder& recorder, SceneAnimationWalk& walk) {
+void AddNodes(SceneBuilder& builder, FbxNode* top, SceneAnimationWalk& walk) {
   const NodeBones nodeBones(builder);
   std::vector<std::pair<FbxNode*, int32_t>> pending{{top, -1}};
   while (!pending.empty()) {
@@ -87,23 +56,10 @@ void AddNodes(SceneBuilder& builder, FbxNode* top, MotionRecorder& recorder, Sce
       ConsolePrint("Nothing bone. %s", node->GetName());
       continue;
     }
+    bool visitChildren = true;
+    const int32_t self = walk.frames.Add(*bone, parent, visitChildren);
     SceneAnimationNode entry;
     entry.node = node;
-    entry.bone = bone;
-    entry.parent = parent;
-    entry.fileBone = IsFileBone(*builder.model, bone);
-    bool visitChildren = true;
-    if (IsPassThrough(builder, *bone, parent >= 0)) {
-      entry.kind = SceneBoneClass::PassThrough;
-    } else if (const FreezeEntry* freeze = FindFreezeEntry(builder.Config(), *bone)) {
-      entry.kind = SceneBoneClass::Frozen;
-      visitChildren = freeze->recursively == 0;
-    } else {
-      entry.kind = SceneBoneClass::Recorded;
-      SharedHandle<MotionRecorder::Bone> record = parent < 0 ? recorder.rootRecord : recorder.GetBone(bone->index);
-      entry.record = record.get();
-    }
-    const auto self = static_cast<int32_t>(walk.nodes.size());
     walk.nodes.push_back(entry);
     if (!visitChildren) continue;
     // Pushed last child first, so the first child comes out next.
@@ -131,15 +87,15 @@ PMXBone* SceneBuilder::FindBoneByNode(const FbxNode* node) const {
 void SceneBuilder::PrepareAnimationWalk(SceneBuilder& builder, FbxNode* skeletonRoot, MotionRecorder& recorder,
                                         SceneAnimationWalk& walk) {
   walk.nodes.clear();
-  walk.rootTransform = builder.Settings().animRootTransformFlag > 0;
-  walk.lowerBody = builder.model->FindBone(WideString(u"下半身")).get();
-  if (skeletonRoot) AddNodes(builder, skeletonRoot, recorder, walk);
+  walk.frames.Begin(*builder.model, builder.Config(), recorder);
+  if (skeletonRoot) AddNodes(builder, skeletonRoot, walk);
 }
 
 void SceneBuilder::BindAnimationCurves(SceneAnimationWalk& walk, FbxAnimLayer* layer) {
-  for (SceneAnimationNode& entry : walk.nodes) {
-    const MotionRecorder::Bone* record = entry.record;
-    if (entry.kind != SceneBoneClass::Recorded || !record) continue;
+  for (size_t n = 0; n < walk.nodes.size(); ++n) {
+    SceneAnimationNode& entry = walk.nodes[n];
+    const MotionRecorder::Bone* record = walk.frames.Entries()[n].record;
+    if (!record) continue;
     for (int c = 0; c < kSceneChannelCount; ++c) {
       const AlignedArray<uint8_t>& keep = c < 3 ? record->keepTranslation[c] : record->keepRotation[c - 3];
       bool kept = false;
@@ -155,43 +111,8 @@ void SceneBuilder::BindAnimationCurves(SceneAnimationWalk& walk, FbxAnimLayer* l
 }
 
 void SceneBuilder::RecordFrame(SceneBuilder& builder, SceneAnimationWalk& walk, int32_t frameIndex) {
-  const Matrix4 identity = Matrix4::Identity();
-  for (SceneAnimationNode& entry : walk.nodes) {
-    PMXBone& bone = *entry.bone;
-    const PMXBone* parent = entry.parent >= 0 ? walk.nodes[static_cast<size_t>(entry.parent)].bone : nullptr;
-    const Matrix4& g = parent ? parent->recordedGlobalMatrix : identity;
-    if (entry.kind != SceneBoneClass::Recorded) {
-      bone.SetGlobalMatrix(g);
-      continue;
-    }
-    Matrix4 r = identity;
-    if (parent) {
-      const PoseTransform local = entry.fileBone ? bone.skinningMatrix : PoseTransform::Identity();
-      const PoseTransform parentGlobal = LoadMatrix(g.m);
-      // The rigid inverse's basis is the transpose of g's.
-      const Matrix3 inverse = Matrix3Transpose(parentGlobal.rotation);
-      const Vec4 d = Vec3Sub(PoseTransformPoint(local, bone.origin), PoseTransformPoint(parentGlobal, parent->origin));
-      PoseTransform relative;
-      relative.rotation = Matrix3Multiply(inverse, local.rotation);
-      relative.origin = Matrix3Apply(inverse, d);
-      StoreMatrix(r.m, relative);
-      bone.SetGlobalMatrix(FromPose(local));
-    } else {
-      if (walk.rootTransform && walk.lowerBody) {
-        const PoseTransform& t = walk.lowerBody->skinningMatrix;
-        const Vec4& p = walk.lowerBody->origin;
-        PoseTransform moved;
-        moved.rotation = t.rotation;
-        moved.origin = Vec3Sub(PoseTransformPoint(t, p), Matrix3Apply(t.rotation, p));
-        StoreMatrix(r.m, moved);
-        r.m[15] = 1.0f;
-      }
-      bone.SetGlobalMatrix(r);
-    }
-    r.m[15] = 0.0f;
-    if (entry.record) entry.record->SetFrame(static_cast<uint32_t>(frameIndex), r.m);
-  }
   (void)builder;
+  walk.frames.RecordFrame(frameIndex);
 }
 
 void SceneBuilder::WriteKeys(SceneBuilder& builder, SceneAnimationWalk& walk, int32_t frameCount) {
@@ -203,9 +124,10 @@ void SceneBuilder::WriteKeys(SceneBuilder& builder, SceneAnimationWalk& walk, in
   // Curve by curve: a finished curve merges its key attributes and hands
   // the spare ones back to the pool for the next, and its storage is
   // reserved at once for the keys it will hold.
-  for (SceneAnimationNode& entry : walk.nodes) {
-    const MotionRecorder::Bone* record = entry.record;
-    if (entry.kind != SceneBoneClass::Recorded || !record) continue;
+  for (size_t n = 0; n < walk.nodes.size(); ++n) {
+    const SceneAnimationNode& entry = walk.nodes[n];
+    const MotionRecorder::Bone* record = walk.frames.Entries()[n].record;
+    if (!record) continue;
     for (int c = 0; c < kSceneChannelCount; ++c) {
       FbxAnimCurve* curve = entry.curves[c];
       if (!curve) continue;

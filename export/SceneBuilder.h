@@ -143,6 +143,7 @@ struct SceneBuilder {
                                    SceneAnimationWalk& walk);
   // The curves of the channels that keep at least one key, in the layer.
   static void BindAnimationCurves(SceneAnimationWalk& walk, FbxAnimLayer* layer);
+  // One posed frame into the records, through the walk's frame sink.
   static void RecordFrame(SceneBuilder& builder, SceneAnimationWalk& walk, int32_t frameIndex);
   // Linear keys at 30 frames per second on every kept frame of the first
   // frameCount frames, one curve at a time.

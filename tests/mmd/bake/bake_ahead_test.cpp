@@ -4,18 +4,19 @@
 // has IK chains switched off and on by show/IK keys, a bone morph, a bone
 // inheriting a global rotation, simulated and following bodies, and a bone
 // evaluated before its simulated parent. Also which models take the path,
-// and the recording on a thread of its own against recording on the bake's
-// thread.
+// and what the converter's recording of those bakes holds.
 #include <gtest/gtest.h>
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 
 #include "core/ConfigChain.h"
 #include "mmd/bake/Bake.h"
+#include "mmd/bake/FrameSink.h"
 #include "mmd/bake/PhysicsBudget.h"
 #include "core/PoseMath.h"
 #include "mmd/bake/MotionController.h"
@@ -385,63 +387,84 @@ TEST(PoseAhead, TakesOnlyModelsWhosePoseDependsOnTheMotionAlone) {
   EXPECT_GT(ExpectSameBakes(WritePmx(m), "/nonexistent/child.pmx", WriteVmd(motion), 60), 100u);
 }
 
-// Every recorded matrix, value and keep flag, as raw bits.
-std::vector<uint8_t> RecorderBits(const MotionRecorder& recorder) {
-  std::vector<uint8_t> out;
-  auto add = [&](const void* p, size_t n) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    if (n) out.insert(out.end(), b, b + n);
-  };
-  auto take = [&](const MotionRecorder::Bone& r) {
-    add(&r.frames.count, sizeof r.frames.count);
-    add(r.frames.data, sizeof(RecordedMatrix) * r.frames.count);
-    add(r.translations.data, sizeof(Vec4) * r.translations.count);
-    add(r.rotations.data, sizeof(Vec4) * r.rotations.count);
-    for (int a = 0; a < 3; ++a) {
-      add(r.keepTranslation[a].data, r.keepTranslation[a].count);
-      add(r.keepRotation[a].data, r.keepRotation[a].count);
-    }
-  };
-  for (const auto& r : recorder.bones) {
-    const uint8_t present = r ? 1 : 0;
-    add(&present, 1);
-    if (r) take(*r);
-  }
-  if (recorder.rootRecord) take(*recorder.rootRecord);
-  return out;
-}
-
-void ExpectSameRecordings(const std::vector<uint8_t>& modelBytes, const char* path,
-                          const std::vector<uint8_t>& motionBytes, int32_t lastFrame) {
-  Loaded serial(modelBytes, path), threaded(modelBytes, path);
-  ASSERT_TRUE(serial.ok && threaded.ok);
-  auto m1 = Motion(motionBytes), m2 = Motion(motionBytes);
-  ASSERT_TRUE(m1 && m2);
-  for (XMLConfig* c : {&serial.config, &threaded.config}) {
-    c->globalSettings.debugAnimBeginFrame = 0;
-    c->globalSettings.debugAnimEndFrame = lastFrame;
-  }
+// The converter's recording of every frame, composed back down the bone
+// tree from the root's record, must put each file bone where the
+// posed frame had it: its skinning rotation, at its rest position carried
+// by its skinning transform. A record taken under the wrong parent, in the
+// wrong order, on the wrong frame or from a stale pose shows.
+void ExpectRecordingsComposeToThePoses(const std::vector<uint8_t>& modelBytes, const char* path,
+                                       const std::vector<uint8_t>& motionBytes, int32_t lastFrame) {
+  Loaded loaded(modelBytes, path);
+  ASSERT_TRUE(loaded.ok);
+  auto motion = Motion(motionBytes);
+  ASSERT_TRUE(motion);
+  loaded.config.globalSettings.debugAnimBeginFrame = 0;
+  loaded.config.globalSettings.debugAnimEndFrame = lastFrame;
   testing::internal::CaptureStdout();
-  MotionRecorder expected, actual;
+  MotionRecorder recorder;
+  BakeFrameSink sink;
+  std::vector<std::vector<PoseTransform>> posed;  // per frame, per bone of the model
   BakeCallbacks callbacks;
   callbacks.begin = [&](PMXModel&, const BakeRange& r) {
-    expected.Setup(serial.config, serial.model, r.end - r.begin);
+    BeginRecording(sink, recorder, loaded.model, loaded.config, r);
   };
-  callbacks.frame = [&](PMXModel& m, const BakeFrame& f) { RecordBoneFrame(expected, m, f.index); };
+  callbacks.frame = [&](PMXModel& m, const BakeFrame& f) {
+    sink.RecordFrame(f.index);
+    std::vector<PoseTransform> poses(m.bones.count);
+    for (uint32_t b = 0; b < m.bones.count; ++b) {
+      const PMXBone& bone = *m.bones[b];
+      poses[b].rotation = bone.skinningMatrix.rotation;
+      poses[b].origin = PoseTransformPoint(bone.skinningMatrix, bone.origin);
+    }
+    posed.push_back(poses);
+  };
   PhysicsAllowance unbounded;
-  BakeMotion(*serial.model, *m1, serial.config, callbacks, EstimateBake(*serial.model, *m1, serial.config), unbounded,
-             CpuCeiling());
-  expected.ReduceKeys(CpuCeiling());
-  BakeMotionToRecorder(threaded.model, *m2, threaded.config, actual, unbounded);
+  BakeMotion(*loaded.model, *motion, loaded.config, callbacks,
+             EstimateBake(*loaded.model, *motion, loaded.config), unbounded, CpuCeiling());
   testing::internal::GetCapturedStdout();
-  ASSERT_EQ(actual.frameCount, expected.frameCount);
-  ASSERT_TRUE(expected.rootRecord);
-  EXPECT_EQ(expected.rootRecord->frames.count, static_cast<uint32_t>(lastFrame + 1));
-  EXPECT_TRUE(RecorderBits(actual) == RecorderBits(expected));
+  const PMXModel& model = *loaded.model;
+  const auto frames = static_cast<uint32_t>(lastFrame + 1);
+  ASSERT_EQ(posed.size(), frames);
+  ASSERT_TRUE(recorder.rootRecord);
+  EXPECT_EQ(recorder.rootRecord->frames.count, frames);
+  ASSERT_EQ(recorder.bones.count, model.bones.count);
+  // The records are by file index; the model holds its bones in the order
+  // they are evaluated.
+  auto RecordOf = [&](const PMXBone& bone) -> const MotionRecorder::Bone& {
+    return *recorder.bones[static_cast<uint32_t>(bone.index)];
+  };
+  for (const auto& bone : model.bones) ASSERT_EQ(RecordOf(*bone).frames.count, frames) << Utf8(bone->nameJp);
+  size_t wrong = 0;
+  for (uint32_t f = 0; f < frames; ++f) {
+    // The composed place of a bone, from those of the bones above it.
+    std::map<const PMXBone*, PoseTransform> composed;
+    std::function<PoseTransform(const PMXBone&)> place = [&](const PMXBone& bone) -> PoseTransform {
+      if (const auto it = composed.find(&bone); it != composed.end()) return it->second;
+      PoseTransform above = PoseTransform::Identity();
+      if (bone.parentBone && bone.parentBone != model.rootBone) {
+        above = place(*bone.parentBone);
+      } else if (model.rootBone) {
+        // The root's record (the lower body's motion with
+        // animRootTransformFlag) carries the root bone's rest place.
+        PoseTransform rest = PoseTransform::Identity();
+        rest.origin = model.rootBone->origin;
+        above = PoseMultiply(LoadMatrix(recorder.rootRecord->frames[f].m), rest);
+      }
+      return composed[&bone] = PoseMultiply(above, LoadMatrix(RecordOf(bone).frames[f].m));
+    };
+    for (uint32_t b = 0; b < model.bones.count; ++b) {
+      const PoseTransform got = place(*model.bones[b]);
+      const PoseTransform& want = posed[f][b];
+      float gap = Vec3Length(Vec3Sub(got.origin, want.origin));
+      for (int r = 0; r < 3; ++r) gap = std::max(gap, Vec3Length(Vec3Sub(got.rotation.row[r], want.rotation.row[r])));
+      if (gap > 1e-3f && ++wrong <= 5) ADD_FAILURE() << Utf8(model.bones[b]->nameJp) << " frame " << f << " off by " << gap;
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
-TEST(PoseAhead, RecordingOnItsOwnThreadEqualsRecordingOnTheBakeThread) {
-  ExpectSameRecordings(WritePmx(RichModel()), "/nonexistent/rich.pmx", WriteVmd(RichMotion()), 179);
+TEST(PoseAhead, RecordingsComposeToThePosedBones) {
+  ExpectRecordingsComposeToThePoses(WritePmx(RichModel()), "/nonexistent/rich.pmx", WriteVmd(RichMotion()), 179);
 }
 
 // The largest real model in both formats with its real motion. Under
@@ -476,7 +499,7 @@ TEST(PoseAhead, RealModelBakesEqualTheSerialLoopBitForBit) {
       EXPECT_TRUE(PoseAhead::Supported(*probe.model));
     }
     EXPECT_GT(ExpectSameBakes(model, path.c_str(), motion, kRealAheadLastFrame), 2u * kRealAheadLastFrame);
-    ExpectSameRecordings(model, path.c_str(), motion, kRealAheadLastFrame);
+    ExpectRecordingsComposeToThePoses(model, path.c_str(), motion, kRealAheadLastFrame);
   }
 }
 
