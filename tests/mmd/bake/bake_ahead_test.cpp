@@ -31,6 +31,7 @@
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/bake/PoseAhead.h"
 #include "mmd/bake/SlotRing.h"
+#include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/PmxWriter.h"
@@ -84,27 +85,18 @@ PmxModel RichModel() {
   twist.inheritRate = 0.5f;
   m.bones.push_back(twist);
 
-  PmxRigidBody swingBody;
-  swingBody.name = "揺れ";
-  swingBody.bone = swingIndex;
-  swingBody.size[0] = 0.3f;
-  swingBody.position[1] = 19.0f;
-  swingBody.position[2] = -1.0f;
-  swingBody.group = 2;
-  swingBody.mask = 0xFFFB;
+  // A sphere named after its bone at the bone's place, in `group` and
+  // kept from colliding with it.
+  auto sphereOn = [](const PmxBone& bone, int32_t index, float radius, uint8_t group, uint8_t mode) {
+    PmxRigidBody body = RigBody(bone.name, index, kPmxSphere, radius, 1.0f, 1.0f, bone.position, mode);
+    body.group = group;
+    body.mask = static_cast<uint16_t>(0xFFFFu & ~(1u << group));
+    return body;
+  };
+  PmxRigidBody swingBody = sphereOn(swing, swingIndex, 0.3f, 2, 1);
   swingBody.mass = 0.3f;
-  swingBody.mode = 1;
   m.bodies.push_back(swingBody);
-  PmxRigidBody ornamentBody;
-  ornamentBody.name = "飾り";
-  ornamentBody.bone = ornamentIndex;
-  ornamentBody.size[0] = 0.2f;
-  ornamentBody.position[1] = 18.0f;
-  ornamentBody.position[2] = -1.2f;
-  ornamentBody.group = 3;
-  ornamentBody.mask = 0xFFF7;
-  ornamentBody.mode = 0;
-  m.bodies.push_back(ornamentBody);
+  m.bodies.push_back(sphereOn(ornament, ornamentIndex, 0.2f, 3, 0));
   PmxJoint joint;
   joint.name = "揺れ";
   joint.bodyA = 0;  // the head
