@@ -14,36 +14,18 @@
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/TextSupport.h"
+#include "tests/mmd/io/reader_support.h"
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;
 
 namespace {
 
-struct PmdOutcome {
-  bool ok = false;
-  std::string output;
-};
-
-PmdOutcome LoadPmdBytes(PMXModel& model, const std::vector<uint8_t>& bytes) {
-  FileBuffer buffer = BufferOf(bytes);
-  testing::internal::CaptureStdout();
-  PmdOutcome r;
-  r.ok = PMXImporter::LoadBuffer(model, XMLConfig(), WideString(u"/nonexistent/model.pmd"), buffer, true, nullptr);
-  r.output = testing::internal::GetCapturedStdout();
-  return r;
+ReadOutcome LoadPmdBytes(PMXModel& model, const std::vector<uint8_t>& bytes) {
+  return ReadModelBytes(model, bytes, u"/nonexistent/model.pmd");
 }
 
-PmdOutcome LoadPmd(PMXModel& model, const PmdModel& desc) { return LoadPmdBytes(model, WritePmd(desc)); }
-
-bool Mentions(const std::string& output, const std::string& line) { return output.find(line) != std::string::npos; }
-
-void ExpectPmdVec(const Vec4& v, float x, float y, float z, float w = 0.0f) {
-  EXPECT_FLOAT_EQ(v.x, x);
-  EXPECT_FLOAT_EQ(v.y, y);
-  EXPECT_FLOAT_EQ(v.z, z);
-  EXPECT_FLOAT_EQ(v.w, w);
-}
+ReadOutcome LoadPmd(PMXModel& model, const PmdModel& desc) { return LoadPmdBytes(model, WritePmd(desc)); }
 
 void ExpectCleared(const PMXModel& model) {
   EXPECT_EQ(model.fileType, 0);
@@ -56,7 +38,7 @@ void ExpectCleared(const PMXModel& model) {
 
 TEST(PmdReader, ReadsEverySectionOfTheFixture) {
   PMXModel model;
-  PmdOutcome r = LoadPmd(model, SmallPmdModel());
+  ReadOutcome r = LoadPmd(model, SmallPmdModel());
   ASSERT_TRUE(r.ok) << r.output;
   for (const char* line :
        {"PMXImporter: ModelName テスト", "PMXImporter: Comment コメント", "PMXImporter: Vertex.", "PMXImporter: Index.",
@@ -75,8 +57,8 @@ TEST(PmdReader, ReadsEverySectionOfTheFixture) {
 
   // Vertices: Z negated, BDEF2 from the stored percent, edge flag.
   ASSERT_EQ(model.numVertex, 6u);
-  ExpectPmdVec(model.positions[0], 0, 0, -0.5f);
-  ExpectPmdVec(model.normals[0], 0, 0, 1);
+  ExpectVec(model.positions[0], 0, 0, -0.5f);
+  ExpectVec(model.normals[0], 0, 0, 1);
   EXPECT_FLOAT_EQ(model.uvs[2].y, 0.0f);
   const VertexDeform& d1 = model.deforms[1];
   EXPECT_EQ(d1.deformType, kDeformBDEF2);
@@ -121,9 +103,9 @@ TEST(PmdReader, ReadsEverySectionOfTheFixture) {
   EXPECT_EQ(shy.toonTextureID, -1);
   EXPECT_FALSE(shy.toonTexture);
   EXPECT_EQ(shy.numIndex, 3);
-  ExpectPmdVec(shy.edgeColor, 0, 0, 0, 1);
+  ExpectVec(shy.edgeColor, 0, 0, 0, 1);
   EXPECT_FLOAT_EQ(shy.edgeSize, 1.0f);
-  ExpectPmdVec(shy.mixedColor, 0.6f, 0.6f, 0.6f);
+  ExpectVec(shy.mixedColor, 0.6f, 0.6f, 0.6f);
   EXPECT_FLOAT_EQ(shy.shiness, 5.0f);
   EXPECT_EQ(model.materials[1]->toonID, 0);  // 255: none
   EXPECT_EQ(model.materials[2]->toonID, 10);
@@ -143,11 +125,11 @@ TEST(PmdReader, ReadsEverySectionOfTheFixture) {
   EXPECT_EQ(center.childBoneID, 6);
   EXPECT_EQ(center.childBone, model.bones[6]);
   EXPECT_EQ(center.flags, 0x000E);
-  ExpectPmdVec(center.origin, 0, 1, 0);
-  ExpectPmdVec(center.currentPosition, 0, 1, 0);
+  ExpectVec(center.origin, 0, 1, 0);
+  ExpectVec(center.currentPosition, 0, 1, 0);
   const PMXBone& lower = *model.bones[1];
-  ExpectPmdVec(lower.origin, 0, 1.2f, -0.1f);
-  ExpectPmdVec(lower.parentOffset, 0, 0.2f, -0.1f);
+  ExpectVec(lower.origin, 0, 1.2f, -0.1f);
+  ExpectVec(lower.parentOffset, 0, 0.2f, -0.1f);
   EXPECT_EQ(lower.parentBone, model.bones[0]);
   EXPECT_EQ(lower.weightedVertexCount, 1);  // a weight of 0 does not count
   EXPECT_EQ(model.bones[2]->isLeft, 1);
@@ -202,7 +184,7 @@ TEST(PmdReader, ReadsEverySectionOfTheFixture) {
   ASSERT_EQ(blink.indexList.count, 2u);
   EXPECT_EQ(blink.indexList[0], 2);
   EXPECT_EQ(blink.indexList[1], 0);
-  ExpectPmdVec(blink.offsetList[0], 0, -0.1f, -0.25f);
+  ExpectVec(blink.offsetList[0], 0, -0.1f, -0.25f);
   EXPECT_EQ(model.morphs[2]->indexList[0], 1);
 
   // Display frames: the expression frame, then the bone frames.
@@ -229,10 +211,10 @@ TEST(PmdReader, ReadsEverySectionOfTheFixture) {
   EXPECT_EQ(Utf8(hips.nameJp), "腰");
   EXPECT_EQ(hips.boneID, 1);
   EXPECT_EQ(hips.bone, model.bones[1]);
-  ExpectPmdVec(hips.position, 0, 0.1f, -0.2f);  // relative to the bone as stored
-  ExpectPmdVec(hips.rotation, -0.1f, -0.2f, 0.3f);
-  ExpectPmdVec(hips.size, 0.5f, 1, 1);
-  ExpectPmdVec(hips.scaledSize, 0.5f, 1, 1);
+  ExpectVec(hips.position, 0, 0.1f, -0.2f);  // relative to the bone as stored
+  ExpectVec(hips.rotation, -0.1f, -0.2f, 0.3f);
+  ExpectVec(hips.size, 0.5f, 1, 1);
+  ExpectVec(hips.scaledSize, 0.5f, 1, 1);
   const PMXRigidBody& chest = *model.rigidBodies[1];
   EXPECT_EQ(chest.collisionGroupID, 2);
   EXPECT_EQ(chest.collisionMask, 0xFFFB);
@@ -243,12 +225,12 @@ TEST(PmdReader, ReadsEverySectionOfTheFixture) {
   const PMXJoint& joint = *model.joints[0];
   EXPECT_EQ(joint.rigidBodyA, model.rigidBodies[0]);
   EXPECT_EQ(joint.rigidBodyB, model.rigidBodies[1]);
-  ExpectPmdVec(joint.position, 0, 0, -1);
-  ExpectPmdVec(joint.limitPosFrom, 0, 0, -0.25f);
-  ExpectPmdVec(joint.limitPosTo, 0, 0, 0.5f);
-  ExpectPmdVec(joint.limitRotFrom, 0, -0.3f, -0.2f);
-  ExpectPmdVec(joint.limitRotTo, 0.5f, 0.1f, 0.4f);
-  ExpectPmdVec(joint.springRotation, 5, 0, 0);
+  ExpectVec(joint.position, 0, 0, -1);
+  ExpectVec(joint.limitPosFrom, 0, 0, -0.25f);
+  ExpectVec(joint.limitPosTo, 0, 0, 0.5f);
+  ExpectVec(joint.limitRotFrom, 0, -0.3f, -0.2f);
+  ExpectVec(joint.limitRotTo, 0.5f, 0.1f, 0.4f);
+  ExpectVec(joint.springRotation, 5, 0, 0);
 }
 
 // The optional tail may end only after the bone display or after the toons.
@@ -277,7 +259,7 @@ TEST(PmdReader, TailVariants) {
     desc.tail = c.tail;
     desc.englishFlag = c.englishFlag;
     PMXModel model;
-    PmdOutcome r = LoadPmd(model, desc);
+    ReadOutcome r = LoadPmd(model, desc);
     EXPECT_EQ(r.ok, c.ok) << r.output;
     if (!c.ok) {
       ExpectCleared(model);
@@ -325,7 +307,7 @@ TEST(PmdReader, MaterialFlagsFromAlphaAndEdge) {
   }
   desc.materials[0].indexCount = 12;
   PMXModel model;
-  PmdOutcome r = LoadPmd(model, desc);
+  ReadOutcome r = LoadPmd(model, desc);
   ASSERT_TRUE(r.ok) << r.output;
   for (size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(i);
@@ -367,7 +349,7 @@ TEST(PmdReader, MaterialTextureFields) {
     desc.materials.push_back(m);
   }
   PMXModel model;
-  PmdOutcome r = LoadPmd(model, desc);
+  ReadOutcome r = LoadPmd(model, desc);
   ASSERT_TRUE(r.ok) << r.output;
   for (size_t i = 0; i < std::size(rows); ++i) {
     const Row& row = rows[i];
@@ -428,7 +410,7 @@ TEST(PmdReader, BaseMorphCheckAndResolution) {
     PmdModel desc = SmallPmdModel();
     row.edit(desc);
     PMXModel model;
-    PmdOutcome r = LoadPmd(model, desc);
+    ReadOutcome r = LoadPmd(model, desc);
     ASSERT_TRUE(r.ok) << r.output;
     ASSERT_EQ(model.morphs.count, 3u);
     EXPECT_EQ(model.morphs[0]->baseMatchesModel, row.baseMatches ? 1 : 0);
@@ -454,7 +436,7 @@ TEST(PmdReader, BaseMorphPlacementAndAbsence) {
   later.morphs[1].category = 0;
   later.morphs[2].category = 0;  // a second category-0 morph is an ordinary one
   PMXModel model;
-  PmdOutcome r = LoadPmd(model, later);
+  ReadOutcome r = LoadPmd(model, later);
   ASSERT_TRUE(r.ok) << r.output;
   EXPECT_EQ(model.baseMorph, model.morphs[1]);
   EXPECT_EQ(model.morphs[2]->isMorphBaseVertex, 0);
@@ -471,7 +453,7 @@ TEST(PmdReader, BaseMorphPlacementAndAbsence) {
   EXPECT_FALSE(without.baseMorph);
   ASSERT_EQ(without.morphs[0]->indexList.count, 2u);
   EXPECT_EQ(without.morphs[0]->indexList[1], 5);
-  ExpectPmdVec(without.morphs[0]->offsetList[1], 0, 0, -1);
+  ExpectVec(without.morphs[0]->offsetList[1], 0, 0, -1);
   EXPECT_EQ(without.displayFrames[0]->itemList.count, 2u);  // morph 7 does not exist
 }
 
@@ -492,7 +474,7 @@ TEST(PmdReader, MissingIKBoneFailsAfterTheRead) {
     PmdModel desc = SmallPmdModel();
     row.edit(desc.iks[0]);
     PMXModel model;
-    PmdOutcome r = LoadPmd(model, desc);
+    ReadOutcome r = LoadPmd(model, desc);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(model.fileType, kFileTypePMD);
     EXPECT_EQ(model.joints.count, 1u);
@@ -561,7 +543,7 @@ TEST(PmdReader, MalformedFilesFailCleanly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PMXModel model;
-    PmdOutcome r = LoadPmdBytes(model, c.bytes);
+    ReadOutcome r = LoadPmdBytes(model, c.bytes);
     EXPECT_FALSE(r.ok);
     if (c.message) {
       EXPECT_TRUE(Mentions(r.output, c.message)) << r.output;
@@ -611,7 +593,7 @@ TEST(PmdReader, OutOfRangeReferencesAreMadeSafe) {
   desc.bodies[1].bone = 50;
   desc.joints[0].bodyB = 0xFFFFFFFFu;
   PMXModel model;
-  PmdOutcome r = LoadPmd(model, desc);
+  ReadOutcome r = LoadPmd(model, desc);
   ASSERT_TRUE(r.ok) << r.output;
 
   EXPECT_TRUE(Mentions(r.output, "PMXImporter: Warning: Index(3) is overflow.")) << r.output;

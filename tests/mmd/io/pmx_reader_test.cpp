@@ -14,36 +14,18 @@
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/TextSupport.h"
+#include "tests/mmd/io/reader_support.h"
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;
 
 namespace {
 
-struct LoadOutcome {
-  bool ok = false;
-  std::string output;
-};
-
-LoadOutcome LoadBytes(PMXModel& model, const std::vector<uint8_t>& bytes, const XMLConfig& config = XMLConfig()) {
-  FileBuffer buffer = BufferOf(bytes);
-  testing::internal::CaptureStdout();
-  LoadOutcome r;
-  r.ok = PMXImporter::LoadBuffer(model, config, WideString(u"/nonexistent/model.pmx"), buffer, true, nullptr);
-  r.output = testing::internal::GetCapturedStdout();
-  return r;
+ReadOutcome LoadBytes(PMXModel& model, const std::vector<uint8_t>& bytes, const XMLConfig& config = XMLConfig()) {
+  return ReadModelBytes(model, bytes, u"/nonexistent/model.pmx", config);
 }
 
-LoadOutcome LoadModel(PMXModel& model, const PmxModel& desc) { return LoadBytes(model, WritePmx(desc)); }
-
-bool Has(const std::string& output, const std::string& line) { return output.find(line) != std::string::npos; }
-
-void ExpectVec(const Vec4& v, float x, float y, float z, float w = 0.0f) {
-  EXPECT_FLOAT_EQ(v.x, x);
-  EXPECT_FLOAT_EQ(v.y, y);
-  EXPECT_FLOAT_EQ(v.z, z);
-  EXPECT_FLOAT_EQ(v.w, w);
-}
+ReadOutcome LoadModel(PMXModel& model, const PmxModel& desc) { return LoadBytes(model, WritePmx(desc)); }
 
 // Every walk up the hierarchy ends at the root within the bone count.
 void ExpectFiniteHierarchy(const PMXModel& model) {
@@ -62,7 +44,7 @@ void ExpectFiniteHierarchy(const PMXModel& model) {
 
 TEST(PmxReader, ReadsEverySectionOfTheFixture) {
   PMXModel model;
-  LoadOutcome r = LoadModel(model, SmallPmxModel());
+  ReadOutcome r = LoadModel(model, SmallPmxModel());
   ASSERT_TRUE(r.ok) << r.output;
 
   for (const char* line : {"[Vertices]", "numVertex 8", "[VertexIndices]", "numVertexIndex 12", "[Textures]",
@@ -70,7 +52,7 @@ TEST(PmxReader, ReadsEverySectionOfTheFixture) {
                            "[Bones]", "numBone 7", "   5:左足ＩＫ", "[Morphs]", "numMorph 6", "   0:まばたき morphType:1",
                            "[DisplayFrames]", "numDisplayFrame 3", "[RigidBodies]", "numRigidBody 3", "[Joints]",
                            "numJoint 2", "   1:J2"}) {
-    EXPECT_TRUE(Has(r.output, line)) << line;
+    EXPECT_TRUE(Mentions(r.output, line)) << line;
   }
   EXPECT_EQ(model.fileType, kFileTypePMX);
   EXPECT_FLOAT_EQ(model.fileVersion, 2.0f);
@@ -283,7 +265,7 @@ TEST(PmxReader, Utf8TextAndWideIndexSizes) {
   desc.rigidBodyIndexSize = 2;
   desc.extraHeaderBytes = {9, 9};  // bytes after the eighth are skipped
   PMXModel model;
-  LoadOutcome r = LoadModel(model, desc);
+  ReadOutcome r = LoadModel(model, desc);
   ASSERT_TRUE(r.ok) << r.output;
   EXPECT_EQ(Utf8(model.bones[5]->nameJp), "左足ＩＫ");
   EXPECT_EQ(model.boneIndexSize, 2);
@@ -358,10 +340,10 @@ TEST(PmxReader, MalformedFilesFailWithTheirMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PMXModel model;
-    LoadOutcome r = LoadBytes(model, c.bytes);
+    ReadOutcome r = LoadBytes(model, c.bytes);
     EXPECT_FALSE(r.ok);
     if (c.message) {
-      EXPECT_TRUE(Has(r.output, c.message)) << r.output;
+      EXPECT_TRUE(Mentions(r.output, c.message)) << r.output;
     }
     if (c.cleared) {
       EXPECT_EQ(model.fileType, 0);
@@ -402,10 +384,10 @@ TEST(PmxReader, OutOfRangeReferencesAreMadeSafe) {
   desc.materials[1].indexCount = 400;
   desc.joints[1].bodyB = 44;
   PMXModel model;
-  LoadOutcome r = LoadModel(model, desc);
+  ReadOutcome r = LoadModel(model, desc);
   ASSERT_TRUE(r.ok) << r.output;
 
-  EXPECT_TRUE(Has(r.output, "Warning: PMXImporter: Index(3) is overflow.")) << r.output;
+  EXPECT_TRUE(Mentions(r.output, "Warning: PMXImporter: Index(3) is overflow.")) << r.output;
   for (int i = 3; i < 6; ++i) EXPECT_EQ(model.indices[i], 0u) << i;  // degenerate on vertex 0
   EXPECT_EQ(model.indices[6], 6u);
   for (uint32_t i = 0; i < model.numIndex; ++i) EXPECT_LT(model.indices[i], model.numVertex);
@@ -423,11 +405,11 @@ TEST(PmxReader, OutOfRangeReferencesAreMadeSafe) {
   EXPECT_EQ(model.displayFrames[2]->itemList.count, 4u);
   EXPECT_EQ(model.displayFrames[1]->itemList.count, 2u);
 
-  EXPECT_TRUE(Has(r.output, "Warning: IK is nothing targetBoneID(99).")) << r.output;
-  EXPECT_TRUE(Has(r.output, "Warning: IKLink nothing boneID(98).")) << r.output;
+  EXPECT_TRUE(Mentions(r.output, "Warning: IK is nothing targetBoneID(99).")) << r.output;
+  EXPECT_TRUE(Mentions(r.output, "Warning: IKLink nothing boneID(98).")) << r.output;
   EXPECT_FALSE(model.ikList[0]->target);
   EXPECT_FALSE(model.ikList[0]->GetLinkBone(1));
-  EXPECT_TRUE(Has(r.output, "Warning: Bone(上半身) is nothing inherenceParentBoneID(97).")) << r.output;
+  EXPECT_TRUE(Mentions(r.output, "Warning: Bone(上半身) is nothing inherenceParentBoneID(97).")) << r.output;
   EXPECT_EQ(model.bones[6]->inherenceParentBoneID, -1);
   EXPECT_FALSE(model.bones[6]->inherenceParentBone);
 
@@ -442,10 +424,10 @@ TEST(PmxReader, ParentLoopsAreBrokenAtTheRoot) {
   desc.bones[1].parent = 3;  // 1 -> 3 -> 2 -> 1
   desc.bones[4].parent = 4;  // parented to itself
   PMXModel model;
-  LoadOutcome r = LoadModel(model, desc);
+  ReadOutcome r = LoadModel(model, desc);
   ASSERT_TRUE(r.ok) << r.output;
-  EXPECT_TRUE(Has(r.output, "Warning: Bone(下半身) has a looping parent chain; parented to the root.")) << r.output;
-  EXPECT_TRUE(Has(r.output, "Warning: Bone(左足首) has a looping parent chain; parented to the root.")) << r.output;
+  EXPECT_TRUE(Mentions(r.output, "Warning: Bone(下半身) has a looping parent chain; parented to the root.")) << r.output;
+  EXPECT_TRUE(Mentions(r.output, "Warning: Bone(左足首) has a looping parent chain; parented to the root.")) << r.output;
   EXPECT_EQ(model.bones[1]->parentBone, model.rootBone);
   EXPECT_EQ(model.bones[1]->originalParentBoneID, -1);
   EXPECT_EQ(model.bones[1]->parentedToRoot, 1);
@@ -492,7 +474,7 @@ TEST(PmxReader, BodiesWithEmptyNamesAtTheEndLoad) {
   for (auto& b : desc.bodies) b.name.clear(), b.nameEn.clear();
   desc.joints.clear();
   PMXModel model;
-  LoadOutcome r = LoadModel(model, desc);
+  ReadOutcome r = LoadModel(model, desc);
   ASSERT_TRUE(r.ok) << r.output;
   EXPECT_EQ(model.rigidBodies.count, 3u);
 }
@@ -521,7 +503,7 @@ TEST(PmxReader, NoVerticesWithIndicesIsRefused) {
   desc.vertices.clear();
   for (auto& m : desc.morphs) m.vertices.clear(), m.uvs.clear();
   PMXModel model;
-  LoadOutcome r = LoadModel(model, desc);
+  ReadOutcome r = LoadModel(model, desc);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(model.fileType, 0);
 }
@@ -588,7 +570,7 @@ TEST(PmxReader, ClearLeavesAnEmptyModel) {
 
 TEST(PmxReader, MannequinSampleLoads) {
   PMXModel model;
-  LoadOutcome r = LoadModel(model, MannequinPmxModel());
+  ReadOutcome r = LoadModel(model, MannequinPmxModel());
   ASSERT_TRUE(r.ok) << r.output;
   EXPECT_EQ(model.ikList.count, 4u);
   EXPECT_EQ(model.rigidBodies.count, 5u);
