@@ -3,6 +3,7 @@
 // must read that property (its class default on a new camera), the setter
 // must write it and nothing else, and, since it checks for an equal value,
 // a write of the class default must leave the property inheriting it again.
+#include "FieldChanges.h"
 #include "NodeTestManager.h"
 
 #include "fbx/object/FbxDataType.h"
@@ -10,10 +11,9 @@
 #include "fbx/scene/FbxCamera.h"
 #include "tests/fixtures/Rows.h"
 
-#include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
-#include <vector>
 
 namespace camera_accessor_rows_test {
 
@@ -47,13 +47,14 @@ struct CameraAccessorRow
             [](FbxCamera& c, double v) { c.Set##Accessor(v); }                                                   \
     }
 
-// The names of the camera's properties that hold a value of their own.
-std::vector<std::string> OwnValues(const FbxCamera& camera)
+// Every property of the camera by name: 1 when it holds a value of its own,
+// 0 when it inherits its class default.
+FieldSnapshot OwnValues(const FbxCamera& camera)
 {
-    std::vector<std::string> names;
+    FieldSnapshot own;
     for (FbxProperty p = camera.GetFirstProperty(); p.IsValid(); p = camera.GetNextProperty(p))
-        if (!p.UsesDefaultValue()) names.push_back(p.GetName().Buffer());
-    return names;
+        own[p.GetName().Buffer()] = p.UsesDefaultValue() ? 0.0 : 1.0;
+    return own;
 }
 
 TEST_F(NodeManagerTest, CameraPlainAccessorsReadAndWriteTheirOwnProperty)
@@ -85,17 +86,13 @@ TEST_F(NodeManagerTest, CameraPlainAccessorsReadAndWriteTheirOwnProperty)
         ASSERT_TRUE(property.IsValid());
         EXPECT_STREQ(property.GetPropertyDataType().GetName(), row.dataType);
         EXPECT_EQ(row.get(*camera), row.classDefault);
-        const std::vector<std::string> inherited = OwnValues(*camera);
+        const FieldSnapshot inherited = OwnValues(*camera);
 
         row.set(*camera, row.other);
         EXPECT_EQ(row.get(*camera), row.other);
         EXPECT_EQ(property.GetDouble(), row.other) << "the getter and the property agree";
-        std::vector<std::string> expected = inherited;
-        expected.push_back(row.name);
-        std::vector<std::string> own = OwnValues(*camera);
-        std::sort(expected.begin(), expected.end());
-        std::sort(own.begin(), own.end());
-        EXPECT_EQ(own, expected) << "the setter wrote its property and no other";
+        EXPECT_EQ(ChangedFields(inherited, OwnValues(*camera)), std::set<std::string>{row.name})
+            << "the setter wrote its property and no other";
 
         row.set(*camera, row.classDefault);
         EXPECT_EQ(row.get(*camera), row.classDefault);

@@ -2,19 +2,20 @@
 // change its own field and no other, travel with an assignment (a scene's
 // copy and template) and go back with the restore of the defaults (a
 // scene's Clear).
+#include "FieldChanges.h"
+
 #include "fbx/scene/FbxGlobalLightSettings.h"
 #include "tests/fixtures/Rows.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
 
 namespace light_settings_rows_test {
 
-using Fields = std::map<std::string, double>;
+using Fields = FieldSnapshot;
 
 // Every plain field of the settings, by name.
 Fields FieldsOf(const FbxGlobalLightSettings& light)
@@ -42,15 +43,6 @@ Fields FieldsOf(const FbxGlobalLightSettings& light)
     return fields;
 }
 
-// The fields in which two snapshots differ.
-std::set<std::string> Changed(const Fields& before, const Fields& after)
-{
-    std::set<std::string> changed;
-    for (const auto& [name, value] : after)
-        if (before.at(name) != value) changed.insert(name);
-    return changed;
-}
-
 struct SetterRow
 {
     const char* name;
@@ -74,7 +66,7 @@ TEST(LightSettingsRows, EachSetterChangesItsFieldTravelsWithCopiesAndRestores)
         FbxGlobalLightSettings light;
         row.set(light);
         const Fields set = FieldsOf(light);
-        EXPECT_EQ(Changed(defaults, set), row.changes);
+        EXPECT_EQ(ChangedFields(defaults, set), row.changes);
 
         FbxGlobalLightSettings copy;
         copy = light;
