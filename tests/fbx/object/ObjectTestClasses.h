@@ -3,6 +3,7 @@
 #include "fbx/object/FbxManager.h"
 #include "fbx/object/FbxObject.h"
 #include "fbx/object/FbxProperty.h"
+#include "tests/fixtures/FbxManagerTest.h"
 
 #include <gtest/gtest.h>
 
@@ -92,10 +93,9 @@ VELDRUN_STAND_IN(StandInCluster, StandInSubDeformer)
 const FbxManagerModule& TestModule();
 
 // A manager with the test classes, made and destroyed around each test.
-class ManagerTest : public ::testing::Test
+class ManagerTest : public FbxManagerTest<TestModule>
 {
 protected:
-    FbxManager* manager = nullptr;
-    void SetUp() override;
-    void TearDown() override;
+    // The name the object tests know the manager by.
+    FbxManager*& manager = mManager;
 };

@@ -130,19 +130,6 @@ const FbxManagerModule kTestModule = {kTestClasses, sizeof(kTestClasses) / sizeo
 
 const FbxManagerModule& TestModule() { return kTestModule; }
 
-void ManagerTest::SetUp()
-{
-    FbxManager::AddModule(&TestModule());
-    manager = FbxManager::Create();
-    ASSERT_NE(manager, nullptr);
-}
-
-void ManagerTest::TearDown()
-{
-    if (manager) manager->Destroy();
-    manager = nullptr;
-}
-
 // ---------------------------------------------------------------- lifecycle
 
 TEST_F(ManagerTest, CreatesAndDestroysObjects)
