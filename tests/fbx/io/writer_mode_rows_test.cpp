@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace writer_mode_rows_test {
@@ -38,7 +39,9 @@ TEST_F(WriterModeRows, TheModeSetDecidesTheSyntaxOfTheNextFile)
         {"a binary writer set to binary", 0, Fbx7Writer::eBINARY, true, false, "Kaydara FBX Binary"},
     };
     VELDRUN::Testing::ForEachRow(rows, [&](const ModeRow& row) {
-        Fbx7Writer* writer = static_cast<Fbx7Writer*>(Fbx7WriterCreate(*manager, exporter, row.subFormat, 0));
+        // Owned here, so that a row that fails part-way frees it too.
+        const std::unique_ptr<Fbx7Writer> writer(
+            static_cast<Fbx7Writer*>(Fbx7WriterCreate(*manager, exporter, row.subFormat, 0)));
         ASSERT_NE(writer, nullptr);
         writer->SetWriteMode(row.mode);
         EXPECT_EQ(writer->GetMode(), row.mode);
@@ -53,7 +56,6 @@ TEST_F(WriterModeRows, TheModeSetDecidesTheSyntaxOfTheNextFile)
             EXPECT_EQ(stream.Bytes().compare(0, std::string(row.head).size(), row.head), 0) << stream.Bytes();
         }
         writer->FileClose();
-        delete writer;
     });
 }
 
