@@ -43,7 +43,7 @@ int RunRealFileTestsWithoutTheFiles() {
   }
   VELDRUN::Testing::ProcessOptions options;
   options.environment = {"VELDRUN_REALDATA_DIR=" + pattern};
-  options.timeoutSeconds = 3600;
+  options.cpuSeconds = 3600;
   std::error_code ec;
   const VELDRUN::Testing::ProcessResult run =
       VELDRUN::Testing::RunProcess({fs::read_symlink("/proc/self/exe", ec).string(), "--gtest_filter=" + filter}, options);

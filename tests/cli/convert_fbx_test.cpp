@@ -100,7 +100,7 @@ TEST(ConvertFbx, RealModelsWithRealMotionsOpenInAssimp) {
     const std::string fbx = folder / "gene.fbx";
     args.insert(args.end(), {"-o", fbx});
     ProcessOptions options;
-    options.timeoutSeconds = 900;
+    options.cpuSeconds = 900;
     const ProcessResult run = RunVeldrun(args, options);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     for (const char* side : {"gene.xml", "gene.model.bytes", "gene.extra.bytes"})

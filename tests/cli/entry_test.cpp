@@ -68,7 +68,7 @@ TEST_P(EntryRun, LinesAndExitCode) {
   ProcessOptions options;
   options.stdinMode = c.stdinMode;
   options.stdinText = "x";
-  options.timeoutSeconds = 30;
+  options.cpuSeconds = 30;
   ProcessResult r = RunVeldrun(c.args, options);
   ASSERT_TRUE(r.started);
   ASSERT_FALSE(r.timedOut) << "veldrun did not finish";

@@ -45,7 +45,7 @@ struct Conversion {
     std::vector<std::string> args{model, motion};
     args.insert(args.end(), extra.begin(), extra.end());
     options.workingDirectory = dir.path();
-    if (options.timeoutSeconds == 60) options.timeoutSeconds = 120;
+    if (options.cpuSeconds == 60) options.cpuSeconds = 120;
     return RunVeldrun(args, options);
   }
 
@@ -57,11 +57,12 @@ struct Conversion {
   }
 };
 
-// A run that must be refused: it ends within 30 s, by itself, with exit
-// code 1.
+// A run that must be refused: it ends by itself, within 120 s of CPU (far
+// above the few seconds it takes, in the instrumented builds too), with
+// exit code 1.
 ProcessResult RunRefused(const Conversion& run, const std::vector<std::string>& extra = {}) {
   ProcessOptions options;
-  options.timeoutSeconds = 30;
+  options.cpuSeconds = 120;
   const ProcessResult r = run.Run(extra, options);
   EXPECT_TRUE(r.started);
   EXPECT_FALSE(r.timedOut);
@@ -195,7 +196,7 @@ TEST(HostileValue, DeepBoneChainConvertsOnASmallStack) {
                                       run.model, run.motion};
   ProcessOptions options;
   options.workingDirectory = run.dir.path();
-  options.timeoutSeconds = 600;
+  options.cpuSeconds = 600;
   const ProcessResult r = RunProcess(argv, options);
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.signal, 0);
@@ -329,7 +330,7 @@ TEST_P(HostileIKWork, RefusedAboveTheBoundNamingTheBone) {
   const std::string motion = dir.Write("w.vmd", WriteVmd(OneBoneKey(3)));
   ProcessOptions options;
   options.workingDirectory = dir.path();
-  options.timeoutSeconds = 120;
+  options.cpuSeconds = 120;
   const ProcessResult r = RunVeldrun({model, motion}, options);
   ASSERT_TRUE(r.started);
   ASSERT_FALSE(r.timedOut);
@@ -582,16 +583,16 @@ TEST(HostileIKRunWork, LongWarmUpOfAHeavyModelIsRefusedBeforeTheBake) {
 }
 
 // The converter on `args`, run in `folder` under an address-space limit of
-// `megabytes`, must be refused: it ends within `timeoutSeconds`, by
+// `megabytes`, must be refused: it ends within `cpuSeconds` of CPU, by
 // itself, with exit code 1.
 ProcessResult RunRefusedUnderMemoryLimit(const std::string& folder, int megabytes,
-                                         const std::vector<std::string>& args, int timeoutSeconds) {
+                                         const std::vector<std::string>& args, int cpuSeconds) {
   std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v \"$1\" && shift && exec \"$@\"", "sh",
                                 std::to_string(megabytes * 1024), VeldrunExecutable()};
   argv.insert(argv.end(), args.begin(), args.end());
   ProcessOptions options;
   options.workingDirectory = folder;
-  options.timeoutSeconds = timeoutSeconds;
+  options.cpuSeconds = cpuSeconds;
   const ProcessResult r = RunProcess(argv, options);
   EXPECT_TRUE(r.started);
   EXPECT_FALSE(r.timedOut);

@@ -98,7 +98,7 @@ struct ValueConversion {
     motion = dir.Write("walk.vmd", WriteVmd(SampleWalkMotion()));
     ProcessOptions options;
     options.workingDirectory = dir.path();
-    options.timeoutSeconds = 120;
+    options.cpuSeconds = 120;
     result = RunVeldrun({model, motion}, options);
   }
 };

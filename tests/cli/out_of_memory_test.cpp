@@ -185,7 +185,7 @@ TEST(OutOfMemoryConversion, RealModelUnderCapsConvertsOrEndsWithTheLine) {
                                         "out.fbx"};
     VELDRUN::Testing::ProcessOptions options;
     options.workingDirectory = dir.path();
-    options.timeoutSeconds = 300;
+    options.cpuSeconds = 300;
     const VELDRUN::Testing::ProcessResult r = VELDRUN::Testing::RunProcess(argv, options);
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.signal, 0) << r.out << r.err;

@@ -226,7 +226,7 @@ TEST_P(OutputHashes, EveryWrittenFileKeepsItsStoredHash) {
 
   ProcessOptions options;
   options.workingDirectory = work.path.string();
-  options.timeoutSeconds = 900;
+  options.cpuSeconds = 900;
   const ProcessResult run = RunVeldrun(args, options);
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
 

@@ -330,7 +330,7 @@ TEST(ConfigProcess, ConfFileValuesArePrinted) {
                   .WriteTo(folder.File("my.xml")));
   Testing::ProcessOptions options;
   options.workingDirectory = folder.path();
-  options.timeoutSeconds = 30;
+  options.cpuSeconds = 30;
   Testing::ProcessResult r = Testing::RunVeldrun({"x.pmx", "-conf", "my.xml"}, options);
   ASSERT_TRUE(r.started);
   ASSERT_FALSE(r.timedOut);

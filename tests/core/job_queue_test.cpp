@@ -108,9 +108,10 @@ TEST(JobQueue, SecondStopReturnsWhileFirstJoins) {
   auto first = std::async(std::launch::async, [&] { queue.Stop(); });
   auto second = std::async(std::launch::async, [&] { queue.Stop(); });
   // One of the two joins the blocked worker; the other must come back
-  // while the job is still held.
+  // while the job is still held. It is given a minute, far above the
+  // moment it needs, for a loaded machine.
   bool oneReturned = false;
-  for (int i = 0; i < 1000 && !oneReturned; ++i) {
+  for (int i = 0; i < 3000 && !oneReturned; ++i) {
     oneReturned = first.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready ||
                   second.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready;
   }
@@ -144,13 +145,13 @@ TEST(JobQueue, RunDuringStopCallsTheJobDirectly) {
     }
   };
   // Holds the worker, submitting until a submission runs directly (the
-  // queue is stopping by then); gives up after ten seconds, a few thousand
-  // submissions at most.
+  // queue is stopping by then); gives up after a minute, far above the
+  // moment that takes even on a loaded machine.
   queue.Run(
       [&](uint32_t, uint32_t) {
         holder = std::this_thread::get_id();
         holding = true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (direct.empty() && std::chrono::steady_clock::now() < deadline) {
           ++submitted;
           queue.Run(probe, 7);

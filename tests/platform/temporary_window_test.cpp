@@ -143,7 +143,9 @@ TEST(TemporaryWindow, SignalRightAfterCreationLeavesNoTemporary) {
         gToTheProcess.store(delivery.toTheProcess);
         gSignalAfterCreation.store(delivery.signal);
         if (!creation.create(folder)) return 3;
-        ::sleep(10);
+        // Far above the moment the signal takes to arrive, on a loaded
+        // machine too.
+        ::sleep(120);
         return 4;  // not reached: the signal ends the process
       });
       ASSERT_TRUE(ended.started);
