@@ -71,6 +71,19 @@ ProcessResult RunRefused(const Conversion& run, const std::vector<std::string>& 
   return r;
 }
 
+// The run with `config` beside the model must be refused (RunRefused) with
+// a line matching `line`, leaving only its inputs.
+ProcessResult ExpectRefusedAt(const Conversion& run, const XmlConfigWriter& config, const std::string& line) {
+  if (!config.WriteTo(run.dir.File("m.veldrun.xml"))) {
+    ADD_FAILURE() << "the configuration was not written";
+    return {};
+  }
+  const ProcessResult r = RunRefused(run);
+  EXPECT_TRUE(HasLineMatching(r.out, line)) << Tail(r.out, 3000);
+  run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
+  return r;
+}
+
 VmdDocument OneBoneKey(uint32_t frame, float x = 0.0f) {
   VmdDocument vmd = OneKeyMotion("センター", frame);
   vmd.bones[0].position[0] = x;
@@ -376,20 +389,16 @@ TEST(HostilePhysicsWork, SettingsThatMultiplyAreRefusedBeforeTheBake) {
   // A model with hair and skirt chains: the sample model's five bodies
   // would keep a thousand iterations within the bound.
   Conversion run(OneBoneKey(120), BodiesModel());
-  const XmlConfigWriter config = XmlConfigWriter()
-                                     .Bullet("framePerSecond", "1200")
-                                     .Bullet("worldSolverInfoNumIterations", "1000")
-                                     .Global("animAwakeWaitingTime", "600");
-  ASSERT_TRUE(config.WriteTo(run.dir.File("m.veldrun.xml")));
-  const ProcessResult r = RunRefused(run);
   // (1 + 2 x 600 x 30 + 1) whole frames and 121 frames, 40 steps each.
-  EXPECT_TRUE(HasLineMatching(r.out,
-                              "[Error] framePerSecond 1200, worldSolverInfoNumIterations 1000, "
-                              "animAwakeWaitingTime 600: the bakes need 1444920 physics steps of 1000 solver "
-                              "iterations over <n> rigid bodies, <n> joints and <n> pairs of bodies that touch, "
-                              "at least <n> solver passes, at most 10000000000."))
-      << r.out;
-  run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
+  ExpectRefusedAt(run,
+                  XmlConfigWriter()
+                      .Bullet("framePerSecond", "1200")
+                      .Bullet("worldSolverInfoNumIterations", "1000")
+                      .Global("animAwakeWaitingTime", "600"),
+                  "[Error] framePerSecond 1200, worldSolverInfoNumIterations 1000, "
+                  "animAwakeWaitingTime 600: the bakes need 1444920 physics steps of 1000 solver "
+                  "iterations over <n> rigid bodies, <n> joints and <n> pairs of bodies that touch, "
+                  "at least <n> solver passes, at most 10000000000.");
 }
 
 // --- Overlapping bodies. A model of a few tens of KB whose bodies all
@@ -466,14 +475,10 @@ VmdDocument GatheringMotion(int bodies, uint32_t lastFrame) {
 
 TEST(HostileGathering, PairsPastTheWorkBoundStopTheBake) {
   Conversion run(GatheringMotion(300, 1200), SpreadBodiesModel(300));
-  ASSERT_TRUE(XmlConfigWriter().Bullet("worldSolverInfoNumIterations", "1000").WriteTo(run.dir.File("m.veldrun.xml")));
-  const ProcessResult r = RunRefused(run);
-  EXPECT_TRUE(HasLineMatching(r.out,
-                              "[Error] Motion */w.vmd: at frame <n> its <n> pairs "
-                              "of bodies that touch take the physics work of the bakes past "
-                              "10000000000 solver passes."))
-      << r.out;
-  run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
+  ExpectRefusedAt(run, XmlConfigWriter().Bullet("worldSolverInfoNumIterations", "1000"),
+                  "[Error] Motion */w.vmd: at frame <n> its <n> pairs "
+                  "of bodies that touch take the physics work of the bakes past "
+                  "10000000000 solver passes.");
 }
 
 // --- What a step costs. Models under about 1 MB, each modest in bodies,
@@ -499,11 +504,8 @@ class HostilePhysicsShape : public ::testing::TestWithParam<PhysicsShapeCase> {}
 TEST_P(HostilePhysicsShape, RefusedWithNothingWritten) {
   const PhysicsShapeCase& c = GetParam();
   Conversion run(OneBoneKey(c.lastFrame), c.model());
-  ASSERT_TRUE(c.config.WriteTo(run.dir.File("m.veldrun.xml")));
-  const ProcessResult r = RunRefused(run);
-  EXPECT_TRUE(HasLineMatching(r.out, c.line)) << Tail(r.out, 3000);
+  const ProcessResult r = ExpectRefusedAt(run, c.config, c.line);
   EXPECT_EQ(r.out.find("Export FBX."), std::string::npos);
-  run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
 }
 
 // The refusal at FastestSettings, naming the model's bodies and joints.
@@ -570,16 +572,12 @@ INSTANTIATE_TEST_SUITE_P(
 // settings and the work.
 TEST(HostileIKRunWork, LongWarmUpOfAHeavyModelIsRefusedBeforeTheBake) {
   Conversion run(OneBoneKey(3), ChainModel(1, 32, 1024, true));
-  ASSERT_TRUE(XmlConfigWriter().Global("animAwakeWaitingTime", "600").WriteTo(run.dir.File("m.veldrun.xml")));
-  const ProcessResult r = RunRefused(run);
   // 1 + 2 x 600 x 30 + 1 poses of warm-up and settling, 4 frames of 2
   // sub-steps, each pose at 966,756 bone updates.
-  EXPECT_TRUE(HasLineMatching(r.out,
-                              "[Error] framePerSecond 60, animAwakeWaitingTime 600: the bakes pose the model "
-                              "36010 times at 966756 IK bone updates a pose, 34812883560 updates, at most "
-                              "10000000000."))
-      << r.out;
-  run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
+  ExpectRefusedAt(run, XmlConfigWriter().Global("animAwakeWaitingTime", "600"),
+                  "[Error] framePerSecond 60, animAwakeWaitingTime 600: the bakes pose the model "
+                  "36010 times at 966756 IK bone updates a pose, 34812883560 updates, at most "
+                  "10000000000.");
 }
 
 // The converter on `args`, run in `folder` under an address-space limit of
