@@ -34,8 +34,10 @@ run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target veldrun
 	@bash scripts/run-sample.sh $(BUILD)/veldrun
 
+# Every run of the suite ends with the tests it skipped and why
+# (scripts/ctest-skips.sh): CTest shows a skip without its reason.
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS); rc=$$?; bash $(CURDIR)/scripts/ctest-skips.sh .; exit $$rc
 
 # After a deliberate change of output: stores the hashes of the files the
 # conversions now write in tests/cli/output_hashes.txt, and the bundled
@@ -48,7 +50,8 @@ update-output-hashes: build
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRUN_SANITIZE=ON -DVELDRUN_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS); \
+	  rc=$$?; bash $(CURDIR)/scripts/ctest-skips.sh .; exit $$rc
 
 # The threaded suites under ThreadSanitizer: only their test programs are
 # built, with veldrun. This build compiles every product file, and every
@@ -58,7 +61,7 @@ test-asan: deps
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRUN_TSAN=ON -DVELDRUN_UNITY=ON -DVELDRUN_LIBRARY_UNITY_FILES=0 -DVELDRUN_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target veldrun_tsan_tests veldrun veldrun_header_check
-	@cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L tsan
+	@cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L tsan; rc=$$?; bash $(CURDIR)/scripts/ctest-skips.sh .; exit $$rc
 
 # Each test and fixture file compiled on its own, for its syntax only (no
 # code), in the plain build: the batches of the test programs hide a file

@@ -31,6 +31,7 @@ else
 fi
 rc=$?
 set -e
+bash scripts/ctest-skips.sh "$build"
 
 filters=()
 for f in "${folders[@]}"; do filters+=(--filter "$f/"); done
