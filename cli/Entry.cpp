@@ -20,6 +20,7 @@
 #include "platform/CpuLimit.h"
 #include "platform/Memory.h"
 #include "unity/AnimBytes.h"
+#include "unity/BytesFileWriter.h"
 #include "unity/ExtraBytes.h"
 #include "unity/ModelBytes.h"
 #include "unity/ModelXml.h"
@@ -107,33 +108,70 @@ bool LoadMotions(ConversionRun& run) {
 }
 
 // One .anim.bytes per motion, the model XML, .model.bytes and .extra.bytes,
-// at the run's paths. A file that could not be written never stops the
-// others; false when any could not be.
-bool WriteSideFiles(const PMXModel& model, const RunContext& context) {
+// at the run's paths, each held complete with the FBX. A file that could
+// not be written never stops the others: WriteFailed when any could not
+// be; StoppedAtBound, after the ceiling's line, when the run passed its
+// ceiling first.
+RunOutcome WriteSideFiles(const PMXModel& model, RunContext& context) {
+  Platform::OutputSet& files = context.outputs.files;
+  const CpuCeiling& ceiling = context.ceiling;
   bool written = true;
+  std::string at;  // the file whose writing passed the ceiling
+  auto wrote = [&](bool ok, const std::string& path) {
+    if (!ok && at.empty() && ceiling.Stopped()) at = path;
+    written = ok && written;
+    return at.empty();
+  };
   for (const RunMotion& motion : context.motions) {
     ConsolePrint("Export anim.bytes.");
-    written = WriteAnimBytes(*motion.motion, motion.animBytesPath) && written;
+    if (!wrote(WriteAnimBytes(*motion.motion, motion.animBytesPath, files, ceiling), motion.animBytesPath)) break;
   }
-  ConsolePrint("Export model.xml.");
-  written = WriteModelXml(model, context.config, context.outputs.xml) && written;
-  ConsolePrint("Export model.bytes.");
-  written = WriteModelBytes(model, context.config, context.outputs.modelBytes) && written;
-  written = WriteExtraBytes(model, context.config, context.outputs.extraBytes) && written;
-  ConsolePrint("End of export.");
-  return written;
+  if (at.empty()) {
+    ConsolePrint("Export model.xml.");
+    wrote(WriteModelXml(model, context.config, context.outputs.xml, files, ceiling), context.outputs.xml);
+  }
+  if (at.empty()) {
+    ConsolePrint("Export model.bytes.");
+    if (wrote(WriteModelBytes(model, context.config, context.outputs.modelBytes, files, ceiling),
+              context.outputs.modelBytes))
+      wrote(WriteExtraBytes(model, context.config, context.outputs.extraBytes, files, ceiling),
+            context.outputs.extraBytes);
+  }
+  if (!at.empty()) return StopAtCeiling(ceiling, "Output " + at + ": in its writing");
+  return written ? RunOutcome::Completed : RunOutcome::WriteFailed;
+}
+
+// The one short phase that puts every output written at its name: the
+// FBX and the side files were all held complete until now, so a run that
+// stopped before it left every old output as it was.
+bool CommitOutputs(RunContext& context) {
+  if (context.ceiling.Passed()) return false;
+  bool committed = true;
+  for (const Platform::OutputSet::Failure& failure : context.outputs.files.CommitAll()) {
+    PrintCantWrite(failure.target, failure.cause);
+    committed = false;
+  }
+  return committed;
 }
 
 // FBX file, then the side files, which read the export parents the scene
-// construction sets. An output that could not be written never stops the
-// others; a bake stopped at its bounds, or a scene that could not be made,
-// writes nothing.
+// construction sets; then all of them put in place together. An output that
+// could not be written never stops the others; a bake stopped at its
+// bounds, a run past its ceiling, or a scene that could not be made, puts
+// nothing in place.
 RunOutcome ExportAll(const SharedHandle<PMXModel>& model, RunContext& context) {
   ConsolePrint("Export FBX.");
   const RunOutcome outcome = ExportFBX(model, context);
   if (outcome == RunOutcome::StoppedAtBound || outcome == RunOutcome::SceneNotMade) return outcome;
-  const bool sideFilesWritten = WriteSideFiles(*model, context);
-  return outcome == RunOutcome::Completed && sideFilesWritten ? RunOutcome::Completed : RunOutcome::WriteFailed;
+  const RunOutcome sideFiles = WriteSideFiles(*model, context);
+  if (sideFiles == RunOutcome::StoppedAtBound) return sideFiles;
+  const bool committed = CommitOutputs(context);
+  if (!committed && context.ceiling.Stopped())
+    return StopAtCeiling(context.ceiling, "Outputs: before they were put in place");
+  ConsolePrint("End of export.");
+  return committed && outcome == RunOutcome::Completed && sideFiles == RunOutcome::Completed
+             ? RunOutcome::Completed
+             : RunOutcome::WriteFailed;
 }
 
 // The exit code of how the export ended.
@@ -169,7 +207,7 @@ int Convert(ConversionRun& run) {
   if (!CheckRunBudget(estimate, run.command.modelPath, available, run.config)) return kExitBadInput;
   RunContext context = MakeRunContext(run.config, estimate, available, run.ceiling);
   // A folder that cannot take the outputs is found now, not after the bake.
-  if (!CheckOutputFolders(context)) return kExitOutputFailed;
+  if (!CheckOutputs(context)) return kExitOutputFailed;
 
   // Physics rebuilt with the final settings, then the bones' export names.
   run.model->SetupPhysics();

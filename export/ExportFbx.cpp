@@ -57,12 +57,13 @@ RunOutcome ExportFBX(const SharedHandle<PMXModel>& model, RunContext& run) {
   FbxScene* scene = FbxScene::Create(manager, "");
   const RunOutcome built = SceneBuilder::CreateScene(model, manager, scene, run);
   if (built != RunOutcome::Completed) return built;
-  // The file is begun only within the ceiling, and its writing stops at it:
-  // the FBX is the first output committed, and the side files after it are
-  // short, so a run stopped at its ceiling leaves every old output as it was.
+  // The file is begun only within the ceiling, and its writing stops at it;
+  // it is held with the side files, and all are committed together at the
+  // end, so a run stopped at its ceiling leaves every old output as it was.
   const std::string shown = "FBX " + run.outputs.fbx;
   if (run.ceiling.Passed()) return StopAtCeiling(run.ceiling, shown + ": before its writing");
-  if (SaveSceneWithFallback(*manager, run.outputs.fbx, scene, run.ceiling)) return RunOutcome::Completed;
+  if (SaveSceneWithFallback(*manager, run.outputs.fbx, scene, run.ceiling, run.outputs.files))
+    return RunOutcome::Completed;
   if (!run.ceiling.Stopped()) return RunOutcome::WriteFailed;
   return StopAtCeiling(run.ceiling, shown + ": in its writing");
 }

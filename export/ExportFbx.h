@@ -28,8 +28,9 @@ bool CreateFbxManager();
 void DestroyFbxManager();
 
 // Builds the scene, the run's motions baked within its physics meter (see
-// SceneBuilder::CreateScene), and saves it as the run's FBX output, within
-// the run's CPU ceiling. Completed when the file was written; WriteFailed
+// SceneBuilder::CreateScene), and saves it as the run's FBX output, held in
+// run.outputs.files with the others until the run commits them, within the
+// run's CPU ceiling. Completed when the file was written; WriteFailed
 // without a manager or model, or when the save failed in every phase;
 // StoppedAtBound, with nothing written, when a bake stopped at a bound of
 // the run or the run passed its ceiling before the file was complete;
@@ -41,14 +42,20 @@ RunOutcome ExportFBX(const SharedHandle<PMXModel>& model, RunContext& run);
 // Moves the file at temporaryPath onto finalPath (both the system's bytes);
 // false when there is no such file or the target was not replaced.
 bool MoveOrCopyFile(const std::string& finalPath, const std::string& temporaryPath);
-// Saves the scene at target (the system's bytes) through the manager's
-// exporter, with the fallback phases when the first export does not give the
-// file; false when none does. When the target's folder can no longer take
-// files, false after the first export with one line naming the folder and
-// why, and no phase is tried. An export is cancelled once the run's
-// `ceiling` is passed, and no phase after it is tried: false, nothing
-// written, no temporary left.
+// Saves the scene as the output at target (the system's bytes) through the
+// manager's exporter, with the fallback phases when the first export does
+// not give the file; the file is held complete in `outputs`, whose commit
+// puts it at the target, and false when no phase gives it. When the
+// target's folder (opened once in `outputs`, by the run's check or else
+// here) cannot take files, false with one line naming the folder and why,
+// and no phase is tried. An export is cancelled once the run's `ceiling` is
+// passed, and no phase after it is tried: false, nothing held, no temporary
+// left.
 bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxScene* scene,
-                           const CpuCeiling& ceiling);
+                           const CpuCeiling& ceiling, Platform::OutputSet& outputs);
+
+// The one line of an output folder that cannot take files: "[Error] Can't
+// write in the output folder <folder>: <cause>".
+void PrintOutputFolderRefused(const std::string& folder, int cause);
 
 }  // namespace VELDRUN

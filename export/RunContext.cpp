@@ -7,6 +7,7 @@
 #include "core/Console.h"
 #include "core/Paths.h"
 #include "core/TextConvert.h"
+#include "export/ExportFbx.h"
 #include "platform/Folders.h"
 #include "platform/TextCodec.h"
 
@@ -40,7 +41,7 @@ RunContext MakeRunContext(const XMLConfig& config, const RunEstimate& estimate, 
   return run;
 }
 
-bool CheckOutputFolders(const RunContext& run) {
+bool CheckOutputs(RunContext& run) {
   // Every output is named <base><suffix>: a path whose file name is a
   // folder's, or only an extension, would write hidden files named after
   // nothing.
@@ -52,25 +53,19 @@ bool CheckOutputFolders(const RunContext& run) {
                   run.config.outputPath.c_str());
     return false;
   }
-  std::vector<std::string> folders{Platform::FolderOfNative(run.outputs.fbx)};
-  for (const RunMotion& motion : run.motions) folders.push_back(Platform::FolderOfNative(motion.animBytesPath));
-  for (size_t i = 0; i < folders.size(); ++i) {
-    const std::string& folder = folders[i];
-    if (std::find(folders.begin(), folders.begin() + static_cast<std::ptrdiff_t>(i), folder) !=
-        folders.begin() + static_cast<std::ptrdiff_t>(i))
-      continue;
-    if (!CheckOutputFolder(folder)) return false;
+  // Each folder is resolved and opened once: every output is then made,
+  // written and renamed in the folder opened here.
+  std::vector<const std::string*> paths{&run.outputs.fbx, &run.outputs.xml, &run.outputs.modelBytes,
+                                        &run.outputs.extraBytes};
+  for (const RunMotion& motion : run.motions) paths.push_back(&motion.animBytesPath);
+  for (const std::string* path : paths) {
+    int cause = 0;
+    if (!run.outputs.files.OpenFolderOf(*path, &cause)) {
+      PrintOutputFolderRefused(Platform::OutputSet::FolderPathOf(*path), cause);
+      return false;
+    }
   }
   return true;
-}
-
-bool CheckOutputFolder(const std::string& folder) {
-  int cause = 0;
-  if (Platform::CanCreateFilesIn(folder, &cause)) return true;
-  const WideString shown(Platform::PathToUtf16(folder.data(), folder.size()));
-  const WideString reason = Utf8ToWideString(NarrowString(std::strerror(cause)));
-  ConsolePrintW(u"[Error] Can't write in the output folder %s: %s", shown.c_str(), reason.c_str());
-  return false;
 }
 
 }  // namespace VELDRUN

@@ -17,6 +17,7 @@
 #include "mmd/bake/RunBudget.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/motion/VMDMotion.h"
+#include "platform/OutputSet.h"
 
 namespace VELDRUN {
 
@@ -47,12 +48,16 @@ struct RunMotion {
 };
 
 // The files a run writes beside its output, each as the bytes the system
-// takes for its path (the .anim.bytes are the motions').
+// takes for its path (the .anim.bytes are the motions'), and the set that
+// holds them, written, until the run commits them together.
 struct RunOutputs {
   std::string fbx;
   std::string xml;
   std::string modelBytes;
   std::string extraBytes;
+  // The folders of every output, opened by CheckOutputs, and the outputs
+  // written so far.
+  Platform::OutputSet files;
 };
 
 struct RunContext {
@@ -82,12 +87,11 @@ RunContext MakeRunContext(const XMLConfig& config, const RunEstimate& estimate, 
                           const CpuCeiling& ceiling);
 
 // True when the output path names a file with a name before its extension
-// and every folder the run writes into (the output's, each motion's)
-// exists and this process may create files there; otherwise false after one
-// line naming the path, or the first folder that fails and why. Checked
-// before the bake, which a missing folder would otherwise waste.
-bool CheckOutputFolders(const RunContext& run);
-// The same check and line for one folder.
-bool CheckOutputFolder(const std::string& folder);
+// and every folder the run writes into (the output's, each motion's) is
+// opened, once, into run.outputs.files, and this process may create files
+// there; otherwise false after one line naming the path, or the first
+// folder that fails and why. Checked before the bake, which a missing
+// folder would otherwise waste.
+bool CheckOutputs(RunContext& run);
 
 }  // namespace VELDRUN

@@ -1,13 +1,15 @@
 // Saving the finished scene: one export through the exporter, and the four
 // phases of directory and file name that are tried before giving up, unless
-// the output folder itself went. The user's existing file is only ever
-// replaced by a complete new one.
+// the output folder itself went. The file is held complete among the run's
+// outputs, which replace the user's existing files only together.
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "core/Console.h"
 #include "core/CpuCeiling.h"
+#include "core/TextConvert.h"
 #include "export/ExportFbx.h"
-#include "export/RunContext.h"
 #include "fbx/io/FbxExporter.h"
 #include "fbx/io/FbxIOPluginRegistry.h"
 #include "fbx/io/FbxIOSettings.h"
@@ -15,6 +17,7 @@
 #include "fbx/scene/FbxScene.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/OutputSet.h"
 #include "platform/Temporaries.h"
 #include "platform/TextCodec.h"
 
@@ -41,10 +44,11 @@ int ChooseWriterFormat(FbxIOPluginRegistry& registry) {
 // Cancels the export once the run's CPU ceiling (userData) is passed.
 bool WithinCeiling(void* ceiling, float, const char*) { return !static_cast<const CpuCeiling*>(ceiling)->Passed(); }
 
-// One export to the path (the system's bytes), cancelled past the ceiling
-// (when given); on failure *error gets the exporter's status text.
+// One export to the path (the system's bytes), its file made as `slot`'s
+// output when the slot has a set, cancelled past the ceiling; on failure
+// *error gets the exporter's status text.
 bool ExportScene(FbxManager& manager, FbxScene* scene, const char* nativePath, FbxString* error,
-                 const CpuCeiling* ceiling) {
+                 const CpuCeiling& ceiling, const Platform::OutputSlot& slot) {
   if (!scene || !nativePath) return false;
   FbxExporter* exporter = FbxExporter::Create(&manager, "");
   if (!exporter) return false;
@@ -60,7 +64,8 @@ bool ExportScene(FbxManager& manager, FbxScene* scene, const char* nativePath, F
     settings->SetBoolOption("Export|AdvOptGrp|Fbx|Animation", true);
     settings->SetBoolOption("Export|AdvOptGrp|Fbx|Global_Settings", true);
   }
-  if (ceiling) exporter->SetProgressCallback(WithinCeiling, const_cast<CpuCeiling*>(ceiling));
+  exporter->SetProgressCallback(WithinCeiling, const_cast<CpuCeiling*>(&ceiling));
+  exporter->SetOutputSlot(slot);
   if (!exporter->Initialize(nativePath, format, settings)) {
     ConsolePrint("Call to KFbxExporter::Initialize() failed.");
     exporter->Destroy();
@@ -75,14 +80,15 @@ bool ExportScene(FbxManager& manager, FbxScene* scene, const char* nativePath, F
   return result;
 }
 
-// A phase that writes the file under T and moves it onto the final path.
-// The file is moved only when its export succeeded; T is gone afterwards
-// (and goes too when the process is ended by a signal meanwhile).
-bool SaveAndMove(FbxManager& manager, FbxScene* scene, const std::string& finalPath,
-                 Platform::TemporaryPath& temporary, const CpuCeiling* ceiling) {
+// A phase that writes the file under T, a path outside the output's folder,
+// and takes it into the run's outputs as the final file. The file is taken
+// only when its export succeeded; T is gone afterwards (and goes too when
+// the process is ended by a signal meanwhile).
+bool SaveAndAdopt(FbxManager& manager, FbxScene* scene, const std::string& finalPath,
+                  Platform::TemporaryPath& temporary, const CpuCeiling& ceiling, Platform::OutputSet& outputs) {
   if (temporary.Empty()) return false;
-  const bool result = ExportScene(manager, scene, temporary.Path().c_str(), nullptr, ceiling);
-  if (result && MoveOrCopyFile(finalPath, temporary.Path())) {
+  const bool result = ExportScene(manager, scene, temporary.Path().c_str(), nullptr, ceiling, {});
+  if (result && outputs.Adopt(temporary.Path(), finalPath)) {
     temporary.Release();
     return true;
   }
@@ -90,30 +96,54 @@ bool SaveAndMove(FbxManager& manager, FbxScene* scene, const std::string& finalP
   return false;
 }
 
+// A name in the output's folder that no file is made under: the writer's
+// name for the file of the third phase.
+std::string PhaseThreeName(const std::string& target) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device device;
+  std::string name = "VNQ";
+  for (int i = 0; i < 6; ++i) name += kLetters[device() % (sizeof kLetters - 1)];
+  return Platform::JoinNative(Platform::OutputSet::FolderPathOf(target), name + ".tmp");
+}
+
 }  // namespace
+
+void PrintOutputFolderRefused(const std::string& folder, int cause) {
+  const WideString shown(Platform::PathToUtf16(folder.data(), folder.size()));
+  const WideString reason = Utf8ToWideString(NarrowString(std::strerror(cause)));
+  ConsolePrintW(u"[Error] Can't write in the output folder %s: %s", shown.c_str(), reason.c_str());
+}
 
 bool MoveOrCopyFile(const std::string& finalPath, const std::string& temporaryPath) {
   return Platform::MoveFileOver(temporaryPath, finalPath);
 }
 
 bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxScene* scene,
-                           const CpuCeiling& runCeiling) {
-  const CpuCeiling* ceiling = &runCeiling;
-  // An older file at the target stays until a new one replaces it, so
-  // success is the export's own answer: the field layer renames only a
-  // complete file onto the target.
+                           const CpuCeiling& ceiling, Platform::OutputSet& outputs) {
+  // Every phase ends in the target's folder, opened once (by the run's
+  // check, else here): when it cannot take files, none of them can give the
+  // file, so that is said once and no phase is tried.
+  int cause = 0;
+  if (!outputs.OpenFolderOf(target, &cause)) {
+    PrintOutputFolderRefused(Platform::OutputSet::FolderPathOf(target), cause);
+    return false;
+  }
+  // An older file at the target stays until the run commits its outputs,
+  // so success is the export's own answer: the field layer holds only a
+  // complete file.
   FbxString error;
-  if (ExportScene(manager, scene, target.c_str(), &error, ceiling) && Platform::IsRegularFileNative(target))
+  if (ExportScene(manager, scene, target.c_str(), &error, ceiling, {&outputs, target}) && outputs.Holds(target))
     return true;
   // An export cancelled at the ceiling is not tried again elsewhere.
-  auto stopped = [ceiling] { return ceiling && ceiling->Stopped(); };
-  if (stopped()) return false;
+  if (ceiling.Stopped()) return false;
 
   // The phases below try other names and places for a name the writer could
-  // not create, and each ends in the target's folder: when that folder can
-  // no longer take files (gone, replaced by a file, made read-only since the
-  // run checked it), none of them can give the file, so that is said once.
-  if (!CheckOutputFolder(Platform::FolderOfNative(target))) return false;
+  // not create; when the folder itself can no longer take files (removed,
+  // replaced, made read-only since it was opened), that is said instead.
+  if (!outputs.CanStillCreateFor(target, &cause)) {
+    PrintOutputFolderRefused(Platform::OutputSet::FolderPathOf(target), cause);
+    return false;
+  }
 
   ConsolePrint("[Warning] Saving phase 2.( Create to Temporary Directory & Final Name )");
   {
@@ -123,28 +153,30 @@ bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxSc
     if (folder.CreateFolder(TempFolder(), "VNQ")) {
       Platform::TemporaryPath temporary;
       temporary.Adopt(Platform::JoinNative(folder.Path(), Platform::FileNameOfNative(target)), false);
-      if (SaveAndMove(manager, scene, target, temporary, ceiling)) return true;
+      if (SaveAndAdopt(manager, scene, target, temporary, ceiling, outputs)) return true;
     }
   }
-  if (stopped()) return false;
+  if (ceiling.Stopped()) return false;
 
   ConsolePrint("[Warning] Saving phase 3.( Create to Final Directory & Temporary Name )");
   {
-    // A new empty file "VNQ......tmp" reserves the name, so that no other
-    // file of that name is touched.
-    Platform::TemporaryPath temporary;
-    temporary.CreateFile(Platform::FolderOfNative(target), "VNQ", ".tmp");
-    if (SaveAndMove(manager, scene, target, temporary, ceiling)) return true;
+    // Written in the output's folder as the run's other outputs are, under
+    // the writer's "VNQ......tmp" name, then held for the final name.
+    const std::string named = PhaseThreeName(target);
+    if (ExportScene(manager, scene, named.c_str(), nullptr, ceiling, {&outputs, named}) &&
+        outputs.Rename(named, target))
+      return true;
+    outputs.Discard(named);
   }
-  if (stopped()) return false;
+  if (ceiling.Stopped()) return false;
 
   ConsolePrint("[Warning] Saving phase 4.( Create to Temporary Directory & Temporary Name )");
   {
     Platform::TemporaryPath temporary;
     temporary.CreateFile(TempFolder(), "VNQ", ".tmp");
-    if (SaveAndMove(manager, scene, target, temporary, ceiling)) return true;
+    if (SaveAndAdopt(manager, scene, target, temporary, ceiling, outputs)) return true;
   }
-  if (stopped()) return false;
+  if (ceiling.Stopped()) return false;
 
   ConsolePrintW(u"[Error] FileName is invalid.(Contains not supported string.) %s",
                 Platform::PathToUtf16(target.data(), target.size()).c_str());

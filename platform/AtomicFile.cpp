@@ -185,7 +185,7 @@ bool AtomicFile::Write(const void* data, size_t size) {
   return error_ == 0;
 }
 
-bool AtomicFile::Commit() {
+bool AtomicFile::Finish() {
   if (tempPath_.empty()) return false;
   if (file_) {
     errno = 0;
@@ -194,27 +194,45 @@ bool AtomicFile::Commit() {
     if (std::fclose(file_) != 0) Fail(errno);
     file_ = nullptr;
   }
-  struct stat st;
-  const int at = folder_ >= 0 ? folder_ : AT_FDCWD;
-  if (error_ == 0 && (::fstatat(at, tempPath_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != device_ ||
-                      st.st_ino != inode_)) {
+  if (error_ == 0 && !StillOurs()) {
     // Someone replaced the temporary: it is theirs now, not ours to move or remove.
     Fail(EEXIST);
     UnlistTemporary(slot_);
     slot_ = -1;
     tempPath_.clear();
+  }
+  return error_ == 0;
+}
+
+bool AtomicFile::StillOurs() const {
+  struct stat st;
+  return ::fstatat(folder_ >= 0 ? folder_ : AT_FDCWD, tempPath_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         st.st_dev == device_ && st.st_ino == inode_;
+}
+
+bool AtomicFile::Retarget(const std::string& name) {
+  if (folder_ < 0 || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return false;
+  targetPath_ = name;
+  return true;
+}
+
+bool AtomicFile::Commit() {
+  // Finished files are checked again: a held one may have waited a while.
+  if (!Finish()) {
+    Discard();
     return false;
   }
-  if (error_ == 0) NoteOutputCommitting();
-  if (error_ == 0 && ::renameat(at, tempPath_.c_str(), at, targetPath_.c_str()) != 0) Fail(errno);
-  if (error_ == 0) {
-    UnlistTemporary(slot_);
-    slot_ = -1;
-    tempPath_.clear();
-    return true;
+  NoteOutputCommitting();
+  const int at = folder_ >= 0 ? folder_ : AT_FDCWD;
+  if (::renameat(at, tempPath_.c_str(), at, targetPath_.c_str()) != 0) {
+    Fail(errno);
+    Discard();
+    return false;
   }
-  Discard();
-  return false;
+  UnlistTemporary(slot_);
+  slot_ = -1;
+  tempPath_.clear();
+  return true;
 }
 
 void AtomicFile::Discard() {

@@ -33,16 +33,27 @@ class AtomicFile {
   // itself; Commit then only renames.
   std::FILE* ReleaseStream();
   bool Write(const void* data, size_t size);
-  // Flushes, closes and renames over the target; false when any write, the
-  // close or the rename failed, or when the temporary name no longer holds
-  // the file that was created (it is then left alone).
+  // Flushes and closes the file, which stays under its temporary name
+  // until Commit; false when a write or the close failed, or when the
+  // temporary name no longer holds the file that was created (it is then
+  // left alone).
+  bool Finish();
+  // Finishes the file when it is still open and renames it over the
+  // target; false when any write, the close or the rename failed, or when
+  // the temporary name no longer holds the file that was created (it is
+  // then left alone).
   bool Commit();
+  // The name inside the folder that Commit renames onto (a file opened
+  // with OpenIn only; the temporary stays where it is).
+  bool Retarget(const std::string& name);
   void Discard();
 
   // errno of the first failure; 0 when none.
   int ErrorNumber() const { return error_; }
   // The temporary's path; its bare name for a file opened with OpenIn.
   const std::string& TemporaryPath() const { return tempPath_; }
+  // The target: its path, or its name inside the folder for OpenIn.
+  const std::string& TargetPath() const { return targetPath_; }
 
   // The name a temporary file gets for the target's file name: ".name.XXXXXX",
   // with the name cut (at a character boundary) so that the whole fits in
@@ -51,6 +62,8 @@ class AtomicFile {
 
  private:
   void Fail(int cause);
+  // The temporary name still holds the file that was created.
+  bool StillOurs() const;
   // Takes the created (and listed) descriptor: its identity, its mode and
   // its stream.
   bool Created(int fd, unsigned mode);

@@ -5,9 +5,11 @@
 
 namespace VELDRUN {
 
-bool WriteAnimBytes(const VMDMotion& motion, const std::string& path) {
+bool WriteAnimBytes(const VMDMotion& motion, const std::string& path, Platform::OutputSet& outputs,
+                    const CpuCeiling& ceiling) {
   BytesFileWriter writer;
   writer.Clear();
+  writer.WatchCeiling(ceiling);
   writer.SetMagic("ANM1");
   writer.PushHeaderInt(0);
   writer.PushHeaderInt(1);
@@ -27,7 +29,7 @@ bool WriteAnimBytes(const VMDMotion& motion, const std::string& path) {
     }
   }
 
-  const bool written = writer.WriteFile(path);
+  const bool written = writer.WriteFile(path, outputs);
   writer.Free();
   return written;
 }

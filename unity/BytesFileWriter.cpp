@@ -57,6 +57,8 @@ void BytesFileWriter::Free() {
   openInts_ = openFloats_ = openBytes_ = placeholder_ = 0;
   recordOpen_ = false;
   failed_ = false;
+  stopped_ = false;
+  meter_ = CeilingMeter(nullptr);
 }
 
 void BytesFileWriter::StorePreRecordSizes() {
@@ -133,6 +135,7 @@ void BytesFileWriter::PushVarVec4(const Vec4& v) {
 }
 
 int32_t BytesFileWriter::AddString(const NarrowString& text) {
+  if (failed_) return 0;  // such a file is never written
   std::string key(text.c_str(), text.size());
   auto found = stringIndex_.find(key);
   if (found != stringIndex_.end()) return found->second;
@@ -203,30 +206,28 @@ bool BytesFileWriter::Serialize(std::vector<uint8_t>& out) const {
   return true;
 }
 
-namespace {
-
-// The error line names the path as the console shows a path.
-void PrintCantWrite(const std::string& path) {
+void PrintCantWrite(const std::string& path, int cause) {
   ConsolePrintW(u"[Error] Can't write %s", Platform::PathToUtf16(path.data(), path.size()).c_str());
+  ConsolePrint("[Error] %s", std::strerror(cause != 0 ? cause : EIO));
 }
 
-}  // namespace
-
-bool BytesFileWriter::WriteFile(const std::string& path) const {
+bool BytesFileWriter::WriteFile(const std::string& path, Platform::OutputSet& outputs) const {
   std::vector<uint8_t> bytes;
+  if (stopped_) return false;
   if (!Serialize(bytes)) {
-    PrintCantWrite(path);
+    ConsolePrintW(u"[Error] Can't write %s", Platform::PathToUtf16(path.data(), path.size()).c_str());
     return false;
   }
-  return WriteOutputFile(path, bytes.data(), bytes.size());
+  return WriteOutputFile(outputs, path, bytes.data(), bytes.size());
 }
 
-bool WriteOutputFile(const std::string& path, const void* data, size_t size) {
-  Platform::AtomicFile file;
-  if (!path.empty() && file.OpenNative(path) && file.Write(data, size) && file.Commit()) return true;
-  const int cause = path.empty() ? ENOENT : file.ErrorNumber() != 0 ? file.ErrorNumber() : EIO;
-  PrintCantWrite(path);
-  ConsolePrint("[Error] %s", std::strerror(cause));
+bool WriteOutputFile(Platform::OutputSet& outputs, const std::string& path, const void* data, size_t size) {
+  int cause = path.empty() ? ENOENT : 0;
+  std::unique_ptr<Platform::AtomicFile> file;
+  if (!path.empty()) file = outputs.Create(path, &cause);
+  if (file && !file->Write(data, size)) cause = file->ErrorNumber();
+  if (file && cause == 0 && outputs.Hold(path, std::move(file), &cause)) return true;
+  PrintCantWrite(path, cause);
   return false;
 }
 

@@ -10,13 +10,19 @@
 #include <vector>
 
 #include "core/AlignedArray.h"
+#include "core/CpuCeiling.h"
 #include "core/PoseMath.h"
 #include "core/WideString.h"
+#include "platform/OutputSet.h"
 
 namespace VELDRUN {
 
 // Four ASCII characters in file order as a little-endian int32.
 int32_t FourCharCode(const char* tag);
+
+// Values a side file takes between two readings of the run's ceiling: a
+// millisecond or so of the cheapest of them.
+constexpr uint64_t kSideFileCeilingStride = uint64_t{1} << 14;
 
 class BytesFileWriter {
  public:
@@ -24,8 +30,13 @@ class BytesFileWriter {
   BytesFileWriter(const BytesFileWriter&) = delete;
   BytesFileWriter& operator=(const BytesFileWriter&) = delete;
 
-  // Empties the whole state (magic 0).
+  // Empties the whole state (magic 0) and watches no ceiling.
   void Clear();
+  // Reads the run's ceiling as the values come: once it is passed nothing
+  // more is taken and no file is written.
+  void WatchCeiling(const CpuCeiling& ceiling) { meter_ = CeilingMeter(&ceiling, kSideFileCeilingStride); }
+  // The ceiling was found passed.
+  bool Stopped() const { return stopped_; }
   // Releases every array and the string table.
   void Free();
 
@@ -61,10 +72,11 @@ class BytesFileWriter {
   // The whole file as bytes; false (and nothing) when a pool could not grow
   // and the content is therefore incomplete.
   bool Serialize(std::vector<uint8_t>& out) const;
-  // Writes the file to path (the system's bytes) under a temporary name,
-  // renamed when complete. False, after "[Error] Can't write <path>", when
-  // it could not be written.
-  bool WriteFile(const std::string& path) const;
+  // Writes the file as the output at path (the system's bytes), held in
+  // `outputs` until the run commits them. False, after "[Error] Can't
+  // write <path>", when it could not be written; false without a line when
+  // the ceiling was found passed.
+  bool WriteFile(const std::string& path, Platform::OutputSet& outputs) const;
 
   int32_t magic = 0;
 
@@ -99,6 +111,11 @@ class BytesFileWriter {
  private:
   template <typename T>
   void Push(AlignedArray<T>& pool, const T& value) {
+    if (failed_) return;  // such a file is never written
+    if (meter_.Passed()) {
+      failed_ = stopped_ = true;
+      return;
+    }
     if (!pool.PushBack(value)) failed_ = true;
   }
 
@@ -108,15 +125,23 @@ class BytesFileWriter {
   uint32_t openBytes_ = 0;
   uint32_t placeholder_ = 0;
   bool recordOpen_ = false;
-  // A pool that could not grow lost a value; such a file is never written.
+  // A pool that could not grow lost a value, or the ceiling was passed;
+  // such a file is never written.
   bool failed_ = false;
+  bool stopped_ = false;
+  CeilingMeter meter_{nullptr};
   // Fast lookup beside the string list; the indices are the same.
   std::unordered_map<std::string, int32_t> stringIndex_;
 };
 
-// Writes bytes to path (the system's bytes) under a temporary name and
-// renames them over it when complete; prints "[Error] Can't write <path>"
-// and the cause, and returns false otherwise.
-bool WriteOutputFile(const std::string& path, const void* data, size_t size);
+// Writes bytes as the output at path (the system's bytes): under a
+// temporary name in its folder, held in `outputs` until the run commits
+// them; prints "[Error] Can't write <path>" and the cause, and returns
+// false otherwise.
+bool WriteOutputFile(Platform::OutputSet& outputs, const std::string& path, const void* data, size_t size);
+
+// The two lines of an output that could not be written: "[Error] Can't
+// write <path>", then "[Error] <cause>".
+void PrintCantWrite(const std::string& path, int cause);
 
 }  // namespace VELDRUN

@@ -37,9 +37,11 @@ void WriteDeform(BytesFileWriter& writer, const VertexDeform& d) {
 
 }  // namespace
 
-bool WriteExtraBytes(const PMXModel& model, const XMLConfig& config, const std::string& path) {
+bool WriteExtraBytes(const PMXModel& model, const XMLConfig& config, const std::string& path,
+                     Platform::OutputSet& outputs, const CpuCeiling& ceiling) {
   BytesFileWriter writer;
   writer.Clear();
+  writer.WatchCeiling(ceiling);
   writer.SetMagic("EXT1");
   WriteModelHeader(writer, model, config);
   writer.BeginChunk("VTX_");
@@ -47,7 +49,7 @@ bool WriteExtraBytes(const PMXModel& model, const XMLConfig& config, const std::
   // never leads to a read past its end.
   const uint32_t count = std::min({model.numVertex, model.positions.count, model.normals.count, model.uvs.count,
                                    model.deforms.count});
-  for (uint32_t v = 0; v < count; ++v) {
+  for (uint32_t v = 0; v < count && !writer.Stopped(); ++v) {
     const VertexDeform& d = model.deforms[v];
     writer.BeginRecord();
     writer.PushInt(d.noEdge ? 1 : 0);
@@ -60,7 +62,7 @@ bool WriteExtraBytes(const PMXModel& model, const XMLConfig& config, const std::
     WriteDeform(writer, d);
     writer.EndRecord();
   }
-  const bool written = writer.WriteFile(path);
+  const bool written = writer.WriteFile(path, outputs);
   writer.Free();
   return written;
 }

@@ -296,9 +296,11 @@ void WriteExtraBoneRecord(BytesFileWriter& writer, const PMXModel& model, const 
   writer.EndRecord();
 }
 
-bool WriteModelBytes(const PMXModel& model, const XMLConfig& config, const std::string& path) {
+bool WriteModelBytes(const PMXModel& model, const XMLConfig& config, const std::string& path,
+                     Platform::OutputSet& outputs, const CpuCeiling& ceiling) {
   BytesFileWriter writer;
   writer.Clear();
+  writer.WatchCeiling(ceiling);
   writer.SetMagic("MDL1");
   WriteModelHeader(writer, model, config);
   WriteMaterials(writer, model);
@@ -308,7 +310,7 @@ bool WriteModelBytes(const PMXModel& model, const XMLConfig& config, const std::
   WriteDisplayFrames(writer, model);
   WriteRigidBodies(writer, model);
   WriteJoints(writer, model);
-  const bool written = writer.WriteFile(path);
+  const bool written = writer.WriteFile(path, outputs);
   writer.Free();
   return written;
 }

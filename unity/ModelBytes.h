@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/CpuCeiling.h"
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
 #include "mmd/model/PMXModel.h"
+#include "platform/OutputSet.h"
 #include "unity/BytesFileWriter.h"
 
 namespace VELDRUN {
@@ -38,9 +40,11 @@ Vec4 ScaleFlipPosition(const Vec4& v, float s);
 void WriteExtraBoneRecord(BytesFileWriter& writer, const PMXModel& model, const PMXBone& bone, uint32_t flags,
                           int32_t pmdBoneType);
 
-// Writes the file at path (the system's bytes; the run names it
-// <output>.model.bytes); false, after "[Error] Can't write <path>", when it
-// could not be written.
-bool WriteModelBytes(const PMXModel& model, const XMLConfig& config, const std::string& path);
+// Writes the file as the output at path (the system's bytes; the run names
+// it <output>.model.bytes), held in `outputs` until the run commits them;
+// false, after "[Error] Can't write <path>", when it could not be written,
+// and false without a line when the ceiling was passed first.
+bool WriteModelBytes(const PMXModel& model, const XMLConfig& config, const std::string& path,
+                     Platform::OutputSet& outputs, const CpuCeiling& ceiling);
 
 }  // namespace VELDRUN

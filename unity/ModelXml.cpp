@@ -72,16 +72,22 @@ void WriteGlobalSettings(XmlWriter& w, const PMXModel& model, const XMLConfig& c
   w.EndElement();
 }
 
-void WriteTextureList(XmlWriter& w, const PMXModel& model) {
+void WriteTextureList(XmlWriter& w, const PMXModel& model, CeilingMeter& meter) {
   w.BeginElement("textureList");
   auto texture = [&w](const SharedHandle<PMXTexture>& handle) {
     w.BeginElement("Texture");
     TextElement(w, "fileName", handle ? handle->path : WideString());
     w.EndElement();
   };
-  for (const SharedHandle<PMXTexture>& t : model.textures) texture(t);
+  for (const SharedHandle<PMXTexture>& t : model.textures) {
+    if (meter.Passed()) return;
+    texture(t);
+  }
   if (model.fileType == kFileTypePMD) {
-    for (const SharedHandle<PMXTexture>& t : model.toonTextures) texture(t);
+    for (const SharedHandle<PMXTexture>& t : model.toonTextures) {
+      if (meter.Passed()) return;
+      texture(t);
+    }
   }
   w.EndElement();
 }
@@ -96,9 +102,10 @@ int32_t ToonTextureID(const PMXModel& model, const PMXMaterial& m) {
   return m.toonTextureID;
 }
 
-void WriteMaterialList(XmlWriter& w, const PMXModel& model) {
+void WriteMaterialList(XmlWriter& w, const PMXModel& model, CeilingMeter& meter) {
   w.BeginElement("materialList");
   for (uint32_t i = 0; i < model.materials.count; ++i) {
+    if (meter.Passed()) return;
     const PMXMaterial& m = OrEmpty(model.materials[i]);
     w.BeginElement("Material");
     TextElement(w, "nameJp", m.nameJp);
@@ -186,9 +193,10 @@ void WritePmxBoneRows(XmlWriter& w, const PMXBone& bone) {
   if (bit(13)) UIntElement(w, "externalID", static_cast<uint32_t>(bone.externalID));
 }
 
-void WriteBoneList(XmlWriter& w, const PMXModel& model) {
+void WriteBoneList(XmlWriter& w, const PMXModel& model, CeilingMeter& meter) {
   w.BeginElement("boneList");
   for (const SharedHandle<PMXBone>& handle : model.bones) {
+    if (meter.Passed()) return;
     const PMXBone& bone = OrEmpty(handle);
     w.BeginElement("Bone");
     WriteBoneIdentity(w, bone);
@@ -212,9 +220,10 @@ void WriteBoneList(XmlWriter& w, const PMXModel& model) {
   w.EndElement();
 }
 
-void WriteIKList(XmlWriter& w, const PMXModel& model) {
+void WriteIKList(XmlWriter& w, const PMXModel& model, CeilingMeter& meter) {
   w.BeginElement("ikList");
   for (const SharedHandle<PMXIK>& handle : model.ikList) {
+    if (meter.Passed()) return;
     const PMXIK& ik = OrEmpty(handle);
     w.BeginElement("IK");
     IntElement(w, "destBoneID", BoneIndexOf(ik.bone));
@@ -223,6 +232,7 @@ void WriteIKList(XmlWriter& w, const PMXModel& model) {
     FloatElement(w, "constraintAngle", ik.constraintAngle);
     w.BeginElement("ikLinkList");
     for (const PMXIKLink& link : ik.ikLinkList) {
+      if (meter.Passed()) return;
       w.BeginElement("IKLink");
       IntElement(w, "boneID", BoneIndexOf(link.bone));
       BoolElement(w, "hasAngularLimit", link.hasAngularLimit);
@@ -240,9 +250,10 @@ void WriteIKList(XmlWriter& w, const PMXModel& model) {
   w.EndElement();
 }
 
-void WriteMorphList(XmlWriter& w, const PMXModel& model) {
+void WriteMorphList(XmlWriter& w, const PMXModel& model, CeilingMeter& meter) {
   w.BeginElement("morphList");
   for (const SharedHandle<PMXMorph>& handle : model.morphs) {
+    if (meter.Passed()) return;
     const PMXMorph& morph = OrEmpty(handle);
     w.BeginElement("Morph");
     TextElement(w, "nameJp", morph.nameJp);
@@ -257,7 +268,10 @@ void WriteMorphList(XmlWriter& w, const PMXModel& model) {
     }
     if (morph.morphType == kMorphGroup || morph.morphType == kMorphBone || morph.morphType == kMorphMaterial) {
       w.BeginElement("indexList");
-      for (int32_t index : morph.indexList) IntElement(w, "int", index);
+      for (int32_t index : morph.indexList) {
+        if (meter.Passed()) return;
+        IntElement(w, "int", index);
+      }
       w.EndElement();
     }
     w.EndElement();
@@ -265,9 +279,10 @@ void WriteMorphList(XmlWriter& w, const PMXModel& model) {
   w.EndElement();
 }
 
-void WriteDisplayFrameList(XmlWriter& w, const PMXModel& model) {
+void WriteDisplayFrameList(XmlWriter& w, const PMXModel& model, CeilingMeter& meter) {
   w.BeginElement("displayFrameList");
   for (const SharedHandle<PMXDisplayFrame>& handle : model.displayFrames) {
+    if (meter.Passed()) return;
     const PMXDisplayFrame& frame = OrEmpty(handle);
     w.BeginElement("DisplayFrame");
     TextElement(w, "nameJp", frame.nameJp);
@@ -276,6 +291,7 @@ void WriteDisplayFrameList(XmlWriter& w, const PMXModel& model) {
     BoolElement(w, "isSpecial", frame.isSpecial);
     w.BeginElement("itemList");
     for (const PMXDisplayFrameItem& item : frame.itemList) {
+      if (meter.Passed()) return;
       w.BeginElement("Item");
       Element(w, "type", DisplayItemTypeName(item.type));
       IntElement(w, "index", item.index);
@@ -287,9 +303,10 @@ void WriteDisplayFrameList(XmlWriter& w, const PMXModel& model) {
   w.EndElement();
 }
 
-void WriteRigidBodyList(XmlWriter& w, const PMXModel& model) {
+void WriteRigidBodyList(XmlWriter& w, const PMXModel& model, CeilingMeter& meter) {
   w.BeginElement("rigidBodyList");
   for (const SharedHandle<PMXRigidBody>& handle : model.rigidBodies) {
+    if (meter.Passed()) return;
     const PMXRigidBody& body = OrEmpty(handle);
     w.BeginElement("RigidBody");
     TextElement(w, "nameJp", body.nameJp);
@@ -316,9 +333,10 @@ void WriteRigidBodyList(XmlWriter& w, const PMXModel& model) {
   w.EndElement();
 }
 
-void WriteJointList(XmlWriter& w, const PMXModel& model) {
+void WriteJointList(XmlWriter& w, const PMXModel& model, CeilingMeter& meter) {
   w.BeginElement("jointList");
   for (const SharedHandle<PMXJoint>& handle : model.joints) {
+    if (meter.Passed()) return;
     const PMXJoint& joint = OrEmpty(handle);
     w.BeginElement("Joint");
     TextElement(w, "nameJp", joint.nameJp);
@@ -410,29 +428,34 @@ void WriteBoneElement(XmlWriter& w, const PMXModel& model, const PMXBone& bone, 
   w.EndElement();
 }
 
-NarrowString BuildModelXml(const PMXModel& model, const XMLConfig& config) {
+NarrowString BuildModelXml(const PMXModel& model, const XMLConfig& config, const CpuCeiling& ceiling) {
+  // Every element list can be as long as the model makes it: each record
+  // counts toward the next reading of the run's ceiling.
+  CeilingMeter meter(&ceiling, kSideFileCeilingStride);
   XmlWriter w;
   w.BeginDocument();
   w.BeginElement("MMDModel");
   WriteGlobalSettings(w, model, config);
-  WriteTextureList(w, model);
-  WriteMaterialList(w, model);
-  WriteBoneList(w, model);
-  WriteIKList(w, model);
-  WriteMorphList(w, model);
-  WriteDisplayFrameList(w, model);
-  WriteRigidBodyList(w, model);
-  WriteJointList(w, model);
+  WriteTextureList(w, model, meter);
+  WriteMaterialList(w, model, meter);
+  WriteBoneList(w, model, meter);
+  WriteIKList(w, model, meter);
+  WriteMorphList(w, model, meter);
+  WriteDisplayFrameList(w, model, meter);
+  WriteRigidBodyList(w, model, meter);
+  WriteJointList(w, model, meter);
   w.EndElement();
   NarrowString text;
-  w.AssignTo(text);
+  if (!ceiling.Stopped()) w.AssignTo(text);
   w.Free();
   return text;
 }
 
-bool WriteModelXml(const PMXModel& model, const XMLConfig& config, const std::string& path) {
-  const NarrowString text = BuildModelXml(model, config);
-  return WriteOutputFile(path, text.c_str(), text.size());
+bool WriteModelXml(const PMXModel& model, const XMLConfig& config, const std::string& path,
+                   Platform::OutputSet& outputs, const CpuCeiling& ceiling) {
+  const NarrowString text = BuildModelXml(model, config, ceiling);
+  if (ceiling.Stopped()) return false;
+  return WriteOutputFile(outputs, path, text.c_str(), text.size());
 }
 
 }  // namespace VELDRUN

@@ -5,20 +5,27 @@
 #include <cstdint>
 #include <string>
 
+#include "core/CpuCeiling.h"
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
 #include "core/XmlWriter.h"
 #include "mmd/model/PMXModel.h"
+#include "platform/OutputSet.h"
 
 namespace VELDRUN {
 
-// The whole document as UTF-8 text (signature, declaration, CR LF lines).
-NarrowString BuildModelXml(const PMXModel& model, const XMLConfig& config);
+// The whole document as UTF-8 text (signature, declaration, CR LF lines);
+// empty once the run's ceiling is found passed, which its lists read as
+// they go.
+NarrowString BuildModelXml(const PMXModel& model, const XMLConfig& config, const CpuCeiling& ceiling);
 
-// Writes the document at path (the system's bytes; the run names it
-// <output without extension>.xml); false, after "[Error] Can't write
-// <path>", when it could not be written.
-bool WriteModelXml(const PMXModel& model, const XMLConfig& config, const std::string& path);
+// Writes the document as the output at path (the system's bytes; the run
+// names it <output without extension>.xml), held in `outputs` until the
+// run commits them; false, after "[Error] Can't write <path>", when it
+// could not be written, and false without a line when the ceiling was
+// passed first.
+bool WriteModelXml(const PMXModel& model, const XMLConfig& config, const std::string& path,
+                   Platform::OutputSet& outputs, const CpuCeiling& ceiling);
 
 // One Bone element of an extra bone (root, Char, thumb-base bones).
 void WriteBoneElement(XmlWriter& writer, const PMXModel& model, const PMXBone& bone, uint32_t additionalFlags,

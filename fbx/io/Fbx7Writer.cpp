@@ -89,6 +89,7 @@ bool Fbx7Writer::PrepareFieldIO()
     }
     mImpl->mFieldIO->SetClock(mClock);
     mImpl->mFieldIO->SetFbx7Mode(true);
+    mImpl->mFieldIO->SetOutputSlot(mOutputSlot);
     return true;
 }
 

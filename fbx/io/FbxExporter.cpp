@@ -206,6 +206,7 @@ bool FbxExporter::ExportInThisThread(FbxDocument* document)
         return false;
     }
     mWriter->SetFileExportVersion(mFileExportVersion);
+    mWriter->SetOutputSlot(mOutputSlot);
     const bool created =
         mStream ? mWriter->FileCreateOnStream(mStream, mStreamData) : mWriter->FileCreate(mFileName.Buffer());
     if (!created) {

@@ -43,6 +43,10 @@ public:
     {
         mProgress.SetCallback(callback, userData);
     }
+    // The file of an export to a file name is made as the output of a set
+    // and held there when complete (see platform/OutputSet.h); the name
+    // still names the file inside it. An empty slot writes at the name.
+    void SetOutputSlot(const VELDRUN::Platform::OutputSlot& slot) { mOutputSlot = slot; }
 
     // Drops the writer and any finished thread, clears the status and the
     // render resolution and forgets the stream; the option tree stays.
@@ -85,6 +89,7 @@ private:
     FbxProgress mProgress;
     FbxStream* mStream = nullptr;
     void* mStreamData = nullptr;
+    VELDRUN::Platform::OutputSlot mOutputSlot;
     FbxString mFileExportVersion;
     double mResamplingRate = 0.0;
     int mRenamingMode = 0;

@@ -24,10 +24,8 @@
 #include "fbx/base/FbxString.h"
 #include "fbx/base/FbxTime.h"
 #include "fbx/io/FbxPasswordScramble.h"
+#include "platform/OutputSet.h"
 
-namespace VELDRUN::Platform {
-class AtomicFile;
-}
 class FbxFieldStream;
 class FbxFile;
 class FbxReader;
@@ -120,6 +118,10 @@ public:
     // Lets a caller write byte-identical files.
     using ClockProc = void (*)(FbxLocalTime& time);
     void SetClock(ClockProc clock) { mClock = clock; }
+    // A file created by name is made as the slot's output and held in its
+    // set when complete, instead of renamed onto the name (see
+    // platform/OutputSet.h); an empty slot writes at the name.
+    void SetOutputSlot(const VELDRUN::Platform::OutputSlot& slot) { mOutputSlot = slot; }
 
     // ---- Settings and queries -------------------------------------------
     void SetCacheSize(int kilobytes) { mCacheSize = kilobytes; }
@@ -616,6 +618,7 @@ private:
     // The temporary file written beside the full name (through its
     // descriptor); null on a caller stream or memory.
     VELDRUN::Platform::AtomicFile* mOutputFile = nullptr;
+    VELDRUN::Platform::OutputSlot mOutputSlot;
     FbxWriter* mWriter = nullptr;
     FbxString mScratchPath;
     FbxString mMediaFolder;

@@ -4,6 +4,8 @@
 // output as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,9 +16,12 @@
 #include "core/TextConvert.h"
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/ChunkReader.h"
+#include "tests/fixtures/CpuSpin.h"
 #include "tests/fixtures/IKChainModel.h"
 #include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/TemporaryCreatedHook.h"
 #include "tests/fixtures/TextSearch.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -94,6 +99,110 @@ TEST(RunCeiling, ARunPastItStopsWithEveryOldOutputKept) {
   for (const std::string& name : outputs) {
     EXPECT_EQ(ReadFileText(dir.File(name)), "old " + name);
   }
+}
+
+// A model of one bone whose one display frame holds `items` items; with
+// 2,000,000 its model XML is 250 MB, seconds of CPU after the FBX.
+PmxModel DisplayItemsModel(size_t items) {
+  PmxModel pmx = OneTriangleModel("frames");
+  AppendBones(pmx, 1);
+  PmxFrame frame;
+  frame.name = "many";
+  frame.items.resize(items);
+  pmx.frames.push_back(frame);
+  return pmx;
+}
+
+// The run's ceiling, passed by the hook once the temporary whose name holds
+// gPassAt is made: the outputs after it see the ceiling passed.
+const CpuCeiling* gCeiling = nullptr;
+const char* gPassAt = nullptr;
+bool gPassed = false;
+void PassTheCeilingAt(const char* temporary) {
+  if (gPassed || !std::strstr(temporary, gPassAt)) return;
+  gPassed = true;
+  while (!gCeiling->Passed()) SpendCpu(10000000);
+}
+
+// The side files come after the FBX and read the ceiling as it does, and
+// no output is put in place before all are written: passed while the
+// outputs after the FBX are written (the 250 MB model XML), or after the
+// last of them, the run stops with the ceiling's line and exit code 1,
+// every old output as it was and no temporary left.
+TEST(RunCeiling, PassedWhileTheSideFilesAreWrittenNothingIsReplaced) {
+  const struct {
+    const char* name;
+    size_t items;        // in the model's display frame
+    const char* passAt;  // the temporary after which the ceiling is passed
+    const char* where;   // the stop line's place
+  } rows[] = {
+      {"before the model XML", 2000000, "/.w.anim.bytes.", "Output */m.xml: in its writing"},
+      {"before the commit", 1000, "/.m.extra.bytes.", "Outputs: before they were put in place"},
+  };
+  ForEachRow(rows, [&](const auto& row) {
+    TestFolder dir;
+    const std::string model = dir.Write("m.pmx", WritePmx(DisplayItemsModel(row.items)));
+    const std::string motion = dir.Write("w.vmd", WriteVmd(OneKeyMotion("b0", 10)));
+    const std::vector<std::string> outputs{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.xml", "w.anim.bytes"};
+    for (const std::string& name : outputs) std::ofstream(dir.File(name)) << "old " << name;
+    const std::vector<std::string> before = NamesIn(dir.path());
+    // Three seconds fit the run up to that temporary on any machine; the
+    // hook then spends what is left.
+    const CpuCeiling ceiling(3000000000ull);
+    gCeiling = &ceiling;
+    gPassAt = row.passAt;
+    gPassed = false;
+    SetTemporaryCreatedHook(&PassTheCeilingAt);
+    std::string out;
+    const int code = Convert(dir, {model, motion}, ceiling, out);
+    SetTemporaryCreatedHook(nullptr);
+    EXPECT_EQ(code, 1) << Tail(out);
+    EXPECT_TRUE(gPassed) << Tail(out);
+    EXPECT_TRUE(HasLineMatching(out, std::string("[Error] ") + row.where +
+                                         " the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 3.000 s."))
+        << Tail(out);
+    EXPECT_EQ(out.find("End of export."), std::string::npos) << Tail(out);
+    EXPECT_EQ(NamesIn(dir.path()), before);
+    for (const std::string& name : outputs) EXPECT_EQ(ReadFileText(dir.File(name)), "old " + name);
+  });
+}
+
+// Every output is made and written under its temporary name before the
+// first is renamed onto its name: the renames come together at the end.
+std::vector<std::string> gEvents;
+void NoteCreated(const char* temporary) { gEvents.push_back(std::string("made ") + temporary); }
+void NoteRenamed(const char* target) { gEvents.push_back(std::string("renamed ") + target); }
+
+TEST(RunCeiling, EveryOutputIsWrittenBeforeTheFirstIsPutInPlace) {
+  TestFolder dir;
+  const std::string model = dir.Write("m.pmx", WritePmx(MannequinPmxModel()));
+  const std::string motion = dir.Write("w.vmd", WriteVmd(OneKeyMotion("b0", 10)));
+  gEvents.clear();
+  SetTemporaryCreatedHook(&NoteCreated);
+  SetOutputRenamedHook(&NoteRenamed);
+  std::string out;
+  const int code = Convert(dir, {model, motion}, CpuCeiling(), out);
+  SetTemporaryCreatedHook(nullptr);
+  SetOutputRenamedHook(nullptr);
+  ASSERT_EQ(code, 0) << Tail(out);
+  const std::vector<std::string> names{"m.fbx", "m.xml", "m.model.bytes", "m.extra.bytes", "w.anim.bytes"};
+  std::vector<std::string> made, renamed;
+  for (const std::string& event : gEvents) {
+    if (event.rfind("made ", 0) == 0) {
+      EXPECT_TRUE(renamed.empty()) << event << " after a rename";
+      made.push_back(fs::path(event.substr(5)).filename().string());
+    } else {
+      renamed.push_back(event.substr(8));
+    }
+  }
+  ASSERT_EQ(made.size(), names.size());
+  for (const std::string& name : names) {
+    EXPECT_NE(std::find_if(made.begin(), made.end(), [&](const std::string& m) { return m.rfind("." + name + ".", 0) == 0; }),
+              made.end())
+        << name;
+    EXPECT_NE(std::find(renamed.begin(), renamed.end(), name), renamed.end()) << name;
+  }
+  EXPECT_EQ(renamed.size(), names.size());
 }
 
 }  // namespace run_ceiling_test

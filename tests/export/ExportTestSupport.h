@@ -130,7 +130,8 @@ inline PMXMeshPart MakePart(uint32_t materials, uint32_t triangles, uint32_t mor
 // The driver's steps from a loaded model to its FBX file: the vertex scale
 // for the model's height, its physics, its bones' export names, the one
 // manager and the run within `ceiling` (changed by `adjust` when given),
-// then the export.
+// then the export, and the file put at its name as the run's commit puts
+// it.
 // The manager stays for the caller to destroy. WriteFailed, with a test
 // failure, when the manager cannot be made.
 inline RunOutcome ExportLoadedModel(const SharedHandle<PMXModel>& model,
@@ -145,7 +146,12 @@ inline RunOutcome ExportLoadedModel(const SharedHandle<PMXModel>& model,
   }
   RunContext run = MakeRunContext(config, EstimateRun(*model, motions, config), UINT64_MAX, ceiling);
   if (adjust) adjust(run);
-  return ExportFBX(model, run);
+  const RunOutcome outcome = ExportFBX(model, run);
+  if (!run.outputs.files.CommitAll().empty()) {
+    ADD_FAILURE() << "the FBX file could not be put at its name";
+    return RunOutcome::WriteFailed;
+  }
+  return outcome;
 }
 
 }  // namespace export_test_support

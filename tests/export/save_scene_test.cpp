@@ -23,6 +23,7 @@
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 #include "platform/AtomicFile.h"
+#include "platform/OutputSet.h"
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/FbxTestTempDir.h"
 #include "tests/fixtures/Rows.h"
@@ -62,13 +63,17 @@ class SaveSceneTest : public ::testing::Test {
       unsetenv("TMPDIR");
   }
 
+  // The save as the run makes it, then the run's commit, which puts the
+  // file at its name.
   bool Save(const std::string& path, const CpuCeiling& ceiling = CpuCeiling()) {
     testing::internal::CaptureStdout();
-    const bool ok = SaveSceneWithFallback(*GetFbxManager(), path, scene, ceiling);
+    const bool ok = SaveSceneWithFallback(*GetFbxManager(), path, scene, ceiling, outputs) &&
+                    outputs.CommitAll().empty();
     console = testing::internal::GetCapturedStdout();
     return ok;
   }
 
+  Platform::OutputSet outputs;
   FbxTestTempDir folder;
   FbxTestTempDir temp;
   std::string savedTmp;
@@ -147,9 +152,10 @@ TEST_F(SaveSceneTest, FullDiskKeepsTheOldFileAndLeavesNothingBehind) {
   EXPECT_NE(console.find("File too large", at), std::string::npos) << console;
 }
 
-// The output folder goes after the run checked it: the first export fails,
+// The output folder goes after the run opened it: the first export fails,
 // and as every phase would end in that folder, one line names the folder and
-// why; no phase is tried and nothing is left behind.
+// why (what stands at its name now); no phase is tried and nothing is left
+// behind.
 TEST_F(SaveSceneTest, AFolderGoneAfterTheCheckIsSaidOnce) {
   const struct {
     const char* name;
@@ -167,6 +173,7 @@ TEST_F(SaveSceneTest, AFolderGoneAfterTheCheckIsSaidOnce) {
   VELDRUN::Testing::ForEachRow(rows, [&](const auto& row) {
     const std::string sub = folder / row.name;
     ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    ASSERT_TRUE(outputs.OpenFolderOf(sub + "/out.fbx"));
     row.go(sub);
     EXPECT_FALSE(Save(sub + "/out.fbx"));
     EXPECT_EQ(console, "[Error] Can't write in the output folder " + sub + ": " + row.cause + "\n");
@@ -194,7 +201,7 @@ TEST_F(SaveSceneTest, ReadOnlyFolderKeepsTheOldFile) {
     // The child's console comes back through a pipe.
     const VELDRUN::Testing::ProcessResult ended = VELDRUN::Testing::RunInChild([&] {
       if (setgid(65534) != 0 || setuid(65534) != 0) return 3;
-      return SaveSceneWithFallback(*GetFbxManager(), target, scene, CpuCeiling()) ? 1 : 0;
+      return SaveSceneWithFallback(*GetFbxManager(), target, scene, CpuCeiling(), outputs) ? 1 : 0;
     });
     console = ended.out;
     ASSERT_GE(ended.exitCode, 0) << ended.signal;  // it exited

@@ -30,7 +30,7 @@ TEST(AnimBytes, BoneOnlyMotionIsSeventySixBytes) {
   motion.path = Wide(folder.File("walk.vmd"));
   motion.lastFrame = 120;
   motion.AddBoneMotion(WideString(u"センター"), 0);
-  ASSERT_TRUE(WriteAnimBytes(motion, folder.File("walk.anim.bytes")));
+  ASSERT_TRUE(WriteAnimBytesAlone(motion, folder.File("walk.anim.bytes")));
 
   std::vector<uint8_t> expected = {'A', 'N', 'M', '1', 3, 0, 0, 0};
   expected.resize(64, 0);
@@ -49,7 +49,7 @@ TEST(AnimBytes, MorphTracksCarryTheirKeysAndShareNames) {
   // The same name once more, told apart by the filled flag of its field.
   AddKeys(motion, u"まばたき", 1, {{0.75f, 40}});
   ASSERT_EQ(motion.morphTracks.count, 3u);
-  ASSERT_TRUE(WriteAnimBytes(motion, folder.File("face.anim.bytes")));
+  ASSERT_TRUE(WriteAnimBytesAlone(motion, folder.File("face.anim.bytes")));
 
   ChunkFile f = ParseFile(folder.File("face.anim.bytes"));
   EXPECT_EQ(f.magic, "ANM1");
@@ -92,7 +92,7 @@ TEST(AnimBytes, MotionReadFromAFileGetsItsSideFileBesideIt) {
   ASSERT_TRUE(SaveVmd(doc, path));
   VMDMotion motion;
   ASSERT_TRUE(motion.Load(Wide(path)));
-  ASSERT_TRUE(WriteAnimBytes(motion, folder.File("dance.anim.bytes")));
+  ASSERT_TRUE(WriteAnimBytesAlone(motion, folder.File("dance.anim.bytes")));
 
   ChunkFile f = ParseFile(folder.File("dance.anim.bytes"));
   EXPECT_EQ(f.headerInts, (std::vector<int32_t>{0, 1, 20}));

@@ -199,7 +199,7 @@ TEST(BytesFileWriter, WritesTheFileAndReplacesAnOldOne) {
   BytesFileWriter w;
   BuildSample(w);
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(w.WriteFile(path));
+  EXPECT_TRUE(WrittenAlone(path, [&](Platform::OutputSet& outputs, const CpuCeiling&) { return w.WriteFile(path, outputs); }));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(ReadFileBytes(path), Bytes(w));
   // Nothing but the file itself is left in the folder.

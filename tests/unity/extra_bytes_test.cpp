@@ -26,7 +26,7 @@ TEST(ExtraBytes, EveryDeformTypeOnThePmxFixture) {
   PMXModel model;
   ASSERT_TRUE(LoadNamedModel(model, SmallPmxModel(), config));
   model.deforms[6].deformType = 7;  // a type the file format does not define
-  ASSERT_TRUE(WriteExtraBytes(model, config, folder.File("out.extra.bytes")));
+  ASSERT_TRUE(WriteExtraBytesAlone(model, config, folder.File("out.extra.bytes")));
 
   ChunkFile f = ParseFile(folder.File("out.extra.bytes"));
   EXPECT_EQ(f.magic, "EXT1");
@@ -79,7 +79,7 @@ TEST(ExtraBytes, ModelWithoutVerticesKeepsItsChunk) {
   XMLConfig config = DefaultConfig(folder.File("empty"));
   PMXModel model;
   model.fileType = kFileTypePMX;
-  ASSERT_TRUE(WriteExtraBytes(model, config, folder.File("empty.extra.bytes")));
+  ASSERT_TRUE(WriteExtraBytesAlone(model, config, folder.File("empty.extra.bytes")));
   ChunkFile f = ParseFile(folder.File("empty.extra.bytes"));
   ASSERT_EQ(f.chunks.size(), 1u);
   EXPECT_EQ(f.chunks[0].recordCount, 0);

@@ -31,7 +31,7 @@ class ModelBytesTest : public testing::Test {
     if (adjust) adjust(model, config);
     EXPECT_TRUE(LoadNamedModel(model, fixture, config));
     if (adjust) adjust(model, config);
-    EXPECT_TRUE(WriteModelBytes(model, config, folder.File("out.model.bytes")));
+    EXPECT_TRUE(WriteModelBytesAlone(model, config, folder.File("out.model.bytes")));
     return ParseFile(folder.File("out.model.bytes"));
   }
 
@@ -313,7 +313,7 @@ TEST(ModelBytes, PmdBoneRows) {
   model.bones.PushBack(bone);
   model.rootBone = std::make_shared<PMXBone>(&model);
   model.rightThumbBone = std::make_shared<PMXBone>(&model);
-  ASSERT_TRUE(WriteModelBytes(model, config, folder.File("pmd.model.bytes")));
+  ASSERT_TRUE(WriteModelBytesAlone(model, config, folder.File("pmd.model.bytes")));
 
   ChunkFile f = ParseFile(folder.File("pmd.model.bytes"));
   const Chunk& c = *f.Find("BONE");
@@ -356,7 +356,7 @@ TEST(ModelBytes, PmdBaseMorphIsLeftOutOnlyWhenItMatchesTheModel) {
     smile->morphType = kMorphVertex;
     model.morphs.PushBack(base);
     model.morphs.PushBack(smile);
-    ASSERT_TRUE(WriteModelBytes(model, config, folder.File("pmd.model.bytes")));
+    ASSERT_TRUE(WriteModelBytesAlone(model, config, folder.File("pmd.model.bytes")));
 
     ChunkFile f = ParseFile(folder.File("pmd.model.bytes"));
     const Chunk& c = *f.Find("MRPH");

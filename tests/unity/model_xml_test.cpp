@@ -17,7 +17,7 @@ using namespace VELDRUN::Testing;
 namespace {
 
 std::string Document(const PMXModel& model, const XMLConfig& config) {
-  return std::string(BuildModelXml(model, config).view());
+  return std::string(BuildModelXml(model, config, CpuCeiling()).view());
 }
 
 bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
@@ -67,7 +67,7 @@ TEST_F(ModelXmlTest, SampleModelIsWellFormedWithSignatureAndCrLf) {
   // Text XML 1.0 cannot hold: a control character and a lone surrogate.
   model.commentEn = WideString(u"bad \x01 text ") + WideString(std::u16string(1, char16_t(0xD800)));
   const std::string path = folder.File("mannequin.xml");
-  ASSERT_TRUE(WriteModelXml(model, config, path));
+  ASSERT_TRUE(WriteModelXmlAlone(model, config, path));
 
   const std::vector<uint8_t> bytes = ReadFileBytes(path);
   const std::string text(bytes.begin(), bytes.end());

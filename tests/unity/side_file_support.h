@@ -9,16 +9,24 @@
 #include <vector>
 
 #include "core/ConfigChain.h"
+#include "core/CpuCeiling.h"
 #include "core/TextConvert.h"
 #include "core/XMLConfig.h"
 #include "mmd/export/ExportNames.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
+#include "mmd/motion/VMDMotion.h"
+#include "platform/OutputSet.h"
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/TextSupport.h"
 #include "tests/fixtures/XmlConfigWriter.h"
+#include "unity/AnimBytes.h"
+#include "unity/BytesFileWriter.h"
+#include "unity/ExtraBytes.h"
+#include "unity/ModelBytes.h"
+#include "unity/ModelXml.h"
 
 namespace VELDRUN::Testing {
 
@@ -50,6 +58,44 @@ inline ChunkFile ParseFile(const std::string& path) {
   EXPECT_FALSE(bytes.empty()) << path;
   EXPECT_TRUE(ParseChunkFile(bytes, file, &error)) << path << ": " << error;
   return file;
+}
+
+// One output written as a run writes it, alone: its folder opened, the file
+// written by `write` (given the run's set of outputs and a ceiling of ten
+// minutes) and held, then put at its name as the run's commit does, with
+// the driver's lines for a file that could not be.
+template <typename Write>
+bool WrittenAlone(const std::string& path, Write write) {
+  Platform::OutputSet outputs;
+  outputs.OpenFolderOf(path);
+  const CpuCeiling ceiling;
+  bool written = write(outputs, ceiling);
+  for (const Platform::OutputSet::Failure& failure : outputs.CommitAll()) {
+    PrintCantWrite(failure.target, failure.cause);
+    written = false;
+  }
+  return written;
+}
+
+inline bool WriteModelXmlAlone(const PMXModel& model, const XMLConfig& config, const std::string& path) {
+  return WrittenAlone(path, [&](Platform::OutputSet& outputs, const CpuCeiling& ceiling) {
+    return WriteModelXml(model, config, path, outputs, ceiling);
+  });
+}
+inline bool WriteModelBytesAlone(const PMXModel& model, const XMLConfig& config, const std::string& path) {
+  return WrittenAlone(path, [&](Platform::OutputSet& outputs, const CpuCeiling& ceiling) {
+    return WriteModelBytes(model, config, path, outputs, ceiling);
+  });
+}
+inline bool WriteExtraBytesAlone(const PMXModel& model, const XMLConfig& config, const std::string& path) {
+  return WrittenAlone(path, [&](Platform::OutputSet& outputs, const CpuCeiling& ceiling) {
+    return WriteExtraBytes(model, config, path, outputs, ceiling);
+  });
+}
+inline bool WriteAnimBytesAlone(const VMDMotion& motion, const std::string& path) {
+  return WrittenAlone(path, [&](Platform::OutputSet& outputs, const CpuCeiling& ceiling) {
+    return WriteAnimBytes(motion, path, outputs, ceiling);
+  });
 }
 
 }  // namespace VELDRUN::Testing

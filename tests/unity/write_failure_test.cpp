@@ -35,12 +35,12 @@ struct Writer {
 using Path = const std::string&;
 std::vector<Writer> Writers() {
   return {
-      {".xml", [](const PMXModel& m, const XMLConfig& c, const VMDMotion&, Path p) { return WriteModelXml(m, c, p); }},
+      {".xml", [](const PMXModel& m, const XMLConfig& c, const VMDMotion&, Path p) { return WriteModelXmlAlone(m, c, p); }},
       {".model.bytes",
-       [](const PMXModel& m, const XMLConfig& c, const VMDMotion&, Path p) { return WriteModelBytes(m, c, p); }},
+       [](const PMXModel& m, const XMLConfig& c, const VMDMotion&, Path p) { return WriteModelBytesAlone(m, c, p); }},
       {".extra.bytes",
-       [](const PMXModel& m, const XMLConfig& c, const VMDMotion&, Path p) { return WriteExtraBytes(m, c, p); }},
-      {".anim.bytes", [](const PMXModel&, const XMLConfig&, const VMDMotion& v, Path p) { return WriteAnimBytes(v, p); }},
+       [](const PMXModel& m, const XMLConfig& c, const VMDMotion&, Path p) { return WriteExtraBytesAlone(m, c, p); }},
+      {".anim.bytes", [](const PMXModel&, const XMLConfig&, const VMDMotion& v, Path p) { return WriteAnimBytesAlone(v, p); }},
   };
 }
 

@@ -1,0 +1,100 @@
+#pragma once
+// The outputs of one run as one set. Each folder the run writes into is
+// resolved and opened once, when the run checks it; every output is then
+// created, written and renamed relative to that open folder, so a link put
+// in the folder's place later is never followed. Each output is written
+// whole under a temporary name (see AtomicFile) and held there; CommitAll
+// renames them all onto their names in one short phase at the end, so a run
+// stopped, or killed, anywhere before that phase leaves every old output as
+// it was, and the terminating signals remove what is held.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/AtomicFile.h"
+
+namespace VELDRUN::Platform {
+
+class OutputSet {
+ public:
+  OutputSet() = default;
+  ~OutputSet();  // removes every output not committed
+  OutputSet(const OutputSet&) = delete;
+  OutputSet& operator=(const OutputSet&) = delete;
+  OutputSet(OutputSet&& other) noexcept;
+  OutputSet& operator=(OutputSet&& other) noexcept;
+
+  // Opens the folder that a file of targetPath (the system's bytes) lies
+  // in, once for every target named in it, and checks that this process may
+  // create files there. False with *cause (when given) the errno: ENOENT,
+  // ENOTDIR, EACCES, EROFS and so on.
+  bool OpenFolderOf(const std::string& targetPath, int* cause = nullptr);
+  // The folder of a target as the path names it ("." for a bare name).
+  static std::string FolderPathOf(const std::string& targetPath);
+  // The longest file name that the target's open folder takes; 0 when it
+  // is not open.
+  size_t NameMaxOf(const std::string& targetPath) const;
+  // Whether the target's open folder can still take files: it was not
+  // removed or made read-only since it was opened. False with *cause.
+  bool CanStillCreateFor(const std::string& targetPath, int* cause = nullptr) const;
+
+  // A new output's temporary in the target's open folder, open for
+  // writing; null with *cause when the folder was not opened, or the
+  // temporary could not be made.
+  std::unique_ptr<AtomicFile> Create(const std::string& targetPath, int* cause = nullptr);
+  // Takes the complete output that Create made for targetPath: flushed,
+  // closed and held under its temporary name for CommitAll. False, the file
+  // removed, when a write or the close failed, or a folder stands at the
+  // target's name (*cause).
+  bool Hold(const std::string& targetPath, std::unique_ptr<AtomicFile> file, int* cause = nullptr);
+  // Takes the complete file at sourcePath (anywhere, by path) as the output
+  // at targetPath: its bytes copied into a temporary in the target's open
+  // folder and held. The source is removed either way. False with *cause.
+  bool Adopt(const std::string& sourcePath, const std::string& targetPath, int* cause = nullptr);
+  // Whether an output for the target is held.
+  bool Holds(const std::string& targetPath) const;
+  // The output held for fromTarget is to be committed as toTarget, in the
+  // same folder; false when none is held, the folders differ or a folder
+  // stands at toTarget.
+  bool Rename(const std::string& fromTarget, const std::string& toTarget);
+
+  // An output that CommitAll could not rename onto its name.
+  struct Failure {
+    std::string target;
+    int cause = 0;
+  };
+  // Renames every held output onto its name, in the order they were held,
+  // trying every one whatever the others did. The process's CPU limit no
+  // longer ends it from here on (see CpuLimit.h). The ones that failed,
+  // their temporaries removed.
+  std::vector<Failure> CommitAll();
+  // Removes the outputs held for the target; every held output.
+  void Discard(const std::string& targetPath);
+  void DiscardAll();
+
+ private:
+  struct Folder {
+    std::string path;  // as the targets name it
+    int fd = -1;
+  };
+  struct Held {
+    std::string target;
+    std::unique_ptr<AtomicFile> file;
+  };
+  const Folder* FolderFor(const std::string& targetPath) const;
+  bool FolderStandsAt(const std::string& targetPath) const;
+  void CloseFolders();
+
+  std::vector<Folder> folders_;
+  std::vector<Held> held_;
+};
+
+// Where a writer given a file name creates its file instead: the output of
+// `set` at `target`, held there when complete. With no set the writer
+// writes at its name as usual.
+struct OutputSlot {
+  OutputSet* set = nullptr;
+  std::string target;
+};
+
+}  // namespace VELDRUN::Platform
