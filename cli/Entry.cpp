@@ -18,6 +18,7 @@
 #include "mmd/motion/VMDMotion.h"
 #include "platform/Console.h"
 #include "platform/CpuLimit.h"
+#include "platform/Files.h"
 #include "platform/Memory.h"
 #include "unity/AnimBytes.h"
 #include "unity/BytesFileWriter.h"
@@ -37,6 +38,7 @@ struct ConversionRun {
   CommandLine command;
   bool kakasiLoaded = false;
   XMLConfig config;
+  AlignedArray<WideString> settingsRead;  // the settings files of the chain that were read
   SharedHandle<PhysicsWorld> physicsWorld;  // created before the model, released last
   SharedHandle<PMXModel> model;
   AlignedArray<SharedHandle<VMDMotion>> motions;  // loaded motions, command-line order
@@ -174,6 +176,15 @@ RunOutcome ExportAll(const SharedHandle<PMXModel>& model, RunContext& context) {
              : RunOutcome::WriteFailed;
 }
 
+// The files the run reads, as the system's bytes: the model, the motions
+// and the settings files read.
+std::vector<std::string> InputsOf(const ConversionRun& run) {
+  std::vector<std::string> inputs{Platform::NativePath(run.command.modelPath.str())};
+  for (const WideString& path : run.command.motionPaths) inputs.push_back(Platform::NativePath(path.str()));
+  for (const WideString& path : run.settingsRead) inputs.push_back(Platform::NativePath(path.str()));
+  return inputs;
+}
+
 // The exit code of how the export ended.
 int ExitCodeOf(RunOutcome outcome) {
   switch (outcome) {
@@ -188,7 +199,8 @@ int ExitCodeOf(RunOutcome outcome) {
 // The conversion from the configuration chain to the last side file; the
 // exit code of where it ended.
 int Convert(ConversionRun& run) {
-  LoadConfigChain(run.command.exeArgument, run.command.modelPath, run.command.addConfigPath, run.config);
+  run.settingsRead =
+      LoadConfigChain(run.command.exeArgument, run.command.modelPath, run.command.addConfigPath, run.config);
   ApplyDefaultsAndForcedFlags(run.config);
   SetFileAndOutputNames(run.config, run.command.modelPath, run.command.outputArgument);
   PrintEffectiveConfig(run.config);
@@ -206,8 +218,9 @@ int Convert(ConversionRun& run) {
   const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config);
   if (!CheckRunBudget(estimate, run.command.modelPath, available, run.config)) return kExitBadInput;
   RunContext context = MakeRunContext(run.config, estimate, available, run.ceiling);
-  // A folder that cannot take the outputs is found now, not after the bake.
-  if (!CheckOutputs(context)) return kExitOutputFailed;
+  // An output that cannot be written where it is named, or that would
+  // replace one of the run's inputs, is found now, not after the bake.
+  if (!CheckOutputs(context, InputsOf(run))) return kExitOutputFailed;
 
   // Physics rebuilt with the final settings, then the bones' export names.
   run.model->SetupPhysics();

@@ -15,14 +15,20 @@ const char16_t kDefaultConfigName[] = u"veldrun.xml";
 
 }  // namespace
 
-void LoadConfigChain(const WideString& exeArgument, const WideString& modelPath, const WideString& addConfigPath,
-                     XMLConfig& config) {
+AlignedArray<WideString> LoadConfigChain(const WideString& exeArgument, const WideString& modelPath,
+                                         const WideString& addConfigPath, XMLConfig& config) {
+  AlignedArray<WideString> read;
+  auto load = [&read](XMLConfig& into, const WideString& path) {
+    const ConfigLoadResult result = into.LoadFile(path);
+    if (result != ConfigLoadResult::eNotRead) read.PushBack(path);
+    return result;
+  };
   WideString firstPath = PathRemoveExtension(exeArgument) + u".xml";
-  if (!config.Load(firstPath)) {
+  if (load(config, firstPath) != ConfigLoadResult::eLoaded) {
     WideString besideExe = PathJoin(GetModuleDirectory(), WideString(kDefaultConfigName));
-    if (besideExe.empty() || !config.Load(besideExe)) {
+    if (besideExe.empty() || load(config, besideExe) != ConfigLoadResult::eLoaded) {
       // A refused file has had its line already.
-      if (config.LoadFile(WideString(kDefaultConfigName)) == ConfigLoadResult::eNotRead) {
+      if (load(config, WideString(kDefaultConfigName)) == ConfigLoadResult::eNotRead) {
         ConsolePrintW(u"[Error] Can't open default config file. %s", kDefaultConfigName);
       }
     }
@@ -30,24 +36,25 @@ void LoadConfigChain(const WideString& exeArgument, const WideString& modelPath,
 
   if (!addConfigPath.empty()) {
     XMLConfig added;
-    const ConfigLoadResult read = added.LoadFile(addConfigPath);
-    if (read == ConfigLoadResult::eLoaded) config.Merge(added);
-    else if (read == ConfigLoadResult::eNotRead)
+    const ConfigLoadResult result = load(added, addConfigPath);
+    if (result == ConfigLoadResult::eLoaded) config.Merge(added);
+    else if (result == ConfigLoadResult::eNotRead)
       ConsolePrintW(u"Can't open adding config file. %s", addConfigPath.c_str());
   }
 
   WideString modelConfigPath = PathRemoveExtension(modelPath) + u".veldrun.xml";
-  if (modelConfigPath == addConfigPath) return;  // already merged as the "-conf" file
+  if (modelConfigPath == addConfigPath) return read;  // already merged as the "-conf" file
   {
     // A folder or FIFO of that name counts as a file that does not open.
     FileHandle probe;
-    if (!Platform::IsRegularFile(modelConfigPath.str()) || !probe.Open(modelConfigPath, "rb")) return;
+    if (!Platform::IsRegularFile(modelConfigPath.str()) || !probe.Open(modelConfigPath, "rb")) return read;
   }
   XMLConfig modelConfig;
-  const ConfigLoadResult read = modelConfig.LoadFile(modelConfigPath);
-  if (read == ConfigLoadResult::eLoaded) config.Merge(modelConfig);
-  else if (read == ConfigLoadResult::eNotRead)
+  const ConfigLoadResult result = load(modelConfig, modelConfigPath);
+  if (result == ConfigLoadResult::eLoaded) config.Merge(modelConfig);
+  else if (result == ConfigLoadResult::eNotRead)
     ConsolePrintW(u"Can't open model config file. %s", modelConfigPath.c_str());
+  return read;
 }
 
 void ApplyDefaultsAndForcedFlags(XMLConfig& config) {

@@ -2,6 +2,7 @@
 // The entry's configuration steps: the chain of up to three files, the
 // defaults and forced flags, the file and output names, the vertex scale
 // derived from the model height and the settings summary.
+#include "core/AlignedArray.h"
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
 
@@ -11,8 +12,9 @@ namespace VELDRUN {
 // ".xml", "veldrun.xml" beside the executable, "veldrun.xml" in the current
 // folder), then merges the "-conf" file and the per-model ".veldrun.xml".
 // Files that fail are reported on the console (one line each, a refused
-// encoding included); the run goes on.
-void LoadConfigChain(const WideString& exeArgument, const WideString& modelPath, const WideString& addConfigPath,
+// encoding included); the run goes on. Returns the paths of the files it
+// read, whether they set anything or were refused: the run's inputs.
+AlignedArray<WideString> LoadConfigChain(const WideString& exeArgument, const WideString& modelPath, const WideString& addConfigPath,
                      XMLConfig& config);
 
 // Defaults for every unset value, then the flags that switch others off.

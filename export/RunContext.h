@@ -86,12 +86,17 @@ std::string OutputPath(const WideString& path, const char16_t* suffix);
 RunContext MakeRunContext(const XMLConfig& config, const RunEstimate& estimate, uint64_t availableBytes,
                           const CpuCeiling& ceiling);
 
-// True when the output path names a file with a name before its extension
-// and every folder the run writes into (the output's, each motion's) is
-// opened, once, into run.outputs.files, and this process may create files
-// there; otherwise false after one line naming the path, or the first
-// folder that fails and why. Checked before the bake, which a missing
-// folder would otherwise waste.
-bool CheckOutputs(RunContext& run);
+// True when every output of the run can be written where it is named,
+// checked before the bake, which a bad name or folder would otherwise
+// waste: the output path names a file with a name before its extension (not
+// ".", nor ".."), and so does each .anim.bytes beside its motion; each
+// output's path and name fit what the system takes; every folder the run
+// writes into (the output's, each motion's) is opened, once, into
+// run.outputs.files, and this process may create files there; and no output
+// is one of the run's `inputs` (the model, the motions, the settings files
+// read; the system's bytes), by device and inode where the file exists and
+// by resolved path. Otherwise false after one line naming the path or the
+// folder and why.
+bool CheckOutputs(RunContext& run, const std::vector<std::string>& inputs);
 
 }  // namespace VELDRUN

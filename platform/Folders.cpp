@@ -6,6 +6,7 @@
 #include <utime.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -139,6 +140,29 @@ std::string JoinNative(const std::string& folder, const std::string& name) {
   std::string path = folder.empty() ? std::string(".") : folder;
   if (path.back() != '/') path += '/';
   return path + name;
+}
+
+size_t PathBytesMax() { return PATH_MAX - 1; }
+
+namespace {
+
+// The path with its folder resolved (links, "." and ".." gone); as it is
+// when the folder cannot be resolved.
+std::string ResolvedNative(const std::string& path) {
+  char* folder = ::realpath(FolderOfNative(path).c_str(), nullptr);
+  if (!folder) return path;
+  const std::string resolved = JoinNative(folder, FileNameOfNative(path));
+  std::free(folder);
+  return resolved;
+}
+
+}  // namespace
+
+bool SameFileNative(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return ResolvedNative(a) == ResolvedNative(b);
 }
 
 std::string EnvironmentValue(const char* name, bool* present) {

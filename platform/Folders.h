@@ -43,6 +43,11 @@ std::string FolderOfNative(const std::string& path);
 std::string FileNameOfNative(const std::string& path);
 // The name inside the folder: one '/' between them; an empty folder is ".".
 std::string JoinNative(const std::string& folder, const std::string& name);
+// The longest path, in bytes, that the system takes in one call.
+size_t PathBytesMax();
+// True when two paths name the same file: the same device and inode where
+// both exist (a link followed), else the same resolved folder and name.
+bool SameFileNative(const std::string& a, const std::string& b);
 
 // The variable's value; *present tells whether it is set at all.
 std::string EnvironmentValue(const char* name, bool* present = nullptr);

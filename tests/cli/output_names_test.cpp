@@ -2,6 +2,7 @@
 // run: a backslash is an ordinary file-name character, the longest names
 // that fit are written, a file-size limit is a failed write (exit 2) and no
 // temporary file is ever left behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -176,6 +177,128 @@ TEST(OutputNames, ErrorLinesNameVeryLongPaths) {
     named = named || (line.find("tail-of-the-name.pmx") != std::string::npos && line.find("...") != std::string::npos);
   }
   EXPECT_TRUE(named) << r.out;
+}
+
+// The folders of a relative path made below `root` one at a time (a path
+// past what one call takes cannot be made whole); false when one fails.
+bool MakeDeepFolders(const std::string& root, const std::vector<std::string>& names) {
+  int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  for (const std::string& name : names) {
+    const int next = folder >= 0 && ::mkdirat(folder, name.c_str(), 0755) == 0
+                         ? ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY)
+                         : -1;
+    if (folder >= 0) ::close(folder);
+    folder = next;
+  }
+  if (folder < 0) return false;
+  ::close(folder);
+  return true;
+}
+
+// Every output's name is checked with the folders, before the bake: a base
+// name of "." or ".." (as "-o ..fbx" gives), a name that fits "x.fbx" but
+// not "x.model.bytes", a motion's side file whose name does not fit, and a
+// path longer than the system takes are each refused with one line naming
+// the output, exit code 2 and nothing written.
+TEST(OutputNames, NamesThatCannotBeWrittenAreRefusedBeforeTheBake) {
+  const std::string deep = [] {
+    std::string path;
+    for (int i = 0; i < 16; ++i) path += std::string(250, 'd') + "/";
+    return path + std::string(69, 'x') + ".fbx";
+  }();
+  ASSERT_EQ(deep.size(), 4089u);
+  const std::string longBase(244, 'L');
+  const std::string longMotion = std::string(246, 'w') + ".vmd";
+  const struct {
+    const char* name;
+    std::string output;  // -o
+    std::string motion;  // the motion's file name
+    std::string linePrefix, lineSuffix;
+  } rows[] = {
+      {"BaseNameIsADot", "..fbx", "walk.vmd", "[Error] The output path ..fbx has no name before its extension.", ""},
+      {"BaseNameIsTwoDots", "...fbx", "walk.vmd", "[Error] The output path ...fbx has no name before its extension.",
+       ""},
+      {"ModelSideFileNameTooLong", longBase + ".fbx", "walk.vmd",
+       "[Error] The output name of " + longBase + ".model.bytes is longer than its folder takes (255 bytes).", ""},
+      {"MotionSideFileNameTooLong", "out.fbx", longMotion,
+       "[Error] The output name of " + std::string(246, 'w') + ".anim.bytes is longer than its folder takes (255 bytes).",
+       ""},
+      {"MotionWithoutABaseName", "out.fbx", ".vmd", "[Error] The output path .anim.bytes has no name before its extension.",
+       ""},
+      {"PathLongerThanTheSystemTakes", deep, "walk.vmd", "[Error] The output path dddd",
+       ".model.bytes is longer than the system takes (4095 bytes)."},
+  };
+  ForEachRow(rows, [&](const auto& row) {
+    TestFolder dir;
+    dir.Write("m.pmx", WritePmx(MannequinPmxModel()));
+    dir.Write(row.motion, SampleMotionBytes());
+    std::vector<std::string> folders;
+    for (size_t at = 0, slash; (slash = row.output.find('/', at)) != std::string::npos; at = slash + 1)
+      folders.push_back(row.output.substr(at, slash - at));
+    ASSERT_TRUE(MakeDeepFolders(dir.path(), folders));
+    const std::vector<std::string> before = NamesIn(dir.path());
+    ProcessOptions options;
+    options.workingDirectory = dir.path();
+    const ProcessResult r = RunVeldrun({"m.pmx", row.motion, "-o", row.output}, options);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    bool named = false;
+    for (const std::string& line : r.Lines()) {
+      named = named || (line.rfind(row.linePrefix, 0) == 0 && line.size() >= row.lineSuffix.size() &&
+                        line.compare(line.size() - row.lineSuffix.size(), row.lineSuffix.size(), row.lineSuffix) == 0);
+    }
+    EXPECT_TRUE(named) << r.out;
+    EXPECT_EQ(r.out.find("Create Animation Begin."), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Export FBX."), std::string::npos) << r.out;
+    EXPECT_EQ(NamesIn(dir.path()), before);
+  });
+}
+
+// An output that is one of the run's inputs (the model's own settings file
+// that "-o m.veldrun.fbx" would overwrite with the model XML, a "-conf"
+// file, a link to the model or the motion) is refused before the bake with
+// one line naming both, exit code 2, every file as it was.
+TEST(OutputNames, AnOutputOverAnInputIsRefusedBeforeTheBake) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;  // after the model and the motion
+    void (*prepare)(const TestFolder& dir);
+    const char* line;
+  } rows[] = {
+      {"ModelSettingsFile", {"-o", "m.veldrun.fbx"}, [](const TestFolder&) {},
+       "[Error] The output m.veldrun.xml would replace the input m.veldrun.xml."},
+      {"AddedSettingsFile", {"-conf", "c.xml", "-o", "c.fbx"}, [](const TestFolder&) {},
+       "[Error] The output c.xml would replace the input c.xml."},
+      {"LinkToTheModel", {"-o", "out.fbx"},
+       [](const TestFolder& dir) { fs::create_symlink("m.pmx", dir.File("out.extra.bytes")); },
+       "[Error] The output out.extra.bytes would replace the input m.pmx."},
+      {"HardLinkToTheMotion", {"-o", "out.fbx"},
+       [](const TestFolder& dir) { fs::create_hard_link(dir.File("walk.vmd"), dir.File("walk.anim.bytes")); },
+       "[Error] The output walk.anim.bytes would replace the input walk.vmd."},
+  };
+  ForEachRow(rows, [&](const auto& row) {
+    TestFolder dir;
+    dir.Write("m.pmx", WritePmx(MannequinPmxModel()));
+    dir.Write("walk.vmd", SampleMotionBytes());
+    ASSERT_TRUE(XmlConfigWriter().Global("animAwakeWaitingTime", "0").WriteTo(dir.File("m.veldrun.xml")));
+    ASSERT_TRUE(XmlConfigWriter().Global("animAwakeWaitingTime", "0").WriteTo(dir.File("c.xml")));
+    row.prepare(dir);
+    const std::vector<std::string> before = NamesIn(dir.path());
+    std::vector<std::vector<uint8_t>> bytes;
+    for (const std::string& name : before) bytes.push_back(ReadFileBytes(dir.File(name)));
+    ProcessOptions options;
+    options.workingDirectory = dir.path();
+    std::vector<std::string> arguments{"m.pmx", "walk.vmd"};
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    const ProcessResult r = RunVeldrun(arguments, options);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    const std::vector<std::string> lines = r.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), row.line), lines.end()) << r.out;
+    EXPECT_EQ(r.out.find("Create Animation Begin."), std::string::npos) << r.out;
+    ASSERT_EQ(NamesIn(dir.path()), before);
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(ReadFileBytes(dir.File(before[i])), bytes[i]) << before[i];
+  });
 }
 
 }  // namespace output_names_test

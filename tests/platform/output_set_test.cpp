@@ -15,6 +15,7 @@
 #include "platform/Folders.h"
 #include "platform/OutputSet.h"
 #include "tests/fixtures/ChunkReader.h"
+#include "tests/fixtures/Rows.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace output_set_test {
@@ -148,6 +149,33 @@ TEST(OutputSet, FoldersThatCannotTakeFilesAreNamedWithTheirCause) {
   PutAll(dir.File("gone"), "a file now");
   EXPECT_FALSE(outputs.OpenFolderOf(dir.File("gone/out.fbx"), &cause));
   EXPECT_EQ(cause, ENOTDIR);
+}
+
+// Two paths of one file, however they reach it, and two files that only
+// look alike.
+TEST(OutputSet, SameFileByInodeOrResolvedPath) {
+  TestFolder dir;
+  fs::create_directories(dir.File("sub"));
+  PutAll(dir.File("m.veldrun.xml"), "settings");
+  PutAll(dir.File("other.xml"), "settings");
+  fs::create_symlink(dir.File("m.veldrun.xml"), dir.File("link.xml"));
+  fs::create_hard_link(dir.File("m.veldrun.xml"), dir.File("hard.xml"));
+  const struct {
+    const char* name;
+    std::string a, b;
+    bool same;
+  } rows[] = {
+      {"one path", dir.File("m.veldrun.xml"), dir.File("m.veldrun.xml"), true},
+      {"through ..", dir.File("m.veldrun.xml"), dir.File("sub/../m.veldrun.xml"), true},
+      {"symbolic link", dir.File("link.xml"), dir.File("m.veldrun.xml"), true},
+      {"hard link", dir.File("hard.xml"), dir.File("m.veldrun.xml"), true},
+      {"same bytes", dir.File("other.xml"), dir.File("m.veldrun.xml"), false},
+      {"neither exists yet", dir.File("new.xml"), dir.File("sub/../new.xml"), true},
+      {"another folder", dir.File("new.xml"), dir.File("sub/new.xml"), false},
+  };
+  VELDRUN::Testing::ForEachRow(rows, [](const auto& row) {
+    EXPECT_EQ(SameFileNative(row.a, row.b), row.same) << row.a << " " << row.b;
+  });
 }
 
 }  // namespace output_set_test
