@@ -5,10 +5,12 @@
 #include "fbx/io/FbxFieldStream.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Folders.h"
 
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -156,6 +158,7 @@ void FbxFieldIO::FullReset()
     mShortName.Clear();
     mMessageName.Clear();
     DiscardOutputFile();
+    mReplacesSideFolder = false;
     mMediaFolder.Clear();
     mReader = nullptr;
     mSectionOffsets.Clear();
@@ -221,8 +224,23 @@ void FbxFieldIO::CommitFile(bool written)
         int cause = mOutputFile->ErrorNumber();
         mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s: %s", mMessageName.Buffer(),
                          std::strerror(cause != 0 ? cause : EIO));
+    } else if (written && mReplacesSideFolder) {
+        RemoveSideFolder();
     }
     DiscardOutputFile();
+}
+
+void FbxFieldIO::RemoveSideFolder()
+{
+    // The folder ProjectOpen reads in place of this file. Only after the new
+    // file is in place: a failed write keeps the old file and its folder. A
+    // link goes as a link; whatever it points to stays. A folder that cannot
+    // be removed leaves the written file as written.
+    const std::string side = FbxPathChangeExtension(mFullName, ".fbd").Buffer();
+    if (VELDRUN::Platform::IsFolderNoFollow(side))
+        FbxFolderDelete(side.c_str());
+    else if (VELDRUN::Platform::IsFolderNative(side))
+        VELDRUN::Platform::RemoveFileNative(side);
 }
 
 void FbxFieldIO::DiscardOutputFile()
@@ -319,6 +337,7 @@ bool FbxFieldIO::ProjectCreate(const char* name, FbxWriter* writer, int version,
     mFolder = FbxPathGetFolder(full);
     mShortName = FbxPathGetFileName(given, true);
     mMessageName = full;
+    mReplacesSideFolder = true;
     return CreateNamedFile();
 }
 

@@ -575,6 +575,7 @@ private:
     void WriteStringBinary(const char* value, size_t length);
     void WriteNullRecord();
     void CommitFile(bool written);
+    void RemoveSideFolder();
     void DiscardOutputFile();
     template <class T>
     void WriteArray(int count, const T* data, int tupleSize, int stride, char letter);
@@ -619,6 +620,9 @@ private:
     // descriptor); null on a caller stream or memory.
     VELDRUN::Platform::AtomicFile* mOutputFile = nullptr;
     VELDRUN::Platform::OutputSlot mOutputSlot;
+    // A create by name: once the file is in place, the project folder that
+    // an open by its name would read instead goes.
+    bool mReplacesSideFolder = false;
     FbxWriter* mWriter = nullptr;
     FbxString mScratchPath;
     FbxString mMediaFolder;

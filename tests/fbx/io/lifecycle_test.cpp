@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "fbx/base/FbxPathUtils.h"
 #include "fbx/io/FbxFieldIO.h"
 #include "tests/fbx/io/FieldTestSupport.h"
+#include "tests/fixtures/Rows.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace {
@@ -32,15 +35,26 @@ std::vector<std::string> Entries(const std::string& folder)
 }
 
 // A whole small text file: head, header extension, one section, a field.
-bool WriteSmallFile(FbxFieldIO& io, const std::string& name, bool binary = false)
+bool WriteSmallFile(FbxFieldIO& io, const std::string& name, bool binary = false, const char* content = "new")
 {
     if (!io.ProjectCreate(name.c_str(), nullptr, 7400, binary, false)) return false;
     io.SetFbx7Mode(true);
     io.WriteHeader();
     io.WriteHeaderExtensionBlock(nullptr);
     io.BeginSection();
-    io.FieldWriteNamedS("Content", "new");
+    io.FieldWriteNamedS("Content", content);
     return io.CloseFile();
+}
+
+// The Content field of the file an open by name finds; the open's failure
+// text when there is none.
+std::string ContentOpenedAs(const std::string& name)
+{
+    FbxStatus status;
+    FbxFieldIO io(&status);
+    io.SetFbx7Mode(true);
+    if (!io.ProjectOpen(name.c_str())) return std::string("failed: ") + status.GetMessage().Buffer();
+    return io.FieldReadNamedS("Content").Buffer();
 }
 
 TEST(FieldFile, TheExtensionRuleNamesTheFile)
@@ -86,7 +100,7 @@ TEST(FieldFile, VersionRule)
     }
 }
 
-TEST(FieldFile, AnExistingFileAndSideFolderAreLeftUntilTheNewFileIsComplete)
+TEST(FieldFile, AnExistingFileAndSideFolderGoOnlyOnceTheNewFileIsComplete)
 {
     TestFolder folder;
     std::string target = folder.File("out.fbx");
@@ -104,11 +118,84 @@ TEST(FieldFile, AnExistingFileAndSideFolderAreLeftUntilTheNewFileIsComplete)
     ASSERT_TRUE(io.CloseFile()) << status.GetMessage().Buffer();
 
     EXPECT_EQ(ReadWholeFile(target).substr(0, 24), "; FBX 7.4.0 project file");
-    EXPECT_EQ(ReadWholeFile(folder.File("out.fbd/media.png")), "png");
-    EXPECT_EQ(Entries(folder.path()), (std::vector<std::string>{"out.fbd", "out.fbx"}));
+    EXPECT_EQ(Entries(folder.path()), (std::vector<std::string>{"out.fbx"}));
     struct stat st;
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// An open by name reads an old project's folder in place of the file;
+// writing the file anew must not leave it to be read instead.
+TEST(FieldFile, ANewFileIsReadInPlaceOfAnOldProjectFolder)
+{
+    TestFolder folder;
+    const std::string target = folder.File("out.fbx");
+    FbxStatus status;
+    FbxFieldIO io(&status);
+    ASSERT_TRUE(WriteSmallFile(io, folder.File("old.fbx"), false, "old"));
+    ASSERT_EQ(mkdir(folder.File("out.fbd").c_str(), 0755), 0);
+    ASSERT_EQ(rename(folder.File("old.fbx").c_str(), folder.File("out.fbd/Project.txt").c_str()), 0);
+    ASSERT_EQ(ContentOpenedAs(target), "old");
+
+    ASSERT_TRUE(WriteSmallFile(io, target, false, "new")) << status.GetMessage().Buffer();
+    EXPECT_EQ(ContentOpenedAs(target), "new");
+    EXPECT_EQ(Entries(folder.path()), (std::vector<std::string>{"out.fbx"}));
+
+    // A link in the folder's place goes; what it points to stays.
+    ASSERT_EQ(mkdir(folder.File("elsewhere").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteTestFile(folder.File("elsewhere/Project.txt"), "kept"));
+    ASSERT_EQ(symlink("elsewhere", folder.File("out.fbd").c_str()), 0);
+    ASSERT_TRUE(WriteSmallFile(io, target, false, "newer")) << status.GetMessage().Buffer();
+    EXPECT_EQ(ContentOpenedAs(target), "newer");
+    EXPECT_EQ(Entries(folder.path()), (std::vector<std::string>{"elsewhere", "out.fbx"}));
+    EXPECT_EQ(ReadWholeFile(folder.File("elsewhere/Project.txt")), "kept");
+
+    // A plain file of that name is no project folder and is not touched;
+    // nor is a folder beside a file created under its exact name.
+    ASSERT_TRUE(WriteTestFile(folder.File("out.fbd"), "file"));
+    ASSERT_TRUE(WriteSmallFile(io, target));
+    EXPECT_EQ(ReadWholeFile(folder.File("out.fbd")), "file");
+    ASSERT_EQ(mkdir(folder.File("exact.fbd").c_str(), 0755), 0);
+    ASSERT_TRUE(io.ProjectCreateExactName(folder.File("exact.fbx").c_str(), nullptr, false, false, nullptr));
+    ASSERT_TRUE(io.CloseFile());
+    EXPECT_TRUE(FbxFolderExists(folder.File("exact.fbd").c_str()));
+}
+
+// Which file an open by name reads when a project folder of the name exists.
+TEST(FieldFile, AnOpenByNameReadsTheProjectFolder)
+{
+    struct Row
+    {
+        const char* name;
+        bool sideFolder;                 // "scene.fbd" beside "scene.fbx"
+        std::vector<const char*> files;  // in it, written with their own name as content
+        const char* read;                // the content read, or the failure
+    } rows[] = {
+        {"no folder: the file itself", false, {}, "scene"},
+        {"the text project", true, {"Project.txt"}, "Project.txt"},
+        {"the binary project", true, {"Project.bin"}, "Project.bin"},
+        {"the text project before the binary one", true, {"Project.bin", "Project.txt"}, "Project.txt"},
+        {"an empty folder: the binary project, missing", true, {},
+         "failed: Unable to open file <folder>/scene.fbd/Project.bin"},
+    };
+    VELDRUN::Testing::ForEachRow(rows, [](const Row& row) {
+        TestFolder folder;
+        FbxStatus status;
+        FbxFieldIO io(&status);
+        ASSERT_TRUE(WriteSmallFile(io, folder.File("scene.fbx"), false, "scene"));
+        if (row.sideFolder) {
+            ASSERT_EQ(mkdir(folder.File("scene.fbd").c_str(), 0755), 0);
+        }
+        for (const char* file : row.files) {
+            const bool binary = std::string(file).find(".bin") != std::string::npos;
+            ASSERT_TRUE(WriteSmallFile(io, folder.File("made.fbx"), binary, file));
+            ASSERT_EQ(rename(folder.File("made.fbx").c_str(), folder.File(std::string("scene.fbd/") + file).c_str()), 0);
+        }
+        std::string expected = row.read;
+        const size_t at = expected.find("<folder>");
+        if (at != std::string::npos) expected.replace(at, 8, folder.path());
+        EXPECT_EQ(ContentOpenedAs(folder.File("scene.fbx")), expected);
+    });
 }
 
 TEST(FieldFile, ANewFileGetsTheUsualPermissions)
@@ -129,6 +216,8 @@ TEST(FieldFile, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary)
     TestFolder folder;
     std::string target = folder.File("big.fbx");
     ASSERT_TRUE(WriteTestFile(target, "old"));
+    ASSERT_EQ(mkdir(folder.File("big.fbd").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteTestFile(folder.File("big.fbd/media.png"), "png"));
     // A file size limit makes the disk refuse the write (EFBIG).
     struct rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -158,7 +247,8 @@ TEST(FieldFile, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary)
     EXPECT_NE(std::string(status.GetMessage()).find(std::strerror(EFBIG)), std::string::npos)
         << status.GetMessage().Buffer();
     EXPECT_EQ(ReadWholeFile(target), "old");
-    EXPECT_EQ(Entries(folder.path()), (std::vector<std::string>{"big.fbx"}));
+    EXPECT_EQ(ReadWholeFile(folder.File("big.fbd/media.png")), "png");
+    EXPECT_EQ(Entries(folder.path()), (std::vector<std::string>{"big.fbd", "big.fbx"}));
 }
 
 TEST(FieldFile, ACreateThatFailsReportsAndWritesNothing)
