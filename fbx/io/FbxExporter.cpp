@@ -92,7 +92,9 @@ bool FbxExporter::InitializeOnStream(FbxStream* stream, void* streamData, int fo
     mStatus.Clear();
     ClearRenderResolution(mHeaderInfo);
     SetIOSettings(settings, false);
-    // A stream names no file; without a format the native writer is used.
+    // A stream names no file, but may name its writer; when neither it nor
+    // the caller names one, the native writer is used.
+    if (format < 0 && stream) format = stream->GetWriterID();
     if (format < 0) {
         FbxIOPluginRegistry* registry = GetFbxManager() ? GetFbxManager()->GetIOPluginRegistry() : nullptr;
         format = registry ? registry->GetNativeWriterFormat() : -1;

@@ -8,16 +8,19 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fbx/io/FbxExporter.h"
 #include "fbx/io/FbxFieldIO.h"
+#include "fbx/io/FbxIOPluginRegistry.h"
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 #include "tests/fbx/io/FieldTestSupport.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
+#include "tests/fixtures/Rows.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace exporter_test {
@@ -277,6 +280,155 @@ TEST_F(ExporterTest, RenderResolutionNeedsACameraAndASize)
     EXPECT_EQ(info->mCameraResolutionW, 640);
     exporter->Initialize("x.fbx", -1, nullptr);
     EXPECT_FALSE(info->mCameraResolutionPresent);
+}
+
+// A writer that, in the middle of its write, asks its exporter for another
+// version: what it holds before and after is logged.
+struct VersionLog
+{
+    std::vector<std::pair<std::string, int>> held;  // {version name, renaming mode}
+    bool answer = false;
+};
+VersionLog* gVersionLog = nullptr;
+
+class VersionProbeWriter : public FbxWriter
+{
+public:
+    VersionProbeWriter(FbxManager& manager, FbxExporter* exporter, int index)
+        : FbxWriter(manager, index, exporter->GetStatus()), mExporter(exporter)
+    {
+    }
+    bool FileCreate(const char*) override { return true; }
+    bool FileClose() override { return true; }
+    bool IsFileOpen() override { return false; }
+    void SetDefaultWriteOptions() override {}
+    bool Write(FbxDocument*) override
+    {
+        gVersionLog->held.emplace_back(mFileExportVersion.Buffer(), mRenamingMode);
+        gVersionLog->answer = mExporter->SetFileExportVersion("FBX201300", 3);
+        gVersionLog->held.emplace_back(mFileExportVersion.Buffer(), mRenamingMode);
+        return true;
+    }
+    bool PreprocessScene(FbxScene&) override { return true; }
+    bool PostprocessScene(FbxScene&) override { return true; }
+
+private:
+    FbxExporter* mExporter;
+};
+
+FbxWriter* CreateVersionProbe(FbxManager& manager, FbxObject* exporter, int, int index)
+{
+    return new VersionProbeWriter(manager, static_cast<FbxExporter*>(exporter), index);
+}
+
+TEST_F(ExporterTest, AVersionAskedForDuringTheExportReachesTheWriterAtOnce)
+{
+    int first = -1, count = 0;
+    registry->RegisterWriter(&CreateVersionProbe, &Fbx7WriterInfo, first, count);
+    ASSERT_GE(first, 0);
+    VersionLog log;
+    gVersionLog = &log;
+    // Without a writer the exporter keeps both for the next one.
+    EXPECT_TRUE(exporter->SetFileExportVersion("FBX201200", 2));
+    ASSERT_TRUE(exporter->Initialize(folder.File("probe.fbx").c_str(), first, nullptr));
+    EXPECT_TRUE(exporter->Export(MakeScene())) << Message();
+    gVersionLog = nullptr;
+    EXPECT_TRUE(log.answer);
+    EXPECT_EQ(log.held, (std::vector<std::pair<std::string, int>>{{"FBX201200", 2}, {"FBX201300", 3}}));
+
+    // The export's writer is gone with it: the next one gets what was asked last.
+    log = VersionLog();
+    gVersionLog = &log;
+    ASSERT_TRUE(exporter->Initialize(folder.File("probe.fbx").c_str(), first, nullptr));
+    EXPECT_TRUE(exporter->Export(MakeScene())) << Message();
+    gVersionLog = nullptr;
+    ASSERT_FALSE(log.held.empty());
+    EXPECT_EQ(log.held.front(), (std::pair<std::string, int>{"FBX201300", 3}));
+}
+
+bool IsAlive(FbxManager* manager, const FbxObject* object)
+{
+    for (int i = 0; i < manager->GetObjectCount(); ++i)
+        if (manager->GetObject(i) == object) return true;
+    return false;
+}
+
+TEST_F(ExporterTest, SettingNoTreeLetsGoOfTheOneHeld)
+{
+    struct Row
+    {
+        const char* name;
+        bool owned;         // the exporter made the tree it holds
+        bool destroyOwned;  // the flag passed with no tree
+        bool treeKept;      // it still holds that tree
+        bool treeAlive;     // that tree still exists
+        bool newTree;       // it holds a new "IOSRoot" of its own
+    } rows[] = {
+        {"an owned tree, destroyed", true, true, false, false, false},
+        {"an owned tree, kept", true, false, true, true, false},
+        {"a used tree, let go; none made in its place", false, true, false, true, false},
+        {"a used tree, let go; a new one made and owned", false, false, false, true, true},
+    };
+    VELDRUN::Testing::ForEachRow(rows, [&](const Row& row) {
+        FbxExporter* subject = FbxExporter::Create(manager, "");
+        FbxIOSettings* given = row.owned ? nullptr : FbxIOSettings::Create(manager, "Given");
+        ASSERT_TRUE(subject->Initialize("x.fbx", TextFormat(), given));
+        FbxIOSettings* held = subject->GetIOSettings();
+        ASSERT_NE(held, nullptr);
+        subject->SetIOSettings(nullptr, row.destroyOwned);
+        FbxIOSettings* now = subject->GetIOSettings();
+        EXPECT_EQ(now == held, row.treeKept);
+        EXPECT_EQ(IsAlive(manager, held), row.treeAlive);
+        EXPECT_EQ(now != nullptr && now != held, row.newTree);
+        if (row.newTree) {
+            EXPECT_STREQ(now->GetName(), "IOSRoot");
+            subject->Destroy();
+            EXPECT_FALSE(IsAlive(manager, now)) << "the tree it made goes with it";
+        } else {
+            subject->Destroy();
+        }
+        if (given) {
+            EXPECT_TRUE(IsAlive(manager, given)) << "a used tree stays its owner's";
+            given->Destroy();
+        }
+    });
+}
+
+// A stream that names the writer to use.
+class WriterNamingStream : public MemoryStream
+{
+public:
+    explicit WriterNamingStream(int writer) : mWriter(writer) {}
+    int GetWriterID() const override { return mWriter; }
+
+private:
+    int mWriter;
+};
+
+TEST_F(ExporterTest, AStreamNamesTheFormatWhenNoneIsGiven)
+{
+    const int binary = registry->FindWriterIDByDescription("FBX binary (*.fbx)");
+    ASSERT_GE(binary, 0);
+    ASSERT_NE(binary, TextFormat());
+    struct Row
+    {
+        const char* name;
+        int streamWriter;
+        int given;
+        int format;
+    } rows[] = {
+        {"the stream's writer", TextFormat(), -1, TextFormat()},
+        {"a stream naming none: the native writer", -1, -1, registry->GetNativeWriterFormat()},
+        {"a given format before the stream's", TextFormat(), binary, binary},
+    };
+    VELDRUN::Testing::ForEachRow(rows, [&](const Row& row) {
+        WriterNamingStream stream(row.streamWriter);
+        ASSERT_TRUE(exporter->InitializeOnStream(&stream, nullptr, row.given, nullptr));
+        EXPECT_EQ(exporter->GetFileFormat(), row.format);
+        ASSERT_TRUE(exporter->Export(MakeScene())) << Message();
+        const bool text = stream.Bytes().rfind("; FBX 7.4.0 project file\n", 0) == 0;
+        EXPECT_EQ(text, row.format == TextFormat()) << stream.Bytes().substr(0, 24);
+    });
 }
 
 }  // namespace exporter_test
