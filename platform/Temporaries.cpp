@@ -19,7 +19,10 @@ namespace {
 
 enum SlotState : int { kSlotFree = 0, kSlotFilling = 1, kSlotFile = 2, kSlotFolder = 3 };
 
-constexpr int kTemporarySlots = 64;
+// A run holds every output under its temporary name until it commits them
+// all: the model's four files and one a motion, for runs of a few hundred
+// motions.
+constexpr int kTemporarySlots = 512;
 constexpr size_t kTemporaryPathBytes = 4096;
 
 struct TemporarySlot {

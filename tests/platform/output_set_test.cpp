@@ -2,6 +2,7 @@
 // names in folders opened once, put at their names only by the commit, and
 // never through a link that took a folder's place after it was opened.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "platform/Folders.h"
 #include "platform/OutputSet.h"
+#include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -78,6 +80,31 @@ TEST(OutputSet, AFolderSwappedForALinkIsNotFollowed) {
   EXPECT_EQ(NamesIn(dir.File("opened")), std::vector<std::string>{"m.fbx"});
   EXPECT_EQ(ReadFileText(dir.File("opened/m.fbx")), "scene");
   EXPECT_TRUE(NamesIn(dir.File("elsewhere")).empty());
+}
+
+// A run of many motions holds an output for each until the commit; a
+// terminating signal meanwhile removes every one of them, and the old files
+// stay as they were.
+TEST(OutputSet, TerminatingSignalRemovesEveryHeldOutput) {
+  TestFolder dir;
+  constexpr int kOutputs = 300;
+  for (int i = 0; i < kOutputs; ++i) PutAll(dir.File("m" + std::to_string(i) + ".anim.bytes"), "old");
+  const VELDRUN::Testing::ProcessResult ended = VELDRUN::Testing::RunInChild([&] {
+    OutputSet outputs;
+    for (int i = 0; i < kOutputs; ++i) {
+      const std::string target = dir.File("m" + std::to_string(i) + ".anim.bytes");
+      if (!outputs.OpenFolderOf(target) || !WriteHeld(outputs, target, "new")) return 3;
+    }
+    ::raise(SIGTERM);
+    return 4;
+  });
+  EXPECT_EQ(ended.signal, SIGTERM) << ended.exitCode;
+  const std::vector<std::string> names = NamesIn(dir.path());
+  EXPECT_EQ(names.size(), static_cast<size_t>(kOutputs));
+  for (const std::string& name : names) {
+    EXPECT_NE(name[0], '.') << name;
+    EXPECT_EQ(ReadFileText(dir.File(name)), "old") << name;
+  }
 }
 
 // A name taken by a folder is found when the output is held; one taken
