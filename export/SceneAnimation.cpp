@@ -40,6 +40,13 @@ FbxAnimLayer* CreateTake(FbxScene* scene, const char* name) {
   return layer;
 }
 
+// Takes without a skeleton root would be stacks without a key: the scene is
+// not to be saved as if the motions were in it.
+RunOutcome NoSkeletonRoot() {
+  ConsolePrint("[Error] FBX: the animation stacks have no skeleton root to key.");
+  return RunOutcome::SceneNotMade;
+}
+
 }  // namespace
 
 RunOutcome SceneBuilder::CreateAnimations(SceneBuilder& builder, FbxNode* skeletonRoot) {
@@ -50,15 +57,14 @@ RunOutcome SceneBuilder::CreateAnimations(SceneBuilder& builder, FbxNode* skelet
       settings->SetTimelineDefaultTimeSpan(FbxTimeSpan(FbxTime(0), FbxTime(0)));
     }
   }
-  if (skeletonRoot) {
-    for (const RunMotion& motion : builder.run.motions) {
-      const RunOutcome baked = CreateAnimation(builder, skeletonRoot, motion);
-      if (baked != RunOutcome::Completed) return baked;
-    }
-    if (builder.Settings().animNullAnimationFlag > 0) {
-      const RunOutcome made = CreateNullAnimation(builder, skeletonRoot);
-      if (made != RunOutcome::Completed) return made;
-    }
+  if (!skeletonRoot) return NoSkeletonRoot();
+  for (const RunMotion& motion : builder.run.motions) {
+    const RunOutcome baked = CreateAnimation(builder, skeletonRoot, motion);
+    if (baked != RunOutcome::Completed) return baked;
+  }
+  if (builder.Settings().animNullAnimationFlag > 0) {
+    const RunOutcome made = CreateNullAnimation(builder, skeletonRoot);
+    if (made != RunOutcome::Completed) return made;
   }
   ConsolePrint("Create Animation End.");
   return RunOutcome::Completed;
@@ -66,7 +72,8 @@ RunOutcome SceneBuilder::CreateAnimations(SceneBuilder& builder, FbxNode* skelet
 
 RunOutcome SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot, const RunMotion& entry) {
   const SharedHandle<VMDMotion>& motion = entry.motion;
-  if (!builder.model || !builder.scene || !skeletonRoot || !motion) return RunOutcome::Completed;
+  if (!builder.model || !builder.scene || !motion) return RunOutcome::Completed;
+  if (!skeletonRoot) return NoSkeletonRoot();
   const XMLConfig& config = builder.Config();
 
   WideString name = PathRemoveExtension(PathFileName(motion->path));
@@ -116,11 +123,15 @@ RunOutcome SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeleto
 }
 
 RunOutcome SceneBuilder::CreateNullAnimation(SceneBuilder& builder, FbxNode* skeletonRoot) {
-  if (!builder.model || !builder.scene || !skeletonRoot) return RunOutcome::Completed;
+  if (!builder.model || !builder.scene) return RunOutcome::Completed;
+  if (!skeletonRoot) return NoSkeletonRoot();
   FbxAnimLayer* layer = CreateTake(builder.scene, "Null");
   if (!layer) return RunOutcome::SceneNotMade;
   FbxAnimCurve* curve = GetPropertyCurve(skeletonRoot->LclTranslation, layer, "Z", true);
-  if (!curve) return RunOutcome::Completed;
+  if (!curve) {
+    ConsolePrint("[Error] FBX: the curve of the animation stack Null could not be made.");
+    return RunOutcome::SceneNotMade;
+  }
   curve->BeginKeyEdit();
   const int key = curve->KeyAdd(FbxTime(0));
   curve->KeySetValue(key, 0.0f);

@@ -143,10 +143,10 @@ FbxNode* SceneBuilder::CreateMesh(SceneBuilder& builder) {
   return node;
 }
 
-void SceneBuilder::CreateSplitMesh(SceneBuilder& builder, FbxNode* parentNode, int32_t partIndex) {
+bool SceneBuilder::CreateSplitMesh(SceneBuilder& builder, FbxNode* parentNode, int32_t partIndex) {
   const PMXModel& model = *builder.model;
   const int32_t partCount = static_cast<int32_t>(model.splitParts.count);
-  if (partIndex < 0 || partIndex >= partCount) return;
+  if (partIndex < 0 || partIndex >= partCount) return true;
   const PMXMeshPart& part = model.splitParts[partIndex];
 
   AlignedArray<uint8_t> vertices;
@@ -155,13 +155,13 @@ void SceneBuilder::CreateSplitMesh(SceneBuilder& builder, FbxNode* parentNode, i
   const int32_t pointCount = MakeIndexRemap(vertices, remap);
   if (pointCount == 0) {
     ConsolePrint("Mesh %d/%d ControlPointCount %d Skipped.", partIndex + 1, partCount, 0);
-    return;
+    return true;
   }
 
   const NarrowString number = UIntToString(static_cast<uint32_t>(partIndex));
   FbxMesh* mesh = FbxMesh::Create(builder.scene, (NarrowString("U_CharMesh_") + number).c_str());
   FbxNode* node = FbxNode::Create(builder.scene, (NarrowString("U_Char_") + number).c_str());
-  if (!mesh || !node) return;
+  if (!mesh || !node) return false;
   if (parentNode) parentNode->AddChild(node);
   node->SetNodeAttribute(mesh);
   SceneMeshPart& entry = builder.parts[partIndex];
@@ -171,6 +171,7 @@ void SceneBuilder::CreateSplitMesh(SceneBuilder& builder, FbxNode* parentNode, i
   ConsolePrint("Mesh %d/%d ControlPointCount %d", partIndex + 1, partCount, pointCount);
   FillVertices(builder, mesh, &vertices, pointCount);
   AddTriangles(builder, mesh, &part, &remap);
+  return true;
 }
 
 }  // namespace VELDRUN

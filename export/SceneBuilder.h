@@ -80,6 +80,8 @@ struct SceneBuilder {
   AlignedArray<SceneMaterialEntry> materials;
   SceneBoneVertices boneVertices;  // made by the first cluster
   SceneSkeletonWalk* skeletonWalk = nullptr;  // the bone-node walk under way, if any
+  // A bone node or a skin of the skeleton could not be made.
+  bool skeletonIncomplete = false;
 
   const XMLConfig& Config() const { return run.config; }
   const GlobalSettingsBlock& Settings() const { return run.config.globalSettings; }
@@ -89,14 +91,16 @@ struct SceneBuilder {
   // --- scene and meshes (ExportFbx / SceneBuilder*.cpp) ---
   // Fills an empty scene, the run's motions baked within its physics meter:
   // Completed; StoppedAtBound at the first bake stopped at a bound of the
-  // run; SceneNotMade without a model or scene, or when an animation stack
-  // or layer cannot be made (the scene is then not to be saved).
+  // run; SceneNotMade, after a line, without a model or scene, or when a
+  // mesh, the skeleton or a take cannot be made (the scene is then not to
+  // be saved).
   static RunOutcome CreateScene(const SharedHandle<PMXModel>& model, FbxManager* manager, FbxScene* scene,
                                 RunContext& run);
   // The single mesh "U_CharMesh" on node "U_Char"; null when it cannot be made.
   static FbxNode* CreateMesh(SceneBuilder& builder);
   // The mesh of one part under parentNode; nothing for a part without vertex.
-  static void CreateSplitMesh(SceneBuilder& builder, FbxNode* parentNode, int32_t partIndex);
+  // False when the part's mesh or node cannot be made.
+  static bool CreateSplitMesh(SceneBuilder& builder, FbxNode* parentNode, int32_t partIndex);
 
   // --- skeleton, skins and clusters (SceneSkeleton*.cpp) ---
   // Makes the skins, the bone nodes and attaches the skins; returns the
@@ -126,12 +130,14 @@ struct SceneBuilder {
 
   // --- animation bake (SceneAnimation*.cpp) ---
   // One stack per motion of the run, then "Null" when configured; stops at
-  // the first that does not answer Completed.
+  // the first that does not answer Completed. SceneNotMade, after a line,
+  // without a skeleton root to key.
   static RunOutcome CreateAnimations(SceneBuilder& builder, FbxNode* skeletonRoot);
   // The bake charges the run's physics meter. SceneNotMade, after a line,
-  // when the stack or its layer cannot be made.
+  // without a skeleton root, or when the stack or its layer cannot be made.
   static RunOutcome CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot, const RunMotion& motion);
-  // The same for the stack "Null" with its one key.
+  // The same for the stack "Null" with its one key, and when its curve
+  // cannot be made.
   static RunOutcome CreateNullAnimation(SceneBuilder& builder, FbxNode* skeletonRoot);
 
   // --- frame recording and key writing (SceneAnimation*.cpp) ---

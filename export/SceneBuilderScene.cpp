@@ -1,4 +1,5 @@
 #include "core/Console.h"
+#include "core/TextConvert.h"
 #include "export/SceneBuilder.h"
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxNode.h"
@@ -19,14 +20,18 @@ void FillDocumentInfo(SceneBuilder& builder) {
   builder.scene->SetDocumentInfo(info);
 }
 
+// An object the scene needs could not be made: one line, and the scene is
+// not to be saved, since a file without it would pass for a whole one.
+RunOutcome NotMade(const char* what) {
+  ConsolePrint("[Error] FBX: %s could not be made.", what);
+  return RunOutcome::SceneNotMade;
+}
+
 }  // namespace
 
 RunOutcome SceneBuilder::CreateScene(const SharedHandle<PMXModel>& model, FbxManager* manager, FbxScene* scene,
                                      RunContext& run) {
-  if (!model || !scene) {
-    ConsolePrint("[Error] FBX: the scene could not be made.");
-    return RunOutcome::SceneNotMade;
-  }
+  if (!model || !scene) return NotMade("the scene");
   SceneBuilder builder(model, manager, scene, run);
   const GlobalSettingsBlock& gs = run.config.globalSettings;
 
@@ -34,16 +39,23 @@ RunOutcome SceneBuilder::CreateScene(const SharedHandle<PMXModel>& model, FbxMan
 
   const uint32_t partCount = model->splitParts.count;
   if (partCount < 2) {
-    CreateMesh(builder);
+    if (!CreateMesh(builder)) return NotMade("the mesh U_CharMesh");
   } else {
     builder.parts.Resize(partCount);
     FbxNode* charNode = FbxNode::Create(scene, "U_Char");
-    if (charNode && scene->GetRootNode()) scene->GetRootNode()->AddChild(charNode);
-    for (uint32_t i = 0; i < partCount; ++i) CreateSplitMesh(builder, charNode, static_cast<int32_t>(i));
+    if (!charNode) return NotMade("the node U_Char");
+    if (scene->GetRootNode()) scene->GetRootNode()->AddChild(charNode);
+    for (uint32_t i = 0; i < partCount; ++i) {
+      if (!CreateSplitMesh(builder, charNode, static_cast<int32_t>(i))) {
+        const NarrowString what = NarrowString("the mesh U_CharMesh_") + UIntToString(i);
+        return NotMade(what.c_str());
+      }
+    }
   }
 
   if (gs.createSkeletonFlag) {
     FbxNode* skeletonRoot = CreateSkeleton(builder);
+    if (!skeletonRoot || builder.skeletonIncomplete) return NotMade("the skeleton");
     if (!run.motions.empty()) {
       const RunOutcome baked = CreateAnimations(builder, skeletonRoot);
       if (baked != RunOutcome::Completed) return baked;

@@ -129,7 +129,10 @@ FbxNode* MakeBoneNode(SceneBuilder& builder, const Matrix4& parentBind, PMXBone&
   const GlobalSettingsBlock& gs = builder.Settings();
   FbxSkeleton* skeleton = FbxSkeleton::Create(builder.scene, bone.skeletonName.c_str());
   FbxNode* node = FbxNode::Create(builder.scene, bone.skeletonName.c_str());
-  if (!skeleton || !node) return nullptr;
+  if (!skeleton || !node) {
+    builder.skeletonIncomplete = true;
+    return nullptr;
+  }
   skeleton->SetSkeletonType(static_cast<FbxSkeleton::EType>(skeletonType));
   bone.fbxNode = node;
   node->SetUserDataPtr(node->GetUniqueID(), &bone);
@@ -184,11 +187,14 @@ FbxNode* SceneBuilder::CreateSkeleton(SceneBuilder& builder) {
     if (extra) extra->fbxNode = nullptr;
   }
 
+  builder.skeletonIncomplete = false;
   if (builder.parts.empty()) {
     builder.skin = FbxSkin::Create(builder.scene, "");
+    if (!builder.skin) builder.skeletonIncomplete = true;
   } else {
     for (SceneMeshPart& part : builder.parts) {
       if (part.mesh) part.skin = FbxSkin::Create(builder.scene, "");
+      if (part.mesh && !part.skin) builder.skeletonIncomplete = true;
     }
   }
 

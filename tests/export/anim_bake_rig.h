@@ -158,14 +158,15 @@ struct AnimRig {
   }
 
   // Runs the bake of every motion, as a run without bounds but its own,
-  // and keeps the console text.
-  void Bake() {
+  // and keeps the console text; how it ended.
+  RunOutcome Bake() {
     const CpuCeiling ceiling;
     RunContext run = MakeRunContext(config, EstimateRun(*model, motions, config), UINT64_MAX, ceiling);
     SceneBuilder builder(model, manager, scene, run);
     testing::internal::CaptureStdout();
-    SceneBuilder::CreateAnimations(builder, root);
+    const RunOutcome outcome = SceneBuilder::CreateAnimations(builder, root);
     console = testing::internal::GetCapturedStdout();
+    return outcome;
   }
 
   FbxNode* Node(const char16_t* boneName) const { return model->FindBone(WideString(boneName))->fbxNode; }

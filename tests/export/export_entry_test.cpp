@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,11 +16,16 @@
 #include "core/CpuCeiling.h"
 #include "core/TextConvert.h"
 #include "export/ExportFbx.h"
+#include "fbx/anim/FbxAnimCurve.h"
 #include "fbx/anim/FbxAnimLayer.h"
 #include "fbx/anim/FbxAnimStack.h"
+#include "fbx/io/FbxIOPluginRegistry.h"
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxScene.h"
+#include "fbx/scene/FbxSkeleton.h"
+#include "fbx/scene/FbxSkin.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/export/ExportTestSupport.h"
@@ -127,10 +133,12 @@ TEST(ExportEntry, ExportWithoutManagerFails) {
 // `pmx` with one motion `vmd` ("w.vmd") loaded and exported to `output` as
 // the driver does, the run's limits set by `limit` first; the console in
 // `out`. WriteFailed, with a failure, when the inputs did not load. The
-// run's ceiling is a ceiling of `ceilingNs` from the export's start.
+// run's ceiling is a ceiling of `ceilingNs` from the export's start, or
+// `given` when there is one.
 RunOutcome ExportOnce(const Testing::TestFolder& folder, const std::string& output, XMLConfig config,
                       const Testing::PmxModel& pmx, const Testing::VmdDocument& vmd, uint64_t ceilingNs,
-                      const std::function<void(RunContext&)>& limit, std::string& out) {
+                      const std::function<void(RunContext&)>& limit, std::string& out,
+                      const CpuCeiling* given = nullptr) {
   const WideString modelPath = Utf8ToWideString(NarrowString(folder.File("m.pmx").c_str()));
   SetFileAndOutputNames(config, modelPath, Utf8ToWideString(NarrowString(output.c_str())));
   auto world = std::make_shared<PhysicsWorld>();
@@ -148,7 +156,7 @@ RunOutcome ExportOnce(const Testing::TestFolder& folder, const std::string& outp
   motion->path = WideString(u"w.vmd");
   if (loaded) {
     const CpuCeiling ceiling(ceilingNs);
-    outcome = export_test_support::ExportLoadedModel(model, motions, config, ceiling, limit);
+    outcome = export_test_support::ExportLoadedModel(model, motions, config, given ? *given : ceiling, limit);
     DestroyFbxManager();
   }
   out = testing::internal::GetCapturedStdout();
@@ -163,8 +171,9 @@ FbxObject* RefuseObject(FbxManager*, const char*, const FbxObject*) { return nul
 // A model with two bodies and a short motion exported as the driver does:
 // the file written, a file that cannot be written, a bake stopped at its
 // physics bounds (no memory left for the bodies, or a CPU ceiling the first
-// steps pass), and a scene, an animation stack or a layer that cannot be
-// made, each with nothing written and the old file kept.
+// steps pass), and a scene, an animation stack or a layer, the mesh, the
+// skeleton, a skin or the curve of the take "Null" that cannot be made,
+// each with nothing written and the old file kept.
 TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
   const struct {
     const char* name;
@@ -188,6 +197,15 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
        "[Error] FBX: the animation stack w.vmd or its layer could not be made.\n"},
       {"LayerNotMade", "out.fbx", UINT64_MAX, kRunCpuCeilingNs, &FbxAnimLayer::ClassId, RunOutcome::SceneNotMade,
        "[Error] FBX: the animation stack w.vmd or its layer could not be made.\n"},
+      {"MeshNotMade", "out.fbx", UINT64_MAX, kRunCpuCeilingNs, &FbxMesh::ClassId, RunOutcome::SceneNotMade,
+       "[Error] FBX: the mesh U_CharMesh could not be made.\n"},
+      {"SkeletonNotMade", "out.fbx", UINT64_MAX, kRunCpuCeilingNs, &FbxSkeleton::ClassId, RunOutcome::SceneNotMade,
+       "[Error] FBX: the skeleton could not be made.\n"},
+      {"SkinNotMade", "out.fbx", UINT64_MAX, kRunCpuCeilingNs, &FbxSkin::ClassId, RunOutcome::SceneNotMade,
+       "[Error] FBX: the skeleton could not be made.\n"},
+      // The motion's keys are then missing too; the take "Null" says so.
+      {"NullCurveNotMade", "out.fbx", UINT64_MAX, kRunCpuCeilingNs, &FbxAnimCurve::ClassId, RunOutcome::SceneNotMade,
+       "[Error] FBX: the curve of the animation stack Null could not be made.\n"},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.name);
@@ -215,6 +233,90 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
         << text.substr(0, 40);
     EXPECT_EQ(std::filesystem::exists(output), hadFile);
   }
+}
+
+// The ceiling the writer below passes as the file is begun.
+CpuCeiling* gCeilingPassedByTheWriter = nullptr;
+
+// The FBX text writer, made once the run's ceiling is passed: the run was
+// within it until the file was begun, and is past it while it is written.
+FbxWriter* CreateWriterPastTheCeiling(FbxManager& manager, FbxObject* exporter, int, int index) {
+  if (CpuCeiling* ceiling = gCeilingPassedByTheWriter) {
+    *ceiling = CpuCeiling(0);
+    while (!ceiling->Passed()) {
+    }
+  }
+  return Fbx7WriterCreate(manager, exporter, 1, index);
+}
+
+void* TextWriterInfo(int code, int) {
+  static const char* const kExtensions[] = {"fbx", nullptr};
+  static const char* const kDescriptions[] = {"FBX ascii (*.fbx)", nullptr};
+  static const char kIsFbx = 1;
+  switch (code) {
+    case 0: return const_cast<char**>(kExtensions);
+    case 1: return const_cast<char**>(kDescriptions);
+    case 0xFBFB: return const_cast<char*>(&kIsFbx);
+    default: return nullptr;
+  }
+}
+
+// A run that passes its ceiling while its FBX file is written: the writing
+// stops there, after one line naming the file; nothing is written, the old
+// file is kept and no temporary is left.
+TEST(ExportEntry, TheCeilingStopsTheWritingOfTheFile) {
+  Testing::TestFolder folder;
+  const std::string output = folder.File("out.fbx");
+  std::ofstream(output) << "old";
+  XMLConfig config;
+  ApplyDefaultsAndForcedFlags(config);
+  config.globalSettings.debugAnimEndFrame = 3;
+  std::string out;
+  CpuCeiling ceiling;
+  gCeilingPassedByTheWriter = &ceiling;
+  const RunOutcome outcome = ExportOnce(
+      folder, output, config, Testing::SpreadBodiesModel(2), Testing::OneKeyMotion("g0", 3), kRunCpuCeilingNs,
+      [](RunContext&) {
+        int first = -1, count = 0;
+        GetFbxManager()->GetIOPluginRegistry()->RegisterWriter(&CreateWriterPastTheCeiling, &TextWriterInfo, first,
+                                                               count, nullptr, true);
+        ASSERT_EQ(first, 0);
+      },
+      out, &ceiling);
+  gCeilingPassedByTheWriter = nullptr;
+  EXPECT_EQ(outcome, RunOutcome::StoppedAtBound);
+  EXPECT_TRUE(Testing::HasLineMatching(
+      out, "[Error] FBX " + output +
+               ": in its writing the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.000 s."))
+      << out;
+  EXPECT_EQ(Testing::ReadFileText(output), "old");
+  EXPECT_EQ(Testing::NamesIn(folder.path()), std::vector<std::string>{"out.fbx"});
+}
+
+// Without a writer described as text, the registry's native writer is
+// taken: the file is written whole, in binary. No registration takes the
+// built-in text writers away, so their descriptions are rewritten in
+// place, as a registry without them would read.
+TEST(ExportEntry, WithoutATextWriterTheNativeOneWritesTheFile) {
+  Testing::TestFolder folder;
+  const std::string output = folder.File("out.fbx");
+  XMLConfig config;
+  ApplyDefaultsAndForcedFlags(config);
+  config.globalSettings.debugAnimEndFrame = 3;
+  std::string out;
+  const RunOutcome outcome = ExportOnce(
+      folder, output, config, Testing::SpreadBodiesModel(2), Testing::OneKeyMotion("g0", 3), kRunCpuCeilingNs,
+      [](RunContext&) {
+        FbxIOPluginRegistry* registry = GetFbxManager()->GetIOPluginRegistry();
+        for (int i = 0; i < registry->GetWriterFormatCount(); ++i) {
+          char* description = const_cast<char*>(registry->GetWriterFormatDescription(i));
+          if (char* ascii = std::strstr(description, "ascii")) std::memcpy(ascii, "plain", 5);
+        }
+      },
+      out);
+  EXPECT_EQ(outcome, RunOutcome::Completed) << out;
+  const std::string text = Testing::ReadFileText(output);
+  EXPECT_EQ(text.compare(0, 18, "Kaydara FBX Binary"), 0) << text.substr(0, 40);
 }
 
 // A run whose time goes to poses, not to physics: an IK chain that never

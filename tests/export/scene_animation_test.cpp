@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -196,6 +197,54 @@ TEST(SceneAnimation, BoneClassesDecideWhichNodesAreKeyed) {
       ASSERT_NE(y, nullptr);
       EXPECT_NEAR(y->KeyGetValue(0), 2.0f, 1e-4);
     }
+  }
+}
+
+// A node under the skeleton root that no bone owns is named once and left
+// out of the walk with everything below it; the bones beside it are keyed
+// as before.
+TEST(SceneAnimation, ANodeWithoutBoneIsNamedAndLeftOutWithItsSubtree) {
+  AnimRig rig(AnimRigConfig());
+  FbxNode* stray = FbxNode::Create(rig.scene, "stray");
+  rig.root->AddChild(stray);
+  stray->AddChild(rig.Node(u"finger"));  // a bone node below it
+  VmdDocument d;
+  for (const char* bone : {"center", "arm", "finger"}) {
+    d.bones.push_back(RigBoneKey(bone, 0, 0, 0));
+    d.bones.push_back(RigBoneKey(bone, 10, 0.5f, 30));
+  }
+  rig.AddMotion(d, u"m.vmd");
+  EXPECT_EQ(rig.Bake(), RunOutcome::Completed);
+  EXPECT_EQ(CountLines(rig.console, "Nothing bone. stray"), 1) << rig.console;
+  FbxAnimLayer* layer = AnimRig::Layer(rig.Stack(0));
+  EXPECT_EQ(stray->LclRotation.GetCurveNode(layer), nullptr);
+  EXPECT_EQ(rig.Node(u"finger")->LclRotation.GetCurveNode(layer), nullptr);
+  EXPECT_NE(rig.Node(u"arm")->LclRotation.GetCurveNode(layer), nullptr);
+}
+
+// Without a skeleton root there is nothing to key: each entry of the bake
+// says so and answers that the scene was not made, with no take left in it.
+TEST(SceneAnimation, TakesWithoutASkeletonRootLeaveTheSceneNotMade) {
+  XMLConfig config = AnimRigConfig();
+  config.globalSettings.animNullAnimationFlag = 1;
+  AnimRig rig(config);
+  VmdDocument d;
+  d.bones.push_back(RigBoneKey("center", 0, 1, 0));
+  rig.AddMotion(d, u"m.vmd");
+  const CpuCeiling ceiling;
+  RunContext run = MakeRunContext(rig.config, EstimateRun(*rig.model, rig.motions, rig.config), UINT64_MAX, ceiling);
+  SceneBuilder builder(rig.model, rig.manager, rig.scene, run);
+  const std::function<RunOutcome()> entries[] = {
+      [&] { return SceneBuilder::CreateAnimations(builder, nullptr); },
+      [&] { return SceneBuilder::CreateAnimation(builder, nullptr, run.motions[0]); },
+      [&] { return SceneBuilder::CreateNullAnimation(builder, nullptr); },
+  };
+  for (const auto& entry : entries) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(entry(), RunOutcome::SceneNotMade);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(CountLines(out, "[Error] FBX: the animation stacks have no skeleton root to key."), 1) << out;
+    EXPECT_EQ(rig.StackCount(), 0);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "fbx/scene/FbxLayer.h"
 #include "fbx/scene/FbxLayerElement.h"
@@ -195,6 +196,24 @@ TEST_F(SceneSplitMesh, PartsAreNamedNumberedRemappedAndTheEmptyOneSkipped) {
   FbxMesh* third = b.parts[2].mesh;
   EXPECT_EQ(CornersOf(third), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(MaterialsOf(third), (std::vector<int>{-1}));  // material 0 is not in this part
+}
+
+// A part's mesh that cannot be made ends the scene there, named, and the
+// scene is answered as not made; the empty part before it is still only
+// skipped.
+TEST_F(SceneSplitMesh, APartWhoseMeshCannotBeMadeLeavesTheSceneNotMade) {
+  BuildParts();
+  std::swap(model->splitParts[0], model->splitParts[1]);  // the empty part first
+  manager->OverrideClassAllocator(FbxMesh::ClassId, [](FbxManager*, const char*, const FbxObject*) -> FbxObject* {
+    return nullptr;
+  });
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(SceneBuilder::CreateScene(model, manager, scene, run), RunOutcome::SceneNotMade);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Mesh 1/3 ControlPointCount 0 Skipped.\n[Error] FBX: the mesh U_CharMesh_1 could not be made.\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Mesh 3/3"), std::string::npos) << out;
 }
 
 TEST_F(SceneSplitMesh, FourthOfFivePartsPrintsItsPositionAndNumber) {
