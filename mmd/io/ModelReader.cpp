@@ -166,10 +166,21 @@ WideString ReadText(ModelReader& reader, uint8_t encoding) {
   if (length == 0) return WideString();
   const uint8_t* p = Take(reader, length);
   if (!p) return WideString();
-  if (encoding == 1) return Utf8ToWide(reinterpret_cast<const char*>(p), length);
+  // A text ends at its first U+0000, as a PMD field ends at its first NUL:
+  // some editors pad names with NULs, which no side file may carry.
+  if (encoding == 1) {
+    const void* nul = std::memchr(p, 0, length);
+    const uint32_t bytes = nul ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - p) : length;
+    return Utf8ToWide(reinterpret_cast<const char*>(p), bytes);
+  }
   uint32_t units = length / 2;
-  std::u16string text(units, u'\0');
-  for (uint32_t i = 0; i < units; ++i) text[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  std::u16string text;
+  text.reserve(units);
+  for (uint32_t i = 0; i < units; ++i) {
+    const char16_t unit = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+    if (unit == 0) break;
+    text.push_back(unit);
+  }
   return WideString(std::u16string_view(text));
 }
 

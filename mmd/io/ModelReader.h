@@ -103,8 +103,9 @@ Vec4 ReadQuaternion(ModelReader& reader, const ScrubSite& site = {});  // zero r
 const uint8_t* ReadBytes(ModelReader& reader, uint32_t n);
 // n records of the given size; null on failure (n = 0 fails too).
 const uint8_t* ReadRecords(ModelReader& reader, uint32_t n, uint32_t size);
-// A length-prefixed text: encoding 0 UTF-16LE, 1 UTF-8. Any other encoding
-// fails the read.
+// A length-prefixed text: encoding 0 UTF-16LE, 1 UTF-8, ending at its first
+// U+0000 (the rest of the field is skipped). Any other encoding fails the
+// read.
 WideString ReadText(ModelReader& reader, uint8_t encoding);
 // A 1-, 2- or 4-byte index; 255 and 65535 mean -1. Other sizes read nothing.
 int32_t ReadIndex(ModelReader& reader, uint8_t size);

@@ -12,6 +12,7 @@
 
 #include "tests/unity/side_file_support.h"
 #include "unity/ModelBytes.h"
+#include "unity/ModelXml.h"
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;
@@ -267,6 +268,27 @@ TEST_F(ModelBytesTest, DisplayFramesBodiesAndJoints) {
                 0, 50, 0, 0, 0, 0},                        // springs
                "joint as in the file");
   EXPECT_EQ(joints.records[1].ints[8], 2);
+}
+
+// A name padded with NULs in the model file (a display frame "体（上）" and
+// 42 NULs) reaches both side files as the same text, cut at the first NUL:
+// no NUL in .model.bytes, no replacement character in the model XML.
+TEST_F(ModelBytesTest, NulPaddedNamesReachBothSideFilesCutAtTheirFirstNul) {
+  for (uint8_t encoding : {0, 1}) {
+    SCOPED_TRACE(encoding);
+    PmxModel fixture = SmallFixture();
+    fixture.encoding = encoding;
+    fixture.frames[2].name = "体（上）" + std::string(42, '\0');
+    model.Clear();
+    const ChunkFile f = WriteAndParse(fixture);
+    const Chunk& disp = *f.Find("DISP");
+    ASSERT_EQ(disp.records.size(), 3u);
+    EXPECT_EQ(f.String(disp.records[2].ints[4]), "体（上）");
+    ASSERT_TRUE(WriteModelXmlAlone(model, config, folder.File("out.xml")));
+    const std::string xml = ReadFileText(folder.File("out.xml"));
+    EXPECT_NE(xml.find("<nameJp>体（上）</nameJp>"), std::string::npos);
+    EXPECT_EQ(xml.find("\xEF\xBF\xBD"), std::string::npos);
+  }
 }
 
 TEST_F(ModelBytesTest, EmptyListsKeepTheirChunks) {

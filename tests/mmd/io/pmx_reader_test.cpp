@@ -273,6 +273,34 @@ TEST(PmxReader, Utf8TextAndWideIndexSizes) {
   EXPECT_EQ(model.joints[1]->rigidBodyB, model.rigidBodies[2]);
 }
 
+// Some editors pad names with U+0000 (a display frame "体（上）" and 42
+// NULs): in either encoding a text ends at its first U+0000, whatever
+// follows it in the field, and the fields after it read as before.
+TEST(PmxReader, ATextEndsAtItsFirstNul) {
+  const std::string padded = "体（上）" + std::string(42, '\0');
+  for (uint8_t encoding : {0, 1}) {
+    SCOPED_TRACE(encoding);
+    PmxModel desc = SmallPmxModel();
+    desc.encoding = encoding;
+    desc.frames[2].name = padded;
+    desc.frames[1].nameEn = std::string("Exp\0junk", 8);
+    desc.bones[0].name = "センター" + std::string(2, '\0');
+    desc.bones[1].nameEn = std::string("\0hidden", 7);
+    desc.comment = std::string("コメント\0", std::strlen("コメント") + 1);
+    PMXModel model;
+    ReadOutcome r = LoadModel(model, desc);
+    ASSERT_TRUE(r.ok) << r.output;
+    EXPECT_EQ(Utf8(model.displayFrames[2]->nameJp), "体（上）");
+    EXPECT_EQ(Utf8(model.displayFrames[1]->nameEn), "Exp");
+    EXPECT_EQ(Utf8(model.bones[0]->nameJp), "センター");
+    EXPECT_EQ(Utf8(model.bones[1]->nameEn), "");
+    EXPECT_EQ(Utf8(model.commentJp), "コメント");
+    EXPECT_EQ(Utf8(model.bones[1]->nameJp), "下半身");
+    EXPECT_EQ(model.displayFrames[2]->itemList[3].index, 5);
+    EXPECT_EQ(model.joints[1]->rigidBodyB, model.rigidBodies[2]);
+  }
+}
+
 // Damaged and hostile variants of the fixture: each fails with its message
 // and never reads outside the file.
 TEST(PmxReader, MalformedFilesFailWithTheirMessage) {
