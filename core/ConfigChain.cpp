@@ -13,6 +13,19 @@ namespace {
 
 const char16_t kDefaultConfigName[] = u"veldrun.xml";
 
+// Why a settings file that was asked for was not read, as the end of its
+// "Can't open" line; empty when nothing more is known.
+std::u16string NotReadReason(const WideString& path) {
+  uint64_t size = 0;
+  switch (Platform::KindOfPath(path.str(), &size)) {
+    case Platform::PathKind::kNone: return u": there is no such file";
+    case Platform::PathKind::kFolder: return u": it is a folder";
+    case Platform::PathKind::kOther: return u": it is not a regular file";
+    case Platform::PathKind::kRegular: return size == 0 ? u": it is empty" : u"";
+  }
+  return u"";
+}
+
 }  // namespace
 
 AlignedArray<WideString> LoadConfigChain(const WideString& exeArgument, const WideString& modelPath,
@@ -39,21 +52,31 @@ AlignedArray<WideString> LoadConfigChain(const WideString& exeArgument, const Wi
     const ConfigLoadResult result = load(added, addConfigPath);
     if (result == ConfigLoadResult::eLoaded) config.Merge(added);
     else if (result == ConfigLoadResult::eNotRead)
-      ConsolePrintW(u"Can't open adding config file. %s", addConfigPath.c_str());
+      ConsolePrintW(u"Can't open adding config file. %s%s", addConfigPath.c_str(),
+                    NotReadReason(addConfigPath).c_str());
   }
 
   WideString modelConfigPath = PathRemoveExtension(modelPath) + u".veldrun.xml";
   if (modelConfigPath == addConfigPath) return read;  // already merged as the "-conf" file
   {
-    // A folder or FIFO of that name counts as a file that does not open.
+    // A folder of that name counts as a file that does not open. A FIFO or
+    // a device is never opened (a FIFO would block the run), but, being
+    // there, it is named.
+    const Platform::PathKind kind = Platform::KindOfPath(modelConfigPath.str());
+    if (kind == Platform::PathKind::kOther) {
+      ConsolePrintW(u"Can't open model config file. %s%s", modelConfigPath.c_str(),
+                    NotReadReason(modelConfigPath).c_str());
+      return read;
+    }
     FileHandle probe;
-    if (!Platform::IsRegularFile(modelConfigPath.str()) || !probe.Open(modelConfigPath, "rb")) return read;
+    if (kind != Platform::PathKind::kRegular || !probe.Open(modelConfigPath, "rb")) return read;
   }
   XMLConfig modelConfig;
   const ConfigLoadResult result = load(modelConfig, modelConfigPath);
   if (result == ConfigLoadResult::eLoaded) config.Merge(modelConfig);
   else if (result == ConfigLoadResult::eNotRead)
-    ConsolePrintW(u"Can't open model config file. %s", modelConfigPath.c_str());
+    ConsolePrintW(u"Can't open model config file. %s%s", modelConfigPath.c_str(),
+                  NotReadReason(modelConfigPath).c_str());
   return read;
 }
 

@@ -79,6 +79,15 @@ bool LooksUtf16(const uint8_t* bytes, size_t count, std::string* order) {
   return false;
 }
 
+// The byte order of UTF-16 text from its first unit, an ASCII character
+// in any XML document (a "<" or a blank); empty when it is not one.
+std::string Utf16Order(const uint8_t* bytes, size_t count) {
+  if (count < 2) return "";
+  if (bytes[0] != 0 && bytes[0] < 0x80 && bytes[1] == 0) return "UTF-16LE";
+  if (bytes[0] == 0 && bytes[1] != 0 && bytes[1] < 0x80) return "UTF-16BE";
+  return "";
+}
+
 // A name of an encoding this reader takes (so naming it cannot be the
 // reason a text is refused).
 bool IsUnicodeName(std::string_view name) {
@@ -129,6 +138,12 @@ ConfigText DecodeConfigText(const uint8_t* bytes, size_t count) {
     const std::string mark = bigMark ? "UTF-16BE" : "UTF-16LE";
     return Refused("UTF-8", "its " + mark + " byte-order mark is followed by 8-bit text");
   }
+  if (bigMark || littleMark) {
+    const std::string mark = bigMark ? "UTF-16BE" : "UTF-16LE";
+    const std::string order = Utf16Order(bytes + 2, count - 2);
+    if (!order.empty() && order != mark)
+      return Refused(order, "its " + mark + " byte-order mark is followed by " + order + " text");
+  }
   const bool wide = bigMark || littleMark || StartsWith(bytes, count, std::string_view("\x00<", 2)) ||
                     StartsWith(bytes, count, std::string_view("<\x00", 2));
   if (wide) {
@@ -146,8 +161,12 @@ ConfigText DecodeConfigText(const uint8_t* bytes, size_t count) {
   const std::string declared = DeclaredEncoding(out.utf8);
   if (declared.empty()) return out;
   const bool matches = wide ? SameName(declared, "UTF-16") || SameName(declared, out.encoding)
-                            : SameName(declared, "UTF-8") || AllAscii(out.utf8);
+                            : SameName(declared, "UTF-8");
   if (matches) return out;
+  if (!wide && AllAscii(out.utf8)) {
+    out.note = "is read as ASCII text, though its declaration says " + declared;
+    return out;
+  }
   // A declaration of an encoding this reader takes contradicts the text
   // found; any other names the encoding that cannot be taken.
   if (IsUnicodeName(declared))

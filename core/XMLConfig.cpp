@@ -355,6 +355,8 @@ std::string UnusedDocumentFault(const NarrowString& text) {
     }
   }
   if (!any) return "it holds no XML element";
+  // The root's own name here can only have come with its slash.
+  if (first == "VELDRUNConfig") return "its root element <VELDRUNConfig/> is empty";
   return "its root element is <" + first + ">, not <VELDRUNConfig>";
 }
 
@@ -388,6 +390,10 @@ ConfigLoadResult XMLConfig::LoadFile(const WideString& path) {
     decoded = DecodeConfigText(bytes.Data(), bytes.Size());
   }
   file.Close();
+  if (decoded.readable && !decoded.note.empty()) {
+    const WideString note = Utf8ToWide(decoded.note.data(), static_cast<int64_t>(decoded.note.size()));
+    ConsolePrintW(u"Config file %s %s.", path.c_str(), note.c_str());
+  }
   if (!decoded.readable) {
     const WideString fault = Utf8ToWide(decoded.fault.data(), static_cast<int64_t>(decoded.fault.size()));
     ConsolePrintW(u"Can't read config file %s: %s.", path.c_str(), fault.c_str());

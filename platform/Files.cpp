@@ -56,6 +56,15 @@ bool IsRegularFile(const std::u16string& path) {
   return S_ISREG(st.st_mode);
 }
 
+PathKind KindOfPath(const std::u16string& path, uint64_t* size) {
+  struct stat st;
+  if (path.empty() || ::stat(NativePath(path).c_str(), &st) != 0) return PathKind::kNone;
+  if (S_ISDIR(st.st_mode)) return PathKind::kFolder;
+  if (!S_ISREG(st.st_mode)) return PathKind::kOther;
+  if (size) *size = static_cast<uint64_t>(st.st_size);
+  return PathKind::kRegular;
+}
+
 bool IsRegularFileNative(const std::string& nativePath) {
   struct stat st;
   return !nativePath.empty() && ::stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -1,6 +1,7 @@
 #pragma once
 // File-system access by UTF-16 path. Paths follow POSIX rules: a backslash
 // is an ordinary character of a file name.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -20,6 +21,11 @@ std::FILE* OpenFile(const std::u16string& path, const char* mode);
 
 // True for an existing regular file (never a FIFO, device or folder).
 bool IsRegularFile(const std::u16string& path);
+
+// What is at a path, as found without opening it (a FIFO is never waited
+// on); *size (when given) gets a regular file's size.
+enum class PathKind { kNone, kRegular, kFolder, kOther };
+PathKind KindOfPath(const std::u16string& path, uint64_t* size = nullptr);
 bool IsRegularFileNative(const std::string& nativePath);
 
 // Moves a file onto the target in one step (rename); across file systems

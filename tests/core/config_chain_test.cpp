@@ -174,12 +174,16 @@ TEST_F(ConfigChain, FailedFilesAreReported) {
   ASSERT_EQ(::mkdir(File("dir.veldrun.xml").c_str(), 0700), 0);
   std::string dir = folder_.path();
   const Case cases[] = {
-      {"missing -conf file", File("none.xml"), false, "", "Can't open adding config file. %s/none.xml\n"},
-      {"empty -conf file", File("empty.xml"), false, "", "Can't open adding config file. %s/empty.xml\n"},
+      {"missing -conf file", File("none.xml"), false, "",
+       "Can't open adding config file. %s/none.xml: there is no such file\n"},
+      {"empty -conf file", File("empty.xml"), false, "", "Can't open adding config file. %s/empty.xml: it is empty\n"},
       {"-conf naming a FIFO does not block", File("fifo.xml"), false, "",
-       "Can't open adding config file. %s/fifo.xml\n"},
+       "Can't open adding config file. %s/fifo.xml: it is not a regular file\n"},
+      {"-conf naming a folder", folder_.path() + "/dir.veldrun.xml", false, "",
+       "Can't open adding config file. %s/dir.veldrun.xml: it is a folder\n"},
       {"missing per-model file is silent", "", false, "", ""},
-      {"empty per-model file is reported", "", true, "", "Can't open model config file. %s/m.veldrun.xml\n"},
+      {"empty per-model file is reported", "", true, "",
+       "Can't open model config file. %s/m.veldrun.xml: it is empty\n"},
       {"readable per-model file", "", true, Scale(4), ""},
   };
   ASSERT_TRUE(WriteTestFile(File("empty.xml"), ""));
@@ -196,6 +200,17 @@ TEST_F(ConfigChain, FailedFilesAreReported) {
   // A folder with the per-model name counts as a file that does not open.
   XMLConfig config;
   EXPECT_EQ(Run(Exe(), W(File("dir.pmx")), WideString(), config), "");
+  // A FIFO or a device with that name is named, and never opened: a FIFO
+  // without a writer would block the run.
+  ASSERT_EQ(::mkfifo(File("pipe.veldrun.xml").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", File("zero.veldrun.xml").c_str()), 0);
+  for (const char* model : {"pipe", "zero"}) {
+    XMLConfig special;
+    EXPECT_EQ(Run(Exe(), W(File(std::string(model) + ".pmx")), WideString(), special),
+              "Can't open model config file. " + File(std::string(model) + ".veldrun.xml") +
+                  ": it is not a regular file\n");
+    EXPECT_EQ(special.globalSettings.vertexScale, 2.0);
+  }
 }
 
 TEST_F(ConfigChain, EmptyModelPathProbesTheBareSuffix) {
@@ -393,6 +408,7 @@ TEST_F(ConfigChain, ConfFileEncodings) {
     bool read;          // the file's settings are taken
     const char* fault;  // the refusal line's reason when not read
     const char* from = "右腕";  // the rename's bone name when read
+    const char* note = nullptr;  // the line of a file read otherwise than it says
   } cases[] = {
       {"UTF-8", Document("utf-8"), true, nullptr},
       {"UTF-8 without a declaration", Document(""), true, nullptr},
@@ -403,8 +419,11 @@ TEST_F(ConfigChain, ConfFileEncodings) {
       {"UTF-16LE with its mark, declared UTF-8", Encode(Document("utf-8"), 2, false, true), true, nullptr},
       {"UTF-16LE without a mark", Encode(Document("UTF-16"), 2, false, false), true, nullptr},
       {"UTF-16BE without a mark", Encode(Document(""), 2, true, false), true, nullptr},
-      // Every encoding built on ASCII reads an ASCII text alike.
-      {"declared Shift_JIS, all ASCII", Document("Shift_JIS", "Arm"), true, nullptr, "Arm"},
+      // An ASCII text reads alike whatever is declared; the line says so.
+      {"declared Shift_JIS, all ASCII", Document("Shift_JIS", "Arm"), true, nullptr, "Arm",
+       "is read as ASCII text, though its declaration says Shift_JIS"},
+      {"declared UTF-16, all ASCII", Document("utf-16", "Arm"), true, nullptr, "Arm",
+       "is read as ASCII text, though its declaration says utf-16"},
       {"UTF-32LE with its mark", Encode(Document("UTF-32"), 4, false, true), false,
        "its encoding (UTF-32LE) is not UTF-8 or UTF-16"},
       {"UTF-32BE with its mark", Encode(Document("UTF-32"), 4, true, true), false,
@@ -430,6 +449,10 @@ TEST_F(ConfigChain, ConfFileEncodings) {
        "its UTF-8 byte-order mark is followed by UTF-16LE text"},
       {"UTF-8 mark before UTF-16BE with its mark", "\xEF\xBB\xBF" + Encode(Document(""), 2, true, true), false,
        "its UTF-8 byte-order mark is followed by UTF-16BE text"},
+      {"UTF-16LE mark before UTF-16BE", "\xFF\xFE" + Encode(Document("UTF-16"), 2, true, false), false,
+       "its UTF-16LE byte-order mark is followed by UTF-16BE text"},
+      {"UTF-16BE mark before UTF-16LE", "\xFE\xFF" + Encode("\n" + Document(""), 2, false, false), false,
+       "its UTF-16BE byte-order mark is followed by UTF-16LE text"},
   };
   ASSERT_TRUE(WriteTestFile(File("prog.xml"), Scale(2)));
   for (const auto& c : cases) {
@@ -437,7 +460,7 @@ TEST_F(ConfigChain, ConfFileEncodings) {
     XMLConfig config;
     const std::string out = Run(Exe(), W(File("m.pmx")), W(File("conf.xml")), config);
     if (c.read) {
-      EXPECT_EQ(out, "") << c.label;
+      EXPECT_EQ(out, c.note ? "Config file " + File("conf.xml") + " " + c.note + ".\n" : "") << c.label;
       EXPECT_EQ(config.globalSettings.vertexScale, 6.0) << c.label;
       ASSERT_EQ(config.renameList.count, 1u) << c.label;
       EXPECT_EQ(config.renameList[0].to.str(), "RightArm") << c.label;
@@ -479,6 +502,9 @@ TEST_F(ConfigChain, FileThatSetsNothingIsNamed) {
       {"UTF-16 of another root", Encode("<Config>" + body + "</Config>", 2, false, true),
        "its root element is <Config>, not <VELDRUNConfig>"},
       {"the root after another", "<Other/>" + settings.substr(root), ""},
+      {"the root empty", "<VELDRUNConfig/>", "its root element <VELDRUNConfig/> is empty"},
+      {"the root empty, then another", "<?xml version=\"1.0\"?>\n<VELDRUNConfig/>\n<Config>" + body + "</Config>",
+       "its root element <VELDRUNConfig/> is empty"},
   };
   ASSERT_TRUE(WriteTestFile(File("prog.xml"), Scale(2)));
   ForEachRow(rows, [&](const auto& row) {
