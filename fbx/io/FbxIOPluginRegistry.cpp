@@ -86,6 +86,23 @@ const Info kOtherWriters[] = {&DxfInfo, &ObjInfo, &DaeInfo, &BvhInfo, &HtrInfo, 
 
 bool SameText(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
 
+// The entries a library's create function made already: the first index
+// and their count; false when there is none. A library loaded again comes
+// back as the same module, with the same create function, and its formats
+// stay in the table once.
+template <class Made>
+bool FindRegistered(const FbxArray<FbxIOPluginEntry*>& table, Made made, int& firstIndex, int& count)
+{
+    firstIndex = -1;
+    count = 0;
+    for (int i = 0; i < table.GetCount(); ++i) {
+        if (!made(*table.GetAt(i))) continue;
+        if (firstIndex < 0) firstIndex = i;
+        ++count;
+    }
+    return count > 0;
+}
+
 }  // namespace
 
 FbxWriter* Fbx7WriterCreate(FbxManager& manager, FbxObject* exporter, int subFormat, int index)
@@ -219,6 +236,11 @@ void FbxIOPluginRegistry::RegisterReaderFromLibrary(const char* path, int& first
         FbxFreeLibrary(module);
         return;
     }
+    auto made = [create](const FbxIOPluginEntry& entry) { return entry.mCreateReader == create; };
+    if (FindRegistered(mReaders, made, firstIndex, count)) {
+        FbxFreeLibrary(module);
+        return;
+    }
     RegisterReader(create, info, firstIndex, count, nullptr, replace);
 }
 
@@ -231,6 +253,11 @@ void FbxIOPluginRegistry::RegisterWriterFromLibrary(const char* path, int& first
     auto create = reinterpret_cast<FbxWriterCreateFunction>(FbxGetProcAddress(module, "CreateWriter"));
     auto info = reinterpret_cast<FbxIOInfoFunction>(FbxGetProcAddress(module, "GetInfoWriter"));
     if (!create || !info) {
+        FbxFreeLibrary(module);
+        return;
+    }
+    auto made = [create](const FbxIOPluginEntry& entry) { return entry.mCreateWriter == create; };
+    if (FindRegistered(mWriters, made, firstIndex, count)) {
         FbxFreeLibrary(module);
         return;
     }

@@ -6,7 +6,10 @@
 
 #include "platform/Folders.h"
 #include <algorithm>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -16,6 +19,25 @@ using RegistrationEntry = void (*)(FbxPluginContainer& container, void* module);
 RegistrationEntry Entry(void* module, const char* name)
 {
     return reinterpret_cast<RegistrationEntry>(FbxGetProcAddress(module, name));
+}
+
+// The libraries whose registration has run for a manager and not yet been
+// undone. The system hands back the same module for a library loaded again
+// (by another strategy, or under another name of the same file), and a
+// second registration would add its plug-ins, and their formats, twice.
+std::mutex gRegisteredMutex;
+std::set<std::pair<const FbxManager*, void*>> gRegistered;
+
+bool MarkRegistered(const FbxManager* manager, void* module)
+{
+    std::lock_guard<std::mutex> lock(gRegisteredMutex);
+    return gRegistered.emplace(manager, module).second;
+}
+
+void UnmarkRegistered(const FbxManager* manager, void* module)
+{
+    std::lock_guard<std::mutex> lock(gRegisteredMutex);
+    gRegistered.erase({manager, module});
 }
 
 }  // namespace
@@ -124,6 +146,11 @@ void* FbxPluginLoadingStrategy::LoadLibraryAndRegister(const char* path, FbxPlug
         FbxFreeLibrary(module);
         return nullptr;
     }
+    if (!MarkRegistered(data.mManager, module)) {
+        // Registered already: only the extra reference goes.
+        FbxFreeLibrary(module);
+        return nullptr;
+    }
     VELDRUN::Platform::ConsoleWriteVisibleLine(std::string("Loaded plug-in library ") + path);
     registration(*data.mContainer, module);
     return module;
@@ -133,6 +160,7 @@ void FbxPluginLoadingStrategy::UnregisterAndFree(void* module, FbxPluginData& da
 {
     if (RegistrationEntry unregistration = Entry(module, "FBXPluginUnregistration"))
         unregistration(*data.mContainer, module);
+    UnmarkRegistered(data.mManager, module);
     FbxFreeLibrary(module);
 }
 

@@ -267,6 +267,20 @@ TEST_F(IOSettingsTest, FormatsRegisterFromALibraryWithAllFourEntryPoints)
         EXPECT_EQ(count, row.count);
         EXPECT_EQ(row.writers ? r->GetWriterFormatCount() : r->GetReaderFormatCount(), before + row.count);
     }
+    // The library once more: its formats are in the table once, where they
+    // were, and stay so.
+    for (const bool writers : {false, true}) {
+        SCOPED_TRACE(writers ? "again (writers)" : "again (readers)");
+        const int before = writers ? r->GetWriterFormatCount() : r->GetReaderFormatCount();
+        int first = 99, count = 99;
+        if (writers)
+            r->RegisterWriterFromLibrary(full.c_str(), first, count);
+        else
+            r->RegisterReaderFromLibrary(full.c_str(), first, count);
+        EXPECT_EQ(first, writers ? 17 : 15);
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(writers ? r->GetWriterFormatCount() : r->GetReaderFormatCount(), before);
+    }
 
     // The library's formats, found and created as the built-in ones are; a
     // create function gets its sub-format and the entry's index.

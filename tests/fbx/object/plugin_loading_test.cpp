@@ -96,6 +96,30 @@ TEST_F(PluginLoading, WithoutAnExtensionTheFolderLoadsSharedLibraries)
     EXPECT_EQ(manager->GetLoadedPluginCount(), 1);
 }
 
+// The same library loaded again, by another strategy or the same path, is
+// the module already registered: its plug-in is registered and started
+// once. Once unloaded, it loads anew.
+TEST_F(PluginLoading, ALibraryLoadedAgainRegistersOnce)
+{
+    EXPECT_TRUE(manager->LoadPlugin(PluginPath("good").c_str()));
+    ASSERT_EQ(manager->GetLoadedPluginCount(), 1);
+    FbxArray<FbxPlugin*> plugins;
+    manager->GetLoadedPlugins(plugins);
+    int* calls = Calls(plugins[0]);
+    ASSERT_NE(calls, nullptr);
+    const int registered = calls[0], started = calls[2];
+    EXPECT_TRUE(manager->LoadPlugin(PluginPath("good").c_str()));
+    // The folder's other plug-in fails to start, and is its only one now.
+    EXPECT_FALSE(manager->LoadPluginFolder(VELDRUN::Platform::ExecutableFolder().c_str(), "so"));
+    EXPECT_EQ(manager->GetLoadedPluginCount(), 1);
+    EXPECT_EQ(calls[0], registered);
+    EXPECT_EQ(calls[2], started);
+
+    manager->UnloadPlugins();
+    EXPECT_TRUE(manager->LoadPluginFolder(VELDRUN::Platform::ExecutableFolder().c_str(), "so"));
+    EXPECT_EQ(manager->GetLoadedPluginCount(), 1);
+}
+
 TEST_F(PluginLoading, OnlyTrustedFilesInTheProgramsFolderLoad)
 {
     for (const std::string& path : {PluginPath("good"), Copy("plain", 0644)}) {
