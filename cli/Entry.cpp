@@ -1,5 +1,7 @@
 #include "cli/Entry.h"
 
+#include <algorithm>
+
 #include "core/ConfigChain.h"
 #include "core/ConfigLimits.h"
 #include "core/CpuCeiling.h"
@@ -236,6 +238,13 @@ int Convert(ConversionRun& run) {
 
 }  // namespace
 
+uint64_t RunCeilingNs(uint64_t limitEndsAtNs) {
+  // The ceiling stops the run with a line naming where it stood; the
+  // limit a little after it is the backstop of loops that do not read it.
+  const uint64_t margin = std::min<uint64_t>(1000000000ull, limitEndsAtNs / 4);
+  return std::min(kRunCpuCeilingNs, limitEndsAtNs - margin);
+}
+
 CommandLine ParseCommandLine(const AlignedArray<WideString>& args) {
   CommandLine command;
   for (uint32_t i = 0; i < args.count; ++i) {
@@ -267,7 +276,7 @@ int RunConversion(const AlignedArray<WideString>& args) {
   // whatever still runs, the same way, unless an output is being committed
   // (the run then finishes whole), and a minute later in any case.
   Platform::InstallCpuLimit(kRunCpuCeilingNs / 1000000000ull + 1, 60);
-  const CpuCeiling ceiling = CpuCeiling::FromProcessStart();
+  const CpuCeiling ceiling = CpuCeiling::FromProcessStart(RunCeilingNs(Platform::CpuLimitEndsAtNs()));
   return RunConversionWithin(args, ceiling);
 }
 

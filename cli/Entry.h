@@ -1,5 +1,7 @@
 #pragma once
 // The program's entry: one conversion from the command line to the exit code.
+#include <cstdint>
+
 #include "core/AlignedArray.h"
 #include "core/CpuCeiling.h"
 #include "core/WideString.h"
@@ -26,7 +28,13 @@ struct CommandLine {
 // exeArgument. Unknown arguments are ignored without a message.
 CommandLine ParseCommandLine(const AlignedArray<WideString>& args);
 
-// Runs one conversion within the CPU ceiling of kRunCpuCeilingNs since the
+// The run's CPU ceiling under a process CPU limit that ends the run at
+// limitEndsAtNs: kRunCpuCeilingNs, or less when the limit comes earlier (one
+// set before the run, such as by `ulimit -t`), so that the ceiling stops the
+// run first, a second (or a quarter of the limit) before it.
+uint64_t RunCeilingNs(uint64_t limitEndsAtNs);
+
+// Runs one conversion within the CPU ceiling of RunCeilingNs since the
 // process started, with the process's CPU limit a second past it as the
 // backstop (Platform::InstallCpuLimit); returns the process exit code.
 int RunConversion(const AlignedArray<WideString>& args);

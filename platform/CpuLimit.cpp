@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,12 @@ namespace {
 
 std::atomic<bool> gCommitting{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads the flag");
+
+constexpr uint64_t kNsPerSecond = 1000000000ull;
+// Where the timer under a one-second hard limit fires.
+constexpr uint64_t kTimerEndsAtNs = 750000000ull;
+// The process's CPU at which the handler ends the run.
+uint64_t gEndsAtNs = UINT64_MAX;
 
 // The line, made before the limit is set: the handler formats nothing.
 char gLine[160];
@@ -35,9 +42,23 @@ bool InstallCpuLimit(uint64_t seconds, uint64_t graceSeconds) {
   struct rlimit limit;
   if (::getrlimit(RLIMIT_CPU, &limit) != 0) return false;
   const rlim_t hard = std::min<rlim_t>(limit.rlim_max, static_cast<rlim_t>(seconds + graceSeconds));
-  const rlim_t soft = std::min<rlim_t>({limit.rlim_cur, static_cast<rlim_t>(seconds), hard});
-  const int n = std::snprintf(gLine, sizeof gLine, "[Error] The run has taken %llu s of CPU, its limit: stopped.\n",
-                              static_cast<unsigned long long>(soft));
+  rlim_t soft = std::min<rlim_t>({limit.rlim_cur, static_cast<rlim_t>(seconds), hard});
+  // At a soft limit equal to the hard one the kernel sends SIGKILL, not
+  // SIGXCPU: no line, and the temporaries stay. An inherited limit set both
+  // ways at once (`ulimit -t`) keeps the soft limit a second below; at a
+  // hard limit of one second a CPU timer raises SIGXCPU a quarter second
+  // before it instead.
+  bool timer = false;
+  if (hard != RLIM_INFINITY && soft >= hard) {
+    if (hard >= 2) {
+      soft = hard - 1;
+    } else {
+      timer = true;
+    }
+  }
+  const unsigned long long shown = timer ? 1ull : static_cast<unsigned long long>(soft);
+  const int n =
+      std::snprintf(gLine, sizeof gLine, "[Error] The run has taken %llu s of CPU, its limit: stopped.\n", shown);
   gLineBytes = n > 0 ? std::min(static_cast<size_t>(n), sizeof gLine - 1) : 0;
   // Temporaries are listed from here on, their signal handlers in place; the
   // run's outputs are all still to come.
@@ -51,8 +72,24 @@ bool InstallCpuLimit(uint64_t seconds, uint64_t graceSeconds) {
   if (::sigaction(SIGXCPU, &action, nullptr) != 0) return false;
   limit.rlim_cur = soft;
   limit.rlim_max = hard;
-  return ::setrlimit(RLIMIT_CPU, &limit) == 0;
+  if (::setrlimit(RLIMIT_CPU, &limit) != 0) return false;
+  gEndsAtNs = soft == RLIM_INFINITY ? UINT64_MAX : static_cast<uint64_t>(soft) * kNsPerSecond;
+  if (!timer) return true;
+  gEndsAtNs = kTimerEndsAtNs;
+  struct sigevent event;
+  std::memset(&event, 0, sizeof event);
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = SIGXCPU;
+  timer_t id;
+  if (::timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &id) != 0) return false;
+  struct itimerspec when;
+  std::memset(&when, 0, sizeof when);
+  when.it_value.tv_sec = static_cast<time_t>(kTimerEndsAtNs / kNsPerSecond);
+  when.it_value.tv_nsec = static_cast<long>(kTimerEndsAtNs % kNsPerSecond);
+  return ::timer_settime(id, TIMER_ABSTIME, &when, nullptr) == 0;
 }
+
+uint64_t CpuLimitEndsAtNs() { return gEndsAtNs; }
 
 void NoteOutputCommitting() { gCommitting.store(true, std::memory_order_release); }
 

@@ -14,8 +14,13 @@ namespace VELDRUN::Platform {
 // Sets the process's CPU limit to `seconds` since it started (soft) and
 // `graceSeconds` more (hard), never above a limit already set, and installs
 // the handler, at the start of a run: no output is being committed yet.
-// False when the limit could not be set.
+// The soft limit stays below a finite hard one, so that the handler runs
+// before the kernel's SIGKILL. False when the limit could not be set.
 bool InstallCpuLimit(uint64_t seconds, uint64_t graceSeconds);
+
+// The process's CPU, in nanoseconds since it started, at which the limit
+// InstallCpuLimit set ends the run; UINT64_MAX before, or without a limit.
+uint64_t CpuLimitEndsAtNs();
 
 // Marks that an output is about to be committed (renamed onto its name):
 // from then on the soft limit no longer ends the process. Safe from any

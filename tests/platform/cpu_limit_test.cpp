@@ -83,6 +83,28 @@ TEST(CpuLimit, EndsTheProcessUnlessAnOutputIsBeingCommitted) {
          EXPECT_EQ(ended.exitCode, 1);
          EXPECT_EQ(ended.out, "[Error] The run has taken 1 s of CPU, its limit: stopped.\n");
        }},
+      // `ulimit -t` sets both limits alike; at a soft limit equal to the
+      // hard one the kernel would send SIGKILL: no line, the temporary left.
+      {"AnInheritedLimitSetBothWaysStillGetsItsLine",
+       [&] {
+         for (const rlim_t seconds : {rlim_t{1}, rlim_t{3}}) {
+           SCOPED_TRACE(seconds);
+           std::ofstream(temporary) << "half";
+           const ProcessResult ended = RunInChild([&]() -> int {
+             struct rlimit both = {seconds, seconds};
+             if (setrlimit(RLIMIT_CPU, &both) != 0) return 5;
+             ListTemporary(temporary.c_str(), false);
+             if (!InstallCpuLimit(30, 60)) return 4;
+             SpinAndLeave(10);
+           });
+           EXPECT_EQ(ended.signal, 0);
+           EXPECT_EQ(ended.exitCode, 1);
+           const unsigned long long shown = seconds == 1 ? 1 : seconds - 1;
+           EXPECT_EQ(ended.out,
+                     "[Error] The run has taken " + std::to_string(shown) + " s of CPU, its limit: stopped.\n");
+           EXPECT_FALSE(fs::exists(temporary));
+         }
+       }},
   });
 }
 
