@@ -135,7 +135,7 @@ void Bake(benchmark::State& state, const Workload& w, bool reduce) {
       callbacks.begin = [&](PMXModel&, const BakeRange& r) { BeginRecording(sink, recorder, model, run, r); };
       callbacks.frame = [&](PMXModel&, const BakeFrame& f) { sink.RecordFrame(f.index); };
       PhysicsAllowance unbounded;
-      BakeMotion(*model, *w.motion, run, callbacks, EstimateBake(*model, *w.motion, run), unbounded, CpuCeiling());
+      BakeMotion(*model, *w.motion, run, callbacks, unbounded, CpuCeiling());
     }
     frames = recorder.frameCount + 1;
     benchmark::DoNotOptimize(recorder.rootRecord.get());
@@ -172,7 +172,7 @@ void BM_BakeWalkWithoutReduction(benchmark::State& state) {
 // Reports the physics work checked before the run ("upfront", what the
 // bakes will at least spend), the work the bakes counted ("counted"), their
 // ratio, the process's CPU of the bakes ("cpu_s") and "exit", 0 when every
-// bake completed and 1 when one stopped at the bound.
+// bake completed and 1 when one stopped.
 void BM_BakeCharacterDances(benchmark::State& state) {
   const uint32_t lengths[] = {6733, 5597, 5597, 3064, 2654};
   XMLConfig config;
@@ -194,7 +194,6 @@ void BM_BakeCharacterDances(benchmark::State& state) {
     const AlignedArray<SharedHandle<VMDMotion>>& motions = scene->motions;
     const RunEstimate estimate = EstimateRun(*model, motions, run);
     PhysicsAllowance physics;
-    physics.workLimit = kPhysicsWorkPerRunLimit;
     physics.workDone = PhysicsRebuildWork(model->rigidBodies.count);
     const uint64_t start = Platform::ProcessCpuNanoseconds();
     state.ResumeTiming();

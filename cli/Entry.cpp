@@ -218,7 +218,8 @@ int Convert(ConversionRun& run) {
   // the bakes then hold the physics to the same bounds at every step.
   const uint64_t available = Platform::MemoryAvailableBytes();
   const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config);
-  if (!CheckRunBudget(estimate, run.command.modelPath, available, run.config)) return kExitBadInput;
+  if (!CheckRunBudget(estimate, run.command.modelPath, available, run.config, run.ceiling.LimitNs()))
+    return kExitBadInput;
   RunContext context = MakeRunContext(run.config, estimate, available, run.ceiling);
   // An output that cannot be written where it is named, or that would
   // replace one of the run's inputs, is found now, not after the bake.

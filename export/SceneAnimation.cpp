@@ -97,7 +97,7 @@ RunOutcome SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeleto
   callbacks.progress = PrintProgress;
   const CpuCeiling& ceiling = builder.run.ceiling;
   const BakeResult baked =
-      BakeMotion(*builder.model, *motion, config, callbacks, entry.estimate, builder.run.physics, ceiling);
+      BakeMotion(*builder.model, *motion, config, callbacks, builder.run.physics, ceiling);
   if (baked != BakeResult::Finished) return OutcomeOf(baked);
   const std::string shown = "Motion " + std::string(WideToUtf8(motion->path).c_str());
 

@@ -29,10 +29,11 @@ using namespace VELDRUN;
 
 XMLConfig PhysicsConfig() { return Testing::ShortPhysicsBakeConfig(2); }
 
-// The physics work one input may bake: a run's bound is minutes, an input's
-// about a second. Heavier models (hundreds of overlapping bodies) are
-// refused as a run refuses them above its bound.
-constexpr uint64_t kFuzzPhysicsWorkLimit = kPhysicsWorkPerRunLimit / 1000;
+// The physics work one input may bake: a run's ceiling is minutes, an
+// input's about a second (10 million passes, at most 0.6 s at the dearest
+// rows' 60 ns a pass). Heavier models (hundreds of overlapping bodies) are
+// left out as a run with a ceiling of a second would refuse them.
+constexpr uint64_t kFuzzPhysicsWorkLimit = 10000000ull;
 
 }  // namespace
 
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           EstimateRun(model, motions, config).physics.total <= kFuzzPhysicsWorkLimit) {
         model.SetupPhysics();
         PhysicsAllowance unbounded;
-        BakeMotion(model, *motions[0], config, {}, EstimateBake(model, *motions[0], config), unbounded, CpuCeiling());
+        BakeMotion(model, *motions[0], config, {}, unbounded, CpuCeiling());
       }
     }
     model.TearDownPhysics();

@@ -100,10 +100,10 @@ constexpr float kFrameStep = 1.0f / 30.0f;
 class BakeSteps {
  public:
   // From the model's world as it now stands (after its rebuild) to the
-  // bake's end; `steps` as StepGuard's.
+  // bake's end.
   BakeSteps(PMXModel& model, const VMDMotion& motion, const BakeCallbacks& callbacks, PhysicsAllowance& physics,
-            uint64_t steps, const CpuCeiling& ceiling)
-      : model_(model), motion_(motion), callbacks_(callbacks), ceiling_(ceiling), guard_(model, physics, steps) {}
+            const CpuCeiling& ceiling)
+      : model_(model), motion_(motion), callbacks_(callbacks), ceiling_(ceiling), guard_(model, physics) {}
 
   // One step on the pose the model holds: the world stepped (a whole 1/30 s
   // frame, or one fixed step), the bodies back to the bones after
@@ -227,12 +227,12 @@ BakeResult BakeFrames(PMXModel& model, MotionController& controller, const BakeR
 }  // namespace
 
 BakeResult BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
-                      const BakeBudget& bake, PhysicsAllowance& physics, const CpuCeiling& ceiling) {
+                      PhysicsAllowance& physics, const CpuCeiling& ceiling) {
   MotionController controller(config, &model, &motion);
   model.SetupPhysics();
   model.ResetMorphs();
   const BakeRange range = ComputeBakeRange(model, motion, config);
-  BakeSteps steps(model, motion, callbacks, physics, BakePhysicsSteps(model, bake), ceiling);
+  BakeSteps steps(model, motion, callbacks, physics, ceiling);
   if (callbacks.begin) callbacks.begin(model, range);
   if (!WarmUpAndSettle(model, controller, config, range, steps)) return steps.StopAt(range.begin);
   return BakeFrames(model, controller, range, callbacks, steps);

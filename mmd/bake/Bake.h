@@ -107,21 +107,21 @@ struct PhysicsAllowance;
 // frames then of no use.
 enum class BakeResult : uint8_t { Finished, Stopped };
 
-// Bakes one motion (`bake` its EstimateBake, made once for the run):
-// physics rebuild, binding, warm-up from the rest pose, settling, then every
-// frame in sub-steps of motion evaluation, bone morphs, forward kinematics
-// with IK, one physics step and the bodies back to the bones. Before every
-// Bullet step the pairs of bodies that touch are counted where the bodies
-// stand: a step that would take the run's physics work past the
-// allowance's workLimit (and kPhysicsWorkPerRunLimit) or its bytes past
-// bytesLimit is not taken, and the bake stops after a line naming the
-// motion and the frame (Stopped); without physics.countSteps the steps are
-// charged without a count (see PhysicsAllowance). After every warm-up,
-// settling and sub-step the run's CPU ceiling is read; past it the bake
-// stops the same way, after that step. `physics` is charged in place as the bake goes:
-// its rebuild, then every step taken, whatever ends the bake.
+// Bakes one motion: physics rebuild, binding, warm-up from the rest pose,
+// settling, then every frame in sub-steps of motion evaluation, bone
+// morphs, forward kinematics with IK, one physics step and the bodies back
+// to the bones. Before every Bullet step the pairs of bodies that touch are
+// counted where the bodies stand: a step that would take the world's bytes
+// past the allowance's bytesLimit is not taken, and the bake stops after a
+// line naming the motion and the frame (Stopped); without
+// physics.countSteps the steps are charged without a count (see
+// PhysicsAllowance). After every warm-up, settling and sub-step the run's
+// CPU ceiling is read; past it the bake stops the same way, after that
+// step: the ceiling is the one bound on its time. `physics` is charged in
+// place as the bake goes: its rebuild, then every step taken, whatever ends
+// the bake.
 BakeResult BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
-                      const BakeBudget& bake, PhysicsAllowance& physics, const CpuCeiling& ceiling);
+                      PhysicsAllowance& physics, const CpuCeiling& ceiling);
 
 // Decides when a "%d/%d" progress line is due: on the first frame and each
 // time the recording index reaches the next twentieth of the range.

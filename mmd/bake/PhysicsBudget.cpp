@@ -1,5 +1,5 @@
-// Refuses a run whose bakes would step the physics world more than
-// kPhysicsWorkPerRunLimit solver passes.
+// Refuses a run whose bakes would step the physics world past the run's
+// ceiling even on a fast machine.
 #include "mmd/bake/PhysicsBudget.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -107,8 +107,11 @@ PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBud
   return work;
 }
 
-bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config) {
-  if (work.total <= kPhysicsWorkPerRunLimit) return true;
+uint64_t FastestPhysicsNs(uint64_t passes) { return SaturatingMultiply(passes, kFastPassPicoseconds) / 1000; }
+
+bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config, uint64_t ceilingNs) {
+  const uint64_t leastNs = FastestPhysicsNs(work.total);
+  if (leastNs <= ceilingNs) return true;
   // 0 (or less) lets the world derive the count from the frame rate.
   const int32_t iterations = config.bulletPhysics.worldSolverInfoNumIterations;
   const std::string shown =
@@ -117,11 +120,12 @@ bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config) {
   ConsolePrint(
       "[Error] framePerSecond %d, worldSolverInfoNumIterations %s, animAwakeWaitingTime %d: the bakes need %llu "
       "physics steps of %d solver iterations over %u rigid bodies, %u joints and %llu pairs of bodies that touch, "
-      "at least %llu solver passes, at most %llu.",
+      "at least %llu solver passes, %.3f s of CPU even on a fast machine, past the run's ceiling of %.3f s.",
       config.bulletPhysics.framePerSecond, shown.c_str(),
       config.globalSettings.animAwakeWaitingTime, static_cast<unsigned long long>(work.steps), work.step.iterations,
       work.step.bodies, work.step.joints, static_cast<unsigned long long>(work.step.pairs),
-      static_cast<unsigned long long>(work.total), static_cast<unsigned long long>(kPhysicsWorkPerRunLimit));
+      static_cast<unsigned long long>(work.total), static_cast<double>(leastNs) / 1e9,
+      static_cast<double>(ceilingNs) / 1e9);
   return false;
 }
 

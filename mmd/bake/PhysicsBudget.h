@@ -1,7 +1,8 @@
 #pragma once
 // The physics work the bakes of a run will do, checked before anything is
 // written: frame rate, solver iterations and warm-up time each within their
-// range can still multiply into hours of stepping.
+// range can still multiply into hours of stepping, which no ceiling of
+// minutes can hold.
 #include <cstdint>
 
 #include "core/AlignedArray.h"
@@ -13,16 +14,23 @@
 
 namespace VELDRUN {
 
-// Solver passes one run may spend: a pass is one solver iteration over one
-// joint or contact pair, about 30 ns on this kind of machine, and every
-// other cost of a step is charged in passes at the weights below. They are
-// set from bench/physics_step_bench.cpp, whose rows (crowded, overlapping,
-// thin and crossed bars, bodies resting on the floor or falling, joint-heavy,
-// long chains, each kind of shape pair touching deep and shallow, a pile of
-// mixed shapes, thousands of joints between two bodies, the real model; 1,
-// 10 and 100 iterations) each cost at most 60 ns a charged pass: a run at
-// this bound spends at most about 10 minutes in physics on one core.
-constexpr uint64_t kPhysicsWorkPerRunLimit = 10000000000ull;
+// The CPU a charged pass takes at the least, on a fast machine, in
+// picoseconds: a pass is one solver iteration over one joint or contact
+// pair, and every other cost of a step is charged in passes at the weights
+// below. bench/physics_step_bench.cpp measures each row (crowded,
+// overlapping, thin and crossed bars, bodies resting on the floor or
+// falling, joint-heavy, long chains, each kind of shape pair touching deep
+// and shallow, a pile of mixed shapes, thousands of joints between two
+// bodies, the real model; 1, 10 and 100 iterations) at 4.5 ns (boxes deep
+// in boxes, 100 iterations) to 57 ns (deep chains, 1 iteration) a charged
+// pass on this kind of machine; 2 ns is a machine more than twice as fast
+// as the cheapest row. Work that needs more than the run's ceiling even at
+// this rate is refused before the bake; all other work is held to the
+// ceiling itself as it runs.
+constexpr uint64_t kFastPassPicoseconds = 2000;
+
+// The CPU `passes` take at the least, in nanoseconds (saturating).
+uint64_t FastestPhysicsNs(uint64_t passes);
 
 // What one Bullet step costs besides its solver iterations, in passes:
 // each simulated body and each joint whatever the iterations (broadphase,
@@ -46,7 +54,7 @@ constexpr uint64_t kCountVisitsPerPass = 8;
 constexpr uint64_t kPairTestPasses[kPairKinds] = {40, 24, 24, 40, 24, 24, 360, 300};
 constexpr uint64_t kPairContactRows[kPairKinds] = {1, 1, 1, 4, 1, 1, 1, 1};
 
-// What one Bullet step holds, as the bound charges it.
+// What one Bullet step holds, as the work charges it.
 struct PhysicsStep {
   int32_t iterations = 0;         // solver iterations (at least 1 counted)
   uint32_t bodies = 0;            // rigid bodies in the world
@@ -89,19 +97,16 @@ struct PhysicsWork {
   uint64_t bytes = 0;  // the world's bodies, joints and pairs (kPhysicsBytesPer*), saturating
 };
 
-// The run's meter of the physics all its bakes may spend: the limits its
-// check allowed (solver passes, and bytes of the world's bodies, joints and
-// pairs) and the passes spent so far, the run's own rebuild and the bakes
-// before. Each bake charges it through the reference it is given. The work
-// is held to kPhysicsWorkPerRunLimit as well, so a bake outside a run is
-// bounded too; a default meter allows that much and nothing less, and
-// counts every step.
+// The run's meter of the physics its bakes spend: the bytes of the world's
+// bodies, joints and pairs its check allowed, and the passes spent so far
+// (the run's own rebuild and the bakes before), which bound nothing: the
+// run's CPU ceiling bounds its time. Each bake charges it through the
+// reference it is given.
 struct PhysicsAllowance {
-  uint64_t workLimit = UINT64_MAX;
   uint64_t workDone = 0;
   uint64_t bytesLimit = UINT64_MAX;
   // False when the run found that even every two bodies touching at every
-  // step of all its bakes stays within both bounds: the steps then go
+  // step of all its bakes stays within the bytes: the steps then go
   // uncounted, charged their bodies, joints and floor only. Decided for the
   // whole run at once, so the order of its motions changes nothing.
   bool countSteps = true;
@@ -137,12 +142,13 @@ uint64_t BakePhysicsSteps(const PMXModel& model, const BakeBudget& bake);
 
 // The work of baking every motion on the model (`bakes` their estimates),
 // as the world was created: a figure the bakes will at least spend, so
-// that a run refused on it is sure to pass the bound.
+// that a run refused on it is sure to pass its ceiling.
 PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBudget>& bakes);
 
-// False, with a line naming the settings and the work, when the bakes need
-// more than kPhysicsWorkPerRunLimit. A worldSolverInfoNumIterations below 1
-// is shown with the count the world derives from the frame rate.
-bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config);
+// False, with a line naming the settings, the work and the seconds it needs
+// at the least, when the bakes need more than `ceilingNs` of CPU even at
+// kFastPassPicoseconds a pass. A worldSolverInfoNumIterations below 1 is
+// shown with the count the world derives from the frame rate.
+bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config, uint64_t ceilingNs);
 
 }  // namespace VELDRUN

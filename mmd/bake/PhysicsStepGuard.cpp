@@ -14,7 +14,7 @@
 
 namespace VELDRUN {
 
-StepGuard::StepGuard(PMXModel& model, PhysicsAllowance& allowance, uint64_t steps)
+StepGuard::StepGuard(PMXModel& model, PhysicsAllowance& allowance)
     : counter_(model), allowance_(allowance) {
   PhysicsWorld* world = model.physicsWorld.get();
   if (!world || !world->DynamicsWorld()) return;
@@ -23,69 +23,44 @@ StepGuard::StepGuard(PMXModel& model, PhysicsAllowance& allowance, uint64_t step
   // The bake's rebuild, as the run's check counts it.
   allowance_.workDone = SaturatingAdd(allowance_.workDone, PhysicsRebuildWork(bodies_));
   step_ = StepMembers(model, world->DynamicsWorld()->getSolverInfo().m_numIterations, bodies_, joints_);
-  // A run whose bakes stay within both bounds even with every two bodies
+  // A run whose bakes stay within the bytes even with every two bodies
   // touching at every step needs no count: no step can pass them. Its steps
   // are charged what they surely do (bodies, joints, floor), not pairs
   // nobody counted. The bake checks that it fits what is left all the same.
   if (!allowance_.countSteps) {
     PhysicsStep most = step_;
     SetStepPairs(most, EveryPairInWorld(model));
-    const uint64_t mostWork = SaturatingAdd(allowance_.workDone, SaturatingMultiply(steps, PhysicsStepWork(most)));
-    counting_ = mostWork > WorkLimit() || PhysicsBytes(bodies_, joints_, most.pairs) > allowance_.bytesLimit;
+    counting_ = PhysicsBytes(bodies_, joints_, most.pairs) > allowance_.bytesLimit;
   }
   gate_ = world->InstallStepGate([this](btDiscreteDynamicsWorld& dynamics) { return Allow(dynamics); });
 }
 
 void StepGuard::PrintStop(const VMDMotion& motion, int32_t frame) const {
-  const NarrowString path = WideToUtf8(motion.path);
-  if (refusal_.kind == Refusal::Bytes) {
-    ConsolePrint("[Error] Motion %s: at frame %d its %llu pairs of bodies that touch need %llu MB of physics, %llu "
-                 "MB available.",
-                 path.c_str(), frame, static_cast<unsigned long long>(refusal_.pairs),
-                 static_cast<unsigned long long>(MegabytesNeeded(refusal_.bytes)),
-                 static_cast<unsigned long long>(MegabytesAvailable(allowance_.bytesLimit)));
-  } else if (refusal_.kind == Refusal::Work) {
-    ConsolePrint("[Error] Motion %s: at frame %d its %llu pairs of bodies that touch take the physics work of the "
-                 "bakes past %llu solver passes.",
-                 path.c_str(), frame, static_cast<unsigned long long>(refusal_.pairs),
-                 static_cast<unsigned long long>(WorkLimit()));
-  }
+  if (!refusal_.refused) return;
+  ConsolePrint("[Error] Motion %s: at frame %d its %llu pairs of bodies that touch need %llu MB of physics, %llu "
+               "MB available.",
+               WideToUtf8(motion.path).c_str(), frame, static_cast<unsigned long long>(refusal_.pairs),
+               static_cast<unsigned long long>(MegabytesNeeded(refusal_.bytes)),
+               static_cast<unsigned long long>(MegabytesAvailable(allowance_.bytesLimit)));
 }
-
-uint64_t StepGuard::WorkLimit() const { return std::min(allowance_.workLimit, kPhysicsWorkPerRunLimit); }
 
 bool StepGuard::Allow(btDiscreteDynamicsWorld& dynamics) {
   // A step refused refuses every later one.
-  if (refusal_.kind != Refusal::None) return false;
-  if (!counting_) {
-    PhysicsStep step = step_;
-    step.iterations = dynamics.getSolverInfo().m_numIterations;
-    allowance_.workDone = SaturatingAdd(allowance_.workDone, PhysicsStepWork(step));
-    return true;
-  }
-  // The count is charged too: it may not compare more boxes than the work
-  // left pays for.
-  const uint64_t left = WorkLimit() > allowance_.workDone ? WorkLimit() - allowance_.workDone : 0;
-  const PairCount count = counter_.CountNow(SaturatingMultiply(left, kCountVisitsPerPass));
-  if (!count.counted) {
-    refusal_ = {Refusal::Work, count.pairs, 0};
-    return false;
-  }
-  const uint64_t pairs = count.pairs;
+  if (refusal_.refused) return false;
   PhysicsStep step = step_;
   step.iterations = dynamics.getSolverInfo().m_numIterations;
-  SetStepPairs(step, count);
-  const uint64_t work = SaturatingAdd(allowance_.workDone, PhysicsStepWork(step));
-  const uint64_t bytes = PhysicsBytes(bodies_, joints_, pairs);
-  if (bytes > allowance_.bytesLimit) {
-    refusal_ = {Refusal::Bytes, pairs, bytes};
-    return false;
+  if (counting_) {
+    // The count's own time is the run's like any other: the ceiling, read
+    // after the step, bounds it.
+    const PairCount count = counter_.CountNow();
+    SetStepPairs(step, count);
+    const uint64_t bytes = PhysicsBytes(bodies_, joints_, count.pairs);
+    if (bytes > allowance_.bytesLimit) {
+      refusal_ = {true, count.pairs, bytes};
+      return false;
+    }
   }
-  if (work > WorkLimit()) {
-    refusal_ = {Refusal::Work, pairs, bytes};
-    return false;
-  }
-  allowance_.workDone = work;
+  allowance_.workDone = SaturatingAdd(allowance_.workDone, PhysicsStepWork(step));
   return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Watches every Bullet step of one bake and refuses the first step that would
-// pass the run's physics work or memory bound.
+// Watches every Bullet step of one bake and refuses the first step whose
+// pairs would pass the run's physics memory.
 #include <cstdint>
 
 #include "mmd/bake/Bake.h"
@@ -14,21 +14,20 @@ namespace VELDRUN {
 
 // Watches every Bullet step of one bake through the world's step gate: the
 // pairs the step is about to find, counted over the bodies where they now
-// stand, with the run's physics work so far and the memory of the world.
-// The first step that would pass either bound is not taken, nor any after
-// it; the bake then stops with a line. The bounds checked before the run
-// saw the rest pose only; a motion can gather the bodies into one place.
-// Every step is charged what it does, to the run's allowance: its count,
-// or, in a run that needs none (PhysicsAllowance::countSteps), its bodies,
-// joints and floor alone.
+// stand, against the memory of the world. The first step that would pass
+// it is not taken, nor any after it; the bake then stops with a line. The
+// bound checked before the run saw the rest pose only; a motion can gather
+// the bodies into one place. Every step is charged what it does, to the
+// run's allowance: its count, or, in a run that needs none
+// (PhysicsAllowance::countSteps), its bodies, joints and floor alone. Time
+// is not the guard's: the run's ceiling bounds the steps and their counts.
 class StepGuard {
  public:
   // Watches the steps of `model`'s world from now until the guard goes,
   // charging `allowance`, the run's, in place: the bake's rebuild now, then
-  // every step it lets go. `steps` is the Bullet steps the bake takes
-  // (BakePhysicsSteps). The model, its world and the allowance outlive the
-  // guard.
-  StepGuard(PMXModel& model, PhysicsAllowance& allowance, uint64_t steps);
+  // every step it lets go. The model, its world and the allowance outlive
+  // the guard.
+  StepGuard(PMXModel& model, PhysicsAllowance& allowance);
   StepGuard(const StepGuard&) = delete;
   StepGuard& operator=(const StepGuard&) = delete;
 
@@ -39,12 +38,11 @@ class StepGuard {
  private:
   // What the refused step would have needed.
   struct Refusal {
-    enum Kind : uint8_t { None, Bytes, Work } kind = None;
+    bool refused = false;
     uint64_t pairs = 0;
     uint64_t bytes = 0;
   };
 
-  uint64_t WorkLimit() const;
   bool Allow(btDiscreteDynamicsWorld& dynamics);
 
   TouchingPairCounter counter_;

@@ -24,7 +24,7 @@ RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<V
 }
 
 bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, uint64_t availableBytes,
-                    const XMLConfig& config) {
+                    const XMLConfig& config, uint64_t ceilingNs) {
   // The physics world with its bodies, joints and contact pairs is held
   // through every bake.
   const PhysicsWork& physics = estimate.physics;
@@ -53,20 +53,18 @@ bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, ui
     }
     held += budget.bytes;
   }
-  return CheckPhysicsWork(physics, config) && CheckIKRunWork(estimate.ik, config);
+  return CheckPhysicsWork(physics, config, ceilingNs) && CheckIKRunWork(estimate.ik, config);
 }
 
 PhysicsAllowance RunPhysicsAllowance(const RunEstimate& estimate, uint64_t availableBytes) {
   uint64_t recordings = 0;
   for (const MotionEstimate& motion : estimate.motions) recordings = SaturatingAdd(recordings, motion.bake.bytes);
   PhysicsAllowance physics;
-  physics.workLimit = kPhysicsWorkPerRunLimit;
   // The driver's rebuild, as the check counts it.
   physics.workDone = PhysicsRebuildWork(estimate.physics.step.bodies);
   physics.bytesLimit = availableBytes > recordings ? availableBytes - recordings : 0;
   // Decided once for all the bakes, whatever their order.
-  physics.countSteps = estimate.physics.everyPairTotal > kPhysicsWorkPerRunLimit ||
-                       estimate.physics.everyPairBytes > physics.bytesLimit;
+  physics.countSteps = estimate.physics.everyPairBytes > physics.bytesLimit;
   return physics;
 }
 

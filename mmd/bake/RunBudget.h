@@ -36,16 +36,17 @@ RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<V
 // True when the run fits: the physics world (named by modelPath) and then
 // each estimated motion's recording, the ones before it still held, within
 // availableBytes; each motion's last frame within kLargestBakeFrame; the
-// physics and IK work within their bounds. Otherwise false after one line
+// physics work within the run's ceiling of ceilingNs even on a fast
+// machine, and the IK work within its bound. Otherwise false after one line
 // naming the first that does not fit.
 bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, uint64_t availableBytes,
-                    const XMLConfig& config);
+                    const XMLConfig& config, uint64_t ceilingNs);
 
 // The physics meter of a run that passed its check with `estimate` and
-// availableBytes: the work bound with the driver's rebuild already spent,
-// the bytes the check left the world (availableBytes less every motion's
-// recording), the steps counted unless every two bodies touching at every
-// step of every bake stays within both bounds.
+// availableBytes: the driver's rebuild already spent, the bytes the check
+// left the world (availableBytes less every motion's recording), the steps
+// counted unless every two bodies touching at every step of every bake
+// stays within those bytes.
 PhysicsAllowance RunPhysicsAllowance(const RunEstimate& estimate, uint64_t availableBytes);
 
 }  // namespace VELDRUN

@@ -71,14 +71,37 @@ ProcessResult RunRefused(const Conversion& run, const std::vector<std::string>& 
   return r;
 }
 
-// The run with `config` beside the model must be refused (RunRefused) with
-// a line matching `line`, leaving only its inputs.
-ProcessResult ExpectRefusedAt(const Conversion& run, const XmlConfigWriter& config, const std::string& line) {
+// The same under a CPU limit of `cpuSeconds`, set both ways as `ulimit -t`
+// sets it: the run's ceiling a second below the limit, so a run refused up
+// front names that ceiling (`cpuSeconds` - 2 s), and a run stopped on the
+// way stops at it, the limit's own line behind it.
+ProcessResult RunRefusedWithinCpu(const Conversion& run, int cpuSeconds) {
+  const std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -t \"$1\" && shift && exec \"$@\"", "sh",
+                                      std::to_string(cpuSeconds), VeldrunExecutable(), run.model, run.motion};
+  ProcessOptions options;
+  options.workingDirectory = run.dir.path();
+  options.cpuSeconds = cpuSeconds + 60;  // the net far above the limit itself
+  const ProcessResult r = RunProcess(argv, options);
+  EXPECT_TRUE(r.started);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  return r;
+}
+
+// The physics refusals' CPU limit: the ceiling of 18 s they name.
+constexpr int kPhysicsRefusalCpuSeconds = 20;
+
+// The run with `config` beside the model must be refused (RunRefused, or
+// RunRefusedWithinCpu when cpuSeconds is not 0) with a line matching
+// `line`, leaving only its inputs.
+ProcessResult ExpectRefusedAt(const Conversion& run, const XmlConfigWriter& config, const std::string& line,
+                              int cpuSeconds = 0) {
   if (!config.WriteTo(run.dir.File("m.veldrun.xml"))) {
     ADD_FAILURE() << "the configuration was not written";
     return {};
   }
-  const ProcessResult r = RunRefused(run);
+  const ProcessResult r = cpuSeconds ? RunRefusedWithinCpu(run, cpuSeconds) : RunRefused(run);
   EXPECT_TRUE(HasLineMatching(r.out, line)) << Tail(r.out, 3000);
   run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
   return r;
@@ -387,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The run is refused with a line naming the settings and the work.
 TEST(HostilePhysicsWork, SettingsThatMultiplyAreRefusedBeforeTheBake) {
   // A model with hair and skirt chains: the sample model's five bodies
-  // would keep a thousand iterations within the bound.
+  // would keep a thousand iterations within the ceiling.
   Conversion run(OneBoneKey(120), BodiesModel());
   // (1 + 2 x 600 x 30 + 1) whole frames and 121 frames, 40 steps each.
   ExpectRefusedAt(run,
@@ -398,7 +421,9 @@ TEST(HostilePhysicsWork, SettingsThatMultiplyAreRefusedBeforeTheBake) {
                   "[Error] framePerSecond 1200, worldSolverInfoNumIterations 1000, "
                   "animAwakeWaitingTime 600: the bakes need 1444920 physics steps of 1000 solver "
                   "iterations over <n> rigid bodies, <n> joints and <n> pairs of bodies that touch, "
-                  "at least <n> solver passes, at most 10000000000.");
+                  "at least <n> solver passes, <n>.<d><d><d> s of CPU even on a fast machine, past the "
+                  "run's ceiling of 18.000 s.",
+                  kPhysicsRefusalCpuSeconds);
 }
 
 // --- Overlapping bodies. A model of a few tens of KB whose bodies all
@@ -426,7 +451,7 @@ TEST_P(HostileOverlappingBodies, RefusedBeforeTheFirstStep) {
     ASSERT_TRUE(XmlConfigWriter().Bullet("worldSolverInfoNumIterations", c.iterations).WriteTo(run.dir.File("m.veldrun.xml")));
     inputs.push_back("m.veldrun.xml");
   }
-  const ProcessResult r = RunRefused(run);
+  const ProcessResult r = RunRefusedWithinCpu(run, kPhysicsRefusalCpuSeconds);
   EXPECT_TRUE(HasLineMatching(r.out, c.line)) << r.out;
   EXPECT_EQ(r.out.find("Export FBX."), std::string::npos) << r.out;
   run.ExpectNothingWritten(inputs);
@@ -440,21 +465,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "[Error] framePerSecond 60, worldSolverInfoNumIterations 0 (600 / framePerSecond, "
                     "at least 1: 10), animAwakeWaitingTime 3: the "
                     "bakes need 5984 physics steps of 10 solver iterations over 1000 rigid bodies, 0 joints and "
-                    "499500 pairs of bodies that touch, at least <n> solver passes, at most 10000000000."},
-        // Fewer bodies, each step solved a thousand times: under the bound
-        // as bodies and joints alone.
+                    "499500 pairs of bodies that touch, at least <n> solver passes, <n>.<d><d><d> s of CPU even on a fast "
+                    "machine, past the run's ceiling of 18.000 s."},
+        // Fewer bodies, each step solved a thousand times: within the
+        // ceiling as bodies and joints alone.
         OverlapCase{"ManyIterations", 300, "1000", 2809,
                     "[Error] framePerSecond 60, worldSolverInfoNumIterations 1000, animAwakeWaitingTime "
                     "3: the bakes need 5984 physics steps of 1000 solver iterations over 300 rigid bodies, 0 joints "
-                    "and 44850 pairs of bodies that touch, at least <n> solver passes, at most 10000000000."}),
+                    "and 44850 pairs of bodies that touch, at least <n> solver passes, <n>.<d><d><d> s of CPU even on a "
+                    "fast machine, past the run's ceiling of 18.000 s."}),
     [](const ::testing::TestParamInfo<OverlapCase>& info) { return std::string(info.param.name); });
 
 // --- Bodies a motion gathers. Apart at rest, the bodies of SpreadBodiesModel
 // pass every check made before the bake; a motion that moves all their bones
 // onto one point makes every two of them a pair. Each bake step counts the
 // pairs it is about to hand Bullet and stops the run, with nothing written,
-// when they would take the physics work or memory past what the run was
-// allowed.
+// when they would take the physics memory past what the run was allowed;
+// the run's CPU ceiling stops it when they take its time.
 // Every bone of SpreadBodiesModel(bodies) at rest on frame 0, moved to the
 // first one's place by frame 10 and held there until lastFrame.
 VmdDocument GatheringMotion(int bodies, uint32_t lastFrame) {
@@ -473,12 +500,29 @@ VmdDocument GatheringMotion(int bodies, uint32_t lastFrame) {
   return vmd;
 }
 
-TEST(HostileGathering, PairsPastTheWorkBoundStopTheBake) {
-  Conversion run(GatheringMotion(300, 1200), SpreadBodiesModel(300));
-  ExpectRefusedAt(run, XmlConfigWriter().Bullet("worldSolverInfoNumIterations", "1000"),
-                  "[Error] Motion */w.vmd: at frame <n> its <n> pairs "
-                  "of bodies that touch take the physics work of the bakes past "
-                  "10000000000 solver passes.");
+// At a thousand solver iterations the gathered bodies cost minutes: the
+// run's ceiling stops the bake, its line naming the frame, and nothing is
+// written, no temporary either. Under `ulimit -t 5` the ceiling is 3 s;
+// under `ulimit -t 1` it is 0.562 s, and should the run pass it where no
+// loop reads it, the limit's handler still ends it with its own line.
+TEST(HostileGathering, PairsTheMotionGathersStopAtTheCeiling) {
+  const struct {
+    int cpuSeconds;
+    const char* ceiling;
+  } rows[] = {{5, "3.000"}, {1, "0.562"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.cpuSeconds);
+    Conversion run(GatheringMotion(300, 1200), SpreadBodiesModel(300));
+    ASSERT_TRUE(
+        XmlConfigWriter().Bullet("worldSolverInfoNumIterations", "1000").WriteTo(run.dir.File("m.veldrun.xml")));
+    const ProcessResult r = RunRefusedWithinCpu(run, row.cpuSeconds);
+    const bool atTheCeiling = HasLineMatching(r.out, std::string("[Error] Motion */w.vmd: at frame <n> the run has "
+                                                                 "taken <n>.<d><d><d> s of CPU, past its ceiling of ") +
+                                                         row.ceiling + " s.");
+    const bool atTheLimit = row.cpuSeconds == 1 && HasLine(r, "[Error] The run has taken 1 s of CPU, its limit: stopped.");
+    EXPECT_TRUE(atTheCeiling || atTheLimit) << Tail(r.out);
+    run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
+  }
 }
 
 // --- What a step costs. Models under about 1 MB, each modest in bodies,
@@ -487,8 +531,8 @@ TEST(HostileGathering, PairsPastTheWorkBoundStopTheBake) {
 // twice as many joints as bodies, bodies thousands of bones deep, capsules
 // held deep inside boxes, a pile of mixed shapes, thousands of joints
 // between the same two bodies. With a real dance's length, at the settings
-// a model may ask for, each is refused, or converts within the time the
-// bound stands for.
+// a model may ask for, each is refused, its work past the ceiling of a
+// limit of 20 s of CPU even on a fast machine.
 struct PhysicsShapeCase {
   const char* name;
   PmxModel (*model)();
@@ -504,7 +548,7 @@ class HostilePhysicsShape : public ::testing::TestWithParam<PhysicsShapeCase> {}
 TEST_P(HostilePhysicsShape, RefusedWithNothingWritten) {
   const PhysicsShapeCase& c = GetParam();
   Conversion run(OneBoneKey(c.lastFrame), c.model());
-  const ProcessResult r = ExpectRefusedAt(run, c.config, c.line);
+  const ProcessResult r = ExpectRefusedAt(run, c.config, c.line, kPhysicsRefusalCpuSeconds);
   EXPECT_EQ(r.out.find("Export FBX."), std::string::npos);
 }
 

@@ -245,7 +245,7 @@ std::vector<std::vector<uint8_t>> PipelinedBake(PMXModel& model, VMDMotion& moti
     if (step.phase == BakePhase::SubStep) poses.push_back(PoseBits(m));
   };
   PhysicsAllowance unbounded;
-  BakeMotion(model, motion, config, callbacks, EstimateBake(model, motion, config), unbounded, CpuCeiling());
+  BakeMotion(model, motion, config, callbacks, unbounded, CpuCeiling());
   return poses;
 }
 
@@ -411,8 +411,7 @@ void ExpectRecordingsComposeToThePoses(const std::vector<uint8_t>& modelBytes, c
     posed.push_back(poses);
   };
   PhysicsAllowance unbounded;
-  BakeMotion(*loaded.model, *motion, loaded.config, callbacks,
-             EstimateBake(*loaded.model, *motion, loaded.config), unbounded, CpuCeiling());
+  BakeMotion(*loaded.model, *motion, loaded.config, callbacks, unbounded, CpuCeiling());
   testing::internal::GetCapturedStdout();
   const PMXModel& model = *loaded.model;
   const auto frames = static_cast<uint32_t>(lastFrame + 1);

@@ -57,7 +57,7 @@ struct GatheringBake : BakeScene {
                   const CpuCeiling& ceiling = CpuCeiling()) {
     testing::internal::CaptureStdout();
     const BakeResult outcome =
-        BakeMotion(*model, Motion(), config, callbacks, EstimateBake(*model, Motion(), config), physics, ceiling);
+        BakeMotion(*model, Motion(), config, callbacks, physics, ceiling);
     out = testing::internal::GetCapturedStdout();
     return outcome;
   }
@@ -104,8 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Frames, BakeStop,
                                            StopCase{"AfterTheLastFrame", 12, 0, 10, -1}),
                          [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
-// A run's bakes share one meter: each bake charges what it spent, so a
-// limit that holds one bake stops the second.
+// A run's bakes share one meter: each bake charges what it spent. The
+// meter bounds nothing: a run whose work is already far past any count of
+// passes still bakes, its time held by the ceiling alone.
 TEST(BakeAllowance, TheRunsWorkAddsUpAcrossBakes) {
   GatheringBake bake(100, 0, 10);
   ASSERT_TRUE(bake.loaded);
@@ -118,19 +119,14 @@ TEST(BakeAllowance, TheRunsWorkAddsUpAcrossBakes) {
   EXPECT_EQ(bake.Bake(unbounded, out), BakeResult::Finished);
   EXPECT_EQ(unbounded.workDone, 2 * one);
 
-  PhysicsAllowance physics;
-  physics.workLimit = one;
-  EXPECT_EQ(bake.Bake(physics, out), BakeResult::Finished);
-  EXPECT_EQ(physics.workDone, one);
-  EXPECT_EQ(bake.Bake(physics, out), BakeResult::Stopped);
-  EXPECT_NE(out.find("[Error] Motion w.vmd: at frame 0 its 0 pairs of bodies that touch take the physics work of "
-                     "the bakes past " +
-                     std::to_string(one) + " solver passes.\n"),
-            std::string::npos)
-      << out;
+  PhysicsAllowance spent;
+  spent.workDone = UINT64_MAX - one;
+  EXPECT_EQ(bake.Bake(spent, out), BakeResult::Finished);
+  EXPECT_EQ(spent.workDone, UINT64_MAX);
+  EXPECT_EQ(out.find("[Error]"), std::string::npos) << out;
 }
 
-// A run whose bakes stay within both bounds even with every two bodies
+// A run whose bakes stay within the bytes even with every two bodies
 // touching at every step takes its steps uncounted: each is charged its
 // bodies and floor, not a worst case, so once the motion gathers the bodies
 // the bake is charged less than its count would charge. The run decides

@@ -80,7 +80,7 @@ TEST(BakeDiverged, OverflowingBodiesGoBackAtRestAndTheBakeSaysSo) {
   };
   testing::internal::CaptureStdout();
   PhysicsAllowance unbounded;
-  BakeMotion(model, motion, config, callbacks, EstimateBake(model, motion, config), unbounded, CpuCeiling());
+  BakeMotion(model, motion, config, callbacks, unbounded, CpuCeiling());
   const std::string output = testing::internal::GetCapturedStdout();
   model.Clear();
 

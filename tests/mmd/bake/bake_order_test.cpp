@@ -160,8 +160,7 @@ Trace RunBake(Scene& scene) {
   cb.progress = [&](int32_t i, int32_t end) { trace.progress.emplace_back(i, end); };
   PhysicsAllowance unbounded;
   testing::internal::CaptureStdout();
-  BakeMotion(*scene.model, scene.motion, scene.config, cb, EstimateBake(*scene.model, scene.motion, scene.config),
-             unbounded, CpuCeiling());
+  BakeMotion(*scene.model, scene.motion, scene.config, cb, unbounded, CpuCeiling());
   trace.output = testing::internal::GetCapturedStdout();
   return trace;
 }
@@ -346,8 +345,7 @@ TEST(Bake, PhysicsOnAndOff) {
     };
     PhysicsAllowance unbounded;
     testing::internal::CaptureStdout();
-    BakeMotion(*scene.model, scene.motion, scene.config, cb, EstimateBake(*scene.model, scene.motion, scene.config),
-               unbounded, CpuCeiling());
+    BakeMotion(*scene.model, scene.motion, scene.config, cb, unbounded, CpuCeiling());
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(hairDrop.size(), 21u);
     if (physics) {

@@ -41,18 +41,15 @@ struct CharacterRun : BakeScene {
     std::vector<BakeResult> outcomes;
     QuietStdout quiet;
     for (uint32_t i : order)
-      outcomes.push_back(BakeMotion(*model, *motions[i], config, {}, EstimateBake(*model, *motions[i], config), physics,
+      outcomes.push_back(BakeMotion(*model, *motions[i], config, {}, physics,
                                     CpuCeiling()));
     return outcomes;
   }
 };
 
-// Three short motions and a long one, under a work bound that their counted
-// work fits but that a bake charged with every two bodies touching (what a
-// short bake's steps could do at worst) would not leave the long one: in
-// either order every bake completes, charged about the same. The
-// charge checked before the run is at most what the bakes count, and at
-// least half of it.
+// Three short motions and a long one, every step counted: in either order
+// every bake completes, charged about the same. The charge checked before
+// the run is at most what the bakes count, and at least half of it.
 TEST(CharacterBake, ChargedWhatItCountsWhateverTheOrder) {
   CharacterRun run({10, 10, 10, 300});
   ASSERT_TRUE(run.loaded);
@@ -61,15 +58,8 @@ TEST(CharacterBake, ChargedWhatItCountsWhateverTheOrder) {
   const uint64_t rebuild = uint64_t{run.model->rigidBodies.count} * run.model->rigidBodies.count;
 
   const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config);
-  PhysicsStep everyPair = estimate.physics.step;
-  SetStepPairs(everyPair, EveryPairInWorld(*run.model));
-  const uint64_t shortAtWorst = BakePhysicsSteps(*run.model, estimate.motions[0].bake) * PhysicsStepWork(everyPair) + rebuild;
-  AlignedArray<BakeBudget> longOnly;
-  longOnly.PushBack(estimate.motions[3].bake);
-  const uint64_t longAtLeast = MeasurePhysicsWork(*run.model, longOnly).total - 2 * rebuild;
   PhysicsAllowance bound;
-  bound.workLimit = 3 * shortAtWorst + longAtLeast / 2;
-  ASSERT_GT(estimate.physics.everyPairTotal, bound.workLimit);  // the run counts its steps
+  ASSERT_TRUE(bound.countSteps);
 
   PhysicsAllowance longFirst = bound, shortsFirst = bound;
   longFirst.workDone = shortsFirst.workDone = rebuild;  // the driver's rebuild

@@ -137,7 +137,7 @@ TEST_P(PhysicsSteps, CountedAheadAsTheBakeTakesThem) {
   {
     QuietStdout quiet;
     PhysicsAllowance unbounded;
-    BakeMotion(*model, *motion, config, callbacks, EstimateBake(*model, *motion, config), unbounded, CpuCeiling());
+    BakeMotion(*model, *motion, config, callbacks, unbounded, CpuCeiling());
   }
   EXPECT_EQ(work.steps, ticks);
   EXPECT_EQ(poses, reported);
@@ -181,6 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
 // dance of real length (2,810 frames); a small model of overlapping bodies,
 // inside it by bodies and joints alone, is refused at a thousand solver
 // iterations, and left to the count of its bake's steps at the default.
+// Ten minutes of physics at the 60 ns a charged pass of the dearest rows of
+// bench/physics_step_bench.cpp: what ordinary models are held far below.
+constexpr uint64_t kTenMinutesOfPasses = 10000000000ull;
+constexpr uint64_t kFifteenSecondsNs = 15000000000ull;
+
 struct PairWorkCase {
   const char* name;
   PmxModel model;
@@ -188,8 +193,8 @@ struct PairWorkCase {
   uint64_t pairs;
   uint64_t perStep;  // the passes of a step but the pair count's own, worked out by hand
   uint64_t sure;     // of them, what every step surely does: bodies, joints, floor, pairs touching in every pose
-  uint64_t atMost;   // the work, at most this share of the bound: kPhysicsWorkPerRunLimit / atMost
-  bool passes;
+  uint64_t atMost;   // the work, at most this share of kTenMinutesOfPasses
+  bool passes;       // within the run's ceiling; else refused under 15 s
   uint64_t joinedPairs = 0;  // pairs of touching bodies a joint holds
 };
 
@@ -229,15 +234,16 @@ TEST_P(PairWork, CountedBesideBodiesAndJoints) {
   EXPECT_EQ(work.bytes, work.step.pairs * kPhysicsBytesPerPair + uint64_t{work.step.bodies} * kPhysicsBytesPerBody +
                             uint64_t{work.step.joints} * kPhysicsBytesPerJoint);
   if (c.passes) {
-    EXPECT_LE(work.total, kPhysicsWorkPerRunLimit / c.atMost) << work.total;
-    EXPECT_TRUE(CheckPhysicsWork(work, config));
+    EXPECT_LE(work.total, kTenMinutesOfPasses / c.atMost) << work.total;
+    EXPECT_TRUE(CheckPhysicsWork(work, config, kRunCpuCeilingNs));
   } else {
-    // Bodies and joints alone would pass.
+    // Bodies and joints alone would fit a ceiling of 15 s; their
+    // pairs do not, even on a fast machine.
     PhysicsStep alone = work.step;
     SetStepPairs(alone, PairCount{});
-    EXPECT_LE(work.steps * PhysicsStepWork(alone), kPhysicsWorkPerRunLimit);
+    EXPECT_LE(FastestPhysicsNs(work.steps * PhysicsStepWork(alone)), kFifteenSecondsNs);
     QuietStdout quiet;
-    EXPECT_FALSE(CheckPhysicsWork(work, config));
+    EXPECT_FALSE(CheckPhysicsWork(work, config, kFifteenSecondsNs));
   }
   model->Clear();
 }
@@ -327,16 +333,18 @@ TEST(BakeWorkRealData, DefaultsFarBelowTheBoundsHostileSettingsAbove) {
       EXPECT_EQ(work.step.iterations, 10);
       // 132 pairs of bodies that touch weigh more than the bodies and joints.
       EXPECT_EQ(work.step.pairs, 132u);
-      EXPECT_LE(work.total, kPhysicsWorkPerRunLimit / 400) << work.total;
-      EXPECT_TRUE(CheckPhysicsWork(work, config));
+      EXPECT_LE(work.total, kTenMinutesOfPasses / 400) << work.total;
+      EXPECT_TRUE(CheckPhysicsWork(work, config, kRunCpuCeilingNs));
     } else {
       EXPECT_EQ(work.step.iterations, 1000);
       testing::internal::CaptureStdout();
-      EXPECT_FALSE(CheckPhysicsWork(work, config));
+      EXPECT_FALSE(CheckPhysicsWork(work, config, kRunCpuCeilingNs));
+      // At least 2 ns a pass: 1086 s, past the ten minutes.
       EXPECT_EQ(testing::internal::GetCapturedStdout(),
                 "[Error] framePerSecond 1200, worldSolverInfoNumIterations 1000, animAwakeWaitingTime 600: the bakes "
                 "need 2897040 physics steps of 1000 solver iterations over 87 rigid bodies, 92 joints and 132 pairs "
-                "of bodies that touch, at least 542754672627 solver passes, at most 10000000000.\n");
+                "of bodies that touch, at least 542754672627 solver passes, 1085.509 s of CPU even on a fast machine, "
+                "past the run's ceiling of 600.000 s.\n");
     }
     model->Clear();
   }
