@@ -126,3 +126,59 @@ TEST(CurveEngineRows, QueryRows)
          }},
     });
 }
+
+namespace {
+
+// An index counted over the extrapolation copies of five keys (0 to 4):
+// each copy holds four keys, as its end next to the keys (or the copy
+// before) is that key itself. A repeated copy runs 1, 2, 3, 4 after the
+// keys and 0, 1, 2, 3 before them; a mirrored one runs backwards on the
+// copy next to the keys and forwards on the one beyond.
+struct ExtendedIndexRow
+{
+    const char* name;
+    int preMode, preCount, postMode, postCount;
+    int n;
+    int key, region;
+};
+
+} // namespace
+
+TEST(CurveEngineRows, ExtendedIndexRows)
+{
+    using E = KFCurveExtrapolation;
+    const ExtendedIndexRow rows[] = {
+        // Two copies before the keys: indices 0-7 are the copies, 8-12 the keys.
+        {"before: repetition, the key before the first", E::Repetition, 2, E::Constant, 0, 7, 3, 1},
+        {"before: repetition, the start of the nearer copy", E::Repetition, 2, E::Constant, 0, 4, 0, 1},
+        {"before: repetition, the end of the farther copy", E::Repetition, 2, E::Constant, 0, 3, 3, 1},
+        {"before: repetition, the very first", E::Repetition, 2, E::Constant, 0, 0, 0, 1},
+        {"before: mirror, the key before the first reflects key 1", E::Mirror, 2, E::Constant, 0, 7, 1, 1},
+        {"before: mirror, the nearer copy starts at the last key", E::Mirror, 2, E::Constant, 0, 4, 4, 1},
+        {"before: mirror, the farther copy runs forwards", E::Mirror, 2, E::Constant, 0, 3, 3, 1},
+        {"before: mirror, the very first", E::Mirror, 2, E::Constant, 0, 0, 0, 1},
+        {"before: constant, the first key", E::Constant, 2, E::Constant, 0, 5, 0, 1},
+        {"before: the keys start after the copies", E::Mirror, 2, E::Constant, 0, 8, 0, 2},
+        // Two copies after the keys: indices 0-4 are the keys, 5-12 the copies.
+        {"after: mirror, the key after the last reflects key 3", E::Constant, 0, E::Mirror, 2, 5, 3, 3},
+        {"after: mirror, the nearer copy ends at the first key", E::Constant, 0, E::Mirror, 2, 8, 0, 3},
+        {"after: mirror, the farther copy runs forwards", E::Constant, 0, E::Mirror, 2, 9, 1, 3},
+        {"after: mirror, the very last", E::Constant, 0, E::Mirror, 2, 12, 4, 3},
+        {"after: repetition, the farther copy", E::Constant, 0, E::Repetition, 2, 10, 2, 3},
+        {"after: constant, the last key", E::Constant, 0, E::Constant, 2, 6, 4, 3},
+        {"after: beyond every copy, the last key", E::Constant, 0, E::Mirror, 2, 13, 4, 4},
+    };
+    VELDRUN::Testing::ForEachRow(rows, [](const ExtendedIndexRow& row) {
+        CurvePtr curve = NewCurve();
+        for (int i = 0; i < 5; ++i)
+            AddKey(*curve, i, static_cast<float>(i));
+        curve->SetPreExtrapolation(row.preMode);
+        curve->SetPreExtrapolationCount(row.preCount);
+        curve->SetPostExtrapolation(row.postMode);
+        curve->SetPostExtrapolationCount(row.postCount);
+        ASSERT_EQ(curve->KeyGetCountAll(), 5 + 4 * (row.preCount + row.postCount));
+        int region = -1;
+        EXPECT_EQ(curve->KeyMapExtendedIndex(row.n, region), row.key);
+        EXPECT_EQ(region, row.region);
+    });
+}
