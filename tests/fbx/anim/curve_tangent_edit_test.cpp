@@ -1,9 +1,10 @@
 // Tangent setters of the curve engine: derivatives, auto biases, Bezier
-// handles, increments, multiplication and whole right tangents, read back
-// through the derivative rules.
+// handles, increments, multiplication, whole right tangents and compensated
+// weights, read back through the derivative rules.
 #include <gtest/gtest.h>
 
 #include "tests/fbx/anim/curve_support.h"
+#include "tests/fixtures/Rows.h"
 
 namespace curve_tangent_edit_test {
 
@@ -235,4 +236,69 @@ TEST(CurveTangentEdit, TcbFromEqualDerivativesOnAStraightLineIsZero)
     EXPECT_EQ(tension, 0.0);
     EXPECT_EQ(continuity, 0.0);
     EXPECT_EQ(bias, 0.0);
+}
+
+namespace curve_tangent_edit_test {
+
+// A compensated weight on key 1: its right side (word 0 and the right
+// weight) or key 2's left side, which key 1 holds (word 1 and the
+// next-left weight).
+struct CompensatedWeightRow
+{
+    const char* name;
+    bool left;
+    float weight;
+    int16_t stored;
+    float slope;
+};
+
+}  // namespace curve_tangent_edit_test
+
+TEST(CurveTangentEdit, CompensatedWeightsKeepSlopeTimesWeightOnTheKeysOwnAttribute)
+{
+    // Below 0.010001 the quantised weight n (weight x 9999 truncated, at
+    // least 1) would change slope x weight, so the slope becomes
+    // slope x weight x 9999 / n; above it the slope stays.
+    const CompensatedWeightRow rows[] = {
+        {"right, the smallest weight stored as 1", false, 0.00005f, 1, 2.0f * 0.00005f * 9999.0f},
+        {"right, 0.005 stored as 49", false, 0.005f, 49, 2.0f * 0.005f * 9999.0f / 49.0f},
+        {"right, weight 0: the slope goes with it", false, 0.0f, 1, 0.0f},
+        {"right, 0.5: the slope stays", false, 0.5f, 4999, 2.0f},
+        {"right, 1.5 is clamped to 0.99", false, 1.5f, 9899, 2.0f},
+        {"left, the smallest weight stored as 1", true, 0.00005f, 1, -4.0f * 0.00005f * 9999.0f},
+        {"left, 0.5: the slope stays", true, 0.5f, 4999, -4.0f},
+    };
+    VELDRUN::Testing::ForEachRow(rows, [](const CompensatedWeightRow& row) {
+        // Three user keys of one attribute: right slope 2, next-left slope -4.
+        CurvePtr curve = NewCurve();
+        for (int i = 0; i < 3; ++i) AddUserKey(*curve, i, static_cast<float>(i), 2.0f, -4.0f);
+        curve->KeyAttrMerge(0, 2);
+        const KFCurveKeyAttr* shared = curve->KeyGetEntry(0).mAttr;
+        ASSERT_EQ(curve->KeyGetEntry(1).mAttr, shared);
+        ASSERT_EQ(curve->KeyGetEntry(2).mAttr, shared);
+
+        if (row.left)
+            curve->KeySetLeftTangentWeight(2, row.weight, true);
+        else
+            curve->KeySetRightTangentWeight(1, row.weight, true);
+
+        const KFCurveKeyAttr* own = curve->KeyGetEntry(1).mAttr;
+        ASSERT_NE(own, shared) << "the key's attribute is made its own first";
+        EXPECT_EQ(curve->KeyGetEntry(0).mAttr, shared);
+        EXPECT_EQ(curve->KeyGetEntry(2).mAttr, shared);
+        EXPECT_EQ(shared->GetWordFloat(0), 2.0f) << "the other keys keep theirs";
+        EXPECT_EQ(shared->GetWordFloat(1), -4.0f);
+        EXPECT_EQ(shared->GetRightWeightStored(), KFCurveDefaultWeightStored);
+        EXPECT_EQ(shared->GetNextLeftWeightStored(), KFCurveDefaultWeightStored);
+        EXPECT_EQ(shared->mFlags & KFCurveFlag::WeightedMask, 0u);
+
+        const int word = row.left ? 1 : 0;
+        EXPECT_EQ(own->mFlags & KFCurveFlag::WeightedMask,
+                  row.left ? KFCurveFlag::WeightedNextLeft : KFCurveFlag::WeightedRight);
+        EXPECT_EQ(row.left ? own->GetNextLeftWeightStored() : own->GetRightWeightStored(), row.stored);
+        EXPECT_NEAR(own->GetWordFloat(word), row.slope, 1e-5);
+        EXPECT_EQ(row.left ? own->GetRightWeightStored() : own->GetNextLeftWeightStored(), KFCurveDefaultWeightStored)
+            << "the other side stays";
+        EXPECT_EQ(own->GetWordFloat(1 - word), row.left ? 2.0f : -4.0f);
+    });
 }
