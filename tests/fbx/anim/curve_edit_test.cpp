@@ -1,4 +1,5 @@
 #include "tests/fbx/anim/curve_support.h"
+#include "tests/fixtures/Rows.h"
 
 using namespace curve_test;
 
@@ -242,6 +243,113 @@ TEST(CurveEdit, AllKeysInterpolationKeepsSlopes)
     EXPECT_FLOAT_EQ(curve->KeyGetRightDerivative(1), 2.0f);
     EXPECT_FLOAT_EQ(curve->KeyGetLeftDerivative(2), 0.0f);
     EXPECT_EQ(curve->KeyGet(1).mFlags & KFCurveFlag::TangeantShowMask, 0u);
+}
+
+namespace {
+
+// Cubic user keys (0 s, 0), (1 s, 2), (2 s, 2) with slopes 1; keys whose
+// bit is set in `selected` carry SelectKey, in `shown` both display bits.
+CurvePtr MarkedUserKeys(unsigned selected, unsigned shown)
+{
+    CurvePtr curve = NewCurve();
+    const float values[] = {0.0f, 2.0f, 2.0f};
+    for (int i = 0; i < 3; ++i) {
+        AddUserKey(*curve, i, values[i], 1.0f, 1.0f);
+        KFCurveKeyAttr* attr = curve->KeyGetEntry(i).mAttr;
+        if (selected & (1u << i)) attr->mFlags |= KFCurveFlag::SelectKey;
+        if (shown & (1u << i)) attr->mFlags |= KFCurveFlag::TangeantShowMask;
+    }
+    return curve;
+}
+
+uint32_t TangentBits(const KFCurve& curve, int i)
+{
+    return curve.KeyGet(i).mFlags & KFCurveFlag::TangentMask;
+}
+
+// Key 0 alone is selected; keys 1 and 2 show their tangents. Changing key 0
+// hides the tangents of the key after it, as one display change, and leaves
+// the rest of that key and key 2 alone.
+void ExpectNextKeysTangentsHidden(const std::function<void(KFCurve&)>& change)
+{
+    ChangeLog log;  // outlives the curve, which reports its end
+    CurvePtr curve = MarkedUserKeys(0b001, 0b110);
+    const uint32_t next = curve->KeyGet(1).mFlags;
+    curve->CallbackRegister(&ChangeLog::Callback, &log);
+    const uint32_t before = curve->GetModificationCount();
+    change(*curve);
+    EXPECT_EQ(curve->KeyGet(1).mFlags, next & ~KFCurveFlag::TangeantShowMask);
+    EXPECT_EQ(curve->KeyGet(2).mFlags & KFCurveFlag::TangeantShowMask, KFCurveFlag::TangeantShowMask);
+    EXPECT_EQ((curve->GetModificationCount() - before) >> 16, 1u) << "one display change";
+    ASSERT_EQ(log.records.size(), 1u) << "one record at the end of the block";
+    EXPECT_NE(log.records[0].mFlags & KFCurveChange::Selection, 0u);
+    EXPECT_EQ(log.records[0].mLastIndex, 1);
+}
+
+} // namespace
+
+TEST(CurveEdit, AllKeysSettersRows)
+{
+    using F = KFCurveFlag;
+    VELDRUN::Testing::RunRows({
+        {"KeySetInterpolationAll, selected only: the other keys keep theirs",
+         [] {
+             CurvePtr curve = MarkedUserKeys(0b101, 0);
+             curve->KeySetInterpolationAll(true, F::Linear);
+             EXPECT_EQ(curve->KeyGetInterpolation(0), static_cast<int>(F::Linear));
+             EXPECT_EQ(curve->KeyGetInterpolation(1), static_cast<int>(F::Cubic));
+             EXPECT_EQ(curve->KeyGetInterpolation(2), static_cast<int>(F::Linear));
+             EXPECT_FLOAT_EQ(curve->KeyGetRightDerivative(1), 1.0f) << "the skipped key keeps its slope";
+         }},
+        {"KeySetTangentModeAll, selected only: the other keys keep theirs",
+         [] {
+             CurvePtr curve = MarkedUserKeys(0b010, 0);
+             curve->KeySetTangentModeAll(true, F::TangeantUserBreak);
+             EXPECT_EQ(TangentBits(*curve, 0), static_cast<uint32_t>(F::TangeantUser));
+             EXPECT_EQ(TangentBits(*curve, 1), static_cast<uint32_t>(F::TangeantUserBreak));
+             EXPECT_EQ(TangentBits(*curve, 2), static_cast<uint32_t>(F::TangeantUser));
+         }},
+        {"KeySetInterpolationAll hides the next key's tangents",
+         [] { ExpectNextKeysTangentsHidden([](KFCurve& c) { c.KeySetInterpolationAll(true, F::Linear); }); }},
+        {"KeySetTangentModeAll hides the next key's tangents",
+         [] { ExpectNextKeysTangentsHidden([](KFCurve& c) { c.KeySetTangentModeAll(true, F::TangeantUserBreak); }); }},
+        {"a key that already has the new interpolation or tangent mode is left whole",
+         [] {
+             // Key 0, first in time, follows no changed key: a change would
+             // zero its stored slopes (a linear key gets none back) and hide
+             // its tangents.
+             const std::function<void(KFCurve&)> setters[] = {
+                 [](KFCurve& c) {
+                     c.KeySetInterpolation(0, F::Linear);
+                     c.KeySetInterpolationAll(false, F::Linear);
+                 },
+                 [](KFCurve& c) {
+                     c.KeySetTangentMode(0, F::TangeantUserBreak, true);
+                     c.KeySetTangentModeAll(false, F::TangeantUserBreak);
+                 },
+             };
+             for (const auto& set : setters) {
+                 CurvePtr curve = MarkedUserKeys(0, 0b001);
+                 set(*curve);
+                 const KFCurveKey key = curve->KeyGet(0);
+                 EXPECT_EQ(key.mFlags & F::TangeantShowMask, F::TangeantShowMask);
+                 EXPECT_EQ(key.GetWordFloat(0), 1.0f);
+                 EXPECT_EQ(key.GetWordFloat(1), 1.0f);
+             }
+         }},
+        {"KeySetTangentModeAll adds time independence to an auto tangent of a cubic key only",
+         [] {
+             CurvePtr curve = MarkedUserKeys(0, 0);
+             curve->KeySetInterpolation(0, F::Linear);
+             ASSERT_EQ(TangentBits(*curve, 0), static_cast<uint32_t>(F::TangeantUser));
+             curve->KeySetTangentModeAll(false, F::TangeantAuto);
+             EXPECT_EQ(TangentBits(*curve, 0), static_cast<uint32_t>(F::TangeantAuto)) << "linear";
+             EXPECT_EQ(TangentBits(*curve, 1), static_cast<uint32_t>(F::TangeantAuto | F::GenericTimeIndependent));
+             EXPECT_EQ(TangentBits(*curve, 2), static_cast<uint32_t>(F::TangeantAuto | F::GenericTimeIndependent));
+             curve->KeySetTangentModeAll(false, F::TangeantUser);
+             EXPECT_EQ(TangentBits(*curve, 1), static_cast<uint32_t>(F::TangeantUser)) << "and takes it away again";
+         }},
+    });
 }
 
 TEST(CurveEdit, CopiesShareAttributes)
