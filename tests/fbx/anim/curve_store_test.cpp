@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fbx/anim/KFCurveFieldWriter.h"
+#include "tests/fixtures/Rows.h"
 
 using namespace curve_test;
 
@@ -253,4 +254,132 @@ TEST(CurveStore, OldKeyList)
                                          "d -0.5",
                                          "t " + std::to_string(Sec(4.0).Get()), "d 5", "c U", "c a", "c n", "end"};
     EXPECT_EQ(out.lines, expected);
+}
+
+namespace {
+
+// The lines of the old list's "Key" field, between its begin and end.
+std::vector<std::string> OldKeyLines(KFCurve& curve, int keyVersion)
+{
+    RecordingWriter out;
+    curve.StoreToFile(out, false, false, keyVersion);
+    std::vector<std::string> keys;
+    bool inside = false;
+    for (const std::string& line : out.lines) {
+        if (line == "begin Key")
+            inside = true;
+        else if (inside && line == "end")
+            break;
+        else if (inside)
+            keys.push_back(line);
+    }
+    return keys;
+}
+
+std::string OldListDouble(double value)
+{
+    char buffer[64];
+    snprintf(buffer, sizeof buffer, "d %g", value);
+    return buffer;
+}
+
+// A key of the given interpolation, tangent mode and data words 0 and 1.
+void AddShapedKey(KFCurve& curve, double seconds, float value, int interpolation, int mode, float word0, float word1)
+{
+    KFCurveKey key;
+    key.Set(Sec(seconds), value, interpolation, mode, word0, word1);
+    curve.KeyAdd(Sec(seconds), key);
+}
+
+// Two keys at 0 and 1 s holding 1 and 2, shaped by the row; `expected`
+// gives the "Key" field's lines after each key's time and value.
+struct OldLetterRow
+{
+    const char* name;
+    int keyVersion;
+    std::function<void(KFCurve&)> shape;
+    std::function<std::vector<std::string>(KFCurve&)> expected;
+};
+
+} // namespace
+
+TEST(CurveStore, OldKeyListLettersOfEachKind)
+{
+    using F = KFCurveFlag;
+    const OldLetterRow rows[] = {
+        {"4004: flat auto keys write a",
+         4004,
+         [](KFCurve& c) {
+             AddShapedKey(c, 0, 1, F::Cubic, F::TangeantAuto, 0, 0);
+             AddShapedKey(c, 1, 2, F::Cubic, F::TangeantAuto, 0, 0);
+         },
+         [](KFCurve&) { return std::vector<std::string>{"c U", "c a", "c U", "c a"}; }},
+        {"4004: a flat auto key before a user key writes d and that key's left derivative",
+         4004,
+         [](KFCurve& c) {
+             AddShapedKey(c, 0, 1, F::Cubic, F::TangeantAuto, 0, 0.5f);
+             AddShapedKey(c, 1, 2, F::Cubic, F::TangeantUser, 0.25f, 0);
+         },
+         [](KFCurve& c) {
+             return std::vector<std::string>{"c U", "c d", OldListDouble(c.KeyGetLeftDerivative(1)), "c n",
+                                             "c U", "c s", OldListDouble(0.25), OldListDouble(0), "c n"};
+         }},
+        {"4004: auto keys that are not flat write s, or b with a break, and their derivatives",
+         4004,
+         [](KFCurve& c) {
+             AddShapedKey(c, 0, 1, F::Cubic, F::TangeantAuto, 20, 0);
+             AddShapedKey(c, 1, 2, F::Cubic, F::TangeantAutoBreak, 10, 0);
+         },
+         [](KFCurve& c) {
+             return std::vector<std::string>{"c U", "c s", OldListDouble(c.KeyGetRightDerivative(0)), OldListDouble(c.KeyGetLeftDerivative(1)),
+                                             "c n", "c U", "c b", OldListDouble(c.KeyGetRightDerivative(1)), OldListDouble(0), "c n"};
+         }},
+        {"4005: auto keys with slopes write p, or q with a break, both slopes, weights and the clamp letter",
+         4005,
+         [](KFCurve& c) {
+             AddShapedKey(c, 0, 1, F::Cubic, F::TangeantAuto | F::GenericClamp, 20, -10);
+             AddShapedKey(c, 1, 2, F::Cubic, F::TangeantAutoBreak, 5, 0);
+             c.KeySetTangentWeightMode(0, F::WeightedNextLeft, F::WeightedMask);
+         },
+         [](KFCurve&) {
+             return std::vector<std::string>{"c U", "c p", OldListDouble(20), OldListDouble(-10), "c l", OldListDouble(3333 / 9999.0f), "c c",
+                                             "c U", "c q", OldListDouble(5), OldListDouble(0), "c n", "c n"};
+         }},
+        {"user keys write s, or b with a break, in every version",
+         4002,
+         [](KFCurve& c) {
+             AddShapedKey(c, 0, 1, F::Cubic, F::TangeantUserBreak, 3, -3);
+             AddShapedKey(c, 1, 2, F::Cubic, F::TangeantUser, 0.5f, 0);
+             c.KeySetTangentWeightMode(0, F::WeightedMask, F::WeightedMask);
+         },
+         [](KFCurve&) {
+             return std::vector<std::string>{"c U", "c b", OldListDouble(3), OldListDouble(-3), "c a", OldListDouble(3333 / 9999.0f), OldListDouble(3333 / 9999.0f),
+                                             "c U", "c s", OldListDouble(0.5), OldListDouble(0), "c n"};
+         }},
+        {"another version writes nothing after an auto key's U; a constant key without 0x100 writes s",
+         4003,
+         [](KFCurve& c) {
+             AddShapedKey(c, 0, 1, F::Cubic, F::TangeantAuto, 20, 0);
+             AddShapedKey(c, 1, 2, F::Constant, F::TangeantUser, 0, 0);
+         },
+         [](KFCurve&) { return std::vector<std::string>{"c U", "c C", "c s"}; }},
+    };
+    VELDRUN::Testing::ForEachRow(rows, [](const OldLetterRow& row) {
+        CurvePtr curve = NewCurve();
+        row.shape(*curve);
+        ASSERT_EQ(curve->KeyGetCount(), 2);
+        // Each key's lines start with its time and value.
+        std::vector<std::string> expected = row.expected(*curve);
+        std::vector<std::string> withTimes;
+        int key = 0;
+        for (const std::string& line : expected) {
+            if (line == "c U" || line == "c C" || line == "c L") {
+                withTimes.push_back("t " + std::to_string(Sec(key).Get()));
+                withTimes.push_back(OldListDouble(key + 1));
+                ++key;
+            }
+            withTimes.push_back(line);
+        }
+        EXPECT_EQ(OldKeyLines(*curve, row.keyVersion), withTimes);
+    });
 }
