@@ -1,4 +1,5 @@
 #include "tests/fbx/anim/curve_support.h"
+#include "tests/fixtures/Rows.h"
 
 using namespace curve_test;
 
@@ -428,4 +429,81 @@ TEST(CurveStorage, WholeCurveQueries)
     EXPECT_EQ(empty->GetDefaultValue(), 6.0f);
     empty->KeyScaleTangent(false, 3.0f);
     EXPECT_EQ(empty->GetDefaultValue(), 6.0f);
+}
+
+TEST(CurveStorage, ReservingWithReleasedKeysEmptiesTheCurveButKeepsItsStorage)
+{
+    KFCurveAttrPool* pool = KFCurveGetAttrPool();
+    VELDRUN::Testing::RunRows({
+        {"own attributes go back to the pool; the blocks stay, the cached value does not",
+         [pool] {
+             CurvePtr curve = NewCurve();
+             for (int i = 0; i < 3; ++i) AddKey(*curve, i, static_cast<float>(i));
+             const int entries = curve->GetTableEntries();
+             const int lastBlock = curve->GetLastBlockIndex();
+             const int64_t inUse = pool->GetInUseCount();
+             EXPECT_EQ(curve->EvaluateCached(Sec(0.5)), 0.5f);
+             ASSERT_TRUE(curve->HasEvaluationCache());
+
+             EXPECT_TRUE(curve->KeyReserve(3, true));
+             EXPECT_EQ(curve->KeyGetCount(), 0);
+             EXPECT_EQ(pool->GetInUseCount(), inUse - 3);
+             EXPECT_EQ(curve->GetTableEntries(), entries);
+             EXPECT_EQ(curve->GetLastBlockIndex(), lastBlock);
+             EXPECT_TRUE(curve->CheckBlockTable());
+             EXPECT_FALSE(curve->HasEvaluationCache());
+             EXPECT_EQ(curve->Evaluate(Sec(0.5)), curve->GetDefaultValue()) << "no key is left to evaluate";
+         }},
+        {"a shared attribute loses one holder per key and stays with its other holders",
+         [pool] {
+             CurvePtr curve = NewCurve();
+             for (int i = 0; i < 4; ++i) curve->KeyAppendFast(Sec(i), 1.0f);
+             KFCurveKeyAttr* standard = pool->GetDefault();
+             ASSERT_EQ(curve->KeyGetEntry(0).mAttr, standard);
+             CurvePtr other = NewCurve();
+             AddKey(*other, 0.0, 2.0f);
+             KFCurveKeyAttr* borrowed = other->KeyGetEntry(0).mAttr;
+             curve->KeyAddFromCurve(Sec(9), *other, 0);
+             ASSERT_EQ(borrowed->mRefCount, 2u);
+             const uint32_t standardHolders = standard->mRefCount;
+             const int64_t inUse = pool->GetInUseCount();
+
+             curve->KeyReserve(5, true);
+             EXPECT_EQ(curve->KeyGetCount(), 0);
+             EXPECT_EQ(standard->mRefCount, standardHolders - 4);
+             EXPECT_EQ(borrowed->mRefCount, 1u);
+             EXPECT_EQ(other->KeyGetEntry(0).mAttr, borrowed);
+             EXPECT_EQ(pool->GetInUseCount(), inUse) << "nothing reached zero";
+         }},
+        {"growing and releasing at once; the curve takes keys again from index 0",
+         [pool] {
+             CurvePtr curve = NewCurve();
+             for (int i = 0; i < 3; ++i) AddKey(*curve, i, static_cast<float>(i));
+             const int64_t inUse = pool->GetInUseCount();
+             const int wanted = curve->GetCapacity() + 1;
+             EXPECT_TRUE(curve->KeyReserve(wanted, true));
+             EXPECT_GE(curve->GetCapacity(), wanted);
+             EXPECT_EQ(curve->GetLastBlockIndex(), (wanted - 1) / KFCurve::KeysPerBlock);
+             EXPECT_EQ(curve->KeyGetCount(), 0);
+             EXPECT_EQ(pool->GetInUseCount(), inUse - 3);
+
+             EXPECT_EQ(AddKey(*curve, 5.0, 7.0f), 0);
+             ASSERT_EQ(curve->KeyGetCount(), 1);
+             EXPECT_EQ(curve->KeyGetTime(0), Sec(5.0));
+             EXPECT_EQ(curve->KeyGetValue(0), 7.0f);
+             EXPECT_EQ(curve->KeyGetEntry(0).mAttr->mRefCount, 1u);
+             EXPECT_EQ(curve->Evaluate(Sec(1.0)), 7.0f);
+         }},
+        {"without releasing, the keys stay",
+         [] {
+             CurvePtr curve = NewCurve();
+             for (int i = 0; i < 3; ++i) AddKey(*curve, i, static_cast<float>(i));
+             KFCurveKeyAttr* attr = curve->KeyGetEntry(1).mAttr;
+             curve->KeyReserve(200, false);
+             EXPECT_EQ(curve->KeyGetCount(), 3);
+             EXPECT_EQ(curve->KeyGetEntry(1).mAttr, attr);
+             EXPECT_EQ(attr->mRefCount, 1u);
+             EXPECT_EQ(curve->KeyGetValue(2), 2.0f);
+         }},
+    });
 }
