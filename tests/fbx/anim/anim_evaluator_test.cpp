@@ -3,16 +3,20 @@
 #include "fbx/anim/FbxAnimEvaluator.h"
 #include "fbx/anim/FbxAnimLayer.h"
 #include "fbx/anim/FbxAnimStack.h"
+#include "fbx/base/FbxValueType.h"
+#include "fbx/object/FbxDataType.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxCamera.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSceneModule.h"
 #include "tests/fbx/anim/AnimSceneManager.h"
+#include "tests/fixtures/Rows.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace anim_evaluator_test {
 
@@ -185,6 +189,182 @@ TEST_F(AnimEvaluatorTest, SecondLayersBlendRotationAndScaling)
     second->RotationAccumulationMode.SetInt(1);
     second->BlendMode.SetInt(2);
     EXPECT_NEAR(mBone->EvaluateLocalRotation(Seconds(0.5), 0, false, true)[2], 35.0, 1e-6);
+}
+
+TEST_F(AnimEvaluatorTest, AnAnimatedLayerWeightBlendsAtItsValueAtTheTime)
+{
+    FbxProperty translation = mBone->LclTranslation;
+    Keys(translation, mLayer, "X", {{0.0, 10.0f}, {1.0, 20.0f}});
+    FbxAnimLayer* second = AddLayer("Second");
+    Keys(translation, second, "X", {{0.0, 100.0f}});
+    second->BlendMode.SetInt(1);
+    second->Weight.SetDouble(100.0);
+    // The layer's own "Weight" goes from 0 to 100 over the first second:
+    // the layer counts at that weight, not at the 100 it holds.
+    Keys(second->Weight, second, nullptr, {{0.0, 0.0f}, {1.0, 100.0f}});
+    ExpectXYZ(translation.EvaluateValue(Seconds(0.25), true), 25.0, 0.5, 0.75);
+    ExpectXYZ(translation.EvaluateValue(Seconds(0.75), true), 75.0, 1.5, 2.25);
+}
+
+namespace {
+
+// A scaling blended over a base layer: scaling starts (2, 2, 2); the base
+// layer keys X at 2 and the second layer X at -3 (both keep Y at 2).
+struct ScalingBlendRow
+{
+    const char* name;
+    int accumulation, mode;
+    double weight;
+    double x, y;
+};
+
+// A second layer's rotation blended over a base layer's: everything turns
+// about the diagonal (1, 1, 1), where Euler angles (90, 0, 90) in XYZ order
+// are a turn of 120 degrees.
+struct RotationBlendRow
+{
+    const char* name;
+    bool baseTurned;  // the base layer's rotation: (90, 0, 90), else none
+    int accumulation, mode;
+    double weight;
+    double turn;  // degrees about the diagonal of the result
+};
+
+// Row r of a turn of `degrees` about the diagonal: where the axis r goes
+// (Rodrigues: a cos + n (n.a)(1 - cos) + (n x a) sin).
+FbxVector4 DiagonalTurnRow(double degrees, int r)
+{
+    const double angle = degrees * M_PI / 180.0, c = std::cos(angle), s = std::sin(angle);
+    const double n = 1.0 / std::sqrt(3.0);
+    FbxVector4 axis(0, 0, 0, 0);
+    axis[r] = 1.0;
+    FbxVector4 out(0, 0, 0, 0);
+    for (int j = 0; j < 3; ++j) {
+        const double cross = (j == (r + 1) % 3) ? n : (j == (r + 2) % 3 ? -n : 0.0);
+        out[j] = axis[j] * c + n * n * (1.0 - c) + cross * s;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(AnimEvaluatorTest, ScalingOfASecondLayerAccumulatesByItsMode)
+{
+    mBone->LclScaling.Set(FbxDouble3{{2.0, 2.0, 2.0}});
+    Keys(mBone->LclScaling, mLayer, "X", {{0.0, 2.0f}});
+    FbxAnimLayer* second = AddLayer("Second");
+    Keys(mBone->LclScaling, second, "X", {{0.0, -3.0f}});
+    const ScalingBlendRow rows[] = {
+        {"additive, mode 0: q w + p", 1, 0, 50.0, 0.5, 3.0},
+        {"additive, mode 1: q w", 1, 1, 50.0, -1.5, 1.0},
+        {"additive, mode 2: q w + (1 - w) p", 1, 2, 50.0, -0.5, 2.0},
+        {"multiplicative, mode 1: |q|^w", 0, 1, 50.0, std::sqrt(3.0), std::sqrt(2.0)},
+        {"multiplicative, mode 2: |q|^w |p|^(1 - w)", 0, 2, 50.0, std::sqrt(6.0), 2.0},
+        {"another accumulation leaves the base", 3, 0, 50.0, 2.0, 2.0},
+    };
+    VELDRUN::Testing::ForEachRow(rows, [&](const ScalingBlendRow& row) {
+        second->ScaleAccumulationMode.SetInt(row.accumulation);
+        second->BlendMode.SetInt(row.mode);
+        second->Weight.SetDouble(row.weight);
+        mBone->LclScaling.Set(FbxDouble3{{2.0, 2.0, 2.0}});  // drops the cached transform
+        FbxVector4 scaling = mBone->EvaluateLocalScaling(Seconds(0.5));
+        EXPECT_NEAR(scaling[0], row.x, 1e-9);
+        EXPECT_NEAR(scaling[1], row.y, 1e-9);
+        EXPECT_NEAR(scaling[2], row.y, 1e-9);
+    });
+}
+
+TEST_F(AnimEvaluatorTest, RotationOfASecondLayerBlendsThroughQuaternionsByItsMode)
+{
+    const RotationBlendRow rows[] = {
+        {"mode 0: P x Q^w", true, 0, 0, 50.0, 180.0},
+        {"mode 1: Q^w alone", true, 0, 1, 50.0, 60.0},
+        {"mode 1 at weight 0: no turn", true, 0, 1, 0.0, 0.0},
+        {"mode 2: from P towards Q", false, 0, 2, 25.0, 30.0},
+        {"mode 2 between equal rotations stays there", true, 0, 2, 25.0, 120.0},
+        {"another accumulation leaves the base", true, 2, 1, 50.0, 120.0},
+    };
+    VELDRUN::Testing::ForEachRow(rows, [&](const RotationBlendRow& row) {
+        // A scene of its own per row: the base layer's curve node is made
+        // only for a turned base.
+        FbxScene* scene = FbxScene::Create(mManager, row.name);
+        ASSERT_NE(scene, nullptr);
+        FbxNode* node = FbxNode::Create(scene, "turned");
+        scene->GetRootNode()->AddChild(node);
+        node->LclTranslation.Set(FbxDouble3{{1.0, 2.0, 3.0}});
+        FbxAnimStack* stack = FbxAnimStack::Create(scene, "motion");
+        FbxAnimLayer* base = FbxAnimLayer::Create(scene, "Base Layer");
+        FbxAnimLayer* second = FbxAnimLayer::Create(scene, "Second");
+        stack->AddMember(base);
+        stack->AddMember(second);
+        scene->SetActiveAnimStack(stack);
+        if (row.baseTurned) {
+            Keys(node->LclRotation, base, "X", {{0.0, 90.0f}});
+            Keys(node->LclRotation, base, "Z", {{0.0, 90.0f}});
+        }
+        Keys(node->LclRotation, second, "X", {{0.0, 90.0f}});
+        Keys(node->LclRotation, second, "Z", {{0.0, 90.0f}});
+        second->RotationAccumulationMode.SetInt(row.accumulation);
+        second->BlendMode.SetInt(row.mode);
+        second->Weight.SetDouble(row.weight);
+
+        const FbxAffineMatrix& global = node->EvaluateGlobalTransform(Seconds(0.5));
+        for (int r = 0; r < 3; ++r) {
+            SCOPED_TRACE(r);
+            const FbxVector4 expected = DiagonalTurnRow(row.turn, r);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(global.Get(r, c), expected[c], 1e-9) << c;
+        }
+        EXPECT_NEAR(global.Get(3, 0), 1.0, 1e-9) << "the position stays";
+    });
+}
+
+namespace {
+
+// A property of n components (component i holding i + 0.5) with channel
+// `animated` keyed in the base layer.
+struct ComponentsRow
+{
+    const char* name;
+    const FbxDataType* type;
+    int n;
+    const char* channel;
+    int animated;
+};
+
+} // namespace
+
+TEST_F(AnimEvaluatorTest, PropertiesOfTwoFourAndSixteenComponentsEvaluateEveryChannel)
+{
+    const ComponentsRow rows[] = {
+        {"Pair", &FbxVector2DT, 2, "Y", 1},
+        {"Quad", &FbxVector4DT, 4, "W", 3},
+        {"Frame", &FbxMatrixDT, 16, "A", 10},
+    };
+    FbxAnimLayer* second = AddLayer("Second");
+    second->BlendMode.SetInt(0);
+    second->Weight.SetDouble(50.0);
+    VELDRUN::Testing::ForEachRow(rows, [&](const ComponentsRow& row) {
+        FbxProperty property = FbxProperty::Create(mBone, *row.type, row.name);
+        ASSERT_TRUE(property.IsValid());
+        property.ModifyFlag(FbxPropertyFlags::eAnimatable, true);
+        double values[16];
+        for (int i = 0; i < 16; ++i) values[i] = i + 0.5;
+        ASSERT_TRUE(property.Set(values, row.n == 2 ? eFbxVector2 : row.n == 4 ? eFbxVector4 : eFbxMatrix));
+        // The base layer keys one channel from 10 to 20; the second adds
+        // half of its own channels: 4 on that channel, the property's
+        // components (its channels' values) on the others.
+        Keys(property, mLayer, row.channel, {{0.0, 10.0f}, {1.0, 20.0f}});
+        Keys(property, second, row.channel, {{0.0, 4.0f}});
+
+        const double* value = static_cast<const double*>(property.EvaluateValue(Seconds(0.5), true));
+        ASSERT_NE(value, nullptr);
+        for (int i = 0; i < row.n; ++i)
+            EXPECT_NEAR(value[i], i == row.animated ? 15.0 + 2.0 : (i + 0.5) * 1.5, 1e-5) << i;
+        // At an infinite time, the property's own components.
+        const double* own = static_cast<const double*>(property.EvaluateValue(FbxTime(FbxTimeInfinite), true));
+        ASSERT_NE(own, nullptr);
+        for (int i = 0; i < row.n; ++i) EXPECT_EQ(own[i], i + 0.5) << i;
+    });
 }
 
 TEST_F(AnimEvaluatorTest, CameraRollAtATime)
