@@ -1,7 +1,7 @@
 // A node with a look-at target, evaluated with the target applied: its
 // global rotation becomes the aim frame (first axis towards the target, up
-// from the up-vector node or +Y), then the post-target rotation; its
-// position and scaling stay its own.
+// from the up-vector node or +Y), then the post-target rotation, turning
+// that frame about the scene's axes; its position and scaling stay its own.
 #include <gtest/gtest.h>
 
 #include "fbx/base/FbxAffineMatrix.h"
@@ -100,6 +100,22 @@ TEST_F(LookAtRowsTest, TheAimFrameReplacesTheRotation)
              ExpectRow(m, 0, 0, 0, 1, 0);
              ExpectRow(m, 1, -1, 0, 0, 0);
              ExpectRow(m, 2, 0, -1, 0, 0);
+             ExpectRow(m, 3, 1, 2, 3, 1);
+         }},
+        {"a post-target rotation across the aim turns the aimed frame about the scene's axes",
+         [&] {
+             // Aimed along +Z from (1, 2, 3) as above, then 90 degrees about
+             // X, which takes (x, y, z) to (x, -z, y), turns each row: the
+             // first axis ends along -Y, off the target. Turned first about
+             // the aim frame's own X instead, the rows would be (0, 0, 1),
+             // (-1, 0, 0), (0, -1, 0), still aimed at the target.
+             FbxNode* node = Place("eye", 1, 2, 3);
+             node->SetTarget(Place("spot", 1, 2, 8));
+             node->SetPostTargetRotation(FbxVector4(90, 0, 0, 0));
+             const FbxAffineMatrix& m = Aimed(node);
+             ExpectRow(m, 0, 0, -1, 0, 0);
+             ExpectRow(m, 1, 0, 0, 1, 0);
+             ExpectRow(m, 2, -1, 0, 0, 0);
              ExpectRow(m, 3, 1, 2, 3, 1);
          }},
         {"the node's scaling stays on the aimed axes",
