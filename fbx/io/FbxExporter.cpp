@@ -123,9 +123,8 @@ void FbxExporter::SetIOSettings(FbxIOSettings* settings, bool destroyOwned)
         mIOSettings = nullptr;
     }
     if (!mIOSettings && !destroyOwned) {
-        mIOSettings = FbxIOSettings::Create(GetFbxManager(), "IOSRoot");
+        mIOSettings = Hold(FbxIOSettings::Create(GetFbxManager(), "IOSRoot"));
         mIOSettingsExternal = false;
-        if (mIOSettings) mIOSettings->SetHolder(this);
     }
 }
 

@@ -720,11 +720,8 @@ FbxAnimEvaluator* FbxManager::GetDefaultAnimEvaluator()
 {
     if (!mDefaultEvaluator) {
         FbxObject* evaluator = CreateObject(FindClass("FbxAnimEvalClassic"), "FbxCoreDefaultEvaluator");
-        if (evaluator) {
-            evaluator->SetObjectFlags(FbxObject::eFlagSystem, true);
-            evaluator->SetHolder(this);
-        }
-        mDefaultEvaluator = evaluator;
+        if (evaluator) evaluator->SetObjectFlags(FbxObject::eFlagSystem, true);
+        mDefaultEvaluator = Hold(evaluator);
     }
     return reinterpret_cast<FbxAnimEvaluator*>(mDefaultEvaluator);
 }
@@ -733,15 +730,16 @@ FbxLibrary* FbxManager::GetRootLibrary() const { return reinterpret_cast<FbxLibr
 FbxLibrary* FbxManager::GetSystemLibraries() const { return reinterpret_cast<FbxLibrary*>(mSystemLibraries); }
 FbxLibrary* FbxManager::GetUserLibraries() const { return reinterpret_cast<FbxLibrary*>(mUserLibraries); }
 
-void FbxManager::SetLibraries(FbxObject* root, FbxObject* system, FbxObject* user)
+bool FbxManager::SetLibraries(FbxObject* root, FbxObject* system, FbxObject* user)
 {
+    for (FbxObject* library : {root, system, user})
+        if (library && (library->IsHeldElsewhere(this) || library->IsBeingDestroyed())) return false;
     for (FbxObject* former : {mRootLibrary, mSystemLibraries, mUserLibraries})
         if (former) former->LeaveHolder(this);
-    mRootLibrary = root;
-    mSystemLibraries = system;
-    mUserLibraries = user;
-    for (FbxObject* library : {root, system, user})
-        if (library) library->SetHolder(this);
+    mRootLibrary = Hold(root);
+    mSystemLibraries = Hold(system);
+    mUserLibraries = Hold(user);
+    return true;
 }
 
 void FbxManager::LetGo(FbxObject* object)

@@ -127,7 +127,8 @@ public:
     FbxLibrary* GetRootLibrary() const;
     FbxLibrary* GetSystemLibraries() const;
     FbxLibrary* GetUserLibraries() const;
-    void SetLibraries(FbxObject* root, FbxObject* system, FbxObject* user);
+    // Refused (false, the slots unchanged) when another holder keeps one of them.
+    bool SetLibraries(FbxObject* root, FbxObject* system, FbxObject* user);
     int GetAuxObjectCount() const { return mAuxObjects.GetCount(); }
     FbxObject* GetAuxObject(int index) const { return mAuxObjects.GetAt(index, nullptr); }
     void RemoveAuxObject(FbxObject* object) { mAuxObjects.RemoveValue(object); }

@@ -153,6 +153,13 @@ void FbxObject::Destroy(bool recursive)
     FbxMemFree(this);
 }
 
+bool FbxObject::SetHolder(FbxObjectHolder* holder)
+{
+    if (!holder || mBeingDestroyed || IsHeldElsewhere(holder)) return false;
+    mHolder = holder;
+    return true;
+}
+
 void FbxObject::BeginDestruction()
 {
     mBeingDestroyed = true;

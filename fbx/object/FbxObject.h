@@ -97,9 +97,11 @@ public:
 
 // Keeps objects through plain pointers (the manager its libraries, a
 // document its info, a scene its root node, a scene's camera settings their
-// producer cameras). An object it holds tells it when it is destroyed, by
-// the holder or by anyone else (the objects of a class go with the class),
-// so that no holder is left with a freed object.
+// producer cameras and switcher). An object it holds tells it
+// when it is destroyed, by the holder or by anyone else (the objects of a
+// class go with the class), so that no holder is left with a freed object.
+// An object tells one holder only, so a holder offered an object that
+// another holder keeps refuses it.
 class FbxObjectHolder
 {
 public:
@@ -109,6 +111,13 @@ public:
 
 protected:
     ~FbxObjectHolder() = default;
+    // `object` once this holder keeps it; null for null and for an object
+    // that another holder keeps.
+    template <class T>
+    T* Hold(T* object)
+    {
+        return object && object->SetHolder(this) ? object : nullptr;
+    }
 };
 
 struct FbxUserDataEntry
@@ -146,10 +155,15 @@ public:
     void Destroy(bool recursive = false);
     // True from the start of the object's destruction to its end.
     bool IsBeingDestroyed() const { return mBeingDestroyed; }
-    // The one holder told when the object is destroyed (null: none); a
-    // holder that drops the object without destroying it sets null again.
-    void SetHolder(FbxObjectHolder* holder) { mHolder = holder; }
+    // Records the one holder told when the object is destroyed. Refused
+    // (false) for a null holder, for an object being destroyed, and while
+    // another holder keeps the object: that holder would never be told, and
+    // would keep the freed object. True when `holder` keeps it now.
+    [[nodiscard]] bool SetHolder(FbxObjectHolder* holder);
     FbxObjectHolder* GetHolder() const { return mHolder; }
+    // Whether a holder other than `holder` keeps the object, so that a
+    // holder taking several objects at once can refuse them all first.
+    bool IsHeldElsewhere(const FbxObjectHolder* holder) const { return mHolder && mHolder != holder; }
     // A holder that drops the object without destroying it: no longer told,
     // when it is the object's holder.
     void LeaveHolder(const FbxObjectHolder* holder)

@@ -82,8 +82,7 @@ bool FbxPlugin::Initialize(const FbxPluginData& data)
 {
     if (mInitialized) return true;
     mData = data;
-    mSettings = data.mManager ? FbxObject::Create(data.mManager, "PluginSettings") : nullptr;
-    if (mSettings) mSettings->SetHolder(this);
+    mSettings = data.mManager ? Hold(FbxObject::Create(data.mManager, "PluginSettings")) : nullptr;
     mInitialized = SpecificInitialize();
     return mInitialized;
 }

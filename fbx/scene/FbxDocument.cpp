@@ -108,12 +108,9 @@ void FbxDocument::Construct(const FbxObject* from)
     FbxCollection::Construct(from);
     mPeripheral = nullptr;
     FbxManager* manager = GetFbxManager();
-    mDocumentInfo = manager ? FbxDocumentInfo::Create(manager, "") : nullptr;
+    mDocumentInfo = manager ? Hold(FbxDocumentInfo::Create(manager, "")) : nullptr;
     // The document alone owns its info: it sits in no manager list.
-    if (mDocumentInfo) {
-        manager->UnregisterObject(mDocumentInfo);
-        mDocumentInfo->SetHolder(this);
-    }
+    if (mDocumentInfo) manager->UnregisterObject(mDocumentInfo);
     const FbxDocument* model = FbxCast<FbxDocument>(from);
     if (model && model->mDocumentInfo && mDocumentInfo) {
         mDocumentInfo->Copy(*model->mDocumentInfo);
@@ -139,17 +136,14 @@ void FbxDocument::DestructOwnParts(bool recursive)
 bool FbxDocument::SetDocumentInfo(FbxDocumentInfo* info)
 {
     if (info == mDocumentInfo) return true;
-    // An info already owned elsewhere would end up with two owners.
-    if (info && GetFbxManager()) {
-        FbxManager* manager = GetFbxManager();
-        for (int i = 0; i < manager->GetDocumentCount(); ++i) {
-            const FbxDocument* other = FbxCast<FbxDocument>(manager->GetDocumentObject(i));
-            if (other && other != this && other->mDocumentInfo == info) return false;
-        }
-    }
-    if (mDocumentInfo) mDocumentInfo->Destroy(false);
+    // An info another document holds would end up with two owners, one of
+    // them never told when it goes.
+    if (info && !info->SetHolder(this)) return false;
+    // Stored before the former info goes, so that anything that takes the
+    // new one along is let go of.
+    FbxDocumentInfo* former = mDocumentInfo;
     mDocumentInfo = info;
-    if (info) info->SetHolder(this);
+    if (former) former->Destroy(false);
     return true;
 }
 

@@ -51,8 +51,7 @@ void FbxGlobalCameraSettings::CreateProducerCameras()
         {&mProducerBottom, "Producer Bottom"},
     };
     for (const View& view : views) {
-        *view.mCamera = FbxCamera::Create(manager, "");
-        if (*view.mCamera) (*view.mCamera)->SetHolder(this);
+        *view.mCamera = Hold(FbxCamera::Create(manager, ""));
         FbxNode* node = FbxNode::Create(manager, view.mNodeName);
         if (node) node->SetNodeAttribute(*view.mCamera);
     }
@@ -107,13 +106,19 @@ void FbxGlobalCameraSettings::RemoveProducerCameras()
     RemoveWithNode(mCameraSwitcher, this);
 }
 
-void FbxGlobalCameraSettings::SetCameraSwitcher(FbxCameraSwitcher* switcher)
+bool FbxGlobalCameraSettings::SetCameraSwitcher(FbxCameraSwitcher* switcher)
 {
     // The current switcher would go with its node and be kept freed.
-    if (switcher && switcher == mCameraSwitcher) return;
-    RemoveWithNode(mCameraSwitcher, this);
+    if (switcher && switcher == mCameraSwitcher) return true;
+    // A switcher that other settings keep stays theirs: kept by both, it
+    // would be left freed in one of them when the other ends it.
+    if (switcher && !switcher->SetHolder(this)) return false;
+    // Stored before the former's node goes, so that a new switcher taken
+    // along with it is let go of.
+    FbxCameraSwitcher* former = mCameraSwitcher;
     mCameraSwitcher = switcher;
-    if (switcher) switcher->SetHolder(this);
+    RemoveWithNode(former, this);
+    return true;
 }
 
 void FbxGlobalCameraSettings::LetGo(FbxObject* object)

@@ -39,8 +39,10 @@ public:
     FbxCamera* GetProducerTop() const { return mProducerTop; }
     FbxCamera* GetProducerBottom() const { return mProducerBottom; }
     FbxCameraSwitcher* GetCameraSwitcher() const { return mCameraSwitcher; }
-    // Destroys the node of the current switcher first.
-    void SetCameraSwitcher(FbxCameraSwitcher* switcher);
+    // Destroys the node of the current switcher, which the new one replaces.
+    // A switcher that other settings keep is refused (false), and the
+    // current one stays.
+    bool SetCameraSwitcher(FbxCameraSwitcher* switcher);
     void LetGo(FbxObject* object) override;
 
     bool IsProducerCamera(const FbxCamera* camera) const;

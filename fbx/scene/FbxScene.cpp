@@ -28,8 +28,7 @@ const char* const kAttributeClasses[22] = {
 void FbxScene::Construct(const FbxObject* from)
 {
     FbxDocument::Construct(from);
-    mRootNode = FbxNode::Create(this, "RootNode");
-    if (mRootNode) mRootNode->SetHolder(this);
+    mRootNode = Hold(FbxNode::Create(this, "RootNode"));
     mLightSettings = new (std::nothrow) FbxGlobalLightSettings();
     mCameraSettings = new (std::nothrow) FbxGlobalCameraSettings(GetFbxManager(), this);
     FbxGlobalSettings::Create(this, "GlobalSettings");

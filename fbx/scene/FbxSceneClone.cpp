@@ -116,7 +116,7 @@ FbxObject* FbxScene::Clone(int, FbxObject* container, FbxCloneMap* cloneMap) con
     }
 
     if (container) container->RootProperty().ConnectSrcObject(scene, 0);
-    scene->mRootNode = FbxCast<FbxNode>(scene->RootProperty().FindSrcObject("RootNode", 0));
-    if (scene->mRootNode) scene->mRootNode->SetHolder(scene);
+    // A node of that name that another scene holds as its root is not this one's.
+    scene->mRootNode = scene->Hold(FbxCast<FbxNode>(scene->RootProperty().FindSrcObject("RootNode", 0)));
     return scene;
 }

@@ -144,8 +144,8 @@ TEST_F(NodeManagerTest, TheCurrentSwitcherSetAgainStays)
     ASSERT_TRUE(scene && switcher && node);
     node->SetNodeAttribute(switcher);
     FbxGlobalCameraSettings* settings = scene->GetGlobalCameraSettings();
-    settings->SetCameraSwitcher(switcher);
-    settings->SetCameraSwitcher(switcher);
+    EXPECT_TRUE(settings->SetCameraSwitcher(switcher));
+    EXPECT_TRUE(settings->SetCameraSwitcher(switcher));
     EXPECT_EQ(settings->GetCameraSwitcher(), switcher);
     EXPECT_TRUE(IsAlive(node));
     EXPECT_EQ(node->GetCameraSwitcher(), switcher);
