@@ -367,10 +367,13 @@ FbxManager::~FbxManager()
     }
     DestroyAllOf(mDocuments);
     DestroyAllOf(mObjects);
-    // An evaluator taken out of the list outlives the manager: it must not
-    // tell the manager anything later.
-    if (mDefaultEvaluator) mDefaultEvaluator->LeaveHolder(this);
-    mDefaultEvaluator = nullptr;
+    // An evaluator taken out of the list, or an option tree of another
+    // manager, outlives the manager: it must not tell the manager anything
+    // later.
+    for (FbxObject** slot : {&mDefaultEvaluator, &mIOSettings}) {
+        if (*slot) (*slot)->LeaveHolder(this);
+        *slot = nullptr;
+    }
     SetUserNotification(nullptr);
 
     const bool last = gManagerCount == 1;
@@ -742,9 +745,22 @@ bool FbxManager::SetLibraries(FbxObject* root, FbxObject* system, FbxObject* use
     return true;
 }
 
+// The tree is an FbxObject first, so its address is the object's.
+FbxIOSettings* FbxManager::GetIOSettings() const { return reinterpret_cast<FbxIOSettings*>(mIOSettings); }
+
+bool FbxManager::SetIOSettings(FbxIOSettings* settings)
+{
+    FbxObject* tree = reinterpret_cast<FbxObject*>(settings);
+    if (tree == mIOSettings) return true;
+    if (tree && !tree->SetHolder(this)) return false;
+    if (mIOSettings) mIOSettings->LeaveHolder(this);
+    mIOSettings = tree;
+    return true;
+}
+
 void FbxManager::LetGo(FbxObject* object)
 {
-    for (FbxObject** slot : {&mRootLibrary, &mSystemLibraries, &mUserLibraries, &mDefaultEvaluator})
+    for (FbxObject** slot : {&mRootLibrary, &mSystemLibraries, &mUserLibraries, &mDefaultEvaluator, &mIOSettings})
         if (*slot == object) *slot = nullptr;
 }
 

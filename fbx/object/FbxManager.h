@@ -116,9 +116,12 @@ public:
     // Services.
     FbxIOPluginRegistry* GetIOPluginRegistry() const { return mIOPluginRegistry; }
     void SetIOPluginRegistry(FbxIOPluginRegistry* registry) { mIOPluginRegistry = registry; }
-    // The option tree of the exports; the manager does not own it.
-    FbxIOSettings* GetIOSettings() const { return mIOSettings; }
-    void SetIOSettings(FbxIOSettings* settings) { mIOSettings = settings; }
+    // The option tree of the exports. The manager holds it without owning
+    // it: the tree destroyed (its class unregistered, say) leaves null. A
+    // tree another holder keeps (an exporter's own) is refused (false) and
+    // the current one stays; null lets the current one go.
+    FbxIOSettings* GetIOSettings() const;
+    bool SetIOSettings(FbxIOSettings* settings);
     FbxAnimEvaluator* GetDefaultAnimEvaluator();
     FbxObject* GetDefaultEvaluatorObject() const { return mDefaultEvaluator; }
     // Library slots: root, system, user (filled by the library layer). A
@@ -133,8 +136,8 @@ public:
     FbxObject* GetAuxObject(int index) const { return mAuxObjects.GetAt(index, nullptr); }
     void RemoveAuxObject(FbxObject* object) { mAuxObjects.RemoveValue(object); }
     static bool ClearSystemFlag(FbxObject* object);
-    // A library or the default evaluator of this manager is being
-    // destroyed: its slot becomes null.
+    // A library, the default evaluator or the IO settings of this manager
+    // is being destroyed: its slot becomes null.
     void LetGo(FbxObject* object) override;
 
     // Messages: the emitter is made on first use and owns its messages.
@@ -192,7 +195,8 @@ private:
     FbxObjectList mDocuments;
     void* mAuxPointer = nullptr;
     FbxIOPluginRegistry* mIOPluginRegistry = nullptr;
-    FbxIOSettings* mIOSettings = nullptr;
+    // An FbxIOSettings, a class of a layer above this one.
+    FbxObject* mIOSettings = nullptr;
     FbxArray<FbxObject*> mAuxObjects;
     FbxObject* mDefaultEvaluator = nullptr;
     FbxArray<FbxObject*> mPendingObjects;

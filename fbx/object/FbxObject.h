@@ -95,9 +95,9 @@ public:
     virtual bool IsValid(const FbxObject* implementation) const = 0;
 };
 
-// Keeps objects through plain pointers (the manager its libraries, a
-// document its info, a scene its root node, a scene's camera settings their
-// producer cameras and switcher). An object it holds tells it
+// Keeps objects through plain pointers (the manager its libraries and IO
+// settings, a document its info, a scene its root node, a scene's camera
+// settings their producer cameras and switcher). An object it holds tells it
 // when it is destroyed, by the holder or by anyone else (the objects of a
 // class go with the class), so that no holder is left with a freed object.
 // An object tells one holder only, so a holder offered an object that

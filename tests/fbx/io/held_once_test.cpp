@@ -79,6 +79,22 @@ const Row kRows[] = {
                      [b, switcher] { return b->GetGlobalCameraSettings()->SetCameraSwitcher(switcher); },
                      {a, b}};
      }},
+    {"the manager offered an exporter's own option tree as its IO settings",
+     [](FbxManager* manager) {
+         EXPECT_TRUE(manager->SetIOSettings(FbxIOSettings::Create(manager, "IOSRoot")));
+         FbxExporter* exporter = FbxExporter::Create(manager, "");
+         EXPECT_NE(exporter, nullptr);
+         // No tree given: the exporter makes one of its own.
+         exporter->SetIOSettings(nullptr, false);
+         FbxIOSettings* own = exporter->GetIOSettings();
+         EXPECT_TRUE(own && own != manager->GetIOSettings());
+         return Held{own,
+                     nullptr,
+                     [exporter] { return exporter->GetIOSettings(); },
+                     [manager] { return manager->GetIOSettings(); },
+                     [manager, own] { return manager->SetIOSettings(own); },
+                     {exporter}};
+     }},
     {"the manager's library slots offered a scene's info",
      [](FbxManager* manager) {
          FbxScene* scene = FbxScene::Create(manager, "");
