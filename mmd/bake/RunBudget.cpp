@@ -1,9 +1,12 @@
 // One estimate of a run's bakes and one check of it against every bound.
 #include "mmd/bake/RunBudget.h"
 
+#include <algorithm>
+
 #include "core/Console.h"
 #include "core/SaturatingMath.h"
 #include "core/TextConvert.h"
+#include "mmd/model/PMXMorph.h"
 #include "mmd/physics/PhysicsMemory.h"
 
 namespace VELDRUN {
@@ -20,7 +23,30 @@ RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<V
   }
   estimate.physics = MeasurePhysicsWork(model, bakes);
   estimate.ik = MeasureIKRunWork(model, bakes);
+  estimate.scene = EstimateScene(model, std::max<uint64_t>(estimate.motions.count, 1));
   return estimate;
+}
+
+SceneWork EstimateScene(const PMXModel& model, uint64_t takes) {
+  SceneWork scene;
+  const uint64_t bones = model.bones.count;
+  const uint64_t meshes = std::max<uint64_t>(model.splitParts.count, 1);
+  // The extra root bones and the mesh nodes' parent beside the bones.
+  scene.nodes = SaturatingAdd(bones, meshes + 4);
+  scene.clusters = SaturatingMultiply(bones, meshes);
+  scene.curves = SaturatingMultiply(SaturatingMultiply(bones + 1, 6), takes);
+  for (const auto& morph : model.morphs) {
+    if (!morph || morph->morphType != kMorphVertex) continue;
+    scene.shapes = SaturatingAdd(scene.shapes, meshes);
+    scene.shapePoints = SaturatingAdd(scene.shapePoints, morph->offsetList.count);
+  }
+  scene.bytes = SaturatingAdd(
+      SaturatingAdd(SaturatingMultiply(scene.nodes, kSceneBytesPerNode),
+                    SaturatingMultiply(scene.clusters, kSceneBytesPerCluster)),
+      SaturatingAdd(SaturatingMultiply(scene.curves, kSceneBytesPerCurve),
+                    SaturatingAdd(SaturatingMultiply(scene.shapes, kSceneBytesPerShape),
+                                  SaturatingMultiply(scene.shapePoints, kSceneBytesPerShapePoint))));
+  return scene;
 }
 
 bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, uint64_t availableBytes,
@@ -33,9 +59,22 @@ bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, ui
                               physics.bytes, availableBytes);
     return false;
   }
+  // The scene is held from its making until the FBX file is written.
+  const SceneWork& scene = estimate.scene;
+  const uint64_t afterWorld = availableBytes - physics.bytes;
+  if (scene.bytes > afterWorld) {
+    ConsolePrint("[Error] Model %s: its scene of %llu nodes, %llu clusters, %llu curves and %llu shapes needs %llu "
+                 "MB, %llu MB available.",
+                 WideToUtf8(modelPath).c_str(), static_cast<unsigned long long>(scene.nodes),
+                 static_cast<unsigned long long>(scene.clusters), static_cast<unsigned long long>(scene.curves),
+                 static_cast<unsigned long long>(scene.shapes),
+                 static_cast<unsigned long long>(MegabytesNeeded(scene.bytes)),
+                 static_cast<unsigned long long>(MegabytesAvailable(afterWorld)));
+    return false;
+  }
   // The recordings of the motions before each one stay held until the scene
   // is written.
-  uint64_t held = physics.bytes;
+  uint64_t held = physics.bytes + scene.bytes;
   for (const MotionEstimate& motion : estimate.motions) {
     const BakeBudget& budget = motion.bake;
     const NarrowString path = WideToUtf8(motion.motion->path);
@@ -57,7 +96,7 @@ bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, ui
 }
 
 PhysicsAllowance RunPhysicsAllowance(const RunEstimate& estimate, uint64_t availableBytes) {
-  uint64_t recordings = 0;
+  uint64_t recordings = estimate.scene.bytes;
   for (const MotionEstimate& motion : estimate.motions) recordings = SaturatingAdd(recordings, motion.bake.bytes);
   PhysicsAllowance physics;
   // The driver's rebuild, as the check counts it.

@@ -22,10 +22,38 @@ struct MotionEstimate {
   BakeBudget bake;  // EstimateBake of the motion
 };
 
+// The heap of one FBX object as the scene builder makes it, measured by
+// bench/scene_memory_bench.cpp: a bone's node with its skeleton attribute
+// (8.3 KB), a bone's cluster in a skin (3.6 KB), one of a bone's six curves
+// of a take with its share of a curve node and two keys (8.7 KB), a
+// morph's shape with its channel (5.9 KB) and each moved point of it (46
+// bytes). Each is rounded up.
+constexpr uint64_t kSceneBytesPerNode = 8704;
+constexpr uint64_t kSceneBytesPerCluster = 3840;
+constexpr uint64_t kSceneBytesPerCurve = 9216;
+constexpr uint64_t kSceneBytesPerShape = 6144;
+constexpr uint64_t kSceneBytesPerShapePoint = 48;
+
+// What the scene of a run will hold, known from the model's records and
+// the number of takes: the objects of each kind and their bytes.
+struct SceneWork {
+  uint64_t nodes = 0;     // a node per bone, the root bones and each mesh
+  uint64_t clusters = 0;  // a cluster per bone and skinned mesh
+  uint64_t curves = 0;    // six a bone (and the root record) a take
+  uint64_t shapes = 0;    // a shape per vertex morph and mesh
+  uint64_t shapePoints = 0;  // the vertex morphs' offsets, each a moved point at most once a mesh
+  uint64_t bytes = 0;        // of them all (kSceneBytesPer*), saturating
+};
+
+// The scene of the model with `takes` animation stacks (the motions, or the
+// one "Null" take without any).
+SceneWork EstimateScene(const PMXModel& model, uint64_t takes);
+
 struct RunEstimate {
   AlignedArray<MotionEstimate> motions;  // the motions estimated (null ones left out), in order
   PhysicsWork physics;                   // of every bake
   IKRunWork ik;                          // of every bake
+  SceneWork scene;                       // held from its making until the FBX file is written
 };
 
 // Every motion's bake estimated once, and the physics and IK work of them
@@ -33,9 +61,9 @@ struct RunEstimate {
 RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
                         const XMLConfig& config);
 
-// True when the run fits: the physics world (named by modelPath) and then
-// each estimated motion's recording, the ones before it still held, within
-// availableBytes; each motion's last frame within kLargestBakeFrame; the
+// True when the run fits: the physics world (named by modelPath), the
+// scene, and then each estimated motion's recording, the ones before it
+// still held, within availableBytes; each motion's last frame within kLargestBakeFrame; the
 // physics work within the run's ceiling of ceilingNs even on a fast
 // machine, and the IK work within its bound. Otherwise false after one line
 // naming the first that does not fit.
@@ -44,7 +72,8 @@ bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, ui
 
 // The physics meter of a run that passed its check with `estimate` and
 // availableBytes: the driver's rebuild already spent, the bytes the check
-// left the world (availableBytes less every motion's recording), the steps
+// left the world (availableBytes less the scene and every motion's
+// recording), the steps
 // counted unless every two bodies touching at every step of every bake
 // stays within those bytes.
 PhysicsAllowance RunPhysicsAllowance(const RunEstimate& estimate, uint64_t availableBytes);

@@ -667,6 +667,31 @@ TEST(HostileMemory, MotionsThatFitOnlyOneByOneAreRefused) {
 #endif
 }
 
+// A model of 150,000 bones (8 MB) with a two-key motion: each bone's node,
+// cluster and six curves take over 60 KB of the scene, some 10 GB in all.
+// Under a 4 GB address-space cap the run is refused before the bake, with
+// a line naming the scene, and nothing is written.
+TEST(HostileMemory, ASceneOfManyBonesIsRefusedBeforeItIsMade) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
+#else
+  TestFolder dir;
+  PmxModel pmx = OneTriangleModel("bones");
+  AppendBones(pmx, 150000);
+  const std::string model = dir.Write("m.pmx", WritePmx(pmx));
+  ASSERT_GT(std::filesystem::file_size(model), 8000000u);
+  const std::string motion = dir.Write("w.vmd", WriteVmd(OneKeyMotion("b0", 1)));
+  const ProcessResult r = RunRefusedUnderMemoryLimit(dir.path(), 4096, {model, motion}, 60);
+  EXPECT_TRUE(HasLineMatching(r.out,
+                              "[Error] Model */m.pmx: its scene of <n> nodes, <n> clusters, <n> curves and 0 "
+                              "shapes needs <n> MB, <n> MB available."))
+      << Tail(r.out);
+  EXPECT_EQ(r.out.find("Export FBX."), std::string::npos) << Tail(r.out);
+  std::vector<std::string> expected{"m.pmx", "w.vmd"};
+  EXPECT_EQ(NamesIn(dir.path()), expected);
+#endif
+}
+
 // Pairs of bodies that touch, held by the physics world, need more memory
 // than the run may take: the run is refused with a line naming them, never
 // ended by an allocation that fails halfway (or by the kernel), and nothing

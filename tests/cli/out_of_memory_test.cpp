@@ -24,6 +24,7 @@
 #include "fbx/base/FbxString.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/TextSearch.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace out_of_memory_test {
@@ -154,9 +155,11 @@ TEST(AllocationHandlers, ResizeToNothingAnswersABlock) {
 }
 
 // The real model and motion under address-space caps from far too small to
-// enough: every run converts whole or ends with "Out of memory." and exit
-// code 2, leaving no temporary file and no partial output; never a signal
-// (a thread that could not start used to abort the run), never exit code 1.
+// enough: every run converts whole, or is refused before the bake where the
+// check finds the memory missing (exit code 1, its line last, nothing
+// written), or ends with "Out of memory." and exit code 2, leaving no
+// temporary file and no partial output; never a signal (a thread that
+// could not start used to abort the run).
 TEST(OutOfMemoryConversion, RealModelUnderCapsConvertsOrEndsWithTheLine) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the caps allow";
   namespace fs = std::filesystem;
@@ -200,9 +203,15 @@ TEST(OutOfMemoryConversion, RealModelUnderCapsConvertsOrEndsWithTheLine) {
                                                 "out.model.bytes", "out.xml"}));
       continue;
     }
-    EXPECT_EQ(r.exitCode, 2) << r.out;
     const std::vector<std::string> lines = r.Lines();
     ASSERT_FALSE(lines.empty());
+    if (r.exitCode == 1) {
+      EXPECT_TRUE(VELDRUN::Testing::HasLineMatching(lines.back(), "[Error] Model Gene.pmx: * MB, <n> MB available."))
+          << r.out;
+      EXPECT_TRUE(left.empty());
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 2) << r.out;
     EXPECT_EQ(lines.back(), "Out of memory.");
     // Only outputs finished before memory ran out remain, each under its
     // own name: no temporary is left behind.
