@@ -65,7 +65,8 @@ test-tsan: deps
 
 # Each test and fixture file compiled on its own, for its syntax only (no
 # code), in the plain build: the batches of the test programs hide a file
-# that uses what only an earlier file of its folder includes.
+# that uses what only an earlier file of its folder includes. The first file
+# of a batch is left out: the batch compiles it as if alone already.
 test-alone: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target veldrun_test_alone_check
 
