@@ -11,6 +11,7 @@
 #include "core/Paths.h"
 #include "core/XMLConfig.h"
 #include "export/ExportFbx.h"
+#include "mmd/bake/PhysicsBudget.h"
 #include "mmd/bake/RunBudget.h"
 #include "export/RunContext.h"
 #include "mmd/export/ExportNames.h"
@@ -88,6 +89,13 @@ void EndRun(ConversionRun& run) {
 bool LoadModel(ConversionRun& run) {
   run.physicsWorld = std::make_shared<PhysicsWorld>();
   run.physicsWorld->Create(run.config);
+  // What the model's records alone tell of the physics time is checked
+  // before its bodies enter the world, which for many of them is most of it.
+  const uint64_t motions = run.command.motionPaths.count;
+  const uint64_t ceilingNs = run.ceiling.LimitNs();
+  run.physicsWorld->entryCheck = [motions, ceilingNs](const PMXModel& model) {
+    return CheckWorldEntry(model, motions, ceilingNs);
+  };
   run.model = std::make_shared<PMXModel>();
   bool physicsEnabled = run.config.bulletPhysics.enabled != 0;
   if (!PMXImporter::Load(*run.model, run.config, run.command.modelPath, physicsEnabled, run.physicsWorld)) {

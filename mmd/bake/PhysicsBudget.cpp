@@ -10,6 +10,7 @@
 
 #include "core/Console.h"
 #include "core/SaturatingMath.h"
+#include "core/TextConvert.h"
 #include "mmd/physics/BodyPairs.h"
 #include "mmd/physics/PhysicsWorld.h"
 
@@ -126,6 +127,19 @@ bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config, uint64_t
       work.step.bodies, work.step.joints, static_cast<unsigned long long>(work.step.pairs),
       static_cast<unsigned long long>(work.total), static_cast<double>(leastNs) / 1e9,
       static_cast<double>(ceilingNs) / 1e9);
+  return false;
+}
+
+bool CheckWorldEntry(const PMXModel& model, uint64_t motions, uint64_t ceilingNs) {
+  const uint64_t rebuilds = SaturatingAdd(motions, 2);
+  const uint64_t passes = SaturatingMultiply(rebuilds, PhysicsRebuildWork(model.rigidBodies.count));
+  const uint64_t leastNs = FastestPhysicsNs(passes);
+  if (leastNs <= ceilingNs) return true;
+  ConsolePrint("[Error] Model %s: its %u rigid bodies enter the physics world and leave it %llu times, at least %llu "
+               "solver passes, %.3f s of CPU even on a fast machine, past the run's ceiling of %.3f s.",
+               WideToUtf8(model.path).c_str(), model.rigidBodies.count, static_cast<unsigned long long>(rebuilds),
+               static_cast<unsigned long long>(passes), static_cast<double>(leastNs) / 1e9,
+               static_cast<double>(ceilingNs) / 1e9);
   return false;
 }
 

@@ -151,4 +151,12 @@ PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBud
 // shown with the count the world derives from the frame rate.
 bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config, uint64_t ceilingNs);
 
+// False, with a line naming the model and the seconds, when the bodies of
+// the model's records alone take more than `ceilingNs` of CPU even at
+// kFastPassPicoseconds a pass to enter the world and leave it as often as
+// the run surely does: at load, at the driver's rebuild and at each of
+// `motions` bakes' rebuilds (PhysicsRebuildWork each). Asked before the
+// bodies enter the world, which for many bodies in a row is most of it.
+bool CheckWorldEntry(const PMXModel& model, uint64_t motions, uint64_t ceilingNs);
+
 }  // namespace VELDRUN

@@ -24,6 +24,7 @@ struct btDefaultMotionState;
 namespace VELDRUN {
 
 class XMLConfig;
+class PMXModel;
 class RigidBodyObjects;
 class JointObjects;
 
@@ -88,6 +89,10 @@ class PhysicsWorld {
 
   int32_t framePerSecond = 0;
   float fixedTimeStep = 0;
+  // Asked with a loaded model's records before its bodies enter the world
+  // (which takes long for many bodies): false refuses the model, after a
+  // line of its own. None: every model enters.
+  std::function<bool(const PMXModel&)> entryCheck;
 
  private:
   friend class RigidBodyObjects;

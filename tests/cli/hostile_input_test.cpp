@@ -525,6 +525,21 @@ TEST(HostileGathering, PairsTheMotionGathersStopAtTheCeiling) {
   }
 }
 
+// 90,000 boxes following one bone (an 8 MB model): their records alone
+// show that entering the world and leaving it takes longer than the run's
+// ceiling even on a fast machine, so the run is refused before they enter
+// it, which for such a model took minutes, and within its CPU limit.
+TEST(HostileWorldEntry, ManyBodiesAreRefusedBeforeTheyEnterTheWorld) {
+  Conversion run(OneBoneKey(10), ThinBarsModel(90000, 0.5f));
+  const ProcessResult r = RunRefusedWithinCpu(run, kPhysicsRefusalCpuSeconds);
+  EXPECT_TRUE(HasLineMatching(r.out,
+                              "[Error] Model */m.pmx: its 90000 rigid bodies enter the physics world and leave it 3 "
+                              "times, at least 24300000000 solver passes, 48.600 s of CPU even on a fast machine, "
+                              "past the run's ceiling of 18.000 s."))
+      << Tail(r.out);
+  run.ExpectNothingWritten({"m.pmx", "w.vmd"});
+}
+
 // --- What a step costs. Models under about 1 MB, each modest in bodies,
 // joints, pairs and settings, whose steps cost far more than their solver
 // passes: bars that meet along one axis only, bodies resting on the floor,
