@@ -210,7 +210,8 @@ int ExitCodeOf(RunOutcome outcome) {
 // exit code of where it ended.
 int Convert(ConversionRun& run) {
   run.settingsRead =
-      LoadConfigChain(run.command.exeArgument, run.command.modelPath, run.command.addConfigPath, run.config);
+      LoadConfigChain(run.command.exeArgument, run.command.modelPath,
+                      run.command.addConfigGiven ? &run.command.addConfigPath : nullptr, run.config);
   ApplyDefaultsAndForcedFlags(run.config);
   SetFileAndOutputNames(run.config, run.command.modelPath, run.command.outputArgument);
   PrintEffectiveConfig(run.config);
@@ -265,7 +266,10 @@ CommandLine ParseCommandLine(const AlignedArray<WideString>& args) {
     if (argument.EqualsLiteral(u"-wait")) {
       command.waitFlag = true;
     } else if (argument.EqualsLiteral(u"-conf")) {
-      if (i + 1 < args.count) command.addConfigPath = args[++i];
+      if (i + 1 < args.count) {
+        command.addConfigPath = args[++i];
+        command.addConfigGiven = true;
+      }
     } else if (argument.EqualsLiteral(u"-o")) {
       if (i + 1 < args.count) command.outputArgument = args[++i];
     } else if (HasExtension(argument, u".pmd") || HasExtension(argument, u".pmx")) {

@@ -20,6 +20,7 @@ struct CommandLine {
   WideString modelPath;       // first .pmd/.pmx argument
   WideString outputArgument;  // value after -o
   WideString addConfigPath;   // value after -conf
+  bool addConfigGiven = false;  // -conf with a value, even an empty one
   AlignedArray<WideString> motionPaths;  // every .vmd argument, in order
   bool waitFlag = false;
 };

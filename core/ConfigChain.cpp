@@ -16,6 +16,7 @@ const char16_t kDefaultConfigName[] = u"veldrun.xml";
 // Why a settings file that was asked for was not read, as the end of its
 // "Can't open" line; empty when nothing more is known.
 std::u16string NotReadReason(const WideString& path) {
+  if (path.empty()) return u"\"\": -conf names no file";
   uint64_t size = 0;
   switch (Platform::KindOfPath(path.str(), &size)) {
     case Platform::PathKind::kNone: return u": there is no such file";
@@ -29,7 +30,7 @@ std::u16string NotReadReason(const WideString& path) {
 }  // namespace
 
 AlignedArray<WideString> LoadConfigChain(const WideString& exeArgument, const WideString& modelPath,
-                                         const WideString& addConfigPath, XMLConfig& config) {
+                                         const WideString* addConfigPath, XMLConfig& config) {
   AlignedArray<WideString> read;
   auto load = [&read](XMLConfig& into, const WideString& path) {
     const ConfigLoadResult result = into.LoadFile(path);
@@ -47,17 +48,19 @@ AlignedArray<WideString> LoadConfigChain(const WideString& exeArgument, const Wi
     }
   }
 
-  if (!addConfigPath.empty()) {
+  if (addConfigPath != nullptr && addConfigPath->empty()) {
+    ConsolePrintW(u"Can't open adding config file. %s", NotReadReason(*addConfigPath).c_str());
+  } else if (addConfigPath != nullptr) {
     XMLConfig added;
-    const ConfigLoadResult result = load(added, addConfigPath);
+    const ConfigLoadResult result = load(added, *addConfigPath);
     if (result == ConfigLoadResult::eLoaded) config.Merge(added);
     else if (result == ConfigLoadResult::eNotRead)
-      ConsolePrintW(u"Can't open adding config file. %s%s", addConfigPath.c_str(),
-                    NotReadReason(addConfigPath).c_str());
+      ConsolePrintW(u"Can't open adding config file. %s%s", addConfigPath->c_str(),
+                    NotReadReason(*addConfigPath).c_str());
   }
 
   WideString modelConfigPath = PathRemoveExtension(modelPath) + u".veldrun.xml";
-  if (modelConfigPath == addConfigPath) return read;  // already merged as the "-conf" file
+  if (addConfigPath != nullptr && modelConfigPath == *addConfigPath) return read;  // already merged as the "-conf" file
   {
     // A folder of that name counts as a file that does not open. A FIFO or
     // a device is never opened (a FIFO would block the run), but, being

@@ -14,8 +14,10 @@ namespace VELDRUN {
 // Files that fail are reported on the console (one line each, a refused
 // encoding included); the run goes on. Returns the paths of the files it
 // read, whether they set anything or were refused: the run's inputs.
-AlignedArray<WideString> LoadConfigChain(const WideString& exeArgument, const WideString& modelPath, const WideString& addConfigPath,
-                     XMLConfig& config);
+// addConfigPath is null when no "-conf" was given; an empty one was given
+// empty, which is reported as a file that does not open.
+AlignedArray<WideString> LoadConfigChain(const WideString& exeArgument, const WideString& modelPath,
+                                         const WideString* addConfigPath, XMLConfig& config);
 
 // Defaults for every unset value, then the flags that switch others off.
 void ApplyDefaultsAndForcedFlags(XMLConfig& config);

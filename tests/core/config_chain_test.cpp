@@ -54,10 +54,12 @@ class ConfigChain : public ::testing::Test {
   // exeArgument whose first default file is File("prog.xml").
   WideString Exe() const { return W(File("prog.exe")); }
 
-  // Runs the chain and returns what it printed.
-  std::string Run(const WideString& exe, const WideString& model, const WideString& conf, XMLConfig& config) {
+  // Runs the chain and returns what it printed; an empty conf is no
+  // "-conf" at all, unless confGiven.
+  std::string Run(const WideString& exe, const WideString& model, const WideString& conf, XMLConfig& config,
+                  bool confGiven = false) {
     testing::internal::CaptureStdout();
-    LoadConfigChain(exe, model, conf, config);
+    LoadConfigChain(exe, model, conf.empty() && !confGiven ? nullptr : &conf, config);
     return testing::internal::GetCapturedStdout();
   }
 
@@ -196,6 +198,14 @@ TEST_F(ConfigChain, FailedFilesAreReported) {
     if (size_t at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, dir);
     EXPECT_EQ(out, expected) << c.label;
     EXPECT_EQ(config.globalSettings.vertexScale, c.modelContent.empty() ? 2.0 : 4.0) << c.label;
+  }
+  // "-conf" given an empty path is named as such, not looked up.
+  {
+    ::unlink(File("m.veldrun.xml").c_str());
+    XMLConfig emptyConf;
+    EXPECT_EQ(Run(Exe(), W(File("m.pmx")), WideString(), emptyConf, true),
+              "Can't open adding config file. \"\": -conf names no file\n");
+    EXPECT_EQ(emptyConf.globalSettings.vertexScale, 2.0);
   }
   // A folder with the per-model name counts as a file that does not open.
   XMLConfig config;
