@@ -57,18 +57,22 @@ struct Conversion {
   }
 };
 
+// A refused run ended by itself, within its CPU net, with exit code 1.
+ProcessResult ExpectRefused(const ProcessResult& r) {
+  EXPECT_TRUE(r.started);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  return r;
+}
+
 // A run that must be refused: it ends by itself, within 120 s of CPU (far
 // above the few seconds it takes, in the instrumented builds too), with
 // exit code 1.
 ProcessResult RunRefused(const Conversion& run, const std::vector<std::string>& extra = {}) {
   ProcessOptions options;
   options.cpuSeconds = 120;
-  const ProcessResult r = run.Run(extra, options);
-  EXPECT_TRUE(r.started);
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.exitCode, 1) << r.out;
-  return r;
+  return ExpectRefused(run.Run(extra, options));
 }
 
 // The same under a CPU limit of `cpuSeconds`, set both ways as `ulimit -t`
@@ -81,12 +85,7 @@ ProcessResult RunRefusedWithinCpu(const Conversion& run, int cpuSeconds) {
   ProcessOptions options;
   options.workingDirectory = run.dir.path();
   options.cpuSeconds = cpuSeconds + 60;  // the net far above the limit itself
-  const ProcessResult r = RunProcess(argv, options);
-  EXPECT_TRUE(r.started);
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.exitCode, 1) << r.out;
-  return r;
+  return ExpectRefused(RunProcess(argv, options));
 }
 
 // The physics refusals' CPU limit: the ceiling of 18 s they name.
@@ -650,12 +649,7 @@ ProcessResult RunRefusedUnderMemoryLimit(const std::string& folder, int megabyte
   ProcessOptions options;
   options.workingDirectory = folder;
   options.cpuSeconds = cpuSeconds;
-  const ProcessResult r = RunProcess(argv, options);
-  EXPECT_TRUE(r.started);
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.exitCode, 1) << r.out;
-  return r;
+  return ExpectRefused(RunProcess(argv, options));
 }
 
 // --- Memory. The recordings of all motions stay held until the scene is

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,9 +29,9 @@ using namespace VELDRUN::Platform;
 using VELDRUN::Testing::ProcessResult;
 using VELDRUN::Testing::ReadFileText;
 using VELDRUN::Testing::RunInChild;
+using VELDRUN::Testing::WriteTestFile;
 namespace fs = std::filesystem;
 
-void PutAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 class AtomicOutput : public ::testing::Test {
  protected:
@@ -60,10 +59,10 @@ void SwapTemporaryForLink(const char* temporary) {
 
 TEST_F(AtomicOutput, TemporarySwappedForALinkDoesNotRedirectTheWrite) {
   gSwapVictim = dir + "/victim";
-  PutAll(gSwapVictim, "precious");
+  WriteTestFile(gSwapVictim, "precious");
   ASSERT_EQ(chmod(gSwapVictim.c_str(), 0600), 0);
   const std::string target = dir + "/out.bytes";
-  PutAll(target, "old");
+  WriteTestFile(target, "old");
   SetTemporaryCreatedHook(&SwapTemporaryForLink);
 
   AtomicFile file;
@@ -139,7 +138,7 @@ TEST_F(AtomicOutput, ModeFollowsTheReplacedFileWithoutSetIdBits) {
     const std::string target = dir + "/m.fbx";
     fs::remove(target);
     if (row.oldMode >= 0) {
-      PutAll(target, "old");
+      WriteTestFile(target, "old");
       ASSERT_EQ(chmod(target.c_str(), static_cast<mode_t>(row.oldMode)), 0);
     }
     ASSERT_TRUE(WriteFileAtomically(Utf8ToUtf16(target), "new", 3));
@@ -158,7 +157,7 @@ void RaiseInHook(const char*) { ::raise(gSignalInHook); }
 TEST_F(AtomicOutput, TerminatingSignalRemovesTheTemporaries) {
   for (int number : {SIGTERM, SIGINT, SIGHUP}) {
     const std::string target = dir + "/out.fbx";
-    PutAll(target, "old");
+    WriteTestFile(target, "old");
     const ProcessResult ended = RunInChild([&]() -> int {
       TemporaryPath folder;
       if (!folder.CreateFolder(dir, "VNQ")) _exit(3);
@@ -183,7 +182,7 @@ TEST_F(AtomicOutput, TerminatingSignalRemovesTheTemporaries) {
 // lives on and the temporary is gone.
 TEST_F(AtomicOutput, FileSizeLimitFailsTheWriteAndLeavesNoTemporary) {
   const std::string target = dir + "/big.bytes";
-  PutAll(target, "old");
+  WriteTestFile(target, "old");
   const ProcessResult ended = RunInChild([&] {
     struct rlimit limit = {4096, 4096};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;

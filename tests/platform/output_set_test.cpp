@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +25,9 @@ using namespace VELDRUN::Platform;
 using VELDRUN::Testing::NamesIn;
 using VELDRUN::Testing::ReadFileText;
 using VELDRUN::Testing::TestFolder;
+using VELDRUN::Testing::WriteTestFile;
 namespace fs = std::filesystem;
 
-void PutAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // Writes `bytes` as the set's output at target and holds it.
 bool WriteHeld(OutputSet& outputs, const std::string& target, const std::string& bytes) {
@@ -43,7 +42,7 @@ TEST(OutputSet, HeldOutputsReplaceTheOldOnesOnlyAtTheCommit) {
   TestFolder dir;
   fs::create_directories(dir.File("motions"));
   const std::vector<std::string> targets{dir.File("out.fbx"), dir.File("out.xml"), dir.File("motions/w.anim.bytes")};
-  for (const std::string& target : targets) PutAll(target, "old");
+  for (const std::string& target : targets) WriteTestFile(target, "old");
   for (bool commit : {false, true}) {
     OutputSet outputs;
     for (const std::string& target : targets) {
@@ -88,7 +87,7 @@ TEST(OutputSet, AFolderSwappedForALinkIsNotFollowed) {
 TEST(OutputSet, TerminatingSignalRemovesEveryHeldOutput) {
   TestFolder dir;
   constexpr int kOutputs = 300;
-  for (int i = 0; i < kOutputs; ++i) PutAll(dir.File("m" + std::to_string(i) + ".anim.bytes"), "old");
+  for (int i = 0; i < kOutputs; ++i) WriteTestFile(dir.File("m" + std::to_string(i) + ".anim.bytes"), "old");
   const VELDRUN::Testing::ProcessResult ended = VELDRUN::Testing::RunInChild([&] {
     OutputSet outputs;
     for (int i = 0; i < kOutputs; ++i) {
@@ -138,7 +137,7 @@ TEST(OutputSet, NamesTakenByFoldersFailTheirOutputOnly) {
 TEST(OutputSet, AdoptedAndRenamedOutputsAreHeldLikeTheOthers) {
   TestFolder dir;
   fs::create_directories(dir.File("tmp"));
-  PutAll(dir.File("tmp/made.fbx"), "made elsewhere");
+  WriteTestFile(dir.File("tmp/made.fbx"), "made elsewhere");
   OutputSet outputs;
   ASSERT_TRUE(outputs.OpenFolderOf(dir.File("out.fbx")));
   ASSERT_TRUE(outputs.Adopt(dir.File("tmp/made.fbx"), dir.File("out.fbx")));
@@ -157,7 +156,7 @@ TEST(OutputSet, AdoptedAndRenamedOutputsAreHeldLikeTheOthers) {
 // and after it went.
 TEST(OutputSet, FoldersThatCannotTakeFilesAreNamedWithTheirCause) {
   TestFolder dir;
-  PutAll(dir.File("plain.txt"), "x");
+  WriteTestFile(dir.File("plain.txt"), "x");
   OutputSet outputs;
   int cause = 0;
   EXPECT_FALSE(outputs.OpenFolderOf(dir.File("missing/out.fbx"), &cause));
@@ -173,7 +172,7 @@ TEST(OutputSet, FoldersThatCannotTakeFilesAreNamedWithTheirCause) {
   fs::remove(dir.File("gone"));
   EXPECT_FALSE(outputs.CanStillCreateFor(dir.File("gone/out.fbx"), &cause));
   EXPECT_EQ(cause, ENOENT);
-  PutAll(dir.File("gone"), "a file now");
+  WriteTestFile(dir.File("gone"), "a file now");
   EXPECT_FALSE(outputs.OpenFolderOf(dir.File("gone/out.fbx"), &cause));
   EXPECT_EQ(cause, ENOTDIR);
 }
@@ -183,8 +182,8 @@ TEST(OutputSet, FoldersThatCannotTakeFilesAreNamedWithTheirCause) {
 TEST(OutputSet, SameFileByInodeOrResolvedPath) {
   TestFolder dir;
   fs::create_directories(dir.File("sub"));
-  PutAll(dir.File("m.veldrun.xml"), "settings");
-  PutAll(dir.File("other.xml"), "settings");
+  WriteTestFile(dir.File("m.veldrun.xml"), "settings");
+  WriteTestFile(dir.File("other.xml"), "settings");
   fs::create_symlink(dir.File("m.veldrun.xml"), dir.File("link.xml"));
   fs::create_hard_link(dir.File("m.veldrun.xml"), dir.File("hard.xml"));
   const struct {
