@@ -1,5 +1,6 @@
 #include "fbx/io/FbxExporter.h"
 
+#include "fbx/base/FbxFile.h"
 #include "fbx/io/FbxFieldIO.h"
 #include "fbx/io/FbxIOPluginRegistry.h"
 #include "fbx/io/FbxIOSettings.h"
