@@ -4,6 +4,7 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 COVERAGE_BUILD ?= build-coverage
+ALONE_BUILD ?= build-alone
 # A CTest regex: `make coverage` runs only the tests it names (all when empty).
 COVERAGE_TESTS ?=
 FUZZ_RUNS  ?= 100000
@@ -64,11 +65,16 @@ test-tsan: deps
 	@cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L tsan; rc=$$?; bash $(CURDIR)/scripts/ctest-skips.sh .; exit $$rc
 
 # Each test and fixture file compiled on its own, for its syntax only (no
-# code), in the plain build: the batches of the test programs hide a file
-# that uses what only an earlier file of its folder includes. The first file
-# of a batch is left out: the batch compiles it as if alone already.
-test-alone: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target veldrun_test_alone_check
+# code): the batches of the test programs hide a file that uses what only an
+# earlier file of its folder includes. The first file of a batch is left
+# out: the batch compiles it as if alone already. clang does the check, in a
+# build of its own that compiles nothing else: g++ restores its precompiled
+# header whole for each file (about half of each check's time, most of it in
+# the kernel), clang reads of it only what a file uses, which makes the
+# check about three times quicker.
+test-alone: deps
+	@cmake -S . -B $(ALONE_BUILD) $(GEN) -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Release -DVELDRUN_BENCH=OFF -DVELDRUN_WERROR=OFF >/dev/null
+	@cmake --build $(ALONE_BUILD) -j $(JOBS) --target veldrun_test_alone_check
 
 # The product functions no test ran, folder by folder (file, line, name),
 # from a build with gcov instrumentation; also written to
@@ -101,4 +107,4 @@ fuzz-keep: fuzz
 	@bash scripts/fuzz.sh keep $(FUZZ_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(COVERAGE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(COVERAGE_BUILD) $(ALONE_BUILD)

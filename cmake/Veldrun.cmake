@@ -176,7 +176,8 @@ endfunction()
 # files of `target` (a test program or library) keep its flags, definitions
 # and precompiled header, as in an unbatched build, and join the target
 # veldrun_test_alone_check. No code is generated, which halves the cost of
-# compiling the files alone. Called at the end of the target's folder (see
+# compiling the files alone; the target compiles nothing else, so that a
+# build made for it alone (`make test-alone`, with clang) only checks. Called at the end of the target's folder (see
 # veldrun_test_folder), so that what the folder adds to it is seen.
 function(veldrun_test_alone target)
   get_target_property(_srcs ${target} SOURCES)
@@ -209,7 +210,9 @@ function(veldrun_test_alone target)
     endif()
   endforeach()
   veldrun_test_code(${target}_alone)
-  target_compile_options(${target}_alone PRIVATE -fsyntax-only)
+  # The check looks for errors: another compiler's warnings (clang's, in
+  # `make test-alone`) would only be noise beside the build's own.
+  target_compile_options(${target}_alone PRIVATE -fsyntax-only -w)
   # The compile writes no object: the launcher (before the build's own, if
   # any) leaves an empty one, so that a file is checked again only when it
   # changes.

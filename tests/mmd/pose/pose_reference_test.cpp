@@ -145,6 +145,7 @@ TEST(PoseReference, MatchesTwoRuntimesOnARealModel) {
   int compared = 0, disagreed = 0, ikChecked = 0;
   for (const auto& [key, runtimes] : tables) {
     const auto [ik, frame] = key;
+    const auto& byRuntime = runtimes;  // clang 14 (the syntax check) does not capture a structured binding
     bool complete = true;
     for (const auto& [runtime, table] : runtimes) {
       EXPECT_EQ(table.size(), model.bones.count) << runtime << " frame " << frame;
@@ -152,7 +153,7 @@ TEST(PoseReference, MatchesTwoRuntimesOnARealModel) {
     }
     if (!complete) continue;
     StepWithoutPhysics(model, controller, frame, ik);
-    auto refRow = [&](const std::string& runtime, uint32_t n) { return runtimes.at(runtime)[n]; };
+    auto refRow = [&](const std::string& runtime, uint32_t n) { return byRuntime.at(runtime)[n]; };
     for (uint32_t n = 0; n < model.bones.count; ++n) {
       for (const auto& [runtime, table] : runtimes) {
         EXPECT_EQ(table[n]->bone, std::string(WideToUtf8(model.bones[n]->nameJp).c_str())) << "row " << n;
