@@ -107,7 +107,11 @@ RunOutcome SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeleto
     return StopAtCeiling(ceiling, shown + ": in its key reduction");
 
   ConsolePrint("Phase3");
-  BindAnimationCurves(walk, layer);
+  // A take without some of its curves would be saved as if it were whole.
+  if (!BindAnimationCurves(walk, layer)) {
+    ConsolePrint("[Error] FBX: the curves of the animation stack %s could not be made.", stackName.c_str());
+    return RunOutcome::SceneNotMade;
+  }
   if (range.end >= range.begin) WriteKeys(builder, walk, range.end - range.begin + 1);
   if (ceiling.Stopped()) return StopAtCeiling(ceiling, shown + ": in the writing of its keys");
   BakeProgress progress(range.end - range.begin);

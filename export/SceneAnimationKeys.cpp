@@ -91,7 +91,7 @@ void SceneBuilder::PrepareAnimationWalk(SceneBuilder& builder, FbxNode* skeleton
   if (skeletonRoot) AddNodes(builder, skeletonRoot, walk);
 }
 
-void SceneBuilder::BindAnimationCurves(SceneAnimationWalk& walk, FbxAnimLayer* layer) {
+bool SceneBuilder::BindAnimationCurves(SceneAnimationWalk& walk, FbxAnimLayer* layer) {
   for (size_t n = 0; n < walk.nodes.size(); ++n) {
     SceneAnimationNode& entry = walk.nodes[n];
     const MotionRecorder::Bone* record = walk.frames.Entries()[n].record;
@@ -106,8 +106,10 @@ void SceneBuilder::BindAnimationCurves(SceneAnimationWalk& walk, FbxAnimLayer* l
       FbxProperty& property = c < 3 ? static_cast<FbxProperty&>(entry.node->LclTranslation)
                                     : static_cast<FbxProperty&>(entry.node->LclRotation);
       entry.curves[c] = GetPropertyCurve(property, layer, kChannelNames[c % 3], true);
+      if (!entry.curves[c]) return false;
     }
   }
+  return true;
 }
 
 void SceneBuilder::RecordFrame(SceneBuilder& builder, SceneAnimationWalk& walk, int32_t frameIndex) {

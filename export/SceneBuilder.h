@@ -134,7 +134,8 @@ struct SceneBuilder {
   // without a skeleton root to key.
   static RunOutcome CreateAnimations(SceneBuilder& builder, FbxNode* skeletonRoot);
   // The bake charges the run's physics meter. SceneNotMade, after a line,
-  // without a skeleton root, or when the stack or its layer cannot be made.
+  // without a skeleton root, or when the stack, its layer or one of its
+  // curves cannot be made.
   static RunOutcome CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot, const RunMotion& motion);
   // The same for the stack "Null" with its one key, and when its curve
   // cannot be made.
@@ -147,8 +148,9 @@ struct SceneBuilder {
   // bone, whose subtree is left out) and records, from the skeleton root.
   static void PrepareAnimationWalk(SceneBuilder& builder, FbxNode* skeletonRoot, MotionRecorder& recorder,
                                    SceneAnimationWalk& walk);
-  // The curves of the channels that keep at least one key, in the layer.
-  static void BindAnimationCurves(SceneAnimationWalk& walk, FbxAnimLayer* layer);
+  // The curves of the channels that keep at least one key, in the layer;
+  // false when one of them (or its curve node) cannot be made.
+  static bool BindAnimationCurves(SceneAnimationWalk& walk, FbxAnimLayer* layer);
   // One posed frame into the records, through the walk's frame sink.
   static void RecordFrame(SceneBuilder& builder, SceneAnimationWalk& walk, int32_t frameIndex);
   // Linear keys at 30 frames per second on every kept frame of the first

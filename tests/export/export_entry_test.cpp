@@ -17,6 +17,7 @@
 #include "core/TextConvert.h"
 #include "export/ExportFbx.h"
 #include "fbx/anim/FbxAnimCurve.h"
+#include "fbx/anim/FbxAnimCurveNode.h"
 #include "fbx/anim/FbxAnimLayer.h"
 #include "fbx/anim/FbxAnimStack.h"
 #include "fbx/io/FbxIOPluginRegistry.h"
@@ -168,12 +169,23 @@ RunOutcome ExportOnce(const Testing::TestFolder& folder, const std::string& outp
 // No object of the class can be made.
 FbxObject* RefuseObject(FbxManager*, const char*, const FbxObject*) { return nullptr; }
 
+// The refused class's own allocator, for a refusal that makes some objects.
+FbxObjectAllocator gRefusedClassAllocator = nullptr;
+
+// Objects are made until a document of the manager holds the take "Null".
+FbxObject* MadeBeforeTheNullTake(FbxManager* manager, const char* name, const FbxObject* from) {
+  for (int i = 0; i < manager->GetDocumentCount(); ++i)
+    if (manager->GetDocument(i)->FindSrcObject(FbxAnimStack::ClassId, "Null")) return nullptr;
+  return gRefusedClassAllocator(manager, name, from);
+}
+
 // A model with two bodies and a short motion exported as the driver does:
 // the file written, a file that cannot be written, a bake stopped at its
 // physics bounds (no memory left for the bodies, or a CPU ceiling the first
 // steps pass), and a scene, an animation stack or a layer, the mesh, the
-// skeleton, a skin or the curve of the take "Null" that cannot be made,
-// each with nothing written and the old file kept.
+// skeleton, a skin, a curve or curve node of the motion's take or the curve
+// of the take "Null" that cannot be made, each with nothing written and the
+// old file kept.
 TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
   const struct {
     const char* name;
@@ -183,6 +195,7 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
     const FbxClassId* refused;  // a class whose objects cannot be made, if any
     RunOutcome outcome;
     const char* line;  // a line the export prints
+    FbxObjectAllocator allocator = RefuseObject;  // the refused class's
   } table[] = {
       {"Written", "out.fbx", UINT64_MAX, kRunCpuCeilingNs, nullptr, RunOutcome::Completed, "Create Animation End."},
       {"WriteFailed", "missing/out.fbx", UINT64_MAX, kRunCpuCeilingNs, nullptr, RunOutcome::WriteFailed,
@@ -203,9 +216,12 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
        "[Error] FBX: the skeleton could not be made.\n"},
       {"SkinNotMade", "out.fbx", UINT64_MAX, kRunCpuCeilingNs, &FbxSkin::ClassId, RunOutcome::SceneNotMade,
        "[Error] FBX: the skeleton could not be made.\n"},
-      // The motion's keys are then missing too; the take "Null" says so.
+      {"MotionCurveNotMade", "out.fbx", UINT64_MAX, kRunCpuCeilingNs, &FbxAnimCurve::ClassId,
+       RunOutcome::SceneNotMade, "[Error] FBX: the curves of the animation stack w.vmd could not be made.\n"},
+      {"MotionCurveNodeNotMade", "out.fbx", UINT64_MAX, kRunCpuCeilingNs, &FbxAnimCurveNode::ClassId,
+       RunOutcome::SceneNotMade, "[Error] FBX: the curves of the animation stack w.vmd could not be made.\n"},
       {"NullCurveNotMade", "out.fbx", UINT64_MAX, kRunCpuCeilingNs, &FbxAnimCurve::ClassId, RunOutcome::SceneNotMade,
-       "[Error] FBX: the curve of the animation stack Null could not be made.\n"},
+       "[Error] FBX: the curve of the animation stack Null could not be made.\n", MadeBeforeTheNullTake},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.name);
@@ -223,7 +239,9 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
         [&](RunContext& run) {
           run.physics.bytesLimit = row.physicsBytes;
           // The classes live until the manager goes, at the end of the export.
-          if (row.refused) GetFbxManager()->OverrideClassAllocator(*row.refused, RefuseObject);
+          if (!row.refused) return;
+          gRefusedClassAllocator = row.refused->GetRecord()->mAllocator;
+          GetFbxManager()->OverrideClassAllocator(*row.refused, row.allocator);
         },
         out);
     EXPECT_EQ(outcome, row.outcome);

@@ -52,7 +52,7 @@ TEST(SceneKeys, KeysStandWhereTheKeepFlagsAreSet) {
   FbxAnimStack* stack = FbxAnimStack::Create(rig.scene, "keys");
   FbxAnimLayer* layer = FbxAnimLayer::Create(rig.scene, "Base Layer");
   stack->AddMember(layer);
-  SceneBuilder::BindAnimationCurves(walk, layer);
+  ASSERT_TRUE(SceneBuilder::BindAnimationCurves(walk, layer));
   SceneBuilder::WriteKeys(builder, walk, static_cast<int32_t>(kFrames));
 
   FbxNode* centerNode = rig.Node(u"center");
