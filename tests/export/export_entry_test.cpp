@@ -2,7 +2,11 @@
 // line, the output name, and what an export reports.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -253,17 +257,21 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
   }
 }
 
-// The ceiling the writer below passes as the file is begun.
+// The ceilings the hooks below pass: one as the FBX writer is made, one as
+// the console prints the line that begins the key reduction.
 CpuCeiling* gCeilingPassedByTheWriter = nullptr;
+std::atomic<CpuCeiling*> gCeilingPassedAtPhase2{nullptr};
+
+// The run was within `ceiling` until now, and is past it from here on.
+void PassTheCeiling(CpuCeiling* ceiling) {
+  *ceiling = CpuCeiling(0);
+  while (!ceiling->Passed()) {}
+}
 
 // The FBX text writer, made once the run's ceiling is passed: the run was
 // within it until the file was begun, and is past it while it is written.
 FbxWriter* CreateWriterPastTheCeiling(FbxManager& manager, FbxObject* exporter, int, int index) {
-  if (CpuCeiling* ceiling = gCeilingPassedByTheWriter) {
-    *ceiling = CpuCeiling(0);
-    while (!ceiling->Passed()) {
-    }
-  }
+  if (CpuCeiling* ceiling = gCeilingPassedByTheWriter) PassTheCeiling(ceiling);
   return Fbx7WriterCreate(manager, exporter, 1, index);
 }
 
@@ -279,36 +287,67 @@ void* TextWriterInfo(int code, int) {
   }
 }
 
-// A run that passes its ceiling while its FBX file is written: the writing
-// stops there, after one line naming the file; nothing is written, the old
-// file is kept and no temporary is left.
-TEST(ExportEntry, TheCeilingStopsTheWritingOfTheFile) {
-  Testing::TestFolder folder;
-  const std::string output = folder.File("out.fbx");
-  std::ofstream(output) << "old";
-  XMLConfig config;
-  ApplyDefaultsAndForcedFlags(config);
-  config.globalSettings.debugAnimEndFrame = 3;
-  std::string out;
-  CpuCeiling ceiling;
-  gCeilingPassedByTheWriter = &ceiling;
-  const RunOutcome outcome = ExportOnce(
-      folder, output, config, Testing::SpreadBodiesModel(2), Testing::OneKeyMotion("g0", 3), kRunCpuCeilingNs,
-      [](RunContext&) {
-        int first = -1, count = 0;
-        GetFbxManager()->GetIOPluginRegistry()->RegisterWriter(&CreateWriterPastTheCeiling, &TextWriterInfo, first,
-                                                               count, nullptr, true);
-        ASSERT_EQ(first, 0);
-      },
-      out, &ceiling);
-  gCeilingPassedByTheWriter = nullptr;
-  EXPECT_EQ(outcome, RunOutcome::StoppedAtBound);
-  EXPECT_TRUE(Testing::HasLineMatching(
-      out, "[Error] FBX " + output +
-               ": in its writing the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.000 s."))
-      << out;
-  EXPECT_EQ(Testing::ReadFileText(output), "old");
-  EXPECT_EQ(Testing::NamesIn(folder.path()), std::vector<std::string>{"out.fbx"});
+}  // namespace export_entry_test
+
+// The C library's fwrite, after passing the armed ceiling when the console
+// writes the line "Phase2" (one write a line): between the bake's last read
+// of the ceiling and the key reduction only that frame's record and these
+// lines are. This program's definition comes before the C library's (and a
+// sanitizer's, which RTLD_NEXT then reaches).
+extern "C" size_t fwrite(const void* __restrict data, size_t size, size_t count, FILE* __restrict stream) {
+  using Write = size_t (*)(const void*, size_t, size_t, FILE*);
+  static const Write system = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "fwrite"));
+  static constexpr char kPhase2[] = "Phase2\n";
+  if (export_entry_test::gCeilingPassedAtPhase2.load() && stream == stdout && size == 1 &&
+      count == sizeof kPhase2 - 1 && std::memcmp(data, kPhase2, count) == 0) {
+    if (VELDRUN::CpuCeiling* ceiling = export_entry_test::gCeilingPassedAtPhase2.exchange(nullptr))
+      export_entry_test::PassTheCeiling(ceiling);
+  }
+  return system(data, size, count, stream);
+}
+
+namespace export_entry_test {
+
+// A run that passes its ceiling in the key reduction of its motion (the
+// bake within it) or while its FBX file is written: the run stops there,
+// after one line naming the motion or the file; nothing is written, the
+// old file is kept and no temporary is left.
+TEST(ExportEntry, TheCeilingStopsTheKeyReductionAndTheWritingOfTheFile) {
+  for (const bool inTheKeyReduction : {true, false}) {
+    SCOPED_TRACE(inTheKeyReduction ? "key reduction" : "writing");
+    Testing::TestFolder folder;
+    const std::string output = folder.File("out.fbx");
+    std::ofstream(output) << "old";
+    XMLConfig config;
+    ApplyDefaultsAndForcedFlags(config);
+    config.globalSettings.debugAnimEndFrame = 3;
+    std::string out;
+    CpuCeiling ceiling;
+    if (inTheKeyReduction) {
+      gCeilingPassedAtPhase2.store(&ceiling);
+    } else {
+      gCeilingPassedByTheWriter = &ceiling;
+    }
+    const RunOutcome outcome = ExportOnce(
+        folder, output, config, Testing::SpreadBodiesModel(2), Testing::OneKeyMotion("g0", 3), kRunCpuCeilingNs,
+        [](RunContext&) {
+          int first = -1, count = 0;
+          GetFbxManager()->GetIOPluginRegistry()->RegisterWriter(&CreateWriterPastTheCeiling, &TextWriterInfo, first,
+                                                                 count, nullptr, true);
+          ASSERT_EQ(first, 0);
+        },
+        out, &ceiling);
+    gCeilingPassedByTheWriter = nullptr;
+    gCeilingPassedAtPhase2.store(nullptr);
+    EXPECT_EQ(outcome, RunOutcome::StoppedAtBound);
+    const std::string where =
+        inTheKeyReduction ? "Motion w.vmd: in its key reduction" : "FBX " + output + ": in its writing";
+    EXPECT_TRUE(Testing::HasLineMatching(
+        out, "[Error] " + where + " the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.000 s."))
+        << out;
+    EXPECT_EQ(Testing::ReadFileText(output), "old");
+    EXPECT_EQ(Testing::NamesIn(folder.path()), std::vector<std::string>{"out.fbx"});
+  }
 }
 
 // Without a writer described as text, the registry's native writer is
