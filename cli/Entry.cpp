@@ -96,6 +96,9 @@ bool LoadModel(ConversionRun& run) {
   run.physicsWorld->entryCheck = [motions, ceilingNs](const PMXModel& model) {
     return CheckWorldEntry(model, motions, ceilingNs);
   };
+  // The bodies enter the world at the rebuild after the run's checks, not
+  // as the model is read: a run those checks refuse never waits for them.
+  run.physicsWorld->bodiesHeldOut = true;
   run.model = std::make_shared<PMXModel>();
   bool physicsEnabled = run.config.bulletPhysics.enabled != 0;
   if (!PMXImporter::Load(*run.model, run.config, run.command.modelPath, physicsEnabled, run.physicsWorld)) {
@@ -234,7 +237,9 @@ int Convert(ConversionRun& run) {
   // replace one of the run's inputs, is found now, not after the bake.
   if (!CheckOutputs(context, InputsOf(run))) return kExitOutputFailed;
 
-  // Physics rebuilt with the final settings, then the bones' export names.
+  // Physics rebuilt with the final settings, its bodies entering the world
+  // now, then the bones' export names.
+  run.physicsWorld->bodiesHeldOut = false;
   run.model->SetupPhysics();
   PrepareExportNames(*run.model, run.config);
   PrintConfigSummary(run.config);

@@ -12,6 +12,7 @@
 #include "core/SaturatingMath.h"
 #include "core/TextConvert.h"
 #include "mmd/physics/BodyPairs.h"
+#include "mmd/physics/BoxTreeEntry.h"
 #include "mmd/physics/PhysicsWorld.h"
 
 namespace VELDRUN {
@@ -130,16 +131,37 @@ bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config, uint64_t
   return false;
 }
 
+WorldEntries CountWorldEntries(const PMXModel& model, uint64_t motions) {
+  const bool heldOut = model.physicsWorld && model.physicsWorld->bodiesHeldOut;
+  WorldEntries counted;
+  counted.entries = SaturatingAdd(motions, heldOut ? 1 : 2);
+  counted.leavings = SaturatingAdd(motions, heldOut ? 0 : 1);
+  return counted;
+}
+
+uint64_t FastestWorldEntryNs(uint32_t bodies, uint64_t chainedLinks, const WorldEntries& counted) {
+  const uint64_t rebuildNs = FastestPhysicsNs(SaturatingMultiply(counted.entries, PhysicsRebuildWork(bodies)));
+  const uint64_t linkPs = SaturatingAdd(SaturatingMultiply(counted.entries, kFastEntryLinkPicoseconds),
+                                        SaturatingMultiply(counted.leavings, kFastLeaveLinkPicoseconds));
+  const uint64_t chainNs = SaturatingMultiply(chainedLinks, linkPs) / 1000;
+  return std::max(rebuildNs, chainNs);
+}
+
 bool CheckWorldEntry(const PMXModel& model, uint64_t motions, uint64_t ceilingNs) {
-  const uint64_t rebuilds = SaturatingAdd(motions, 2);
-  const uint64_t passes = SaturatingMultiply(rebuilds, PhysicsRebuildWork(model.rigidBodies.count));
-  const uint64_t leastNs = FastestPhysicsNs(passes);
+  const WorldEntries counted = CountWorldEntries(model, motions);
+  const uint64_t links = CountChainedEntryLinks(model);
+  const uint64_t leastNs = FastestWorldEntryNs(model.rigidBodies.count, links, counted);
   if (leastNs <= ceilingNs) return true;
-  ConsolePrint("[Error] Model %s: its %u rigid bodies enter the physics world and leave it %llu times, at least %llu "
-               "solver passes, %.3f s of CPU even on a fast machine, past the run's ceiling of %.3f s.",
-               WideToUtf8(model.path).c_str(), model.rigidBodies.count, static_cast<unsigned long long>(rebuilds),
-               static_cast<unsigned long long>(passes), static_cast<double>(leastNs) / 1e9,
-               static_cast<double>(ceilingNs) / 1e9);
+  // The links are named where they are what the charge counts.
+  const std::string chain =
+      FastestWorldEntryNs(model.rigidBodies.count, 0, counted) < leastNs
+          ? " (" + std::to_string(links) + " links of its box tree walked each time by the bodies in a row)"
+          : "";
+  ConsolePrint("[Error] Model %s: its %u rigid bodies enter the physics world %llu time%s and leave it %llu time%s%s, "
+               "at least %.3f s of CPU even on a fast machine, past the run's ceiling of %.3f s.",
+               WideToUtf8(model.path).c_str(), model.rigidBodies.count,
+               static_cast<unsigned long long>(counted.entries), counted.entries == 1 ? "" : "s",
+               static_cast<unsigned long long>(counted.leavings), counted.leavings == 1 ? "" : "s", chain.c_str(), static_cast<double>(leastNs) / 1e9, static_cast<double>(ceilingNs) / 1e9);
   return false;
 }
 

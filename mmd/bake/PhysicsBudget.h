@@ -151,12 +151,40 @@ PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBud
 // shown with the count the world derives from the frame rate.
 bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config, uint64_t ceilingNs);
 
+// The CPU one link of Bullet's box tree takes at the least, on a fast
+// machine, in picoseconds, as a body walks it entering the world and as
+// one leaves it (CountChainedEntryLinks: bodies in a row, the tree one
+// chain). bench/physics_rebuild_bench.cpp (BM_BoxRowTree) measures 31 to
+// 36 ns a link entering (2,000 to 32,000 boxes in a row, touching their
+// neighbours or not) and 8 to 10 ns leaving on this kind of machine,
+// loaded; these are a machine more than twice as fast as the cheapest row.
+constexpr uint64_t kFastEntryLinkPicoseconds = 15000;
+constexpr uint64_t kFastLeaveLinkPicoseconds = 4000;
+
+// How often the run's bodies surely enter the world and leave it before
+// its outputs are in place: at the driver's rebuild and at each of
+// `motions` bakes' rebuilds they enter, at each bake's rebuild they leave
+// (and once more each when they enter as the model is read, unless the
+// world holds them out: PhysicsWorld::bodiesHeldOut).
+struct WorldEntries {
+  uint64_t entries = 0;
+  uint64_t leavings = 0;
+};
+WorldEntries CountWorldEntries(const PMXModel& model, uint64_t motions);
+
+// The CPU the model's bodies take at the least, in nanoseconds, to enter
+// the world and leave it as `counted` says (saturating): each entry and
+// leaving PhysicsRebuildWork passes at kFastPassPicoseconds, or, when
+// dearer, the tree's chained links (CountChainedEntryLinks) at
+// kFastEntryLinkPicoseconds each entry and kFastLeaveLinkPicoseconds each
+// leaving.
+uint64_t FastestWorldEntryNs(uint32_t bodies, uint64_t chainedLinks, const WorldEntries& counted);
+
 // False, with a line naming the model and the seconds, when the bodies of
-// the model's records alone take more than `ceilingNs` of CPU even at
-// kFastPassPicoseconds a pass to enter the world and leave it as often as
-// the run surely does: at load, at the driver's rebuild and at each of
-// `motions` bakes' rebuilds (PhysicsRebuildWork each). Asked before the
-// bodies enter the world, which for many bodies in a row is most of it.
+// the model's records alone take more than `ceilingNs` of CPU even on a
+// fast machine to enter the world and leave it as often as the run surely
+// does (CountWorldEntries, FastestWorldEntryNs). Asked before the bodies
+// enter the world, which for many bodies in a row is most of it.
 bool CheckWorldEntry(const PMXModel& model, uint64_t motions, uint64_t ceilingNs);
 
 }  // namespace VELDRUN

@@ -267,9 +267,12 @@ uint32_t CountFloorPairs(const PMXModel& model, bool simulatedOnly) {
 }
 
 PairCount EveryPairInWorld(const PMXModel& model) {
+  // Bodies held out of the world count as in it: they enter with the rebuild.
+  const bool heldOut = model.physicsWorld && model.physicsWorld->bodiesHeldOut;
   uint64_t shapes[3] = {};
   for (const auto& body : model.rigidBodies) {
-    if (body && BulletBody(*body) && BulletShape(*body) && WorldOf(*body)) ++shapes[body_pairs::ShapeOf(*BulletShape(*body))];
+    if (body && BulletBody(*body) && BulletShape(*body) && (heldOut || WorldOf(*body)))
+      ++shapes[body_pairs::ShapeOf(*BulletShape(*body))];
   }
   PairCount count;
   for (uint8_t a = 0; a < 3; ++a) {

@@ -148,7 +148,7 @@ PhysicsStepResult StepWorldFrame(PMXModel& model) {
 // Group 1 << (group & 31) and the record's mask, both as the 16-bit values
 // the model format stores.
 void PMXModel::AddRigidBodiesToWorld() {
-  if (!physicsWorld || !physicsWorld->DynamicsWorld()) return;
+  if (!physicsWorld || !physicsWorld->DynamicsWorld() || physicsWorld->bodiesHeldOut) return;
   for (auto& body : rigidBodies) {
     if (!body || !BulletBody(*body) || WorldOf(*body)) continue;
     const auto group = static_cast<int16_t>(static_cast<uint16_t>(1u << (body->collisionGroupID & 31)));
@@ -159,7 +159,7 @@ void PMXModel::AddRigidBodiesToWorld() {
 
 // Joints whose bodies follow their bones for this motion stay out.
 void PMXModel::AddJointsToWorld() {
-  if (!physicsWorld || !physicsWorld->DynamicsWorld()) return;
+  if (!physicsWorld || !physicsWorld->DynamicsWorld() || physicsWorld->bodiesHeldOut) return;
   for (auto& joint : joints) {
     if (!joint || !BulletConstraint(*joint) || WorldOf(*joint)) continue;
     if (joint->rigidBodyA && joint->rigidBodyA->physicsOff) continue;

@@ -525,16 +525,64 @@ TEST(HostileGathering, PairsTheMotionGathersStopAtTheCeiling) {
 }
 
 // 90,000 boxes following one bone (an 8 MB model): their records alone
-// show that entering the world and leaving it takes longer than the run's
-// ceiling even on a fast machine, so the run is refused before they enter
-// it, which for such a model took minutes, and within its CPU limit.
+// show that entering the world and leaving it (at the driver's rebuild and
+// the bake's) takes longer than the run's ceiling even on a fast machine,
+// so the run is refused before they enter it, which for such a model took
+// minutes, and within its CPU limit.
 TEST(HostileWorldEntry, ManyBodiesAreRefusedBeforeTheyEnterTheWorld) {
   Conversion run(OneBoneKey(10), ThinBarsModel(90000, 0.5f));
   const ProcessResult r = RunRefusedWithinCpu(run, kPhysicsRefusalCpuSeconds);
   EXPECT_TRUE(HasLineMatching(r.out,
-                              "[Error] Model */m.pmx: its 90000 rigid bodies enter the physics world and leave it 3 "
-                              "times, at least 24300000000 solver passes, 48.600 s of CPU even on a fast machine, "
-                              "past the run's ceiling of 18.000 s."))
+                              "[Error] Model */m.pmx: its 90000 rigid bodies enter the physics world 2 times and "
+                              "leave it 1 time, at least 32.400 s of CPU even on a fast machine, past the run's "
+                              "ceiling of 18.000 s."))
+      << Tail(r.out);
+  run.ExpectNothingWritten({"m.pmx", "w.vmd"});
+}
+
+// Runs at the default ceiling refused as a model with 90,000 bodies is
+// read: the CPU net far above the seconds of the reading (instrumented
+// builds too), far below the minutes the bodies took to enter the world.
+constexpr int kWorldEntryRefusalCpuSeconds = 40;
+
+// 90,000 boxes in a row (a 7 MB model) with ten short motions: Bullet's box
+// tree holds them as one chain, which each body walks down as it enters the
+// world, minutes of CPU each time. Counted from the records, entering at
+// the driver's rebuild and at each bake's and leaving at each bake's passes
+// the default ceiling even on a fast machine: refused before any entry.
+TEST(HostileWorldEntry, BodiesInARowAreRefusedBeforeTheyEnterTheWorld) {
+  Conversion run(OneBoneKey(10), BoxRowModel(90000, 1.0f));
+  std::vector<std::string> inputs{"m.pmx", "w.vmd"};
+  std::vector<std::string> motions;
+  for (int i = 1; i < 10; ++i) {
+    inputs.push_back("w" + std::to_string(i) + ".vmd");
+    motions.push_back(run.dir.Write(inputs.back(), WriteVmd(OneBoneKey(10))));
+  }
+  ProcessOptions options;
+  options.cpuSeconds = kWorldEntryRefusalCpuSeconds;
+  const ProcessResult r = ExpectRefused(run.Run(motions, options));
+  EXPECT_TRUE(HasLineMatching(r.out,
+                              "[Error] Model */m.pmx: its 90000 rigid bodies enter the physics world 11 times and "
+                              "leave it 10 times (4049955000 links of its box tree walked each time by the bodies "
+                              "in a row), at least 830.241 s of CPU even on a fast machine, past the run's ceiling "
+                              "of * s."))
+      << Tail(r.out);
+  run.ExpectNothingWritten(inputs);
+}
+
+// The same row with one motion long enough that stepping the bodies passes
+// the default ceiling: the check of the bakes, which needs the motions,
+// comes before the bodies enter the world (they are held out as the model
+// is read), so the run is refused in seconds, not after minutes of entry.
+TEST(HostileWorldEntry, BakesOfBodiesInARowAreRefusedBeforeTheyEnterTheWorld) {
+  Conversion run(OneBoneKey(100000), BoxRowModel(90000, 1.0f));
+  ProcessOptions options;
+  options.cpuSeconds = kWorldEntryRefusalCpuSeconds;
+  const ProcessResult r = ExpectRefused(run.Run({}, options));
+  EXPECT_TRUE(HasLineMatching(r.out,
+                              "[Error] framePerSecond 60, *: the bakes need * physics steps of 10 solver iterations "
+                              "over 90000 rigid bodies, 0 joints and 0 pairs of bodies that touch, at least * solver "
+                              "passes, * s of CPU even on a fast machine, past the run's ceiling of * s."))
       << Tail(r.out);
   run.ExpectNothingWritten({"m.pmx", "w.vmd"});
 }
