@@ -1,22 +1,35 @@
 // The heap a scene's objects take, made the way the scene builder makes
 // them: a bone's node with its skeleton attribute under the root, a
-// bone's cluster in a skin, a bone's translation or rotation curve with
-// two keys in a take's layer, a morph's shape with its moved points. Each
+// bone's cluster in a skin, a bone's six curves of a take (two keys each)
+// in their two curve nodes, a morph's shape with its moved points. Each
 // row makes 20,000 of one kind in a fresh scene and reports the heap
 // (mallinfo2) they added, per object ("bytes_per"); the shape rows, with 0
 // and 100 moved points, give a shape's own bytes and those of a point.
+// The write rows give the resident peak the FBX writer adds over a scene
+// of bones with one take and with two, and the convert rows whole runs'
+// peaks per bone (the built veldrun, run as a process).
 // The up-front memory estimate of a run's scene
 // (mmd/bake/RunBudget.h) is set from these figures.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include <string>
 #include <vector>
 
+#include "bench/ConvertProcess.h"
 #include "fbx/anim/FbxAnimCurve.h"
 #include "fbx/anim/FbxAnimLayer.h"
 #include "fbx/anim/FbxAnimStack.h"
 #include "fbx/base/FbxTime.h"
+#include "fbx/object/FbxProperty.h"
+#include "fbx/io/Fbx7Writer.h"
+#include "fbx/io/FbxIOBase.h"
+#include "fbx/io/FbxIOModule.h"
+#include "fbx/io/FbxIOPluginRegistry.h"
+#include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxBlendShape.h"
 #include "fbx/scene/FbxBlendShapeChannel.h"
@@ -28,13 +41,19 @@
 #include "fbx/scene/FbxShape.h"
 #include "fbx/scene/FbxSkeleton.h"
 #include "fbx/scene/FbxSkin.h"
+#include "tests/fixtures/BoneModel.h"
+#include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/VmdWriter.h"
+
+using namespace VELDRUN::Testing;
 
 namespace {
 
 constexpr int kObjects = 20000;
+const char* const kChannels[3] = {"X", "Y", "Z"};
 
 // The scene and animation classes, registered with every manager made.
-const bool kRegistered = FbxManager::AddModule(&FbxSceneModule());
+const bool kRegistered = FbxManager::AddModule(&FbxSceneModule()) && FbxManager::AddModule(&FbxIOModule());
 
 uint64_t HeapBytes() {
   const struct mallinfo2 info = mallinfo2();
@@ -72,6 +91,37 @@ std::vector<FbxNode*> BoneNodes(FbxScene& scene) {
   return nodes;
 }
 
+// Whole conversions of a model of 20,000 bones in a chain with `motions`
+// two-key motions, run as a process: its peak resident memory per bone
+// ("bytes_per", the model's own records included). Less the objects below,
+// what else the run holds a bone until its last side file is written.
+// Registered first: a child starts from the resident peak of the process
+// that forks it, which the other rows raise.
+void BM_SceneConvert(benchmark::State& state) {
+  const int motions = static_cast<int>(state.range(0));
+  std::string folder;
+  if (!veldrun_bench::MakeConvertFolder("scene-memory", folder)) {
+    state.SkipWithError("no veldrun built or no temporary folder");
+    return;
+  }
+  PmxModel pmx = OneTriangleModel("bones");
+  AppendBones(pmx, kObjects);
+  std::vector<std::string> argv{veldrun_bench::ConvertExecutable(), folder + "/m.pmx"};
+  bool written = veldrun_bench::WriteConvertFile(argv.back(), WritePmx(pmx));
+  for (int i = 0; i < motions; ++i) {
+    argv.push_back(folder + "/w" + std::to_string(i) + ".vmd");
+    written = written && veldrun_bench::WriteConvertFile(argv.back(), WriteVmd(OneKeyMotion("b0", 1)));
+  }
+  if (!written) {
+    state.SkipWithError("the inputs were not written");
+  } else {
+    const veldrun_bench::ConvertFigures figures = veldrun_bench::MeasureConvertRuns(state, argv);
+    state.counters["bytes_per"] = figures.peakMiB * 1048576.0 / kObjects;
+  }
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_SceneConvert)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_SceneNode(benchmark::State& state) { Measure(state, [](FbxScene& scene) { BoneNodes(scene); }); }
 BENCHMARK(BM_SceneNode)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -92,28 +142,107 @@ void BM_SceneCluster(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneCluster)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// A bone's node with one curve: one of the six a bone's take holds, two
-// keys each, and its curve node. Less the node row: a curve's bytes.
-void BM_SceneCurve(benchmark::State& state) {
-  Measure(state, [](FbxScene& scene) {
-    FbxAnimStack* stack = FbxAnimStack::Create(&scene, "take");
-    FbxAnimLayer* layer = FbxAnimLayer::Create(&scene, "Base Layer");
-    stack->AddMember(layer);
-    for (FbxNode* node : BoneNodes(scene)) {
-      FbxAnimCurve* curve = node->LclTranslation.GetCurve(layer, "T", "X", true);
-      curve->BeginKeyEdit();
-      for (int k = 0; k < 2; ++k) {
-        FbxTime time;
-        time.SetSeconds(k / 30.0);
-        const int key = curve->KeyAdd(time);
-        curve->KeySetValue(key, 1.0f);
-        curve->KeySetInterpolation(key, KFCurveFlag::Linear);
-      }
-      curve->EndKeyEdit();
+// A bone's six curves of a take as the scene builder makes them: three
+// on its translation and three on its rotation (two curve nodes), two
+// keys each.
+void AddSixCurves(FbxNode& node, FbxAnimLayer* layer) {
+  for (int c = 0; c < 6; ++c) {
+    FbxProperty& property =
+        c < 3 ? static_cast<FbxProperty&>(node.LclTranslation) : static_cast<FbxProperty&>(node.LclRotation);
+    const FbxString name = property.GetName();
+    FbxAnimCurve* curve = property.GetCurve(layer, name.Buffer(), kChannels[c % 3], true);
+    curve->BeginKeyEdit();
+    curve->KeyReserve(2);
+    for (int k = 0; k < 2; ++k) {
+      FbxTime time;
+      time.SetSeconds(k / 30.0);
+      const int key = curve->KeyAdd(time);
+      curve->KeySetValue(key, 1.0f);
+      curve->KeySetInterpolation(key, KFCurveFlag::Linear);
     }
-  });
+    curve->EndKeyEdit();
+  }
+}
+
+FbxAnimLayer* AddTake(FbxScene& scene, const char* name) {
+  FbxAnimStack* stack = FbxAnimStack::Create(&scene, name);
+  FbxAnimLayer* layer = FbxAnimLayer::Create(&scene, "Base Layer");
+  stack->AddMember(layer);
+  return layer;
+}
+
+// The six curves of a take on nodes made before the count. Per curve.
+void BM_SceneCurve(benchmark::State& state) {
+  double perCurve = 0;
+  for (auto _ : state) {
+    FbxManager* manager = FbxManager::Create();
+    FbxScene* scene = FbxScene::Create(manager, "");
+    const std::vector<FbxNode*> nodes = BoneNodes(*scene);
+    FbxAnimLayer* layer = AddTake(*scene, "take");
+    const uint64_t before = HeapBytes();
+    for (FbxNode* node : nodes) AddSixCurves(*node, layer);
+    const uint64_t after = HeapBytes();
+    perCurve = static_cast<double>(after > before ? after - before : 0) / (6.0 * kObjects);
+    manager->Destroy();
+  }
+  state.counters["bytes_per"] = perCurve;
 }
 BENCHMARK(BM_SceneCurve)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The process's resident bytes now (VmRSS) or at their peak (VmHWM).
+uint64_t StatusKilobytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(key) + ":";
+  while (std::getline(status, line))
+    if (line.compare(0, prefix.size(), prefix) == 0) return std::stoull(line.substr(prefix.size())) * 1024;
+  return 0;
+}
+
+// The FBX file of a scene of bones (node, cluster, six curves a take) with
+// `takes` takes written as the converter writes it: the resident peak the
+// writing adds over the made scene, per bone. The rows of one take and of
+// two give the writing's bytes of a bone and of a curve.
+void BM_SceneWrite(benchmark::State& state) {
+  const int takes = static_cast<int>(state.range(0));
+  double perBone = 0;
+  for (auto _ : state) {
+    FbxManager* manager = FbxManager::Create();
+    FbxIOBase* exporter = FbxIOBase::Create(manager, "Exporter");
+    FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
+    FbxScene* scene = FbxScene::Create(manager, "");
+    const std::vector<FbxNode*> nodes = BoneNodes(*scene);
+    FbxSkin* skin = FbxSkin::Create(scene, "");
+    for (FbxNode* node : nodes) {
+      FbxCluster* cluster = FbxCluster::Create(scene, "bone");
+      cluster->SetLink(node);
+      cluster->SetLinkMode(FbxCluster::eNormalize);
+      skin->AddCluster(cluster);
+    }
+    for (int t = 0; t < takes; ++t) {
+      FbxAnimLayer* layer = AddTake(*scene, ("take" + std::to_string(t)).c_str());
+      for (FbxNode* node : nodes) AddSixCurves(*node, layer);
+    }
+    std::string pattern = "/tmp/scene-memory-bench-XXXXXX";
+    const char* folder = mkdtemp(pattern.data());
+    const std::string path = std::string(folder ? folder : "/tmp") + "/scene.fbx";
+    // The peak starts again from what is resident now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const uint64_t before = StatusKilobytes("VmRSS");
+    FbxWriter* writer = Fbx7WriterCreate(*manager, exporter, 1, 0);
+    writer->SetIOSettings(settings);
+    if (!writer->FileCreate(path.c_str()) || !writer->Write(scene) || !writer->FileClose())
+      state.SkipWithError(exporter->GetStatus().GetMessage().Buffer());
+    delete writer;
+    const uint64_t peak = StatusKilobytes("VmHWM");
+    perBone = static_cast<double>(peak > before ? peak - before : 0) / kObjects;
+    unlink(path.c_str());
+    if (folder) rmdir(folder);
+    manager->Destroy();
+  }
+  state.counters["bytes_per"] = perBone;
+}
+BENCHMARK(BM_SceneWrite)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A morph's shape and channel with `points` moved points of a mesh of
 // 1,000 points.

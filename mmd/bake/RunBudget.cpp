@@ -23,25 +23,26 @@ RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<V
   }
   estimate.physics = MeasurePhysicsWork(model, bakes);
   estimate.ik = MeasureIKRunWork(model, bakes);
-  estimate.scene = EstimateScene(model, std::max<uint64_t>(estimate.motions.count, 1));
+  estimate.scene = EstimateScene(model, estimate.motions.count);
   return estimate;
 }
 
-SceneWork EstimateScene(const PMXModel& model, uint64_t takes) {
+SceneWork EstimateScene(const PMXModel& model, uint64_t motions) {
   SceneWork scene;
   const uint64_t bones = model.bones.count;
   const uint64_t meshes = std::max<uint64_t>(model.splitParts.count, 1);
   // The extra root bones and the mesh nodes' parent beside the bones.
   scene.nodes = SaturatingAdd(bones, meshes + 4);
   scene.clusters = SaturatingMultiply(bones, meshes);
-  scene.curves = SaturatingMultiply(SaturatingMultiply(bones + 1, 6), takes);
+  scene.curves = SaturatingAdd(SaturatingMultiply(SaturatingMultiply(bones + 1, 6), motions), 1);
   for (const auto& morph : model.morphs) {
     if (!morph || morph->morphType != kMorphVertex) continue;
     scene.shapes = SaturatingAdd(scene.shapes, meshes);
     scene.shapePoints = SaturatingAdd(scene.shapePoints, morph->offsetList.count);
   }
   scene.bytes = SaturatingAdd(
-      SaturatingAdd(SaturatingMultiply(scene.nodes, kSceneBytesPerNode),
+      SaturatingAdd(SaturatingAdd(SaturatingMultiply(scene.nodes, kSceneBytesPerNode),
+                                  SaturatingMultiply(bones, kSceneBytesPerWrittenBone)),
                     SaturatingMultiply(scene.clusters, kSceneBytesPerCluster)),
       SaturatingAdd(SaturatingMultiply(scene.curves, kSceneBytesPerCurve),
                     SaturatingAdd(SaturatingMultiply(scene.shapes, kSceneBytesPerShape),
@@ -59,7 +60,8 @@ bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, ui
                               physics.bytes, availableBytes);
     return false;
   }
-  // The scene is held from its making until the FBX file is written.
+  // The scene is held from its making until the last side file is
+  // written.
   const SceneWork& scene = estimate.scene;
   const uint64_t afterWorld = availableBytes - physics.bytes;
   if (scene.bytes > afterWorld) {

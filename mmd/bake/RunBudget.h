@@ -22,15 +22,20 @@ struct MotionEstimate {
   BakeBudget bake;  // EstimateBake of the motion
 };
 
-// The heap of one FBX object as the scene builder makes it, measured by
-// bench/scene_memory_bench.cpp: a bone's node with its skeleton attribute
-// (8.3 KB), a bone's cluster in a skin (3.6 KB), one of a bone's six curves
-// of a take with its share of a curve node and two keys (8.7 KB), a
-// morph's shape with its channel (5.9 KB) and each moved point of it (46
-// bytes). Each is rounded up.
+// The heap of one FBX object as the scene builder makes it and the FBX
+// writer writes it, measured by bench/scene_memory_bench.cpp: a bone's node
+// with its skeleton attribute (8.3 KB), a bone's cluster in a skin (3.6
+// KB), one of a bone's six curves of a take, two keys, with its share of
+// the two curve nodes (6.2 KB) and of the writing (1.2 KB), a morph's shape
+// with its channel (5.9 KB) and each moved point of it (46 bytes). Beside
+// its node and cluster each bone holds 6.9 KB more until the last side
+// file is written (its share of the writing, 1.8 KB, and of the side
+// files): a whole conversion of 20,000 bones without a motion peaks at
+// 18.8 KB a bone. Each is rounded up.
 constexpr uint64_t kSceneBytesPerNode = 8704;
 constexpr uint64_t kSceneBytesPerCluster = 3840;
-constexpr uint64_t kSceneBytesPerCurve = 9216;
+constexpr uint64_t kSceneBytesPerCurve = 7680;
+constexpr uint64_t kSceneBytesPerWrittenBone = 7168;
 constexpr uint64_t kSceneBytesPerShape = 6144;
 constexpr uint64_t kSceneBytesPerShapePoint = 48;
 
@@ -39,21 +44,21 @@ constexpr uint64_t kSceneBytesPerShapePoint = 48;
 struct SceneWork {
   uint64_t nodes = 0;     // a node per bone, the root bones and each mesh
   uint64_t clusters = 0;  // a cluster per bone and skinned mesh
-  uint64_t curves = 0;    // six a bone (and the root record) a take
+  uint64_t curves = 0;    // six a bone (and the root record) a motion's take, and the "Null" take's one
   uint64_t shapes = 0;    // a shape per vertex morph and mesh
   uint64_t shapePoints = 0;  // the vertex morphs' offsets, each a moved point at most once a mesh
   uint64_t bytes = 0;        // of them all (kSceneBytesPer*), saturating
 };
 
-// The scene of the model with `takes` animation stacks (the motions, or the
-// one "Null" take without any).
-SceneWork EstimateScene(const PMXModel& model, uint64_t takes);
+// The scene of the model with the takes of `motions` motions, and the
+// "Null" take's one curve.
+SceneWork EstimateScene(const PMXModel& model, uint64_t motions);
 
 struct RunEstimate {
   AlignedArray<MotionEstimate> motions;  // the motions estimated (null ones left out), in order
   PhysicsWork physics;                   // of every bake
   IKRunWork ik;                          // of every bake
-  SceneWork scene;                       // held from its making until the FBX file is written
+  SceneWork scene;                       // held from its making until the last side file is written
 };
 
 // Every motion's bake estimated once, and the physics and IK work of them
