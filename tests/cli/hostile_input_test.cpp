@@ -725,7 +725,7 @@ TEST(HostileMemory, MotionsThatFitOnlyOneByOneAreRefused) {
 }
 
 // A model of 150,000 bones (8 MB) with a two-key motion: each bone's node,
-// cluster and six curves take over 60 KB of the scene, some 10 GB in all.
+// cluster and six curves, with their writing, take some 64 KB, 9 GB in all.
 // Under a 4 GB address-space cap the run is refused before the bake, with
 // a line naming the scene, and nothing is written.
 TEST(HostileMemory, ASceneOfManyBonesIsRefusedBeforeItIsMade) {
@@ -745,6 +745,32 @@ TEST(HostileMemory, ASceneOfManyBonesIsRefusedBeforeItIsMade) {
       << Tail(r.out);
   EXPECT_EQ(r.out.find("Export FBX."), std::string::npos) << Tail(r.out);
   std::vector<std::string> expected{"m.pmx", "w.vmd"};
+  EXPECT_EQ(NamesIn(dir.path()), expected);
+#endif
+}
+
+// The scene's estimate stays close to what the run takes: 10,000 bones
+// without a motion (the "Null" take's one curve, no six a bone) need some
+// 190 MB, and under a 512 MB address-space cap the run converts.
+TEST(HostileMemory, ASceneThatFitsConvertsUnderACap) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
+#else
+  TestFolder dir;
+  PmxModel pmx = OneTriangleModel("bones");
+  AppendBones(pmx, 10000);
+  const std::string model = dir.Write("m.pmx", WritePmx(pmx));
+  const std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v 524288 && exec \"$@\"", "sh",
+                                      VeldrunExecutable(), model};
+  ProcessOptions options;
+  options.workingDirectory = dir.path();
+  options.cpuSeconds = 120;  // far above the few seconds it takes
+  const ProcessResult r = RunProcess(argv, options);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 0) << Tail(r.out);
+  EXPECT_NE(r.out.find("End of export."), std::string::npos) << Tail(r.out);
+  std::vector<std::string> expected{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.pmx", "m.xml"};
   EXPECT_EQ(NamesIn(dir.path()), expected);
 #endif
 }
