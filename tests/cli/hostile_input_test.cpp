@@ -254,7 +254,12 @@ TEST(HostileValue, AddressSpaceLimitEndsWithALineAndAnExitCode) {
   GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
 #else
   Conversion run(OneBoneKey(20000));
-  const ProcessResult reference = run.Run({"-o", run.dir.File("reference.fbx")});
+  // The whole conversion takes about 2 s of CPU, and 85 to 145 s in a
+  // coverage build on a loaded machine (its threads' CPU grows with the
+  // load): each run's net is the run's own ceiling.
+  ProcessOptions options;
+  options.cpuSeconds = 600;
+  const ProcessResult reference = run.Run({"-o", run.dir.File("reference.fbx")}, options);
   ASSERT_EQ(reference.exitCode, 0) << reference.out;
   const size_t curves = CountOf(ReadFileText(run.dir.File("reference.fbx")), "AnimationCurve: ");
   ASSERT_GT(curves, 0u);
@@ -264,11 +269,10 @@ TEST(HostileValue, AddressSpaceLimitEndsWithALineAndAnExitCode) {
     const std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v \"$1\" && shift && exec \"$@\"", "sh",
                                         std::to_string(megabytes * 1024), VeldrunExecutable(), run.model,
                                         run.motion, "-o", output};
-    ProcessOptions options;
     options.workingDirectory = run.dir.path();
     const ProcessResult r = RunProcess(argv, options);
     ASSERT_TRUE(r.started);
-    EXPECT_EQ(r.signal, 0) << r.out;
+    EXPECT_EQ(r.signal, 0) << (r.timedOut ? "killed at the test's net\n" : "") << Tail(r.out);
     if (r.exitCode == 0) {
       EXPECT_EQ(CountOf(ReadFileText(output), "AnimationCurve: "), curves);
       continue;
