@@ -1,5 +1,6 @@
 #include "platform/Memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
@@ -228,6 +229,15 @@ uint64_t MemoryAvailableBytes() {
     if (limit != UINT64_MAX) available = std::min(available, left(limit, mapped));
   }
   return available;
+}
+
+bool BoundAllocatorArenasUnderLimit(int arenas) {
+  if (LimitOf(RLIMIT_AS) == UINT64_MAX && LimitOf(RLIMIT_DATA) == UINT64_MAX) return false;
+#if defined(M_ARENA_MAX)
+  return mallopt(M_ARENA_MAX, std::max(arenas, 1)) == 1;
+#else
+  return false;
+#endif
 }
 
 void ExitOutOfMemory() {

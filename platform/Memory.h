@@ -30,6 +30,17 @@ uint64_t MachineMemoryAvailableBytes(const MemorySources& sources);
 // what it maps. 0 when nothing is left.
 uint64_t MemoryAvailableBytes();
 
+// The C library's allocator gives each thread that allocates its own arena,
+// and each arena reserves some 64 MB of address space it may never use.
+// Under an address-space or data limit those reservations, not the memory
+// in use, would end a run: where RLIMIT_AS or RLIMIT_DATA is finite, holds
+// the allocator to `arenas` arenas (at least 1), shared by every thread.
+// Without either limit nothing changes. Call before any thread starts:
+// threads already running keep the arenas they have. True when the bound
+// was set; false without a limit, or where the allocator has no such bound
+// or refuses it.
+bool BoundAllocatorArenasUnderLimit(int arenas);
+
 // Prints "Out of memory." and ends the process with exit code 2 at once.
 // Files being written are removed under their temporary names; finished
 // outputs are whole already.

@@ -2,6 +2,8 @@
 // control groups' limits, read from files laid out as the kernel shows them.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -147,6 +149,85 @@ TEST(MachineMemory, RunningSystemIsBoundByMemAvailable) {
   const long pageSize = sysconf(_SC_PAGESIZE);
   ASSERT_GT(pages, 0);
   EXPECT_LE(available, static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize));
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;  // their own allocator, without glibc's arenas
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Bytes of address space the process maps now (VmSize).
+uint64_t MappedBytes() {
+  unsigned long long pages = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%llu", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Threads that each allocate a little and hold it until all have: the
+// address space they took, less their small stacks, is what the allocator
+// reserved for them.
+constexpr int kThreads = 8;
+pthread_barrier_t allocated;
+
+void* AllocateAndWait(void*) {
+  void* block = std::malloc(256);
+  pthread_barrier_wait(&allocated);  // everyone has allocated
+  pthread_barrier_wait(&allocated);  // the growth has been read
+  std::free(block);
+  return nullptr;
+}
+
+uint64_t GrowthOfAllocatingThreads() {
+  pthread_barrier_init(&allocated, nullptr, kThreads + 1);
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  const uint64_t before = MappedBytes();
+  std::vector<pthread_t> threads(kThreads);
+  for (pthread_t& t : threads) {
+    if (pthread_create(&t, &attributes, AllocateAndWait, nullptr) != 0) std::_Exit(3);
+  }
+  pthread_barrier_wait(&allocated);
+  const uint64_t after = MappedBytes();
+  pthread_barrier_wait(&allocated);
+  for (pthread_t t : threads) pthread_join(t, nullptr);
+  return after - before;
+}
+
+// A child under an address-space limit of 4 GB more than it maps: with the
+// bound, eight allocating threads take a few MB of address space (their
+// stacks); without it, the allocator's 64 MB a thread, which a tight limit
+// would have refused the conversion's own allocations for.
+void ThreadsUnderALimit(bool bound) {
+  const rlim_t cap = MappedBytes() + (rlim_t{4} << 30);
+  const rlimit limit{cap, cap};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
+  if (bound && !BoundAllocatorArenasUnderLimit(1)) std::_Exit(5);
+  const uint64_t growth = GrowthOfAllocatingThreads();
+  std::fprintf(stderr, "growth %llu MB\n", static_cast<unsigned long long>(growth / kMB));
+  const bool small = growth < 64 * kMB;
+  std::_Exit(small == bound ? 0 : 1);
+}
+
+TEST(AllocatorArenas, BoundUnderALimitKeepsThreadsFromReservingAddressSpace) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers allocate without the C library's arenas";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ThreadsUnderALimit(true), ::testing::ExitedWithCode(0), "");
+  // The same threads unbound: what the bound keeps them from.
+  EXPECT_EXIT(ThreadsUnderALimit(false), ::testing::ExitedWithCode(0), "");
+}
+
+// Without a limit the allocator is left as it is.
+TEST(AllocatorArenas, NothingChangesWithoutALimit) {
+  rlimit as{}, data{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &as), 0);
+  ASSERT_EQ(getrlimit(RLIMIT_DATA, &data), 0);
+  if (as.rlim_cur != RLIM_INFINITY || data.rlim_cur != RLIM_INFINITY) GTEST_SKIP() << "the tests run under a limit";
+  EXPECT_FALSE(BoundAllocatorArenasUnderLimit(1));
 }
 
 }  // namespace memory_test
