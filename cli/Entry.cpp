@@ -287,6 +287,11 @@ CommandLine ParseCommandLine(const AlignedArray<WideString>& args) {
 }
 
 int RunConversion(const AlignedArray<WideString>& args) {
+  // Under an address-space or data limit the allocator's arenas, one a
+  // thread (the job queue's workers, the bake's pose-ahead), would reserve
+  // hundreds of MB the memory check never counts: all threads share one,
+  // set before any of them starts.
+  Platform::BoundAllocatorArenasUnderLimit(1);
   if (args.count < 2) return PrintUsage();
   // The program's ceiling counts the process from its start: the reading of
   // the inputs and the checks too. Every loop that a model or motion can

@@ -753,19 +753,35 @@ TEST(HostileMemory, ASceneOfManyBonesIsRefusedBeforeItIsMade) {
 #endif
 }
 
-// The scene's estimate stays close to what the run takes: 10,000 bones
-// without a motion (the "Null" take's one curve, no six a bone) need some
-// 190 MB, and under a 512 MB address-space cap the run converts.
-TEST(HostileMemory, ASceneThatFitsConvertsUnderACap) {
+// Models that fit converting under an address-space cap.
+struct FittingSceneCase {
+  const char* name;
+  int bones;
+  bool motion;  // a two-frame motion: the bake runs, with its threads
+  int megabytes;
+};
+
+void PrintTo(const FittingSceneCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileFittingScene : public ::testing::TestWithParam<FittingSceneCase> {};
+
+TEST_P(HostileFittingScene, ConvertsUnderACap) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
 #else
+  const FittingSceneCase& c = GetParam();
   TestFolder dir;
   PmxModel pmx = OneTriangleModel("bones");
-  AppendBones(pmx, 10000);
-  const std::string model = dir.Write("m.pmx", WritePmx(pmx));
-  const std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v 524288 && exec \"$@\"", "sh",
-                                      VeldrunExecutable(), model};
+  AppendBones(pmx, c.bones);
+  std::vector<std::string> args{dir.Write("m.pmx", WritePmx(pmx))};
+  std::vector<std::string> expected{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.pmx", "m.xml"};
+  if (c.motion) {
+    args.push_back(dir.Write("w.vmd", WriteVmd(OneKeyMotion("b0", 1))));
+    expected.insert(expected.end(), {"w.anim.bytes", "w.vmd"});
+  }
+  std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v \"$1\" && shift && exec \"$@\"", "sh",
+                                std::to_string(c.megabytes * 1024), VeldrunExecutable()};
+  argv.insert(argv.end(), args.begin(), args.end());
   ProcessOptions options;
   options.workingDirectory = dir.path();
   options.cpuSeconds = 120;  // far above the few seconds it takes
@@ -774,10 +790,25 @@ TEST(HostileMemory, ASceneThatFitsConvertsUnderACap) {
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, 0) << Tail(r.out);
   EXPECT_NE(r.out.find("End of export."), std::string::npos) << Tail(r.out);
-  std::vector<std::string> expected{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.pmx", "m.xml"};
+  std::sort(expected.begin(), expected.end());
   EXPECT_EQ(NamesIn(dir.path()), expected);
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, HostileFittingScene,
+    ::testing::Values(
+        // The scene's estimate stays close to what the run takes: 10,000
+        // bones without a motion (the "Null" take's one curve, no six a
+        // bone) need some 190 MB.
+        FittingSceneCase{"TenThousandBonesWithoutAMotion", 10000, false, 512},
+        // 5,000 bones with a motion map at most some 400 MB. The threads
+        // of the run (the bake's pose-ahead, the job queue's workers) each
+        // used to get an allocator arena of 64 MB of address space, which
+        // took the room the scene then needed: "Out of memory." under this
+        // cap, and under 600 MB most times.
+        FittingSceneCase{"FiveThousandBonesWithAMotionAndThreads", 5000, true, 500}),
+    [](const ::testing::TestParamInfo<FittingSceneCase>& info) { return std::string(info.param.name); });
 
 // Pairs of bodies that touch, held by the physics world, need more memory
 // than the run may take: the run is refused with a line naming them, never

@@ -222,4 +222,42 @@ TEST(OutOfMemoryConversion, RealModelUnderCapsConvertsOrEndsWithTheLine) {
   }
 }
 
+// Gene.pmx with both its motions maps about 200 MB; its threads each used
+// to take an allocator arena of 64 MB of address space as well, and under
+// a 400 MB cap the run ended "Out of memory." Now it converts whole.
+TEST(OutOfMemoryConversion, RealModelWithItsMotionsConvertsUnderACap) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the cap allows";
+  namespace fs = std::filesystem;
+  const fs::path data = VELDRUN::Testing::RealDataFolder();
+  const std::vector<std::string> inputs{"Gene.pmx", "gene_01_happy.vmd", "gene_stand.vmd"};
+  for (const std::string& name : inputs)
+    if (!fs::is_regular_file(data / name)) GTEST_SKIP() << "no real files";
+  VELDRUN::Testing::TestFolder dir;
+  for (const std::string& name : inputs) fs::copy_file(data / name, fs::path(dir.File(name)));
+  const std::vector<std::string> argv{"/bin/sh",
+                                      "-c",
+                                      "ulimit -v 409600 && exec \"$@\"",
+                                      "sh",
+                                      VELDRUN::Testing::VeldrunExecutable(),
+                                      "Gene.pmx",
+                                      "gene_01_happy.vmd",
+                                      "gene_stand.vmd",
+                                      "-o",
+                                      "out.fbx"};
+  VELDRUN::Testing::ProcessOptions options;
+  options.workingDirectory = dir.path();
+  options.cpuSeconds = 120;  // far above the few seconds it takes
+  const VELDRUN::Testing::ProcessResult r = VELDRUN::Testing::RunProcess(argv, options);
+  ASSERT_TRUE(r.started);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Gene.pmx", "gene_01_happy.anim.bytes", "gene_01_happy.vmd",
+                                             "gene_stand.anim.bytes", "gene_stand.vmd", "out.extra.bytes",
+                                             "out.fbx", "out.model.bytes", "out.xml"}));
+}
+
 }  // namespace out_of_memory_test
