@@ -55,26 +55,25 @@ test-asan: deps
 	  rc=$$?; bash $(CURDIR)/scripts/ctest-skips.sh .; exit $$rc
 
 # The threaded suites under ThreadSanitizer: only their test programs are
-# built, with veldrun. This build compiles every product file, and every
-# product header, on its own (no batches), so that each keeps its own includes
-# and names; the test files stay batched, which keeps CI's time in bounds
-# (`make test-alone` compiles each of them on its own).
+# built, with veldrun, in batches as the other builds (`make test-alone`
+# checks each file on its own).
 test-tsan: deps
-	@cmake -S . -B $(TSAN_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRUN_TSAN=ON -DVELDRUN_UNITY=ON -DVELDRUN_LIBRARY_UNITY_FILES=0 -DVELDRUN_WERROR=$(WERROR) >/dev/null
-	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target veldrun_tsan_tests veldrun veldrun_header_check
+	@cmake -S . -B $(TSAN_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRUN_TSAN=ON -DVELDRUN_WERROR=$(WERROR) >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target veldrun_tsan_tests veldrun
 	@cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L tsan; rc=$$?; bash $(CURDIR)/scripts/ctest-skips.sh .; exit $$rc
 
-# Each test and fixture file compiled on its own, for its syntax only (no
-# code): the batches of the test programs hide a file that uses what only an
-# earlier file of its folder includes. The first file of a batch is left
+# Each product, test and fixture file compiled on its own, and each product
+# header its own source file does not include first, for their syntax only
+# (no code): the batches of the other builds hide a file that uses what only
+# an earlier file of its folder includes. The first file of a batch is left
 # out: the batch compiles it as if alone already. clang does the check, in a
-# build of its own that compiles nothing else: g++ restores its precompiled
+# build of its own that compiles nothing else: g++ restores a precompiled
 # header whole for each file (about half of each check's time, most of it in
 # the kernel), clang reads of it only what a file uses, which makes the
 # check about three times quicker.
 test-alone: deps
 	@cmake -S . -B $(ALONE_BUILD) $(GEN) -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Release -DVELDRUN_BENCH=OFF -DVELDRUN_WERROR=OFF >/dev/null
-	@cmake --build $(ALONE_BUILD) -j $(JOBS) --target veldrun_test_alone_check
+	@cmake --build $(ALONE_BUILD) -j $(JOBS) --target veldrun_alone_check
 
 # The product functions no test ran, folder by folder (file, line, name),
 # from a build with gcov instrumentation; also written to

@@ -9,6 +9,7 @@ function(veldrun_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     veldrun_unity(${name} ${VELDRUN_LIBRARY_UNITY_FILES})
+    veldrun_alone(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -39,10 +40,8 @@ function(veldrun_test_folder name)
     return()
   endif()
   veldrun_test_program(${name} ${_srcs} DEPS ${ARG_DEPS})
-  if(TARGET veldrun_test_alone_check)
-    # (A deferred call reads its arguments when it runs: pass the name.)
-    cmake_language(EVAL CODE "cmake_language(DEFER CALL veldrun_test_alone [[${name}]])")
-  endif()
+  # (A deferred call reads its arguments when it runs: pass the name.)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL veldrun_alone [[${name}]])")
   set(_slow "")
   foreach(_suite IN LISTS ARG_SLOW)
     veldrun_add_test(${name}:${_suite} ${name} 1000 --gtest_filter=${_suite}.*)
@@ -167,27 +166,68 @@ function(veldrun_header_check name)
       list(APPEND _units ${_unit})
     endforeach()
   endforeach()
-  add_library(${name} OBJECT ${_units})
+  if(TARGET veldrun_alone_check)
+    add_library(${name} OBJECT EXCLUDE_FROM_ALL ${_units})
+    veldrun_syntax_only(${name})
+    add_dependencies(veldrun_alone_check ${name})
+  else()
+    add_library(${name} OBJECT ${_units})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
-# Each test file compiled on its own, for its syntax only: a batch hides a
-# file that uses what only an earlier file of its folder includes. The
-# files of `target` (a test program or library) keep its flags, definitions
-# and precompiled header, as in an unbatched build, and join the target
-# veldrun_test_alone_check. No code is generated, which halves the cost of
-# compiling the files alone; the target compiles nothing else, so that a
-# build made for it alone (`make test-alone`, with clang) only checks. Called at the end of the target's folder (see
-# veldrun_test_folder), so that what the folder adds to it is seen.
-function(veldrun_test_alone target)
+# The standard headers the product files include, compiled once for the
+# product files' syntax checks (veldrun_alone), where clang reads of them only
+# what a file uses. A product file that leaves out one of these standard
+# headers is therefore not seen by the check; the project's own headers are.
+function(veldrun_alone_std_headers)
+  set(_unit ${PROJECT_BINARY_DIR}/veldrun_alone_std.cpp)
+  file(CONFIGURE OUTPUT ${_unit} CONTENT "")
+  add_library(veldrun_alone_std OBJECT EXCLUDE_FROM_ALL ${_unit})
+  target_compile_options(veldrun_alone_std PRIVATE -w)
+  target_precompile_headers(veldrun_alone_std PRIVATE
+    <algorithm> <array> <atomic> <bit> <cctype> <cfloat> <charconv> <chrono> <cinttypes> <climits> <cmath>
+    <condition_variable> <cstdarg> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <ctime> <functional>
+    <initializer_list> <iterator> <limits> <map> <memory> <mutex> <new> <numeric> <random> <set> <span>
+    <string> <string_view> <system_error> <thread> <type_traits> <unordered_map> <unordered_set> <utility>
+    <vector>)
+endfunction()
+
+# The compile of `target` checks its files' syntax only and writes no code:
+# the launcher (before the build's own, if any) leaves an empty object in
+# place of each, so that a file is checked again only when it changes. The
+# check looks for errors: another compiler's warnings (clang's, in `make
+# test-alone`) would only be noise beside the build's own.
+function(veldrun_syntax_only target)
+  target_compile_options(${target} PRIVATE -fsyntax-only -w)
+  set(_launcher sh ${PROJECT_SOURCE_DIR}/cmake/syntax-only.sh ${CMAKE_CXX_COMPILER_LAUNCHER})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF CXX_COMPILER_LAUNCHER "${_launcher}")
+endfunction()
+
+# Each file of `target` (a product library, test program or fixture
+# library) compiled on its own, for its syntax only: a batch hides a file
+# that uses what only an earlier file of its folder includes. The files keep
+# the target's flags and definitions, and a precompiled header (the test
+# programs', or the standard headers for a library), and join the target
+# veldrun_alone_check, which compiles nothing else, so that a build made for
+# it alone (`make test-alone`, with clang) only checks. Called after the
+# target is complete (see veldrun_test_folder). Nothing in a build without
+# batches, whose files are compiled alone already.
+function(veldrun_alone target)
+  if(NOT TARGET veldrun_alone_check)
+    return()
+  endif()
+  get_target_property(_unity ${target} UNITY_BUILD)
+  if(NOT _unity)
+    return()
+  endif()
   get_target_property(_srcs ${target} SOURCES)
   list(FILTER _srcs INCLUDE REGEX "\\.cpp$")
   # The first file of each unity batch (the batches take the sources in
   # order) sees only what it includes itself there already: checking it
   # again would compile it twice for nothing.
   get_target_property(_batch ${target} UNITY_BUILD_BATCH_SIZE)
-  get_target_property(_unity ${target} UNITY_BUILD)
-  if(_unity AND _batch GREATER 0)
+  if(_batch GREATER 0)
     set(_later "")
     set(_at 0)
     foreach(_src IN LISTS _srcs)
@@ -203,27 +243,22 @@ function(veldrun_test_alone target)
     return()
   endif()
   add_library(${target}_alone OBJECT EXCLUDE_FROM_ALL ${_srcs})
-  foreach(_property IN ITEMS LINK_LIBRARIES COMPILE_DEFINITIONS INCLUDE_DIRECTORIES)
+  foreach(_property IN ITEMS LINK_LIBRARIES COMPILE_DEFINITIONS INCLUDE_DIRECTORIES COMPILE_OPTIONS)
     get_target_property(_values ${target} ${_property})
     if(_values)
       set_property(TARGET ${target}_alone APPEND PROPERTY ${_property} ${_values})
     endif()
   endforeach()
-  veldrun_test_code(${target}_alone)
-  # The check looks for errors: another compiler's warnings (clang's, in
-  # `make test-alone`) would only be noise beside the build's own.
-  target_compile_options(${target}_alone PRIVATE -fsyntax-only -w)
-  # The compile writes no object: the launcher (before the build's own, if
-  # any) leaves an empty one, so that a file is checked again only when it
-  # changes.
-  set(_launcher sh ${PROJECT_SOURCE_DIR}/cmake/syntax-only.sh ${CMAKE_CXX_COMPILER_LAUNCHER})
-  set_target_properties(${target}_alone PROPERTIES UNITY_BUILD OFF CXX_COMPILER_LAUNCHER "${_launcher}")
+  veldrun_syntax_only(${target}_alone)
+  get_target_property(_type ${target} TYPE)
   get_target_property(_pch ${target} PRECOMPILE_HEADERS_REUSE_FROM)
   if(_pch)
     # Compiled as the programs' files are (position-independent executable
     # code), which the precompiled header was made for.
     set_target_properties(${target}_alone PROPERTIES POSITION_INDEPENDENT_CODE OFF)
     target_precompile_headers(${target}_alone REUSE_FROM ${_pch})
+  elseif(NOT _type STREQUAL "EXECUTABLE" AND NOT target STREQUAL "veldrun_fixtures")
+    target_precompile_headers(${target}_alone REUSE_FROM veldrun_alone_std)
   endif()
-  add_dependencies(veldrun_test_alone_check ${target}_alone)
+  add_dependencies(veldrun_alone_check ${target}_alone)
 endfunction()
