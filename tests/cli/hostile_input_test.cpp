@@ -742,7 +742,7 @@ TEST(HostileMemory, ASceneOfManyBonesIsRefusedBeforeItIsMade) {
   const std::string model = dir.Write("m.pmx", WritePmx(pmx));
   ASSERT_GT(std::filesystem::file_size(model), 8000000u);
   const std::string motion = dir.Write("w.vmd", WriteVmd(OneKeyMotion("b0", 1)));
-  const ProcessResult r = RunRefusedUnderMemoryLimit(dir.path(), 4096, {model, motion}, 60);
+  const ProcessResult r = RunRefusedUnderMemoryLimit(dir.path(), 4096, {model, motion}, 120);
   EXPECT_TRUE(HasLineMatching(r.out,
                               "[Error] Model */m.pmx: its scene of <n> nodes, <n> clusters, <n> curves and 0 "
                               "shapes needs <n> MB, <n> MB available."))

@@ -206,7 +206,12 @@ TEST(OutOfMemoryConversion, RealModelUnderCapsConvertsOrEndsWithTheLine) {
     const std::vector<std::string> lines = r.Lines();
     ASSERT_FALSE(lines.empty());
     if (r.exitCode == 1) {
-      EXPECT_TRUE(VELDRUN::Testing::HasLineMatching(lines.back(), "[Error] Model Gene.pmx: * MB, <n> MB available."))
+      // Refused by the model's estimate, or by the motion's when the model
+      // fits (in a slower build, more of the cap is mapped by then).
+      EXPECT_TRUE(
+          VELDRUN::Testing::HasLineMatching(lines.back(), "[Error] Model Gene.pmx: * MB, <n> MB available.") ||
+          VELDRUN::Testing::HasLineMatching(lines.back(),
+                                            "[Error] Motion gene_stand.vmd: * MB to bake, <n> MB available."))
           << r.out;
       EXPECT_TRUE(left.empty());
       continue;
