@@ -9,7 +9,7 @@ function(veldrun_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     veldrun_unity(${name} ${VELDRUN_LIBRARY_UNITY_FILES})
-    veldrun_alone(${name})
+    veldrun_alone(${name} STD_PCH)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -210,10 +210,13 @@ endfunction()
 # the target's flags and definitions, and a precompiled header (the test
 # programs', or the standard headers for a library), and join the target
 # veldrun_alone_check, which compiles nothing else, so that a build made for
-# it alone (`make test-alone`, with clang) only checks. Called after the
-# target is complete (see veldrun_test_folder). Nothing in a build without
-# batches, whose files are compiled alone already.
+# it alone (`make test-alone`, with clang) only checks. STD_PCH: the
+# standard headers' precompiled header (veldrun_alone_std_headers) for a
+# target that reuses none of its own. Called after the target is complete
+# (see veldrun_test_folder). Nothing in a build without batches, whose
+# files are compiled alone already.
 function(veldrun_alone target)
+  cmake_parse_arguments(ARG "STD_PCH" "" "" ${ARGN})
   if(NOT TARGET veldrun_alone_check)
     return()
   endif()
@@ -250,14 +253,13 @@ function(veldrun_alone target)
     endif()
   endforeach()
   veldrun_syntax_only(${target}_alone)
-  get_target_property(_type ${target} TYPE)
   get_target_property(_pch ${target} PRECOMPILE_HEADERS_REUSE_FROM)
   if(_pch)
     # Compiled as the programs' files are (position-independent executable
     # code), which the precompiled header was made for.
     set_target_properties(${target}_alone PROPERTIES POSITION_INDEPENDENT_CODE OFF)
     target_precompile_headers(${target}_alone REUSE_FROM ${_pch})
-  elseif(NOT _type STREQUAL "EXECUTABLE" AND NOT target STREQUAL "veldrun_fixtures")
+  elseif(ARG_STD_PCH)
     target_precompile_headers(${target}_alone REUSE_FROM veldrun_alone_std)
   endif()
   add_dependencies(veldrun_alone_check ${target}_alone)
