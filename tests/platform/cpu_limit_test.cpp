@@ -85,18 +85,27 @@ TEST(CpuLimit, EndsTheProcessUnlessAnOutputIsBeingCommitted) {
        }},
       // `ulimit -t` sets both limits alike; at a soft limit equal to the
       // hard one the kernel would send SIGKILL: no line, the temporary left.
+      // At one second the timer's quarter second ahead of the kill is a race
+      // the process wins unless the machine stops it that long at once (on a
+      // virtual machine whose host gives no steal time, the time the host
+      // takes the processor away counts as the child's CPU): a child killed
+      // without a word is run again, twice at most.
       {"AnInheritedLimitSetBothWaysStillGetsItsLine",
        [&] {
          for (const rlim_t seconds : {rlim_t{1}, rlim_t{3}}) {
            SCOPED_TRACE(seconds);
-           std::ofstream(temporary) << "half";
-           const ProcessResult ended = RunInChild([&]() -> int {
-             struct rlimit both = {seconds, seconds};
-             if (setrlimit(RLIMIT_CPU, &both) != 0) return 5;
-             ListTemporary(temporary.c_str(), false);
-             if (!InstallCpuLimit(30, 60)) return 4;
-             SpinAndLeave(10);
-           });
+           ProcessResult ended;
+           for (int attempt = 0; attempt < 3; ++attempt) {
+             std::ofstream(temporary) << "half";
+             ended = RunInChild([&]() -> int {
+               struct rlimit both = {seconds, seconds};
+               if (setrlimit(RLIMIT_CPU, &both) != 0) return 5;
+               ListTemporary(temporary.c_str(), false);
+               if (!InstallCpuLimit(30, 60)) return 4;
+               SpinAndLeave(10);
+             });
+             if (seconds != 1 || ended.signal != SIGKILL || !ended.out.empty()) break;
+           }
            EXPECT_EQ(ended.signal, 0);
            EXPECT_EQ(ended.exitCode, 1);
            const unsigned long long shown = seconds == 1 ? 1 : seconds - 1;
