@@ -266,9 +266,7 @@ TEST(HostileValue, AddressSpaceLimitEndsWithALineAndAnExitCode) {
   for (const int megabytes : {60, 100, 150, 250, 400, 1000}) {
     SCOPED_TRACE(megabytes);
     const std::string output = run.dir.File("limited" + std::to_string(megabytes) + ".fbx");
-    const std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v \"$1\" && shift && exec \"$@\"", "sh",
-                                        std::to_string(megabytes * 1024), VeldrunExecutable(), run.model,
-                                        run.motion, "-o", output};
+    const std::vector<std::string> argv = VeldrunUnderAddressCap(megabytes, {run.model, run.motion, "-o", output});
     options.workingDirectory = run.dir.path();
     const ProcessResult r = RunProcess(argv, options);
     ASSERT_TRUE(r.started);
@@ -695,13 +693,10 @@ TEST(HostileIKRunWork, LongWarmUpOfAHeavyModelIsRefusedBeforeTheBake) {
 // itself, with exit code 1.
 ProcessResult RunRefusedUnderMemoryLimit(const std::string& folder, int megabytes,
                                          const std::vector<std::string>& args, int cpuSeconds) {
-  std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v \"$1\" && shift && exec \"$@\"", "sh",
-                                std::to_string(megabytes * 1024), VeldrunExecutable()};
-  argv.insert(argv.end(), args.begin(), args.end());
   ProcessOptions options;
   options.workingDirectory = folder;
   options.cpuSeconds = cpuSeconds;
-  return ExpectRefused(RunProcess(argv, options));
+  return ExpectRefused(RunProcess(VeldrunUnderAddressCap(megabytes, args), options));
 }
 
 // --- Memory. The recordings of all motions stay held until the scene is
@@ -779,13 +774,10 @@ TEST_P(HostileFittingScene, ConvertsUnderACap) {
     args.push_back(dir.Write("w.vmd", WriteVmd(OneKeyMotion("b0", 1))));
     expected.insert(expected.end(), {"w.anim.bytes", "w.vmd"});
   }
-  std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v \"$1\" && shift && exec \"$@\"", "sh",
-                                std::to_string(c.megabytes * 1024), VeldrunExecutable()};
-  argv.insert(argv.end(), args.begin(), args.end());
   ProcessOptions options;
   options.workingDirectory = dir.path();
   options.cpuSeconds = 120;  // far above the few seconds it takes
-  const ProcessResult r = RunProcess(argv, options);
+  const ProcessResult r = RunProcess(VeldrunUnderAddressCap(c.megabytes, args), options);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, 0) << Tail(r.out);

@@ -37,14 +37,6 @@ constexpr bool kSanitized = true;  // the sanitizers reserve more address space 
 constexpr bool kSanitized = false;
 #endif
 
-// The converter on `args` under an address-space cap of `megabytes`.
-std::vector<std::string> VeldrunUnderAddressCap(int megabytes, const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v \"$1\" && shift && exec \"$@\"", "sh",
-                                std::to_string(megabytes * 1024), VELDRUN::Testing::VeldrunExecutable()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return argv;
-}
-
 // The child's set-up: the converter's handlers, its line on standard error
 // where the death test reads it, and room for 256 MB more than it maps.
 void PrepareStarvedChild() {
@@ -185,7 +177,7 @@ TEST(OutOfMemoryConversion, RealModelUnderCapsConvertsOrEndsWithTheLine) {
       if (std::find(inputs.begin(), inputs.end(), name) == inputs.end()) fs::remove(entry.path());
     }
     const std::vector<std::string> argv =
-        VeldrunUnderAddressCap(megabytes, {"Gene.pmx", "gene_stand.vmd", "-o", "out.fbx"});
+        VELDRUN::Testing::VeldrunUnderAddressCap(megabytes, {"Gene.pmx", "gene_stand.vmd", "-o", "out.fbx"});
     VELDRUN::Testing::ProcessOptions options;
     options.workingDirectory = dir.path();
     options.cpuSeconds = 300;
@@ -239,8 +231,8 @@ TEST(OutOfMemoryConversion, RealModelWithItsMotionsConvertsUnderACap) {
     if (!fs::is_regular_file(data / name)) GTEST_SKIP() << "no real files";
   VELDRUN::Testing::TestFolder dir;
   for (const std::string& name : inputs) fs::copy_file(data / name, fs::path(dir.File(name)));
-  const std::vector<std::string> argv =
-      VeldrunUnderAddressCap(400, {"Gene.pmx", "gene_01_happy.vmd", "gene_stand.vmd", "-o", "out.fbx"});
+  const std::vector<std::string> argv = VELDRUN::Testing::VeldrunUnderAddressCap(
+      400, {"Gene.pmx", "gene_01_happy.vmd", "gene_stand.vmd", "-o", "out.fbx"});
   VELDRUN::Testing::ProcessOptions options;
   options.workingDirectory = dir.path();
   options.cpuSeconds = 120;  // far above the few seconds it takes
