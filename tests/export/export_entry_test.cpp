@@ -170,6 +170,18 @@ RunOutcome ExportOnce(const Testing::TestFolder& folder, const std::string& outp
   return outcome;
 }
 
+// The model of two bodies and its three-frame motion ("g0"), the bake
+// ending at frame 3, exported to `output` as ExportOnce does.
+RunOutcome ExportTwoBodies(const Testing::TestFolder& folder, const std::string& output, uint64_t ceilingNs,
+                           const std::function<void(RunContext&)>& limit, std::string& out,
+                           const CpuCeiling* given = nullptr) {
+  XMLConfig config;
+  ApplyDefaultsAndForcedFlags(config);
+  config.globalSettings.debugAnimEndFrame = 3;
+  return ExportOnce(folder, output, config, Testing::SpreadBodiesModel(2), Testing::OneKeyMotion("g0", 3), ceilingNs,
+                    limit, out, given);
+}
+
 // No object of the class can be made.
 FbxObject* RefuseObject(FbxManager*, const char*, const FbxObject*) { return nullptr; }
 
@@ -231,15 +243,11 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
     SCOPED_TRACE(row.name);
     Testing::TestFolder folder;
     const std::string output = folder.File(row.output);
-    XMLConfig config;
-    ApplyDefaultsAndForcedFlags(config);
-    config.globalSettings.debugAnimEndFrame = 3;
-    const Testing::VmdDocument vmd = Testing::OneKeyMotion("g0", 3);
     const bool hadFile = row.outcome != RunOutcome::WriteFailed;
     if (hadFile) std::ofstream(output) << "old";
     std::string out;
-    const RunOutcome outcome = ExportOnce(
-        folder, output, config, Testing::SpreadBodiesModel(2), vmd, row.cpuCeilingNs,
+    const RunOutcome outcome = ExportTwoBodies(
+        folder, output, row.cpuCeilingNs,
         [&](RunContext& run) {
           run.physics.bytesLimit = row.physicsBytes;
           // The classes live until the manager goes, at the end of the export.
@@ -318,9 +326,6 @@ TEST(ExportEntry, TheCeilingStopsTheKeyReductionAndTheWritingOfTheFile) {
     Testing::TestFolder folder;
     const std::string output = folder.File("out.fbx");
     std::ofstream(output) << "old";
-    XMLConfig config;
-    ApplyDefaultsAndForcedFlags(config);
-    config.globalSettings.debugAnimEndFrame = 3;
     std::string out;
     CpuCeiling ceiling;
     if (inTheKeyReduction) {
@@ -328,8 +333,8 @@ TEST(ExportEntry, TheCeilingStopsTheKeyReductionAndTheWritingOfTheFile) {
     } else {
       gCeilingPassedByTheWriter = &ceiling;
     }
-    const RunOutcome outcome = ExportOnce(
-        folder, output, config, Testing::SpreadBodiesModel(2), Testing::OneKeyMotion("g0", 3), kRunCpuCeilingNs,
+    const RunOutcome outcome = ExportTwoBodies(
+        folder, output, kRunCpuCeilingNs,
         [](RunContext&) {
           int first = -1, count = 0;
           GetFbxManager()->GetIOPluginRegistry()->RegisterWriter(&CreateWriterPastTheCeiling, &TextWriterInfo, first,
@@ -357,12 +362,9 @@ TEST(ExportEntry, TheCeilingStopsTheKeyReductionAndTheWritingOfTheFile) {
 TEST(ExportEntry, WithoutATextWriterTheNativeOneWritesTheFile) {
   Testing::TestFolder folder;
   const std::string output = folder.File("out.fbx");
-  XMLConfig config;
-  ApplyDefaultsAndForcedFlags(config);
-  config.globalSettings.debugAnimEndFrame = 3;
   std::string out;
-  const RunOutcome outcome = ExportOnce(
-      folder, output, config, Testing::SpreadBodiesModel(2), Testing::OneKeyMotion("g0", 3), kRunCpuCeilingNs,
+  const RunOutcome outcome = ExportTwoBodies(
+      folder, output, kRunCpuCeilingNs,
       [](RunContext&) {
         FbxIOPluginRegistry* registry = GetFbxManager()->GetIOPluginRegistry();
         for (int i = 0; i < registry->GetWriterFormatCount(); ++i) {
