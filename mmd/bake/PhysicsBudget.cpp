@@ -161,7 +161,8 @@ bool CheckWorldEntry(const PMXModel& model, uint64_t motions, uint64_t ceilingNs
                "at least %.3f s of CPU even on a fast machine, past the run's ceiling of %.3f s.",
                WideToUtf8(model.path).c_str(), model.rigidBodies.count,
                static_cast<unsigned long long>(counted.entries), counted.entries == 1 ? "" : "s",
-               static_cast<unsigned long long>(counted.leavings), counted.leavings == 1 ? "" : "s", chain.c_str(), static_cast<double>(leastNs) / 1e9, static_cast<double>(ceilingNs) / 1e9);
+               static_cast<unsigned long long>(counted.leavings), counted.leavings == 1 ? "" : "s", chain.c_str(),
+               static_cast<double>(leastNs) / 1e9, static_cast<double>(ceilingNs) / 1e9);
   return false;
 }
 
