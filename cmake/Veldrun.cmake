@@ -141,6 +141,15 @@ function(veldrun_test_code target)
   if(VELDRUN_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=undefined --param=asan-instrumentation-with-call-threshold=0)
   endif()
+  if(VELDRUN_TEST_CXX)
+    set_target_properties(${target} PROPERTIES
+      CXX_COMPILER_LAUNCHER "sh;${PROJECT_SOURCE_DIR}/cmake/test-compiler.sh;${VELDRUN_TEST_CXX}")
+    # Off: warnings clang adds on what the tests do on purpose (assigning an
+    # object to itself, an empty format held in a variable) and on product
+    # headers that g++ checks with its own set.
+    target_compile_options(${target} PRIVATE -Wno-self-assign-overloaded -Wno-format-security
+                                             -Wno-overloaded-virtual -Wno-deprecated-copy)
+  endif()
 endfunction()
 
 # Each product header compiled on its own, in a build that compiles every
