@@ -138,17 +138,22 @@ function(veldrun_test_code target)
   # The test code's memory accesses are checked by calls into the sanitizer
   # rather than inline code: the same checks, 10-15 % less compile time for
   # about 5 % more time running the tests.
-  if(VELDRUN_SANITIZE)
+  if(VELDRUN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined
+                                             "SHELL:-mllvm -asan-instrumentation-with-call-threshold=0")
+  elseif(VELDRUN_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=undefined --param=asan-instrumentation-with-call-threshold=0)
   endif()
   if(VELDRUN_TEST_CXX)
     set_target_properties(${target} PROPERTIES
       CXX_COMPILER_LAUNCHER "sh;${PROJECT_SOURCE_DIR}/cmake/test-compiler.sh;${VELDRUN_TEST_CXX}")
+  endif()
+  if(VELDRUN_TEST_CXX OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # Off: warnings clang adds on what the tests do on purpose (assigning an
-    # object to itself, an empty format held in a variable) and on product
-    # headers that g++ checks with its own set.
+    # object to itself, an empty format held in a variable), and those it
+    # adds on the product's headers (CMakeLists.txt).
     target_compile_options(${target} PRIVATE -Wno-self-assign-overloaded -Wno-format-security
-                                             -Wno-overloaded-virtual -Wno-deprecated-copy)
+                                             ${VELDRUN_CLANG_PRODUCT_WARNINGS_OFF})
   endif()
 endfunction()
 

@@ -16,6 +16,7 @@
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/Sanitizers.h"
 #include "tests/fixtures/TextSearch.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -250,7 +251,7 @@ size_t CountOf(const std::string& text, const std::string& piece) {
 // motion, ends with "Out of memory." and exit code 2, or converts whole:
 // never a signal, never success with curves missing.
 TEST(HostileValue, AddressSpaceLimitEndsWithALineAndAnExitCode) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(VELDRUN_TEST_ASAN) || defined(VELDRUN_TEST_TSAN)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
 #else
   Conversion run(OneBoneKey(20000));
@@ -703,7 +704,7 @@ ProcessResult RunRefusedUnderMemoryLimit(const std::string& folder, int megabyte
 // written: two motions that each fit the memory at hand but not together
 // are refused, naming the second with what the first leaves of it.
 TEST(HostileMemory, MotionsThatFitOnlyOneByOneAreRefused) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(VELDRUN_TEST_ASAN) || defined(VELDRUN_TEST_TSAN)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
 #else
   TestFolder dir;
@@ -728,7 +729,7 @@ TEST(HostileMemory, MotionsThatFitOnlyOneByOneAreRefused) {
 // Under a 4 GB address-space cap the run is refused before the bake, with
 // a line naming the scene, and nothing is written.
 TEST(HostileMemory, ASceneOfManyBonesIsRefusedBeforeItIsMade) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(VELDRUN_TEST_ASAN) || defined(VELDRUN_TEST_TSAN)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
 #else
   TestFolder dir;
@@ -761,7 +762,7 @@ void PrintTo(const FittingSceneCase& c, std::ostream* os) { *os << c.name; }
 class HostileFittingScene : public ::testing::TestWithParam<FittingSceneCase> {};
 
 TEST_P(HostileFittingScene, ConvertsUnderACap) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(VELDRUN_TEST_ASAN) || defined(VELDRUN_TEST_TSAN)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
 #else
   const FittingSceneCase& c = GetParam();
@@ -818,7 +819,7 @@ void PrintTo(const PairMemoryCase& c, std::ostream* os) { *os << c.name; }
 class HostilePairMemory : public ::testing::TestWithParam<PairMemoryCase> {};
 
 TEST_P(HostilePairMemory, RefusedWithTheirPairsNamed) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(VELDRUN_TEST_ASAN) || defined(VELDRUN_TEST_TSAN)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
 #else
   const PairMemoryCase& c = GetParam();

@@ -24,6 +24,7 @@
 #include "fbx/base/FbxString.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/Sanitizers.h"
 #include "tests/fixtures/TextSearch.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
@@ -31,7 +32,7 @@ namespace out_of_memory_test {
 
 using namespace VELDRUN;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(VELDRUN_TEST_ASAN) || defined(VELDRUN_TEST_TSAN)
 constexpr bool kSanitized = true;  // the sanitizers reserve more address space than a cap allows
 #else
 constexpr bool kSanitized = false;

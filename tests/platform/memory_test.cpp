@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Memory.h"
+#include "tests/fixtures/Sanitizers.h"
 
 using namespace VELDRUN::Platform;
 namespace fs = std::filesystem;
@@ -151,7 +152,7 @@ TEST(MachineMemory, RunningSystemIsBoundByMemAvailable) {
   EXPECT_LE(available, static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize));
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(VELDRUN_TEST_ASAN) || defined(VELDRUN_TEST_TSAN)
 constexpr bool kSanitized = true;  // their own allocator, without glibc's arenas
 #else
 constexpr bool kSanitized = false;

@@ -243,9 +243,9 @@ TEST(ConnectionPointOps, DisconnectAllUnlinksBothListsAndDropsTheViews)
 
 TEST(ConnectionPointOps, TheBaseFilterAcceptsNothing)
 {
+    FbxConnectionFilter base;  // outlives the points, whose views hold it
     PointSet p;
     p.Link("AB", 'D');
-    FbxConnectionFilter base;
     EXPECT_FALSE(base.Accepts(p['A']));
     EXPECT_FALSE(base.AcceptsConnection(p['A'], 0x6));
     EXPECT_FALSE(base.SameAs(&base));
@@ -271,10 +271,10 @@ TEST(ConnectionPointOps, TheBaseFilterAcceptsNothing)
 
 TEST(ConnectionPointOps, AViewTakenOutIsNoLongerKeptUpToDate)
 {
+    EveryOtherFilter filter;  // outlives the points, whose views hold it
+    filter.accepts = [](const FbxConnectionPoint*) { return true; };
     PointSet p;
     p.Link("aB", 'D');
-    EveryOtherFilter filter;
-    filter.accepts = [](const FbxConnectionPoint*) { return true; };
     FbxConnectionPoint* view = p['D']->GetView(&filter);
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->GetSrcCount(), 2);

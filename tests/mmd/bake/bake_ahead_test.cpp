@@ -38,6 +38,7 @@
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/RecorderBake.h"
 #include "tests/fixtures/Rows.h"
+#include "tests/fixtures/Sanitizers.h"
 #include "tests/fixtures/TextSupport.h"
 #include "tests/fixtures/VmdWriter.h"
 
@@ -462,7 +463,7 @@ TEST(PoseAhead, RecordingsComposeToThePosedBones) {
 // ThreadSanitizer what is checked is the threads' hand-overs, which the PMX
 // model over fewer frames (still many turns of the ring) goes through as the
 // whole run does, at a fraction of that build's time.
-#if defined(__SANITIZE_THREAD__)
+#if defined(VELDRUN_TEST_TSAN)
 const char* const kRealAheadModels[] = {"Gene.pmx"};
 constexpr int32_t kRealAheadLastFrame = 60;
 #else
