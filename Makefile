@@ -13,6 +13,11 @@ JOBS       ?= $(shell nproc)
 GEN        := -G Ninja
 # Warnings are errors in these builds (WERROR=OFF to look past them).
 WERROR     ?= ON
+# The compilers and linkers of every build take their memory in huge pages
+# (glibc's malloc asks the kernel for them): the syntax check takes about a
+# quarter less time, most of it page faults, the clang builds 5-10 % less.
+# The tests run without it.
+BUILD_ENV  := GLIBC_TUNABLES=$${GLIBC_TUNABLES:+$$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1
 
 .PHONY: all deps configure build run test test-asan test-tsan test-alone update-output-hashes coverage cppcheck bench fuzz fuzz-run fuzz-keep clean
 
@@ -25,14 +30,14 @@ deps:
 # the benchmarks, which no test runs. The converter and the test programs link
 # the same product libraries.
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@$(BUILD_ENV) cmake --build $(BUILD) -j $(JOBS)
 
 configure: deps
 	@cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release -DVELDRUN_BENCH=OFF -DVELDRUN_WERROR=$(WERROR) >/dev/null
 
 # The converter alone, then the bundled sample through it.
 run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target veldrun
+	@$(BUILD_ENV) cmake --build $(BUILD) -j $(JOBS) --target veldrun
 	@bash scripts/run-sample.sh $(BUILD)/veldrun
 
 # Every run of the suite ends with the tests it skipped and why
@@ -53,7 +58,7 @@ update-output-hashes: build
 # locals of its function are destroyed.
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) $(GEN) -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRUN_SANITIZE=ON -DVELDRUN_WERROR=$(WERROR) >/dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@$(BUILD_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS); \
 	  rc=$$?; bash $(CURDIR)/scripts/ctest-skips.sh .; exit $$rc
 
@@ -62,7 +67,7 @@ test-asan: deps
 # checks each file on its own).
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRUN_TSAN=ON -DVELDRUN_WERROR=$(WERROR) >/dev/null
-	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target veldrun_tsan_tests veldrun
+	@$(BUILD_ENV) cmake --build $(TSAN_BUILD) -j $(JOBS) --target veldrun_tsan_tests veldrun
 	@cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L tsan; rc=$$?; bash $(CURDIR)/scripts/ctest-skips.sh .; exit $$rc
 
 # Each product, test and fixture file compiled on its own, and each product
@@ -76,7 +81,7 @@ test-tsan: deps
 # check about three times quicker.
 test-alone: deps
 	@cmake -S . -B $(ALONE_BUILD) $(GEN) -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Release -DVELDRUN_BENCH=OFF -DVELDRUN_WERROR=OFF >/dev/null
-	@cmake --build $(ALONE_BUILD) -j $(JOBS) --target veldrun_alone_check
+	@$(BUILD_ENV) cmake --build $(ALONE_BUILD) -j $(JOBS) --target veldrun_alone_check
 
 # The product functions no test ran, folder by folder (file, line, name),
 # from a build with gcov instrumentation; also written to
@@ -91,7 +96,7 @@ cppcheck: deps
 
 bench: deps
 	@cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release -DVELDRUN_BENCH=ON -DVELDRUN_WERROR=$(WERROR) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@$(BUILD_ENV) cmake --build $(BUILD) -j $(JOBS)
 
 # libFuzzer targets of the readers, built with clang under the address and
 # undefined-behaviour sanitizers, with their seed files. CI builds none of it;
