@@ -55,8 +55,11 @@ update-output-hashes: build
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer, built
 # by clang: it compiles this build in about two thirds of g++'s time, and its
 # AddressSanitizer also marks a local whose scope has ended before the other
-# locals of its function are destroyed.
+# locals of its function are destroyed. A cache made by another compiler is
+# removed first: cmake would drop the options below with it.
 test-asan: deps
+	@if [ -f $(ASAN_BUILD)/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++-14$$' $(ASAN_BUILD)/CMakeCache.txt; then \
+	  rm -rf $(ASAN_BUILD)/CMakeCache.txt $(ASAN_BUILD)/CMakeFiles; fi
 	@cmake -S . -B $(ASAN_BUILD) $(GEN) -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRUN_SANITIZE=ON -DVELDRUN_WERROR=$(WERROR) >/dev/null
 	@$(BUILD_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS); \
