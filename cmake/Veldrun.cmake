@@ -135,14 +135,16 @@ function(veldrun_test_code target)
   # The sanitizer build checks the test code under AddressSanitizer alone:
   # UndefinedBehaviorSanitizer stays on the product libraries, whose code the
   # tests run, and in the test programs it cost about 60 % of their compile.
-  # The test code's memory accesses are checked by calls into the sanitizer
-  # rather than inline code: the same checks, 10-15 % less compile time for
-  # about 5 % more time running the tests.
-  if(VELDRUN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    target_compile_options(${target} PRIVATE -fno-sanitize=undefined
-                                             "SHELL:-mllvm -asan-instrumentation-with-call-threshold=0")
-  elseif(VELDRUN_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize=undefined --param=asan-instrumentation-with-call-threshold=0)
+  # Under g++ the test code's memory accesses are checked by calls into the
+  # sanitizer rather than inline code: the same checks, 10-15 % less compile
+  # time for about 5 % more time running the tests. clang compiles the inline
+  # checks quicker than the calls (the largest test batch 15-19 s against
+  # 18-21 s), so they stay inline there.
+  if(VELDRUN_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
+  if(VELDRUN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE --param=asan-instrumentation-with-call-threshold=0)
   endif()
   if(VELDRUN_TEST_CXX)
     set_target_properties(${target} PROPERTIES
