@@ -251,7 +251,7 @@ size_t CountOf(const std::string& text, const std::string& piece) {
 // motion, ends with "Out of memory." and exit code 2, or converts whole:
 // never a signal, never success with curves missing.
 TEST(HostileValue, AddressSpaceLimitEndsWithALineAndAnExitCode) {
-#if defined(VELDRUN_TEST_ASAN) || defined(VELDRUN_TEST_TSAN)
+#if defined(VELDRUN_TEST_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
 #else
   Conversion run(OneBoneKey(20000));
@@ -704,7 +704,7 @@ ProcessResult RunRefusedUnderMemoryLimit(const std::string& folder, int megabyte
 // written: two motions that each fit the memory at hand but not together
 // are refused, naming the second with what the first leaves of it.
 TEST(HostileMemory, MotionsThatFitOnlyOneByOneAreRefused) {
-#if defined(VELDRUN_TEST_ASAN) || defined(VELDRUN_TEST_TSAN)
+#if defined(VELDRUN_TEST_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
 #else
   TestFolder dir;
@@ -729,7 +729,7 @@ TEST(HostileMemory, MotionsThatFitOnlyOneByOneAreRefused) {
 // Under a 4 GB address-space cap the run is refused before the bake, with
 // a line naming the scene, and nothing is written.
 TEST(HostileMemory, ASceneOfManyBonesIsRefusedBeforeItIsMade) {
-#if defined(VELDRUN_TEST_ASAN) || defined(VELDRUN_TEST_TSAN)
+#if defined(VELDRUN_TEST_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
 #else
   TestFolder dir;
@@ -762,7 +762,7 @@ void PrintTo(const FittingSceneCase& c, std::ostream* os) { *os << c.name; }
 class HostileFittingScene : public ::testing::TestWithParam<FittingSceneCase> {};
 
 TEST_P(HostileFittingScene, ConvertsUnderACap) {
-#if defined(VELDRUN_TEST_ASAN) || defined(VELDRUN_TEST_TSAN)
+#if defined(VELDRUN_TEST_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
 #else
   const FittingSceneCase& c = GetParam();
@@ -819,7 +819,7 @@ void PrintTo(const PairMemoryCase& c, std::ostream* os) { *os << c.name; }
 class HostilePairMemory : public ::testing::TestWithParam<PairMemoryCase> {};
 
 TEST_P(HostilePairMemory, RefusedWithTheirPairsNamed) {
-#if defined(VELDRUN_TEST_ASAN) || defined(VELDRUN_TEST_TSAN)
+#if defined(VELDRUN_TEST_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
 #else
   const PairMemoryCase& c = GetParam();

@@ -32,7 +32,7 @@ namespace out_of_memory_test {
 
 using namespace VELDRUN;
 
-#if defined(VELDRUN_TEST_ASAN) || defined(VELDRUN_TEST_TSAN)
+#if defined(VELDRUN_TEST_SANITIZED)
 constexpr bool kSanitized = true;  // the sanitizers reserve more address space than a cap allows
 #else
 constexpr bool kSanitized = false;

@@ -152,7 +152,7 @@ TEST(MachineMemory, RunningSystemIsBoundByMemAvailable) {
   EXPECT_LE(available, static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize));
 }
 
-#if defined(VELDRUN_TEST_ASAN) || defined(VELDRUN_TEST_TSAN)
+#if defined(VELDRUN_TEST_SANITIZED)
 constexpr bool kSanitized = true;  // their own allocator, without glibc's arenas
 #else
 constexpr bool kSanitized = false;
