@@ -17,6 +17,9 @@ WERROR     ?= ON
 # (glibc's malloc asks the kernel for them): the syntax check takes about a
 # quarter less time, most of it page faults, the clang builds 5-10 % less.
 # The tests run without it.
+# The clang of the sanitizer build and the files-alone check.
+CLANG_CXX  := clang++-14
+CLANG      := -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=$(CLANG_CXX)
 BUILD_ENV  := GLIBC_TUNABLES=$${GLIBC_TUNABLES:+$$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1
 
 .PHONY: all deps configure build run test test-asan test-tsan test-alone update-output-hashes coverage cppcheck bench fuzz fuzz-run fuzz-keep clean
@@ -58,9 +61,9 @@ update-output-hashes: build
 # locals of its function are destroyed. A cache made by another compiler is
 # removed first: cmake would drop the options below with it.
 test-asan: deps
-	@if [ -f $(ASAN_BUILD)/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++-14$$' $(ASAN_BUILD)/CMakeCache.txt; then \
+	@if [ -f $(ASAN_BUILD)/CMakeCache.txt ] && ! grep -q "^CMAKE_CXX_COMPILER:.*$(CLANG_CXX)$$" $(ASAN_BUILD)/CMakeCache.txt; then \
 	  rm -rf $(ASAN_BUILD)/CMakeCache.txt $(ASAN_BUILD)/CMakeFiles; fi
-	@cmake -S . -B $(ASAN_BUILD) $(GEN) -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRUN_SANITIZE=ON -DVELDRUN_WERROR=$(WERROR) >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) $(GEN) $(CLANG) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRUN_SANITIZE=ON -DVELDRUN_WERROR=$(WERROR) >/dev/null
 	@$(BUILD_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS); \
 	  rc=$$?; bash $(CURDIR)/scripts/ctest-skips.sh .; exit $$rc
@@ -83,7 +86,7 @@ test-tsan: deps
 # the kernel), clang reads of it only what a file uses, which makes the
 # check about three times quicker.
 test-alone: deps
-	@cmake -S . -B $(ALONE_BUILD) $(GEN) -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Release -DVELDRUN_BENCH=OFF -DVELDRUN_WERROR=OFF >/dev/null
+	@cmake -S . -B $(ALONE_BUILD) $(GEN) $(CLANG) -DCMAKE_BUILD_TYPE=Release -DVELDRUN_BENCH=OFF -DVELDRUN_WERROR=OFF >/dev/null
 	@$(BUILD_ENV) cmake --build $(ALONE_BUILD) -j $(JOBS) --target veldrun_alone_check
 
 # The product functions no test ran, folder by folder (file, line, name),
