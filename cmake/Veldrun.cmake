@@ -142,20 +142,21 @@ function(veldrun_test_code target)
   # 18-21 s), so they stay inline there.
   if(VELDRUN_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
-  endif()
-  if(VELDRUN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE --param=asan-instrumentation-with-call-threshold=0)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE --param=asan-instrumentation-with-call-threshold=0)
+    endif()
   endif()
   if(VELDRUN_TEST_CXX)
+    # clang in a g++ build: the warnings it adds on the product's headers
+    # are off here as in a clang build (CMakeLists.txt).
     set_target_properties(${target} PROPERTIES
       CXX_COMPILER_LAUNCHER "sh;${PROJECT_SOURCE_DIR}/cmake/test-compiler.sh;${VELDRUN_TEST_CXX}")
+    target_compile_options(${target} PRIVATE ${VELDRUN_CLANG_PRODUCT_WARNINGS_OFF})
   endif()
   if(VELDRUN_TEST_CXX OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # Off: warnings clang adds on what the tests do on purpose (assigning an
-    # object to itself, an empty format held in a variable), and those it
-    # adds on the product's headers (CMakeLists.txt).
-    target_compile_options(${target} PRIVATE -Wno-self-assign-overloaded -Wno-format-security
-                                             ${VELDRUN_CLANG_PRODUCT_WARNINGS_OFF})
+    # object to itself, an empty format held in a variable).
+    target_compile_options(${target} PRIVATE -Wno-self-assign-overloaded -Wno-format-security)
   endif()
 endfunction()
 

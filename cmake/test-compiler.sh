@@ -4,7 +4,7 @@
 # Usage: test-compiler.sh <compiler> <build's compiler> <arguments>...
 compiler=$1
 shift 2
-header=0 out=
+header=0 out= prev=
 for a in "$@"; do
   shift
   case $a in
