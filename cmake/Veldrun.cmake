@@ -128,10 +128,14 @@ function(veldrun_tsan_test name)
   add_dependencies(veldrun_tsan_tests ${name})
 endfunction()
 
-# Test programs and fixture writers are compiled for speed of the build, not of
-# the code: the product libraries they test keep their own flags.
+# Test programs and fixture writers are compiled and linked for speed of the
+# build, not of the code: the product libraries they test keep their own flags.
 function(veldrun_test_code target)
   target_compile_options(${target} PRIVATE ${VELDRUN_TEST_OPT})
+  get_target_property(_type ${target} TYPE)
+  if(VELDRUN_LLD AND _type STREQUAL "EXECUTABLE")
+    target_link_options(${target} PRIVATE -fuse-ld=lld)
+  endif()
   # The sanitizer build checks the test code under AddressSanitizer alone:
   # UndefinedBehaviorSanitizer stays on the product libraries, whose code the
   # tests run, and in the test programs it cost about 60 % of their compile.

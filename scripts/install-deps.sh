@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only when missing;
 # given package names, installs those instead.
 set -euo pipefail
-pkgs=(g++ cmake ninja-build pkg-config libbullet-dev zlib1g-dev libkakasi2 kakasi-dic libgtest-dev libbenchmark-dev libassimp-dev libxml2-utils libssl-dev libxml2 libhdf5-103-1 cppcheck clang-14)
+pkgs=(g++ cmake ninja-build pkg-config libbullet-dev zlib1g-dev libkakasi2 kakasi-dic libgtest-dev libbenchmark-dev libassimp-dev libxml2-utils libssl-dev libxml2 libhdf5-103-1 cppcheck clang-14 lld)
 [ $# -gt 0 ] && pkgs=("$@")
 missing=()
 for p in "${pkgs[@]}"; do
