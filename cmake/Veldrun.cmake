@@ -98,9 +98,11 @@ endfunction()
 # their own, compiled from only those files of the folder that hold them (the
 # rest of the folder's tests would cost most of that build's time), and a
 # CTest test labelled "tsan", the only label that build runs. The program
-# joins veldrun_tsan_tests, the one target that build makes.
+# joins veldrun_tsan_tests, the one target that build makes. The suites
+# named after SLOW (among SUITES) run as tests of their own and start first,
+# as in veldrun_test_folder.
 function(veldrun_tsan_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SUITES;SLOW" ${ARGN})
   if(NOT VELDRUN_TSAN)
     return()
   endif()
@@ -123,6 +125,16 @@ function(veldrun_tsan_test name)
     list(APPEND _filter "${_suite}.*" "*/${_suite}.*")
   endforeach()
   list(JOIN _filter ":" _filter)
+  set(_slow "")
+  foreach(_suite IN LISTS ARG_SLOW)
+    veldrun_add_test(${name}:${_suite} ${name} 1000 --gtest_filter=${_suite}.*:*/${_suite}.*)
+    set_tests_properties(${name}:${_suite} PROPERTIES LABELS tsan)
+    list(APPEND _slow "${_suite}.*" "*/${_suite}.*")
+  endforeach()
+  if(_slow)
+    list(JOIN _slow ":" _slow)
+    set(_filter "${_filter}-${_slow}")
+  endif()
   veldrun_add_test(${name} ${name} 1 --gtest_filter=${_filter})
   set_tests_properties(${name} PROPERTIES LABELS tsan)
   add_dependencies(veldrun_tsan_tests ${name})
