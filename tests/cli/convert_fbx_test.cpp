@@ -11,15 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/AssimpReport.h"
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/XmlConfigWriter.h"
-
-#ifdef VELDRUN_HAVE_ASSIMP
-#include <assimp/Importer.hpp>
-#include <assimp/scene.h>
-#endif
 
 namespace convert_fbx_test {
 
@@ -70,7 +66,7 @@ std::string WithoutTimeStamp(const std::string& text) {
   return out;
 }
 
-#ifdef VELDRUN_HAVE_ASSIMP
+#ifdef VELDRUN_ASSIMP_REPORT
 TEST(ConvertFbx, RealModelsWithRealMotionsOpenInAssimp) {
   std::vector<ReferenceEntry> models, motions;
   if (!ReferenceEntries(".pmx", models) || !ReferenceEntries(".vmd", motions)) GTEST_SKIP() << "no real files";
@@ -107,22 +103,21 @@ TEST(ConvertFbx, RealModelsWithRealMotionsOpenInAssimp) {
       EXPECT_TRUE(fs::is_regular_file(folder / side)) << side;
     for (const auto& [stem, last] : lastFrames) EXPECT_TRUE(fs::is_regular_file(folder / (stem + ".anim.bytes")));
 
-    Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(fbx, 0);
-    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
-    EXPECT_GT(scene->mNumMeshes, 0u);
+    // assimp reads the file in a child of its own, without the sanitizers.
+    const AssimpScene scene = ReadWithAssimp(fbx);
+    ASSERT_TRUE(scene.read) << scene.error;
+    EXPECT_GT(scene.meshes.size(), 0u);
     // One animation per motion, as long as the motion, plus the "Null" stack
     // of the default configuration.
     std::map<std::string, double> frames;
-    for (unsigned i = 0; i < scene->mNumAnimations; ++i) {
-      const aiAnimation* a = scene->mAnimations[i];
-      std::string name = a->mName.C_Str();
+    for (const AssimpAnimation& a : scene.animations) {
+      std::string name = a.name;
       if (name.rfind("AnimStack::", 0) == 0) name = name.substr(11);
-      const double perSecond = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 30.0;
-      frames[name] = a->mDuration * 30.0 / perSecond;
-      if (name != "Null" && a->mDuration > 0) { EXPECT_GT(a->mNumChannels, 20u) << name; }
+      const double perSecond = a.ticksPerSecond > 0 ? a.ticksPerSecond : 30.0;
+      frames[name] = a.duration * 30.0 / perSecond;
+      if (name != "Null" && a.duration > 0) { EXPECT_GT(a.channels, 20u) << name; }
     }
-    EXPECT_EQ(scene->mNumAnimations, lastFrames.size() + 1);
+    EXPECT_EQ(scene.animations.size(), lastFrames.size() + 1);
     EXPECT_EQ(frames.count("Null"), 1u);
     for (const auto& [stem, last] : lastFrames) {
       ASSERT_EQ(frames.count(stem + ".vmd"), 1u) << stem;
