@@ -3,10 +3,6 @@
 // model's vertex, triangle, bone, cluster, blend-shape and material counts.
 #include <gtest/gtest.h>
 
-#include <assimp/Importer.hpp>
-#include <assimp/scene.h>
-
-#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -19,6 +15,7 @@
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/export/ExportTestSupport.h"
+#include "tests/fixtures/AssimpReport.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -26,6 +23,8 @@
 namespace export_assimp_test {
 
 using namespace VELDRUN;
+using VELDRUN::Testing::AssimpMesh;
+using VELDRUN::Testing::AssimpScene;
 using VELDRUN::Testing::TestFolder;
 
 struct SceneCounts {
@@ -123,37 +122,18 @@ SceneCounts ExpectedCounts(const PMXModel& model, const XMLConfig& config) {
   return c;
 }
 
-void CountNodes(const aiNode* node, const std::multiset<std::string>& names, size_t& found) {
-  if (names.count(node->mName.C_Str())) ++found;
-  for (unsigned i = 0; i < node->mNumChildren; ++i) CountNodes(node->mChildren[i], names, found);
-}
-
-SceneCounts ReadCounts(const aiScene& scene, const PMXModel& model) {
+SceneCounts ReadCounts(const AssimpScene& scene, const PMXModel& model) {
   SceneCounts c;
   std::set<std::string> bones, weighted, shapes, materials;
-  for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
-    const aiMesh* mesh = scene.mMeshes[m];
-    // assimp unrolls every corner; the vertex-index colour tells which model
-    // vertex a corner stands for.
-    std::set<long> vertices;
-    for (unsigned v = 0; mesh->mColors[0] && v < mesh->mNumVertices; ++v) {
-      const aiColor4D& color = mesh->mColors[0][v];
-      vertices.insert(std::lround(color.r * 255) + 256 * std::lround(color.g * 255) +
-                      65536 * std::lround(color.b * 255));
+  for (const AssimpMesh& mesh : scene.meshes) {
+    c.vertices += mesh.vertices.size();
+    c.triangles += mesh.faces;
+    for (const auto& [bone, weights] : mesh.bones) {
+      bones.insert(bone);
+      if (weights) weighted.insert(bone);
     }
-    c.vertices += vertices.size();
-    c.triangles += mesh->mNumFaces;
-    for (unsigned b = 0; b < mesh->mNumBones; ++b) {
-      const aiBone* bone = mesh->mBones[b];
-      bones.insert(bone->mName.C_Str());
-      for (unsigned w = 0; w < bone->mNumWeights; ++w) {
-        if (bone->mWeights[w].mWeight > 0) weighted.insert(bone->mName.C_Str());
-      }
-    }
-    for (unsigned a = 0; a < mesh->mNumAnimMeshes; ++a) shapes.insert(mesh->mAnimMeshes[a]->mName.C_Str());
-    aiString name;
-    scene.mMaterials[mesh->mMaterialIndex]->Get(AI_MATKEY_NAME, name);
-    materials.insert(name.C_Str());
+    shapes.insert(mesh.shapes.begin(), mesh.shapes.end());
+    materials.insert(mesh.material);
   }
   c.clusters = bones.size();
   c.weighted = weighted.size();
@@ -169,7 +149,7 @@ SceneCounts ReadCounts(const aiScene& scene, const PMXModel& model) {
       nodeNames.insert(extra->skeletonName.str());
     }
   }
-  CountNodes(scene.mRootNode, nodeNames, c.bones);
+  for (const std::string& node : scene.nodes) c.bones += nodeNames.count(node) > 0;
   return c;
 }
 
@@ -199,11 +179,11 @@ class ExportAssimp : public ::testing::Test {
     }
     const std::string fbx = folder.File("converted.fbx");
     ASSERT_TRUE(std::filesystem::exists(fbx));
-    Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(fbx, 0);
-    ASSERT_NE(scene, nullptr) << modelPath << ": " << importer.GetErrorString();
+    // assimp reads the file in a child of its own, without the sanitizers.
+    const AssimpScene scene = VELDRUN::Testing::ReadWithAssimp(fbx);
+    ASSERT_TRUE(scene.read) << modelPath << ": " << scene.error;
     out.expected = ExpectedCounts(*model, config);
-    out.read = ReadCounts(*scene, *model);
+    out.read = ReadCounts(scene, *model);
     out.done = true;
   }
 
