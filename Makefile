@@ -69,11 +69,11 @@ test-asan: deps
 	  rc=$$?; bash $(CURDIR)/scripts/ctest-skips.sh .; exit $$rc
 
 # The threaded suites under ThreadSanitizer: only their test programs are
-# built, with veldrun, in batches as the other builds (`make test-alone`
-# checks each file on its own).
+# built, in batches as the other builds (`make test-alone` checks each file
+# on its own); none of them runs the converter.
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRUN_TSAN=ON -DVELDRUN_WERROR=$(WERROR) >/dev/null
-	@$(BUILD_ENV) cmake --build $(TSAN_BUILD) -j $(JOBS) --target veldrun_tsan_tests veldrun
+	@$(BUILD_ENV) cmake --build $(TSAN_BUILD) -j $(JOBS) --target veldrun_tsan_tests
 	@cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L tsan; rc=$$?; bash $(CURDIR)/scripts/ctest-skips.sh .; exit $$rc
 
 # Each product, test and fixture file compiled on its own, and each product
