@@ -17,7 +17,7 @@ WERROR     ?= ON
 # (glibc's malloc asks the kernel for them): the syntax check takes about a
 # quarter less time, most of it page faults, the clang builds 5-10 % less.
 # The tests run without it.
-# The clang of the sanitizer build and the files-alone check.
+# The clang of the sanitizer builds and the files-alone check.
 CLANG_CXX  := clang++-14
 CLANG      := -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=$(CLANG_CXX)
 BUILD_ENV  := GLIBC_TUNABLES=$${GLIBC_TUNABLES:+$$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1
@@ -55,14 +55,17 @@ test: build
 update-output-hashes: build
 	@cd $(BUILD) && VELDRUN_UPDATE_OUTPUT_HASHES=1 ctest --output-on-failure -R OutputHashes
 
+# The cache of build $(1) when another compiler than clang made it, before
+# a clang configure: cmake would drop that configure's options with it.
+clang_cache = if [ -f $(1)/CMakeCache.txt ] && ! grep -q "^CMAKE_CXX_COMPILER:.*$(CLANG_CXX)$$" $(1)/CMakeCache.txt; then \
+	  rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; fi
+
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer, built
 # by clang: it compiles this build in about two thirds of g++'s time, and its
 # AddressSanitizer also marks a local whose scope has ended before the other
-# locals of its function are destroyed. A cache made by another compiler is
-# removed first: cmake would drop the options below with it.
+# locals of its function are destroyed.
 test-asan: deps
-	@if [ -f $(ASAN_BUILD)/CMakeCache.txt ] && ! grep -q "^CMAKE_CXX_COMPILER:.*$(CLANG_CXX)$$" $(ASAN_BUILD)/CMakeCache.txt; then \
-	  rm -rf $(ASAN_BUILD)/CMakeCache.txt $(ASAN_BUILD)/CMakeFiles; fi
+	@$(call clang_cache,$(ASAN_BUILD))
 	@cmake -S . -B $(ASAN_BUILD) $(GEN) $(CLANG) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRUN_SANITIZE=ON -DVELDRUN_WERROR=$(WERROR) >/dev/null
 	@$(BUILD_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS); \
@@ -70,9 +73,11 @@ test-asan: deps
 
 # The threaded suites under ThreadSanitizer: only their test programs are
 # built, in batches as the other builds (`make test-alone` checks each file
-# on its own); none of them runs the converter.
+# on its own); none of them runs the converter. clang builds them in about
+# four fifths of g++'s time, and they run in about half of it.
 test-tsan: deps
-	@cmake -S . -B $(TSAN_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRUN_TSAN=ON -DVELDRUN_WERROR=$(WERROR) >/dev/null
+	@$(call clang_cache,$(TSAN_BUILD))
+	@cmake -S . -B $(TSAN_BUILD) $(GEN) $(CLANG) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRUN_TSAN=ON -DVELDRUN_WERROR=$(WERROR) >/dev/null
 	@$(BUILD_ENV) cmake --build $(TSAN_BUILD) -j $(JOBS) --target veldrun_tsan_tests
 	@cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L tsan; rc=$$?; bash $(CURDIR)/scripts/ctest-skips.sh .; exit $$rc
 
