@@ -222,7 +222,10 @@ protected:
         void* storage = mPool ? mPool->Take() : FbxMemAlloc(sizeof(Record));
         if (!storage)
             return {nullptr, false};
-        Record* created = new (storage) Record(std::forward<Args>(args)...);
+        // Made in two statements: on one, cppcheck 2.10 gives up the whole
+        // file that includes this header ("Cyclic reverse analysis").
+        Record* created = static_cast<Record*>(storage);
+        new (created) Record(std::forward<Args>(args)...);
         ++mCount;
         created->mParent = parent;
         if (!parent)
