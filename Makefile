@@ -74,7 +74,8 @@ test-asan: deps
 # The threaded suites under ThreadSanitizer: only their test programs are
 # built, in batches as the other builds (`make test-alone` checks each file
 # on its own); none of them runs the converter. clang builds them in about
-# four fifths of g++'s time, and they run in about half of it.
+# four fifths of g++'s time at the same optimisation, and they run in about
+# half of it.
 test-tsan: deps
 	@$(call clang_cache,$(TSAN_BUILD))
 	@cmake -S . -B $(TSAN_BUILD) $(GEN) $(CLANG) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRUN_TSAN=ON -DVELDRUN_WERROR=$(WERROR) >/dev/null
