@@ -20,9 +20,8 @@ trap 'rm -rf "$work"' EXIT
 # its #ifdefs cost about a third more time for little.
 for dir in $(find platform core mmd unity fbx export cli -name '*.cpp' -printf '%h\n' | sort -u); do
   find "$dir" -maxdepth 1 -name '*.cpp' | sort | sed 's/.*/#include "&"/' |
-    split -l 64 - "$work/$(echo "$dir" | tr / _)."
+    split -l 64 --additional-suffix=.cpp - "$work/$(echo "$dir" | tr / _)."
 done
-for unit in "$work"/*; do mv "$unit" "$unit.cpp"; done
 # Separate runs keep every core busy (cppcheck's own -j kept one busy here).
 ls "$work"/*.cpp | xargs -P "$jobs" -n 1 cppcheck -q -I . --std=c++20 --language=c++ --max-configs=1 \
   --enable=warning,portability --suppress=toomanyconfigs \
