@@ -72,7 +72,9 @@ RunOutcome SceneBuilder::CreateAnimations(SceneBuilder& builder, FbxNode* skelet
 
 RunOutcome SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot, const RunMotion& entry) {
   const SharedHandle<VMDMotion>& motion = entry.motion;
-  if (!builder.model || !builder.scene || !motion) return RunOutcome::Completed;
+  // A take left out would be a file that passes for one with every motion.
+  if (!builder.model || !builder.scene) return SceneObjectNotMade(NarrowString("the scene"));
+  if (!motion) return SceneObjectNotMade(NarrowString("the animation stack of a missing motion"));
   if (!skeletonRoot) return NoSkeletonRoot();
   const XMLConfig& config = builder.Config();
 
@@ -127,7 +129,7 @@ RunOutcome SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeleto
 }
 
 RunOutcome SceneBuilder::CreateNullAnimation(SceneBuilder& builder, FbxNode* skeletonRoot) {
-  if (!builder.model || !builder.scene) return RunOutcome::Completed;
+  if (!builder.model || !builder.scene) return SceneObjectNotMade(NarrowString("the scene"));
   if (!skeletonRoot) return NoSkeletonRoot();
   FbxAnimLayer* layer = CreateTake(builder.scene, "Null");
   if (!layer) return RunOutcome::SceneNotMade;

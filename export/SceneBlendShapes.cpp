@@ -125,14 +125,14 @@ class ShapePoints {
 
 }  // namespace
 
-void SceneBuilder::CreateBlendShapes(SceneBuilder& builder, int32_t partIndex) {
-  if (!builder.scene || !builder.model) return;
+RunOutcome SceneBuilder::CreateBlendShapes(SceneBuilder& builder, int32_t partIndex) {
+  if (!builder.scene || !builder.model) return SceneObjectNotMade(NarrowString("the scene"));
   const PMXModel& model = *builder.model;
   const AlignedArray<uint8_t>* morphFlags = nullptr;
   PointMap map;
   FbxMesh* mesh = builder.mesh;
   if (partIndex >= 0) {
-    if (static_cast<uint32_t>(partIndex) >= model.splitParts.count) return;
+    if (static_cast<uint32_t>(partIndex) >= model.splitParts.count) return RunOutcome::Completed;
     morphFlags = &model.splitParts[partIndex].morphs;
     map.vertexFlags = &model.splitParts[partIndex].vertices;
     mesh = static_cast<uint32_t>(partIndex) < builder.parts.count ? builder.parts[partIndex].mesh : nullptr;
@@ -143,7 +143,7 @@ void SceneBuilder::CreateBlendShapes(SceneBuilder& builder, int32_t partIndex) {
   // A part without mesh has nothing to carry the shapes.
   if (!any || !mesh) {
     ConsolePrint("Skipped Morph. %d", partIndex);
-    return;
+    return RunOutcome::Completed;
   }
   ConsolePrint("Processing Morph. %d", partIndex);
 
@@ -160,8 +160,10 @@ void SceneBuilder::CreateBlendShapes(SceneBuilder& builder, int32_t partIndex) {
   ShapePoints shapePoints(rest);
   const int32_t baseIndex = BaseMorphIndex(model);
 
+  // A morph left out would leave the side files' morph numbers naming
+  // shapes the FBX does not have.
   FbxBlendShape* blendShape = FbxBlendShape::Create(builder.scene, "MorphBlends");
-  if (!blendShape) return;
+  if (!blendShape) return SceneObjectNotMade(NarrowString("the blend shape MorphBlends"));
   for (uint32_t i = 0; i < model.morphs.count; ++i) {
     const PMXMorph* morph = model.morphs[i].get();
     if (!Qualifies(morph, morphFlags, i)) continue;
@@ -169,15 +171,19 @@ void SceneBuilder::CreateBlendShapes(SceneBuilder& builder, int32_t partIndex) {
     const NarrowString name = IntToString(number) + "." + WideToUtf8(morph->nameJp);
 
     FbxBlendShapeChannel* channel = FbxBlendShapeChannel::Create(builder.scene, name.c_str());
+    if (!channel) return SceneObjectNotMade(NarrowString("the blend shape channel ") + name);
     FbxShape* shape = FbxShape::Create(builder.scene, name.c_str());
-    if (!channel || !shape) continue;
+    if (!shape) return SceneObjectNotMade(NarrowString("the shape ") + name);
     shapePoints.Collect(*morph, map, differing, partIndex);
-    shape->SetMovedPoints(mesh, map.pointCount, shapePoints.indices.data(), shapePoints.points.data(),
-                          static_cast<int>(shapePoints.indices.size()));
-    blendShape->AddBlendShapeChannel(channel);
-    channel->AddTargetShape(shape, 100.0);
+    if (!shape->SetMovedPoints(mesh, map.pointCount, shapePoints.indices.data(), shapePoints.points.data(),
+                               static_cast<int>(shapePoints.indices.size())))
+      return SceneObjectNotMade(NarrowString("the shape ") + name);
+    if (!blendShape->AddBlendShapeChannel(channel))
+      return SceneObjectNotMade(NarrowString("the blend shape channel ") + name);
+    if (!channel->AddTargetShape(shape, 100.0)) return SceneObjectNotMade(NarrowString("the shape ") + name);
   }
-  mesh->AddDeformer(blendShape);
+  if (mesh->AddDeformer(blendShape) < 0) return SceneObjectNotMade(NarrowString("the blend shape MorphBlends"));
+  return RunOutcome::Completed;
 }
 
 }  // namespace VELDRUN

@@ -124,9 +124,12 @@ struct SceneBuilder {
                                  PMXBone* slot);
 
   // --- blend shapes and materials (SceneMaterials*.cpp, SceneBlendShapes*.cpp) ---
-  // partIndex -1: the single mesh.
-  static void CreateBlendShapes(SceneBuilder& builder, int32_t partIndex);
-  static void CreateMaterials(SceneBuilder& builder, int32_t partIndex);
+  // partIndex -1: the single mesh. Completed, also when there is nothing to
+  // make; SceneNotMade, after a line, without a model or scene, or when the
+  // blend shape, one of its channels or shapes, or a Phong material cannot
+  // be made or attached.
+  static RunOutcome CreateBlendShapes(SceneBuilder& builder, int32_t partIndex);
+  static RunOutcome CreateMaterials(SceneBuilder& builder, int32_t partIndex);
 
   // --- animation bake (SceneAnimation*.cpp) ---
   // One stack per motion of the run, then "Null" when configured; stops at
@@ -134,11 +137,11 @@ struct SceneBuilder {
   // without a skeleton root to key.
   static RunOutcome CreateAnimations(SceneBuilder& builder, FbxNode* skeletonRoot);
   // The bake charges the run's physics meter. SceneNotMade, after a line,
-  // without a skeleton root, or when the stack, its layer or one of its
-  // curves cannot be made.
+  // without a model, scene, motion or skeleton root, or when the stack, its
+  // layer or one of its curves cannot be made.
   static RunOutcome CreateAnimation(SceneBuilder& builder, FbxNode* skeletonRoot, const RunMotion& motion);
-  // The same for the stack "Null" with its one key, and when its curve
-  // cannot be made.
+  // The same for the stack "Null" with its one key (no motion), and when
+  // its curve cannot be made.
   static RunOutcome CreateNullAnimation(SceneBuilder& builder, FbxNode* skeletonRoot);
 
   // --- frame recording and key writing (SceneAnimation*.cpp) ---
@@ -157,6 +160,11 @@ struct SceneBuilder {
   // frameCount frames, one curve at a time.
   static void WriteKeys(SceneBuilder& builder, SceneAnimationWalk& walk, int32_t frameCount);
 };
+
+// An object the scene needs could not be made: one line, "[Error] FBX:
+// <what> could not be made.", and SceneNotMade (the scene is not to be
+// saved, since a file without it would pass for a whole one).
+RunOutcome SceneObjectNotMade(const NarrowString& what);
 
 // One entry per flag: the number of set flags before it when set, else -1.
 // Returns the number of set flags.

@@ -20,14 +20,14 @@ void FillDocumentInfo(SceneBuilder& builder) {
   builder.scene->SetDocumentInfo(info);
 }
 
-// An object the scene needs could not be made: one line, and the scene is
-// not to be saved, since a file without it would pass for a whole one.
-RunOutcome NotMade(const char* what) {
-  ConsolePrint("[Error] FBX: %s could not be made.", what);
-  return RunOutcome::SceneNotMade;
-}
+RunOutcome NotMade(const char* what) { return SceneObjectNotMade(NarrowString(what)); }
 
 }  // namespace
+
+RunOutcome SceneObjectNotMade(const NarrowString& what) {
+  ConsolePrint("[Error] FBX: %s could not be made.", what.c_str());
+  return RunOutcome::SceneNotMade;
+}
 
 RunOutcome SceneBuilder::CreateScene(const SharedHandle<PMXModel>& model, FbxManager* manager, FbxScene* scene,
                                      RunContext& run) {
@@ -63,17 +63,18 @@ RunOutcome SceneBuilder::CreateScene(const SharedHandle<PMXModel>& model, FbxMan
     if (skeletonRoot && scene->GetRootNode()) scene->GetRootNode()->AddChild(skeletonRoot);
   }
 
+  // Index -1 is the single mesh, else every part in turn.
+  const int32_t first = builder.parts.empty() ? -1 : 0;
+  const int32_t end = builder.parts.empty() ? 0 : static_cast<int32_t>(builder.parts.count);
   if (gs.blendShapesFlag) {
-    if (builder.parts.empty()) {
-      CreateBlendShapes(builder, -1);
-    } else {
-      for (uint32_t i = 0; i < builder.parts.count; ++i) CreateBlendShapes(builder, static_cast<int32_t>(i));
+    for (int32_t i = first; i < end; ++i) {
+      const RunOutcome made = CreateBlendShapes(builder, i);
+      if (made != RunOutcome::Completed) return made;
     }
   }
-  if (builder.parts.empty()) {
-    CreateMaterials(builder, -1);
-  } else {
-    for (uint32_t i = 0; i < builder.parts.count; ++i) CreateMaterials(builder, static_cast<int32_t>(i));
+  for (int32_t i = first; i < end; ++i) {
+    const RunOutcome made = CreateMaterials(builder, i);
+    if (made != RunOutcome::Completed) return made;
   }
   return RunOutcome::Completed;
 }

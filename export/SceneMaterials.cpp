@@ -62,14 +62,14 @@ NarrowString SanitizeFileName(const NarrowString& text) {
   return out;
 }
 
-void SceneBuilder::CreateMaterials(SceneBuilder& builder, int32_t partIndex) {
-  if (!builder.scene || !builder.model) return;
+RunOutcome SceneBuilder::CreateMaterials(SceneBuilder& builder, int32_t partIndex) {
+  if (!builder.scene || !builder.model) return SceneObjectNotMade(NarrowString("the scene"));
   const PMXModel& model = *builder.model;
-  if (model.materials.empty()) return;
+  if (model.materials.empty()) return RunOutcome::Completed;
   const AlignedArray<uint8_t>* flags = nullptr;
   FbxNode* node = builder.meshNode;
   if (partIndex >= 0) {
-    if (static_cast<uint32_t>(partIndex) >= model.splitParts.count) return;
+    if (static_cast<uint32_t>(partIndex) >= model.splitParts.count) return RunOutcome::Completed;
     flags = &model.splitParts[partIndex].materials;
     node = static_cast<uint32_t>(partIndex) < builder.parts.count ? builder.parts[partIndex].node : nullptr;
   }
@@ -77,9 +77,11 @@ void SceneBuilder::CreateMaterials(SceneBuilder& builder, int32_t partIndex) {
     if (flags && !(m < flags->count && (*flags)[m])) continue;
     const SharedHandle<PMXMaterial>& material = model.materials[m];
     if (!material) continue;
-    FbxSurfacePhong* phong =
-        FbxSurfacePhong::Create(builder.scene, MaterialName(static_cast<int32_t>(m), *material).c_str());
-    if (!phong) continue;
+    const NarrowString name = MaterialName(static_cast<int32_t>(m), *material);
+    // A material left out would shift every later one onto the polygons
+    // numbered for the one before it.
+    FbxSurfacePhong* phong = FbxSurfacePhong::Create(builder.scene, name.c_str());
+    if (!phong) return SceneObjectNotMade(NarrowString("the material ") + name);
     SceneMaterialEntry entry;
     entry.phong = phong;
     entry.material = material;
@@ -96,8 +98,9 @@ void SceneBuilder::CreateMaterials(SceneBuilder& builder, int32_t partIndex) {
     phong->Shininess.Set(material->shiness);
     phong->Specular.Set(Color3(material->specular));
     phong->SpecularFactor.Set(1.0);
-    if (node) node->AddMaterial(phong);
+    if (node && node->AddMaterial(phong) < 0) return SceneObjectNotMade(NarrowString("the material ") + name);
   }
+  return RunOutcome::Completed;
 }
 
 }  // namespace VELDRUN

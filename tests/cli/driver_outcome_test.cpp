@@ -13,9 +13,13 @@
 #include "core/TextConvert.h"
 #include "fbx/anim/FbxAnimStack.h"
 #include "fbx/object/FbxManager.h"
+#include "fbx/scene/FbxBlendShape.h"
+#include "fbx/scene/FbxBlendShapeChannel.h"
 #include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxScene.h"
+#include "fbx/scene/FbxShape.h"
 #include "fbx/scene/FbxSkeleton.h"
+#include "fbx/scene/FbxSurfaceMaterial.h"
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/PmxWriter.h"
@@ -70,22 +74,32 @@ int ConvertRefusing(const TestFolder& dir, const FbxClassId& refused, const std:
   return code;
 }
 
-TEST(DriverOutcome, ASceneThatCannotBeMadeEndsWithCodeTwoAndKeepsEveryOldOutput) {
+TEST(DriverOutcome, AnFbxSideThatCannotBeMadeEndsAfterOneLineAndKeepsEveryOldOutput) {
   const struct {
     const char* name;
     const FbxClassId* refused;
     const char* line;
+    int exit = kExitOutputFailed;
   } rows[] = {
       {"scene", &FbxScene::ClassId, "[Error] FBX: the scene could not be made."},
       {"mesh", &FbxMesh::ClassId, "[Error] FBX: the mesh U_CharMesh could not be made."},
       {"skeleton", &FbxSkeleton::ClassId, "[Error] FBX: the skeleton could not be made."},
       {"take", &FbxAnimStack::ClassId, "[Error] FBX: the animation stack w.vmd or its layer could not be made."},
+      {"blend shape", &FbxBlendShape::ClassId, "[Error] FBX: the blend shape MorphBlends could not be made."},
+      {"blend shape channel", &FbxBlendShapeChannel::ClassId,
+       "[Error] FBX: the blend shape channel 0.smile could not be made."},
+      {"shape", &FbxShape::ClassId, "[Error] FBX: the shape 0.smile could not be made."},
+      {"material", &FbxSurfacePhong::ClassId, "[Error] FBX: the material 0.m could not be made."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     TestFolder dir;
     PmxModel pmx = OneTriangleModel("m");
     AppendBones(pmx, 2);
+    PmxMorph smile;
+    smile.name = "smile";
+    smile.vertices = {{1, {0, 0.5f, 0}}};
+    pmx.morphs.push_back(smile);
     const std::string model = dir.Write("m.pmx", WritePmx(pmx));
     const std::string motion = dir.Write("w.vmd", WriteVmd(OneKeyMotion("b0", 3)));
     const std::vector<std::string> outputs{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.xml", "w.anim.bytes"};
@@ -93,7 +107,7 @@ TEST(DriverOutcome, ASceneThatCannotBeMadeEndsWithCodeTwoAndKeepsEveryOldOutput)
     const std::vector<std::string> before = NamesIn(dir.path());
 
     std::string out;
-    EXPECT_EQ(ConvertRefusing(dir, *row.refused, {model, motion}, out), kExitOutputFailed) << Tail(out);
+    EXPECT_EQ(ConvertRefusing(dir, *row.refused, {model, motion}, out), row.exit) << Tail(out);
     EXPECT_EQ(LineCount(out, row.line), 1) << Tail(out);
     EXPECT_EQ(out.find("Export anim.bytes."), std::string::npos) << Tail(out);
     EXPECT_EQ(NamesIn(dir.path()), before);

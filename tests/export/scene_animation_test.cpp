@@ -248,6 +248,44 @@ TEST(SceneAnimation, TakesWithoutASkeletonRootLeaveTheSceneNotMade) {
   }
 }
 
+// A take asked for without the scene to hold it, or without its motion,
+// would leave a file that passes for one with every motion: each entry
+// says what could not be made and answers that the scene was not made.
+TEST(SceneAnimation, TakesWithoutTheirSceneOrMotionLeaveTheSceneNotMade) {
+  XMLConfig config = AnimRigConfig();
+  config.globalSettings.animNullAnimationFlag = 1;
+  AnimRig rig(config);
+  VmdDocument d;
+  d.bones.push_back(RigBoneKey("center", 0, 1, 0));
+  rig.AddMotion(d, u"m.vmd");
+  const CpuCeiling ceiling;
+  RunContext run = MakeRunContext(rig.config, EstimateRun(*rig.model, rig.motions, rig.config), UINT64_MAX, ceiling);
+  SceneBuilder builder(rig.model, rig.manager, rig.scene, run);
+  const RunMotion missing;  // an entry whose motion is not there
+  const struct {
+    const char* name;
+    bool scene;
+    std::function<RunOutcome()> entry;
+    const char* line;
+  } rows[] = {
+      {"motion missing", true, [&] { return SceneBuilder::CreateAnimation(builder, rig.root, missing); },
+       "[Error] FBX: the animation stack of a missing motion could not be made."},
+      {"scene missing", false, [&] { return SceneBuilder::CreateAnimation(builder, rig.root, run.motions[0]); },
+       "[Error] FBX: the scene could not be made."},
+      {"scene missing, Null", false, [&] { return SceneBuilder::CreateNullAnimation(builder, rig.root); },
+       "[Error] FBX: the scene could not be made."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    builder.scene = row.scene ? rig.scene : nullptr;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(row.entry(), RunOutcome::SceneNotMade);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(CountLines(out, row.line), 1) << out;
+    EXPECT_EQ(rig.StackCount(), 0);
+  }
+}
+
 TEST(SceneAnimation, MotionWithLastFrameZeroBakesOneFrame) {
   AnimRig rig(AnimRigConfig());
   VmdDocument d;
