@@ -37,8 +37,13 @@ bool CreateFbxManager() {
   g_fbxManager = FbxManager::Create();
   if (!g_fbxManager) return false;
 
+  // Without its option tree the manager's exports would run on settings
+  // nobody chose: such a manager counts as not made.
   FbxIOSettings* settings = FbxIOSettings::Create(g_fbxManager, "IOSRoot");
-  g_fbxManager->SetIOSettings(settings);
+  if (!settings || !g_fbxManager->SetIOSettings(settings)) {
+    DestroyFbxManager();
+    return false;
+  }
 
   // Plug-ins come only from the executable's own folder; none is normal.
   const FbxString folder = FbxGetApplicationFolder();

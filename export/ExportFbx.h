@@ -23,6 +23,8 @@ FbxManager* GetFbxManager();
 
 // Replaces any earlier manager by a new one with its option tree "IOSRoot"
 // and the plug-ins of the executable's folder, and prints the FBX version.
+// False, with no manager left, when the manager or its option tree cannot
+// be made.
 bool CreateFbxManager();
 // Destroys the manager (and every FBX object) when there is one.
 void DestroyFbxManager();

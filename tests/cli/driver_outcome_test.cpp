@@ -1,7 +1,8 @@
 // The driver's own ends, run in-process through its top-level function: a
 // scene that cannot be made (an object of one of its classes refused on
 // every manager, the driver's included) ends the run after one line with
-// exit code 2, writes nothing and keeps every old output.
+// exit code 2, a manager without its option tree with exit code 1; either
+// writes nothing and keeps every old output.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "core/CpuCeiling.h"
 #include "core/TextConvert.h"
 #include "fbx/anim/FbxAnimStack.h"
+#include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxManager.h"
 #include "fbx/scene/FbxBlendShape.h"
 #include "fbx/scene/FbxBlendShapeChannel.h"
@@ -90,6 +92,7 @@ TEST(DriverOutcome, AnFbxSideThatCannotBeMadeEndsAfterOneLineAndKeepsEveryOldOut
        "[Error] FBX: the blend shape channel 0.smile could not be made."},
       {"shape", &FbxShape::ClassId, "[Error] FBX: the shape 0.smile could not be made."},
       {"material", &FbxSurfacePhong::ClassId, "[Error] FBX: the material 0.m could not be made."},
+      {"manager's option tree", &FbxIOSettings::ClassId, "Unable to create the FBX manager", kExitBadInput},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
