@@ -1,5 +1,7 @@
 #include "core/ConfigChain.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "core/ConfigXmlScanner.h"
@@ -7,19 +9,32 @@
 #include "core/FileBuffer.h"
 #include "core/Paths.h"
 #include "platform/Files.h"
+#include "platform/TextCodec.h"
 
 namespace VELDRUN {
 namespace {
 
 const char16_t kDefaultConfigName[] = u"veldrun.xml";
 
+// Nothing is at the path: no entry of that name (or a folder on the way
+// that is a file). Any other failure (a loop of symbolic links, a folder
+// that may not be searched) has something there that could not be read.
+bool NothingThere(int cause) { return cause == ENOENT || cause == ENOTDIR; }
+
+// The system's text of a cause, as the output lines give it.
+std::u16string CauseText(int cause) {
+  const char* text = std::strerror(cause);
+  return Platform::Utf8ToUtf16(text ? text : "unknown cause");
+}
+
 // Why a settings file that was asked for was not read, as the end of its
 // "Can't open" line; empty when nothing more is known.
 std::u16string NotReadReason(const WideString& path) {
   if (path.empty()) return u"\"\": -conf names no file";
   uint64_t size = 0;
-  switch (Platform::KindOfPath(path.str(), &size)) {
-    case Platform::PathKind::kNone: return u": there is no such file";
+  int cause = 0;
+  switch (Platform::KindOfPath(path.str(), &size, &cause)) {
+    case Platform::PathKind::kNone: return NothingThere(cause) ? u": there is no such file" : u": " + CauseText(cause);
     case Platform::PathKind::kFolder: return u": it is a folder";
     case Platform::PathKind::kOther: return u": it is not a regular file";
     case Platform::PathKind::kRegular: return size == 0 ? u": it is empty" : u"";
@@ -64,9 +79,11 @@ AlignedArray<WideString> LoadConfigChain(const WideString& exeArgument, const Wi
   {
     // A folder of that name counts as a file that does not open. A FIFO or
     // a device is never opened (a FIFO would block the run), but, being
-    // there, it is named.
-    const Platform::PathKind kind = Platform::KindOfPath(modelConfigPath.str());
-    if (kind == Platform::PathKind::kOther) {
+    // there, it is named; so is a name that cannot be looked up for another
+    // cause than its absence (a loop of symbolic links).
+    int cause = 0;
+    const Platform::PathKind kind = Platform::KindOfPath(modelConfigPath.str(), nullptr, &cause);
+    if (kind == Platform::PathKind::kOther || (kind == Platform::PathKind::kNone && !NothingThere(cause))) {
       ConsolePrintW(u"Can't open model config file. %s%s", modelConfigPath.c_str(),
                     NotReadReason(modelConfigPath).c_str());
       return read;

@@ -156,10 +156,18 @@ ConfigText DecodeConfigText(const uint8_t* bytes, size_t count) {
     out.encoding = "UTF-8";
   }
   out.readable = true;
-  if (utf8Mark || bigMark || littleMark) return out;
-
-  const std::string declared = DeclaredEncoding(out.utf8);
+  const bool marked = utf8Mark || bigMark || littleMark;
+  const std::string declared = DeclaredEncoding(std::string_view(out.utf8).substr(utf8Mark ? 3 : 0));
   if (declared.empty()) return out;
+  if (marked) {
+    // The mark decides. A UTF-16 file declaring UTF-8 is what an editor
+    // leaves when it re-saves one, and XML readers take it; a UTF-8 file
+    // declaring another encoding is one they refuse, so the line says it
+    // was read as its mark says, as it does for an ASCII text.
+    if (utf8Mark && !SameName(declared, "UTF-8"))
+      out.note = "is read as UTF-8 text, as its byte-order mark says, though its declaration says " + declared;
+    return out;
+  }
   const bool matches = wide ? SameName(declared, "UTF-16") || SameName(declared, out.encoding)
                             : SameName(declared, "UTF-8");
   if (matches) return out;

@@ -20,7 +20,8 @@ struct ConfigText {
 // Decides a configuration file's encoding and gives its text as UTF-8. A
 // byte-order mark decides on its own, unless the text behind it is plainly
 // of the other width (a UTF-16 mark before 8-bit text, a UTF-8 mark before
-// UTF-16); without one, an encoding declared in the XML declaration must be
+// UTF-16); a declaration of another encoding behind a UTF-8 mark is read
+// past with a note; without a mark, an encoding declared in the XML declaration must be
 // the one found (UTF-8 or UTF-16), except that a text all of ASCII reads
 // alike in every encoding built on ASCII (it is read, with a note that its
 // declaration says otherwise). UTF-32, any other declared encoding, a mark

@@ -329,16 +329,27 @@ bool FreezeEntry::Read(XmlScanner& s) {
 namespace {
 
 // Why a scanned document gives the reader nothing, as ReadDocument walks
-// its top level: no element at all, or none named VELDRUNConfig (the first
-// named); empty when one is there.
+// its top level: no element at all, none named VELDRUNConfig (the first
+// named), or only empty ones (<VELDRUNConfig/>, or the pair with nothing
+// between); empty when one with content is there.
 std::string UnusedDocumentFault(const NarrowString& text) {
   XmlScanner s;
   s.Open(StringSlice::FromString(text));
   std::string first;
   bool any = false;
+  bool emptyRoot = false;
   while (s.Next()) {
     if (s.kind == XmlScanner::kElementStart) {
-      if (s.name.EqualsCString("VELDRUNConfig")) return "";
+      if (s.name.EqualsCString("VELDRUNConfig")) {
+        // Its first token decides: its own end (or the document's) when it
+        // holds nothing.
+        const bool more = s.Next();
+        if (more && s.kind != XmlScanner::kElementEnd) return "";
+        emptyRoot = true;
+        any = true;
+        if (!more) break;
+        continue;
+      }
       // A <?...?> declaration (one behind a byte-order mark is scanned as
       // a tag) is no element.
       const bool declaration = s.tagEnd >= 0 && s.buffer.data[s.tagEnd] == '?';
@@ -355,8 +366,8 @@ std::string UnusedDocumentFault(const NarrowString& text) {
     }
   }
   if (!any) return "it holds no XML element";
-  // The root's own name here can only have come with its slash.
-  if (first == "VELDRUNConfig") return "its root element <VELDRUNConfig/> is empty";
+  // The root's own name in `first` can only have come with its slash.
+  if (emptyRoot || first == "VELDRUNConfig") return "its root element <VELDRUNConfig/> is empty";
   return "its root element is <" + first + ">, not <VELDRUNConfig>";
 }
 

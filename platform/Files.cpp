@@ -56,9 +56,13 @@ bool IsRegularFile(const std::u16string& path) {
   return S_ISREG(st.st_mode);
 }
 
-PathKind KindOfPath(const std::u16string& path, uint64_t* size) {
+PathKind KindOfPath(const std::u16string& path, uint64_t* size, int* cause) {
   struct stat st;
-  if (path.empty() || ::stat(NativePath(path).c_str(), &st) != 0) return PathKind::kNone;
+  const std::string native = NativePath(path);
+  if (path.empty() || ::stat(native.c_str(), &st) != 0) {
+    if (cause) *cause = path.empty() ? ENOENT : errno;
+    return PathKind::kNone;
+  }
   if (S_ISDIR(st.st_mode)) return PathKind::kFolder;
   if (!S_ISREG(st.st_mode)) return PathKind::kOther;
   if (size) *size = static_cast<uint64_t>(st.st_size);

@@ -23,9 +23,11 @@ std::FILE* OpenFile(const std::u16string& path, const char* mode);
 bool IsRegularFile(const std::u16string& path);
 
 // What is at a path, as found without opening it (a FIFO is never waited
-// on); *size (when given) gets a regular file's size.
+// on); *size (when given) gets a regular file's size. For kNone, *cause
+// (when given) gets why: the errno (ENOENT, ENOTDIR, ELOOP, EACCES ...),
+// ENOENT for an empty path.
 enum class PathKind { kNone, kRegular, kFolder, kOther };
-PathKind KindOfPath(const std::u16string& path, uint64_t* size = nullptr);
+PathKind KindOfPath(const std::u16string& path, uint64_t* size = nullptr, int* cause = nullptr);
 bool IsRegularFileNative(const std::string& nativePath);
 
 // Moves a file onto the target in one step (rename); across file systems

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -221,6 +223,25 @@ TEST_F(ConfigChain, FailedFilesAreReported) {
                   ": it is not a regular file\n");
     EXPECT_EQ(special.globalSettings.vertexScale, 2.0);
   }
+  // A name that cannot be looked up for another cause than its absence (a
+  // symbolic link to itself) is named with that cause, as "-conf" file and
+  // as per-model file.
+  ASSERT_EQ(::symlink("loop.veldrun.xml", File("loop.veldrun.xml").c_str()), 0);
+  const std::string loop = std::string(": ") + std::strerror(ELOOP) + "\n";
+  const struct {
+    const char* name;
+    std::string conf;
+    const char* model;
+    std::string expected;
+  } loops[] = {
+      {"-conf", File("loop.veldrun.xml"), "m.pmx", "Can't open adding config file. " + File("loop.veldrun.xml") + loop},
+      {"per-model", "", "loop.pmx", "Can't open model config file. " + File("loop.veldrun.xml") + loop},
+  };
+  ForEachRow(loops, [&](const auto& row) {
+    XMLConfig looped;
+    EXPECT_EQ(Run(Exe(), W(File(row.model)), W(row.conf), looped), row.expected);
+    EXPECT_EQ(looped.globalSettings.vertexScale, 2.0);
+  });
 }
 
 TEST_F(ConfigChain, EmptyModelPathProbesTheBareSuffix) {
@@ -427,6 +448,14 @@ TEST_F(ConfigChain, ConfFileEncodings) {
       {"UTF-16BE with its mark", Encode(Document("UTF-16"), 2, true, true), true, nullptr},
       // As an editor saves a file that declared UTF-8: the mark decides.
       {"UTF-16LE with its mark, declared UTF-8", Encode(Document("utf-8"), 2, false, true), true, nullptr},
+      // A UTF-8 mark before another declaration: the mark decides, and the
+      // line says so (XML readers refuse such a file).
+      {"UTF-8 mark, declared UTF-16", "\xEF\xBB\xBF" + Document("utf-16"), true, nullptr, "右腕",
+       "is read as UTF-8 text, as its byte-order mark says, though its declaration says utf-16"},
+      {"UTF-8 mark, declared UTF-16LE, all ASCII", "\xEF\xBB\xBF" + Document("UTF-16LE", "Arm"), true, nullptr, "Arm",
+       "is read as UTF-8 text, as its byte-order mark says, though its declaration says UTF-16LE"},
+      {"UTF-8 mark, declared Shift_JIS", "\xEF\xBB\xBF" + Document("Shift_JIS"), true, nullptr, "右腕",
+       "is read as UTF-8 text, as its byte-order mark says, though its declaration says Shift_JIS"},
       {"UTF-16LE without a mark", Encode(Document("UTF-16"), 2, false, false), true, nullptr},
       {"UTF-16BE without a mark", Encode(Document(""), 2, true, false), true, nullptr},
       // An ASCII text reads alike whatever is declared; the line says so.
@@ -515,6 +544,12 @@ TEST_F(ConfigChain, FileThatSetsNothingIsNamed) {
       {"the root empty", "<VELDRUNConfig/>", "its root element <VELDRUNConfig/> is empty"},
       {"the root empty, then another", "<?xml version=\"1.0\"?>\n<VELDRUNConfig/>\n<Config>" + body + "</Config>",
        "its root element <VELDRUNConfig/> is empty"},
+      {"the root empty, as a pair", "<VELDRUNConfig></VELDRUNConfig>", "its root element <VELDRUNConfig/> is empty"},
+      {"the root empty, as a pair with blanks, after a mark and a declaration",
+       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<VELDRUNConfig>\n  \n</VELDRUNConfig>\n",
+       "its root element <VELDRUNConfig/> is empty"},
+      {"the root empty, closing itself after a space", "<VELDRUNConfig />", "its root element <VELDRUNConfig/> is empty"},
+      {"the root empty and never closed", "<VELDRUNConfig>\n", "its root element <VELDRUNConfig/> is empty"},
   };
   ASSERT_TRUE(WriteTestFile(File("prog.xml"), Scale(2)));
   ForEachRow(rows, [&](const auto& row) {
