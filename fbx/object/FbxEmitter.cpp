@@ -1,16 +1,21 @@
+// The process-wide event type ids and every object's listener list.
 #include "fbx/object/FbxEmitter.h"
 
 #include "fbx/base/FbxMap.h"
 #include "fbx/base/FbxMemory.h"
 #include "fbx/base/FbxString.h"
 
+#include <mutex>
 #include <new>
 
 namespace {
 
-// Lives from the first request to process exit.
+// Lives from the first request to process exit. Event classes take their
+// ids on first use, from whichever thread: the lock keeps two first uses
+// from inserting at once.
 struct EventTypeRegistry
 {
+    std::mutex lock;
     FbxMap<FbxString, int> names;
     int nextId = 2;
 };
@@ -32,6 +37,7 @@ void DestroyEntry(FbxListenerEntry* entry)
 int FbxEventBase::GetStaticTypeId(const char* name)
 {
     EventTypeRegistry& registry = Registry();
+    std::lock_guard<std::mutex> hold(registry.lock);
     auto inserted = registry.names.Insert(FbxString(name ? name : ""), registry.nextId);
     if (!inserted.first) return 0;
     if (inserted.second) ++registry.nextId;

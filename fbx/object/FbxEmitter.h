@@ -15,15 +15,15 @@ public:
 };
 
 // Base of a concrete event class: Derived names itself with a static
-// `const char* EventName()` and gets its type id cached on first use.
+// `const char* EventName()` and gets its type id on first use, set once
+// (a function-local static: two threads asking first never race on it).
 template <class Derived>
 class FbxEvent : public FbxEventBase
 {
 public:
     static int TypeId()
     {
-        static int id = 0;
-        if (id == 0) id = FbxEventBase::GetStaticTypeId(Derived::EventName());
+        static const int id = FbxEventBase::GetStaticTypeId(Derived::EventName());
         return id;
     }
     int GetTypeId() const override { return TypeId(); }
