@@ -334,38 +334,34 @@ TEST(MecanimMapping, BodyRolesAndHumanBoneRules) {
     EXPECT_EQ(bone.bodyBoneMatchMode, 0);
   }
 
-  // A sided role without a side takes the right-hand code.
-  PMXBone arm;
-  arm.armBoneType = kArmArm;
-  AssignHumanBone(arm);
-  EXPECT_EQ(arm.humanType, 15);
-  arm.boneSide = kSideLeft;
-  AssignHumanBone(arm);
-  EXPECT_EQ(arm.humanType, 14);
-
-  // Body before leg before arm; the roles that only anchor a chain give nothing.
-  PMXBone both;
-  both.bodyBoneType = kBodyTorso;
-  both.armBoneType = kArmTorso;
-  AssignHumanBone(both);
-  EXPECT_EQ(both.humanType, 8);
-  PMXBone anchors;
-  anchors.armBoneType = kArmTorso;
-  anchors.legBoneType = kLegHipMaster;
-  anchors.handBoneType = kHandWrist;
-  anchors.headBoneType = kHeadNeck;
-  AssignHumanBone(anchors);
-  EXPECT_EQ(anchors.humanType, 0);
-  PMXBone wrist;
-  wrist.armBoneType = kArmWrist;
-  wrist.handBoneType = kHandWrist;
-  wrist.boneSide = kSideLeft;
-  AssignHumanBone(wrist);
-  EXPECT_EQ(wrist.humanType, 18);
-  PMXBone jaw;
-  jaw.SetName(WideString(u"顎"));
-  AssignHumanBone(jaw);
-  EXPECT_EQ(jaw.humanType, 24);
+  // The humanoid code of a bone's roles: a sided role without a side takes
+  // the right-hand code; body before leg before arm; the roles that only
+  // anchor a chain give nothing; the jaw is known by its name alone.
+  struct HumanRow {
+    const char* what;
+    int32_t body, arm, leg, hand, head, side;
+    const char16_t* name;
+    int human;
+  } humanRows[] = {
+      {"arm without a side", 0, kArmArm, 0, 0, 0, kSideNone, u"", 15},
+      {"left arm", 0, kArmArm, 0, 0, 0, kSideLeft, u"", 14},
+      {"torso as body and arm", kBodyTorso, kArmTorso, 0, 0, 0, kSideNone, u"", 8},
+      {"chain anchors only", 0, kArmTorso, kLegHipMaster, kHandWrist, kHeadNeck, kSideNone, u"", 0},
+      {"left wrist of arm and hand", 0, kArmWrist, 0, kHandWrist, 0, kSideLeft, u"", 18},
+      {"jaw", 0, 0, 0, 0, 0, kSideNone, u"顎", 24},
+  };
+  for (const HumanRow& r : humanRows) {
+    PMXBone bone;
+    bone.SetName(WideString(r.name));
+    bone.bodyBoneType = r.body;
+    bone.armBoneType = r.arm;
+    bone.legBoneType = r.leg;
+    bone.handBoneType = r.hand;
+    bone.headBoneType = r.head;
+    bone.boneSide = r.side;
+    AssignHumanBone(bone);
+    EXPECT_EQ(bone.humanType, r.human) << r.what;
+  }
 }
 
 // The fields a chain case checks on a bone.
@@ -396,6 +392,18 @@ const char* RoleFieldName(RoleField field) {
   return kNames[static_cast<int>(field)];
 }
 
+// The torso, shoulder, arm, elbow and wrist of one side as bones 0 to 4,
+// then `below` (its parents index the whole list).
+std::vector<BoneRow> ArmTo(bool left, std::initializer_list<BoneRow> below = {}) {
+  std::vector<BoneRow> rows{{u"上半身", -1}};
+  if (left)
+    rows.insert(rows.end(), {{u"左肩", 0}, {u"左腕", 1}, {u"左ひじ", 2}, {u"左手首", 3}});
+  else
+    rows.insert(rows.end(), {{u"右肩", 0}, {u"右腕", 1}, {u"右ひじ", 2}, {u"右手首", 3}});
+  rows.insert(rows.end(), below);
+  return rows;
+}
+
 // Small skeletons through the whole mapping: what the chain validation, the
 // duplicate and competitor removal and the thumb-0 flag leave of each role,
 // and the console lines that say so.
@@ -404,13 +412,16 @@ struct ChainCase {
   std::vector<BoneRow> bones;
   bool thumb0;
   std::vector<RoleCheck> checks;
-  std::vector<const char*> lines;   // printed, each a whole line
-  std::vector<const char*> absent;  // printed nowhere in the output
+  std::vector<const char*> lines = {};   // printed, each a whole line
+  std::vector<const char*> absent = {};  // printed nowhere in the output
 };
 
 using RF = RoleField;
 
 TEST(MecanimMapping, ChainCases) {
+  // A left hand with a thumb from 親指0 and an index finger.
+  const std::vector<BoneRow> leftThumbAndIndex =
+      ArmTo(true, {{u"左親指0", 4}, {u"左親指1", 5}, {u"左親指2", 6}, {u"左人指1", 4}, {u"左人指2", 8}, {u"左人指3", 9}});
   const ChainCase cases[] = {
       {"an elbow without a wrist clears the whole arm chain; the body role is never validated",
        {{u"上半身", -1}, {u"左肩", 0}, {u"左腕", 1}, {u"左ひじ", 2}, {u"左ひじ先", 3}},
@@ -427,37 +438,27 @@ TEST(MecanimMapping, ChainCases) {
        {{u"下半身", -1}, {u"左足", 0}, {u"左ひざ", 1}, {u"左足首", 2}, {u"左つま先EX", 3}},
        true,
        {{1, RF::kLeg, 2}, {1, RF::kHuman, 2}, {2, RF::kLeg, 3}, {2, RF::kHuman, 4}, {3, RF::kLeg, 4},
-        {3, RF::kHuman, 6}, {4, RF::kLeg, 0}, {4, RF::kHead, 0}, {4, RF::kHuman, 0}, {4, RF::kSide, 0}},
-       {},
-       {}},
+        {3, RF::kHuman, 6}, {4, RF::kLeg, 0}, {4, RF::kHead, 0}, {4, RF::kHuman, 0}, {4, RF::kSide, 0}}},
       {"leg without a toe bone",
        {{u"下半身", -1}, {u"右足", 0}, {u"右ひざ", 1}, {u"右足首", 2}},
        true,
        {{1, RF::kLeg, 2}, {1, RF::kHuman, 3}, {2, RF::kLeg, 3}, {2, RF::kHuman, 5}, {3, RF::kLeg, 4},
-        {3, RF::kHuman, 7}},
-       {},
-       {}},
+        {3, RF::kHuman, 7}}},
       {"leg without a foot",
        {{u"下半身", -1}, {u"左足", 0}, {u"左ひざ", 1}, {u"左つま先", 2}},
        true,
        {{1, RF::kLeg, 0}, {1, RF::kHuman, 0}, {1, RF::kSide, 0}, {2, RF::kLeg, 0}, {2, RF::kHuman, 0},
-        {2, RF::kSide, 0}, {3, RF::kLeg, 0}, {3, RF::kHuman, 0}, {3, RF::kSide, 0}},
-       {},
-       {}},
+        {2, RF::kSide, 0}, {3, RF::kLeg, 0}, {3, RF::kHuman, 0}, {3, RF::kSide, 0}}},
       {"head without eyes",
        {{u"首", -1}, {u"頭", 0}, {u"頭先", 1}},
        true,
        {{0, RF::kLeg, 0}, {0, RF::kHead, 1}, {0, RF::kHuman, 10}, {1, RF::kLeg, 0}, {1, RF::kHead, 2},
-        {1, RF::kHuman, 11}},
-       {},
-       {}},
+        {1, RF::kHuman, 11}}},
       {"eyes without a head",
        {{u"首", -1}, {u"左目", 0}},
        true,
        {{0, RF::kHead, 0}, {0, RF::kHuman, 10}, {1, RF::kLeg, 0}, {1, RF::kHead, 0}, {1, RF::kHuman, 0},
-        {1, RF::kSide, 0}},
-       {},
-       {}},
+        {1, RF::kSide, 0}}},
       // 右腕捩 sits between 右腕 and the elbow, so it passes validation as an
       // Arm found by prefix; the exact 右腕 above it wins.
       {"a prefix match below an exact one is cleared",
@@ -465,97 +466,72 @@ TEST(MecanimMapping, ChainCases) {
        true,
        {{2, RF::kArm, kArmArm}, {2, RF::kHuman, 15}, {3, RF::kArm, 0}, {3, RF::kHuman, 0}, {4, RF::kHuman, 17},
         {5, RF::kHuman, 19}},
-       {"Level1 Passed 3 - 右腕捩"},
-       {}},
+       {"Level1 Passed 3 - 右腕捩"}},
       {"without the exact bone the prefix match keeps the role",
        {{u"上半身", -1}, {u"右肩", 0}, {u"右腕捩", 1}, {u"右ひじ", 2}, {u"右手首", 3}},
        true,
-       {{2, RF::kArm, kArmArm}, {2, RF::kArmMode, kMatchPrefix}, {2, RF::kHuman, 15}},
-       {},
-       {}},
+       {{2, RF::kArm, kArmArm}, {2, RF::kArmMode, kMatchPrefix}, {2, RF::kHuman, 15}}},
       {"two exact elbows in one chain keep the upper one",
        {{u"上半身", -1}, {u"右肩", 0}, {u"右腕", 1}, {u"右ひじ", 2}, {u"右ひじ", 3}, {u"右手首", 4}},
        true,
-       {{3, RF::kArm, kArmElbow}, {4, RF::kArm, 0}, {4, RF::kHuman, 0}},
-       {},
-       {}},
+       {{3, RF::kArm, kArmElbow}, {4, RF::kArm, 0}, {4, RF::kHuman, 0}}},
       // Two sibling arm chains below one shoulder, one named exactly and one
       // only by prefix: the prefix chain is removed whichever comes first.
       {"competing chains, the exact one first",
-       {{u"上半身", -1}, {u"右肩", 0}, {u"右腕", 1}, {u"右ひじ", 2}, {u"右手首", 3}, {u"右腕B", 1}, {u"右ひじB", 5},
-        {u"右手首B", 6}},
+       ArmTo(false, {{u"右腕B", 1}, {u"右ひじB", 5}, {u"右手首B", 6}}),
        true,
        {{5, RF::kArm, 0}, {5, RF::kHuman, 0}, {6, RF::kArm, 0}, {6, RF::kHuman, 0}, {7, RF::kArm, 0},
         {7, RF::kHuman, 0}, {2, RF::kHuman, 15}, {3, RF::kHuman, 17}, {4, RF::kHuman, 19}},
-       {"RemoveHierarchy 3 - 右腕B"},
-       {}},
+       {"RemoveHierarchy 3 - 右腕B"}},
       {"competing chains, the prefix one first",
        {{u"上半身", -1}, {u"右肩", 0}, {u"右腕B", 1}, {u"右ひじB", 2}, {u"右手首B", 3}, {u"右腕", 1}, {u"右ひじ", 5},
         {u"右手首", 6}},
        true,
        {{2, RF::kArm, 0}, {2, RF::kHuman, 0}, {3, RF::kArm, 0}, {3, RF::kHuman, 0}, {4, RF::kArm, 0},
         {4, RF::kHuman, 0}, {5, RF::kHuman, 15}, {6, RF::kHuman, 17}, {7, RF::kHuman, 19}},
-       {"RemoveHierarchy 3 - 右腕B"},
-       {}},
+       {"RemoveHierarchy 3 - 右腕B"}},
       // Body roles are never validated; only the neck with a head below it is
       // the head chain's neck.
       {"two neck bones both keep the body role",
        {{u"上半身", -1}, {u"首", 0}, {u"頭", 1}, {u"左目", 2}, {u"首", 0}},
        true,
        {{1, RF::kBody, kBodyNeck}, {4, RF::kBody, kBodyNeck}, {1, RF::kHuman, 10}, {4, RF::kHuman, 10},
-        {1, RF::kHead, kHeadNeck}, {4, RF::kHead, 0}},
-       {},
-       {}},
+        {1, RF::kHead, kHeadNeck}, {4, RF::kHead, 0}}},
       // With the thumb-0 flag the thumb starts at 親指1, which may hang right
       // below the wrist; without it 親指0 is the first segment.
       {"thumb-0 flag on",
-       {{u"上半身", -1}, {u"左肩", 0}, {u"左腕", 1}, {u"左ひじ", 2}, {u"左手首", 3}, {u"左親指0", 4}, {u"左親指1", 5},
-        {u"左親指2", 6}, {u"左人指1", 4}, {u"左人指2", 8}, {u"左人指3", 9}},
+       leftThumbAndIndex,
        true,
        {{5, RF::kHand, 0}, {5, RF::kHuman, 0}, {6, RF::kHand, kHandFinger2}, {6, RF::kHuman, 26},
         {7, RF::kHuman, 27}},
-       {"!HandBone(Finger) 5:左親指0"},
-       {}},
+       {"!HandBone(Finger) 5:左親指0"}},
       {"thumb-0 flag off",
-       {{u"上半身", -1}, {u"左肩", 0}, {u"左腕", 1}, {u"左ひじ", 2}, {u"左手首", 3}, {u"左親指0", 4}, {u"左親指1", 5},
-        {u"左親指2", 6}, {u"左人指1", 4}, {u"左人指2", 8}, {u"左人指3", 9}},
+       leftThumbAndIndex,
        false,
-       {{5, RF::kHand, kHandFinger1}, {5, RF::kHuman, 25}, {6, RF::kHuman, 26}, {7, RF::kHuman, 27}},
-       {},
-       {}},
+       {{5, RF::kHand, kHandFinger1}, {5, RF::kHuman, 25}, {6, RF::kHuman, 26}, {7, RF::kHuman, 27}}},
       {"thumb-0 flag on, the thumb's second segment right below the wrist",
-       {{u"上半身", -1}, {u"右肩", 0}, {u"右腕", 1}, {u"右ひじ", 2}, {u"右手首", 3}, {u"右親指１", 4}, {u"右親指２", 5},
-        {u"右人指１", 4}, {u"右人指２", 7}, {u"右人指３", 8}},
+       ArmTo(false, {{u"右親指１", 4}, {u"右親指２", 5}, {u"右人指１", 4}, {u"右人指２", 7}, {u"右人指３", 8}}),
        true,
-       {{5, RF::kHand, kHandFinger2}, {5, RF::kHuman, 41}, {6, RF::kHuman, 42}},
-       {},
-       {}},
+       {{5, RF::kHand, kHandFinger2}, {5, RF::kHuman, 41}, {6, RF::kHuman, 42}}},
       // Other fingers get no such allowance: a second segment right below the
       // wrist is cleared, and so is the segment below it.
       {"a middle finger's second segment right below the wrist",
-       {{u"上半身", -1}, {u"右肩", 0}, {u"右腕", 1}, {u"右ひじ", 2}, {u"右手首", 3}, {u"右中指２", 4}, {u"右中指３", 5}},
+       ArmTo(false, {{u"右中指２", 4}, {u"右中指３", 5}}),
        true,
-       {{5, RF::kHand, 0}, {6, RF::kHand, 0}, {6, RF::kSide, 0}},
-       {},
-       {}},
+       {{5, RF::kHand, 0}, {6, RF::kHand, 0}, {6, RF::kSide, 0}}},
       // The hand chain fails on the wrist, its arm chain does not: the wrist
       // is still the left hand.
       {"a hand without fingers keeps the wrist's side",
-       {{u"上半身", -1}, {u"左肩", 0}, {u"左腕", 1}, {u"左ひじ", 2}, {u"左手首", 3}},
+       ArmTo(true),
        true,
-       {{4, RF::kHand, 0}, {4, RF::kArm, kArmWrist}, {4, RF::kSide, kSideLeft}, {4, RF::kHuman, 18}},
-       {},
-       {}},
+       {{4, RF::kHand, 0}, {4, RF::kArm, kArmWrist}, {4, RF::kSide, kSideLeft}, {4, RF::kHuman, 18}}},
       // The reader re-parents looping chains to the root; the walks must stay
       // finite even on links it did not repair (a two-bone loop and a bone
       // that is its own parent).
       {"parent loops keep every walk finite",
-       {{u"上半身", -1}, {u"右肩", 0}, {u"右腕", 1}, {u"右ひじ", 2}, {u"右手首", 3}, {u"左肩", 6}, {u"左腕", 5},
-        {u"左ひじ", 7}, {u"頭", 8}},
+       ArmTo(false, {{u"左肩", 6}, {u"左腕", 5}, {u"左ひじ", 7}, {u"頭", 8}}),
        true,
-       {{2, RF::kHuman, 15}, {5, RF::kArm, 0}, {6, RF::kArm, 0}, {7, RF::kArm, 0}, {8, RF::kHead, 0}},
-       {},
-       {}},
+       {{2, RF::kHuman, 15}, {5, RF::kArm, 0}, {6, RF::kArm, 0}, {7, RF::kArm, 0}, {8, RF::kHead, 0}}},
   };
   for (const ChainCase& c : cases) {
     SCOPED_TRACE(c.what);
