@@ -51,8 +51,7 @@ void FbxExporter::Construct(const FbxObject* from)
 void FbxExporter::DestructOwnParts(bool recursive)
 {
     Reset();
-    if (mIOSettings && !mIOSettingsExternal) mIOSettings->Destroy();
-    mIOSettings = nullptr;
+    ReleaseIOSettings(true);
     delete mHeaderInfo;
     mHeaderInfo = nullptr;
     FbxIOBase::DestructOwnParts(recursive);
@@ -60,7 +59,24 @@ void FbxExporter::DestructOwnParts(bool recursive)
 
 void FbxExporter::LetGo(FbxObject* object)
 {
-    if (object == mIOSettings) mIOSettings = nullptr;
+    if (object != mIOSettings) return;
+    mIOSettings = nullptr;
+    mIOSettingsLost = true;
+    // A writer at work reads the options as it goes: from here on it reads
+    // its own defaults.
+    if (mWriter) mWriter->SetIOSettings(nullptr);
+}
+
+void FbxExporter::ReleaseIOSettings(bool destroyOwned)
+{
+    FbxIOSettings* tree = mIOSettings;
+    if (!tree) return;
+    if (mIOSettingsExternal) {
+        tree->RemoveUser(this);
+        mIOSettings = nullptr;
+    } else if (destroyOwned) {
+        tree->Destroy();  // its holder, this exporter, is told
+    }
 }
 
 void FbxExporter::Reset()
@@ -110,23 +126,20 @@ bool FbxExporter::InitializeOnStream(FbxStream* stream, void* streamData, int fo
 void FbxExporter::SetIOSettings(FbxIOSettings* settings, bool destroyOwned)
 {
     if (settings) {
-        if (mIOSettings && !mIOSettingsExternal && mIOSettings != settings) mIOSettings->Destroy();
-        // A tree used, not owned, stays its owner's to let go of.
+        if (settings != mIOSettings) ReleaseIOSettings(true);
+        // A tree used, not owned, stays its owner's to let go of; whoever
+        // destroys it, this exporter is told and forgets it.
         settings->LeaveHolder(this);
-        mIOSettings = settings;
+        mIOSettings = settings->AddUser(this) ? settings : nullptr;
         mIOSettingsExternal = true;
-        return;
+    } else {
+        if (mIOSettings && (mIOSettingsExternal || destroyOwned)) ReleaseIOSettings(destroyOwned);
+        if (!mIOSettings && !destroyOwned) {
+            mIOSettings = Hold(FbxIOSettings::Create(GetFbxManager(), "IOSRoot"));
+            mIOSettingsExternal = false;
+        }
     }
-    if (mIOSettings && mIOSettingsExternal) {
-        mIOSettings = nullptr;
-    } else if (mIOSettings && destroyOwned) {
-        mIOSettings->Destroy();
-        mIOSettings = nullptr;
-    }
-    if (!mIOSettings && !destroyOwned) {
-        mIOSettings = Hold(FbxIOSettings::Create(GetFbxManager(), "IOSRoot"));
-        mIOSettingsExternal = false;
-    }
+    mIOSettingsLost = false;
 }
 
 bool FbxExporter::Export(FbxDocument* document, bool nonBlocking)
@@ -203,6 +216,9 @@ bool FbxExporter::PrepareWriter()
 
 bool FbxExporter::ExportInThisThread(FbxDocument* document)
 {
+    // A tree destroyed since it was set is forgotten as a tree set to none
+    // is: the export writes with a tree of this exporter's own.
+    if (mIOSettingsLost) SetIOSettings(nullptr, false);
     if (!PrepareWriter()) {
         mStatus.SetCode(FbxStatusUnknownError, "File not created");
         return false;

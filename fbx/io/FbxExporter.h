@@ -23,8 +23,11 @@ public:
     // external tree is forgotten, an owned one destroyed when asked, and
     // when none remains a new "IOSRoot" is made and owned here.
     virtual void SetIOSettings(FbxIOSettings* settings, bool destroyOwned = false);
+    // Null once the tree was destroyed, by whoever; the next export then
+    // makes a tree of its own, as SetIOSettings without a tree does.
     FbxIOSettings* GetIOSettings() const { return mIOSettings; }
-    // The tree this exporter made is being destroyed: it has none then.
+    // The tree, made here or used, is being destroyed: this exporter (and
+    // its writer at work) has none then.
     void LetGo(FbxObject* object) override;
 
     bool Export(FbxDocument* document, bool nonBlocking = false);
@@ -77,6 +80,9 @@ private:
     void ForgetThread();
     bool PrepareWriter();
     void ApplyRateAndRenaming();
+    // Stops using the tree: a used one is left to its owner, an owned one
+    // destroyed when destroyOwned (else kept).
+    void ReleaseIOSettings(bool destroyOwned);
 
     int mFormat = -1;
     FbxWriter* mWriter = nullptr;
@@ -96,4 +102,6 @@ private:
     FbxHeaderInfo* mHeaderInfo = nullptr;
     FbxIOSettings* mIOSettings = nullptr;
     bool mIOSettingsExternal = true;
+    // The tree went while set: replaced by an own one at the next export.
+    bool mIOSettingsLost = false;
 };

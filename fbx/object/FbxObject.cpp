@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -160,6 +161,20 @@ bool FbxObject::SetHolder(FbxObjectHolder* holder)
     return true;
 }
 
+bool FbxObject::AddUser(FbxObjectHolder* user)
+{
+    if (!user || mBeingDestroyed) return false;
+    for (FbxObjectHolder* known : mUsers)
+        if (known == user) return true;
+    return mUsers.Add(user) >= 0;
+}
+
+void FbxObject::RemoveUser(const FbxObjectHolder* user)
+{
+    for (int i = 0; i < mUsers.GetCount(); ++i)
+        if (mUsers[i] == user) mUsers.RemoveAt(i--);
+}
+
 void FbxObject::BeginDestruction()
 {
     mBeingDestroyed = true;
@@ -168,6 +183,9 @@ void FbxObject::BeginDestruction()
         mHolder = nullptr;
         holder->LetGo(this);
     }
+    // Taken first: a user told may stop using the object, or use another.
+    FbxArray<FbxObjectHolder*> users(std::move(mUsers));
+    for (FbxObjectHolder* user : users) user->LetGo(this);
 }
 
 void FbxObject::Destruct(bool recursive)

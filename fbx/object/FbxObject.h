@@ -101,7 +101,9 @@ public:
 // when it is destroyed, by the holder or by anyone else (the objects of a
 // class go with the class), so that no holder is left with a freed object.
 // An object tells one holder only, so a holder offered an object that
-// another holder keeps refuses it.
+// another holder keeps refuses it. Besides its holder, an object tells its
+// users: holders that use it without keeping it (an exporter using the
+// option tree its caller keeps), any number of them.
 class FbxObjectHolder
 {
 public:
@@ -170,6 +172,12 @@ public:
     {
         if (mHolder == holder) mHolder = nullptr;
     }
+    // Records a user, told (once) when the object is destroyed as its
+    // holder is, whoever destroys it. Refused (false) for a null user and
+    // for an object being destroyed; a user added twice is recorded once.
+    [[nodiscard]] bool AddUser(FbxObjectHolder* user);
+    // A user that no longer uses the object: no longer told.
+    void RemoveUser(const FbxObjectHolder* user);
     FbxManager* GetFbxManager() const { return mManager; }
     static void SetNoRecursiveDestroy(bool value);
     static bool GetNoRecursiveDestroy();
@@ -368,7 +376,7 @@ private:
     // user data, page and class instance.
     void Destruct(bool recursive);
     // Marks the object as being destroyed, takes it out of its manager's
-    // lists and lets its holder go of it.
+    // lists and lets its holder and its users go of it.
     void BeginDestruction();
 
     FbxEmitter mEmitter;
@@ -379,6 +387,7 @@ private:
     FbxManager* mManager;
     FbxObject* mLinkedDstObject;
     FbxObjectHolder* mHolder;
+    FbxArray<FbxObjectHolder*> mUsers;
     uint64_t mUniqueId;
     uint32_t mObjectFlags;
     int mContentLockCount;
