@@ -109,14 +109,9 @@ bool FbxExporter::InitializeOnStream(FbxStream* stream, void* streamData, int fo
     mStatus.Clear();
     ClearRenderResolution(mHeaderInfo);
     SetIOSettings(settings, false);
-    // A stream names no file, but may name its writer; when neither it nor
-    // the caller names one, the native writer is used.
-    if (format < 0 && stream) format = stream->GetWriterID();
-    if (format < 0) {
-        FbxIOPluginRegistry* registry = GetFbxManager() ? GetFbxManager()->GetIOPluginRegistry() : nullptr;
-        format = registry ? registry->GetNativeWriterFormat() : -1;
-    }
-    mFormat = format;
+    // A stream may name its writer; one that names none leaves no writer to
+    // make, and the export says "File not created".
+    mFormat = format < 0 && stream ? stream->GetWriterID() : format;
     mFileName.Clear();
     mStream = stream;
     mStreamData = streamData;

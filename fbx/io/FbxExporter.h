@@ -18,6 +18,9 @@ public:
     bool Initialize(const char* fileName) override { return Initialize(fileName, -1, nullptr); }
     // A negative format picks the writer by the file name's extension.
     virtual bool Initialize(const char* fileName, int format, FbxIOSettings* settings);
+    // The same on a caller's stream, which the writer then writes on. A
+    // negative format takes the writer the stream names (none: the export
+    // fails).
     virtual bool InitializeOnStream(FbxStream* stream, void* streamData, int format, FbxIOSettings* settings);
     // With a tree: the tree is used and stays its owner's. Without: an
     // external tree is forgotten, an owned one destroyed when asked, and

@@ -418,13 +418,19 @@ TEST_F(ExporterTest, AStreamNamesTheFormatWhenNoneIsGiven)
         int format;
     } rows[] = {
         {"the stream's writer", TextFormat(), -1, TextFormat()},
-        {"a stream naming none: the native writer", -1, -1, registry->GetNativeWriterFormat()},
+        {"a stream naming none: no writer, nothing written", -1, -1, -1},
         {"a given format before the stream's", TextFormat(), binary, binary},
     };
     VELDRUN::Testing::ForEachRow(rows, [&](const Row& row) {
         WriterNamingStream stream(row.streamWriter);
         ASSERT_TRUE(exporter->InitializeOnStream(&stream, nullptr, row.given, nullptr));
         EXPECT_EQ(exporter->GetFileFormat(), row.format);
+        if (row.format < 0) {
+            EXPECT_FALSE(exporter->Export(MakeScene()));
+            EXPECT_STREQ(Message(), "File not created");
+            EXPECT_TRUE(stream.Bytes().empty()) << stream.Bytes().size() << " bytes";
+            return;
+        }
         ASSERT_TRUE(exporter->Export(MakeScene())) << Message();
         const bool text = stream.Bytes().rfind("; FBX 7.4.0 project file\n", 0) == 0;
         EXPECT_EQ(text, row.format == TextFormat()) << stream.Bytes().substr(0, 24);
