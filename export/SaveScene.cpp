@@ -1,15 +1,20 @@
 // Saving the finished scene: one export through the exporter, and the four
 // phases of directory and file name that are tried before giving up, unless
 // the output folder itself went. The file is held complete among the run's
-// outputs, which replace the user's existing files only together.
+// outputs, which replace the user's existing files only together; the FBX
+// library writes it on a stream and knows nothing of them.
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "core/Console.h"
 #include "core/CpuCeiling.h"
 #include "core/TextConvert.h"
 #include "export/ExportFbx.h"
+#include "export/OutputFileStream.h"
 #include "fbx/io/FbxExporter.h"
 #include "fbx/io/FbxIOPluginRegistry.h"
 #include "fbx/io/FbxIOSettings.h"
@@ -41,14 +46,20 @@ int ChooseWriterFormat(FbxIOPluginRegistry& registry) {
   return registry.GetDefaultWriterFormat();
 }
 
-// Cancels the export once the run's CPU ceiling (userData) is passed.
-bool WithinCeiling(void* ceiling, float, const char*) { return !static_cast<const CpuCeiling*>(ceiling)->Passed(); }
+// Cancels the export once the run's CPU ceiling is passed: the progress
+// callback's data.
+struct CeilingWatch {
+  const CpuCeiling& ceiling;
+  static bool Within(void* watch, float, const char*) {
+    return !static_cast<const CeilingWatch*>(watch)->ceiling.Passed();
+  }
+};
 
-// One export to the path (the system's bytes), its file made as `slot`'s
-// output when the slot has a set, cancelled past the ceiling; on failure
+// One export named nativePath (the system's bytes), cancelled past the
+// ceiling: written on `stream` when given, else at that path; on failure
 // *error gets the exporter's status text.
-bool ExportScene(FbxManager& manager, FbxScene* scene, const char* nativePath, FbxString* error,
-                 const CpuCeiling& ceiling, const Platform::OutputSlot& slot) {
+bool ExportScene(FbxManager& manager, FbxScene* scene, const char* nativePath, FbxStream* stream, FbxString* error,
+                 const CpuCeiling& ceiling) {
   if (!scene || !nativePath) return false;
   FbxExporter* exporter = FbxExporter::Create(&manager, "");
   if (!exporter) return false;
@@ -64,20 +75,48 @@ bool ExportScene(FbxManager& manager, FbxScene* scene, const char* nativePath, F
     settings->SetBoolOption("Export|AdvOptGrp|Fbx|Animation", true);
     settings->SetBoolOption("Export|AdvOptGrp|Fbx|Global_Settings", true);
   }
-  exporter->SetProgressCallback(WithinCeiling, const_cast<CpuCeiling*>(&ceiling));
-  exporter->SetOutputSlot(slot);
-  if (!exporter->Initialize(nativePath, format, settings)) {
+  CeilingWatch watch{ceiling};
+  exporter->SetProgressCallback(&CeilingWatch::Within, &watch);
+  // On a stream the exporter keeps the name it was given first: the
+  // document's URLs carry it as they do for a file written at its name.
+  bool initialized = exporter->Initialize(nativePath, format, settings);
+  if (initialized && stream) initialized = exporter->InitializeOnStream(stream, nullptr, format, settings);
+  if (!initialized) {
     ConsolePrint("Call to KFbxExporter::Initialize() failed.");
     exporter->Destroy();
     return false;
   }
-  // The file is closed, and renamed onto its name, only when the exporter
-  // lets its writer go at the end of the export; a failure there shows in
-  // the status it shares with the writer.
+  // The exporter closes the file before it answers: a failing flush or
+  // close shows in its status.
   const bool result = exporter->Export(scene, false) && exporter->GetStatus().GetCode() == 0;
   if (!result && error) *error = exporter->GetStatus().GetMessage();
   exporter->Destroy();
   return result;
+}
+
+void SetCreateError(FbxString* error, const std::string& target, int cause) {
+  if (!error) return;
+  const std::string text = "Unable to create file " + target + ": " + std::strerror(cause != 0 ? cause : EIO);
+  *error = text.c_str();
+}
+
+// One export as the output at target (the system's bytes) of `outputs`:
+// written on the library's stream over the output's temporary, and held in
+// the set only when the export succeeded; a failed or cancelled export
+// leaves nothing held and no temporary. On failure *error gets why.
+bool ExportAsOutput(FbxManager& manager, FbxScene* scene, const std::string& target, FbxString* error,
+                    const CpuCeiling& ceiling, Platform::OutputSet& outputs) {
+  int cause = 0;
+  std::unique_ptr<Platform::AtomicFile> file = outputs.Create(target, &cause);
+  if (!file) {
+    SetCreateError(error, target, cause);
+    return false;
+  }
+  OutputFileStream stream(std::move(file));
+  if (!ExportScene(manager, scene, target.c_str(), &stream, error, ceiling)) return false;
+  if (outputs.Hold(target, stream.TakeWrittenFile(), &cause)) return true;
+  SetCreateError(error, target, cause);
+  return false;
 }
 
 // A phase that writes the file under T, a path outside the output's folder,
@@ -87,7 +126,7 @@ bool ExportScene(FbxManager& manager, FbxScene* scene, const char* nativePath, F
 bool SaveAndAdopt(FbxManager& manager, FbxScene* scene, const std::string& finalPath,
                   Platform::TemporaryPath& temporary, const CpuCeiling& ceiling, Platform::OutputSet& outputs) {
   if (temporary.Empty()) return false;
-  const bool result = ExportScene(manager, scene, temporary.Path().c_str(), nullptr, ceiling, {});
+  const bool result = ExportScene(manager, scene, temporary.Path().c_str(), nullptr, nullptr, ceiling);
   if (result && outputs.Adopt(temporary.Path(), finalPath)) {
     temporary.Release();
     return true;
@@ -129,11 +168,9 @@ bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxSc
     return false;
   }
   // An older file at the target stays until the run commits its outputs,
-  // so success is the export's own answer: the field layer holds only a
-  // complete file.
+  // so success is the export's own answer: only a complete file is held.
   FbxString error;
-  if (ExportScene(manager, scene, target.c_str(), &error, ceiling, {&outputs, target}) && outputs.Holds(target))
-    return true;
+  if (ExportAsOutput(manager, scene, target, &error, ceiling, outputs)) return true;
   // An export cancelled at the ceiling is not tried again elsewhere.
   if (ceiling.Stopped()) return false;
 
@@ -163,8 +200,7 @@ bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxSc
     // Written in the output's folder as the run's other outputs are, under
     // the writer's "VNQ......tmp" name, then held for the final name.
     const std::string named = PhaseThreeName(target);
-    if (ExportScene(manager, scene, named.c_str(), nullptr, ceiling, {&outputs, named}) &&
-        outputs.Rename(named, target))
+    if (ExportAsOutput(manager, scene, named, nullptr, ceiling, outputs) && outputs.Rename(named, target))
       return true;
     outputs.Discard(named);
   }

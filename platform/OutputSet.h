@@ -89,12 +89,4 @@ class OutputSet {
   std::vector<Held> held_;
 };
 
-// Where a writer given a file name creates its file instead: the output of
-// `set` at `target`, held there when complete. With no set the writer
-// writes at its name as usual.
-struct OutputSlot {
-  OutputSet* set = nullptr;
-  std::string target;
-};
-
 }  // namespace VELDRUN::Platform

@@ -89,7 +89,6 @@ bool Fbx7Writer::PrepareFieldIO()
     }
     mImpl->mFieldIO->SetClock(mClock);
     mImpl->mFieldIO->SetFbx7Mode(true);
-    mImpl->mFieldIO->SetOutputSlot(mOutputSlot);
     return true;
 }
 

@@ -112,7 +112,6 @@ bool FbxExporter::InitializeOnStream(FbxStream* stream, void* streamData, int fo
     // A stream may name its writer; one that names none leaves no writer to
     // make, and the export says "File not created".
     mFormat = format < 0 && stream ? stream->GetWriterID() : format;
-    mFileName.Clear();
     mStream = stream;
     mStreamData = streamData;
     return true;
@@ -219,7 +218,6 @@ bool FbxExporter::ExportInThisThread(FbxDocument* document)
         return false;
     }
     mWriter->SetFileExportVersion(mFileExportVersion);
-    mWriter->SetOutputSlot(mOutputSlot);
     const bool created =
         mStream ? mWriter->FileCreateOnStream(mStream, mStreamData) : mWriter->FileCreate(mFileName.Buffer());
     if (!created) {

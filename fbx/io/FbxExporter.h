@@ -20,7 +20,9 @@ public:
     virtual bool Initialize(const char* fileName, int format, FbxIOSettings* settings);
     // The same on a caller's stream, which the writer then writes on. A
     // negative format takes the writer the stream names (none: the export
-    // fails).
+    // fails). The file name stays as the last Initialize left it, for the
+    // document's URLs: a caller that names the file first has it named
+    // there.
     virtual bool InitializeOnStream(FbxStream* stream, void* streamData, int format, FbxIOSettings* settings);
     // With a tree: the tree is used and stays its owner's. Without: an
     // external tree is forgotten, an owned one destroyed when asked, and
@@ -49,10 +51,6 @@ public:
     {
         mProgress.SetCallback(callback, userData);
     }
-    // The file of an export to a file name is made as the output of a set
-    // and held there when complete (see platform/OutputSet.h); the name
-    // still names the file inside it. An empty slot writes at the name.
-    void SetOutputSlot(const VELDRUN::Platform::OutputSlot& slot) { mOutputSlot = slot; }
 
     // Drops the writer and any finished thread, clears the status and the
     // render resolution and forgets the stream; the option tree stays.
@@ -98,7 +96,6 @@ private:
     FbxProgress mProgress;
     FbxStream* mStream = nullptr;
     void* mStreamData = nullptr;
-    VELDRUN::Platform::OutputSlot mOutputSlot;
     FbxString mFileExportVersion;
     double mResamplingRate = 0.0;
     int mRenamingMode = 0;

@@ -209,17 +209,6 @@ void FbxFieldIO::CloseStream()
 void FbxFieldIO::CommitFile(bool written)
 {
     if (!mOutputFile) return;
-    if (mOutputSlot.set) {
-        // Held complete in the slot's set, which renames it with the other
-        // outputs; one that is not written is removed here.
-        std::unique_ptr<VELDRUN::Platform::AtomicFile> file(mOutputFile);
-        mOutputFile = nullptr;
-        int cause = 0;
-        if (written && !mOutputSlot.set->Hold(mOutputSlot.target, std::move(file), &cause))
-            mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s: %s", mMessageName.Buffer(),
-                             std::strerror(cause != 0 ? cause : EIO));
-        return;
-    }
     if (written && !mOutputFile->Commit()) {
         int cause = mOutputFile->ErrorNumber();
         mStatus->SetCode(FbxStatusUnknownError, "Unable to create file %s: %s", mMessageName.Buffer(),
@@ -245,8 +234,7 @@ void FbxFieldIO::RemoveSideFolder()
 
 void FbxFieldIO::DiscardOutputFile()
 {
-    delete mOutputFile;  // removes a temporary that was not committed
-    mOutputFile = nullptr;
+    mOutputFile.reset();  // removes a temporary that was not committed
 }
 
 bool FbxFieldIO::ProjectClose()
@@ -298,20 +286,13 @@ bool FbxFieldIO::CreateNamedFile()
         return false;
     }
     // Written beside the target under a temporary name; CloseFile renames it
-    // onto the target once complete (or, with a slot, holds it in the slot's
-    // set, made in the folder the set opened), so an existing file (and any
-    // side folder of it) is never removed up front.
+    // onto the target once complete, so an existing file (and any side
+    // folder of it) is never removed up front.
     // The file is written through the descriptor the temporary was created
     // with; its name is never opened again.
     int cause = ENOMEM;
-    if (mOutputSlot.set) {
-        mOutputFile = mOutputSlot.set->Create(mOutputSlot.target, &cause).release();
-        if (mOutputFile && mStream->OpenHandle(mOutputFile->ReleaseStream(), mOutputFile->TemporaryPath().c_str(),
-                                               mBinary, mCacheSize))
-            return true;
-        if (mOutputFile) cause = mStream->GetErrorNumber();
-    } else if ((mOutputFile = new (std::nothrow) VELDRUN::Platform::AtomicFile()) &&
-               mOutputFile->OpenNative(mFullName.Buffer())) {
+    mOutputFile.reset(new (std::nothrow) VELDRUN::Platform::AtomicFile());
+    if (mOutputFile && mOutputFile->OpenNative(mFullName.Buffer())) {
         if (mStream->OpenHandle(mOutputFile->ReleaseStream(), mOutputFile->TemporaryPath().c_str(), mBinary,
                                 mCacheSize))
             return true;

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "fbx/base/FbxArray.h"
@@ -24,7 +25,7 @@
 #include "fbx/base/FbxString.h"
 #include "fbx/base/FbxTime.h"
 #include "fbx/io/FbxPasswordScramble.h"
-#include "platform/OutputSet.h"
+#include "platform/AtomicFile.h"
 
 class FbxFieldStream;
 class FbxFile;
@@ -118,10 +119,6 @@ public:
     // Lets a caller write byte-identical files.
     using ClockProc = void (*)(FbxLocalTime& time);
     void SetClock(ClockProc clock) { mClock = clock; }
-    // A file created by name is made as the slot's output and held in its
-    // set when complete, instead of renamed onto the name (see
-    // platform/OutputSet.h); an empty slot writes at the name.
-    void SetOutputSlot(const VELDRUN::Platform::OutputSlot& slot) { mOutputSlot = slot; }
 
     // ---- Settings and queries -------------------------------------------
     void SetCacheSize(int kilobytes) { mCacheSize = kilobytes; }
@@ -618,8 +615,7 @@ private:
     FbxString mMessageName;
     // The temporary file written beside the full name (through its
     // descriptor); null on a caller stream or memory.
-    VELDRUN::Platform::AtomicFile* mOutputFile = nullptr;
-    VELDRUN::Platform::OutputSlot mOutputSlot;
+    std::unique_ptr<VELDRUN::Platform::AtomicFile> mOutputFile;
     // A create by name: once the file is in place, the project folder that
     // an open by its name would read instead goes.
     bool mReplacesSideFolder = false;

@@ -2,7 +2,6 @@
 
 #include "fbx/base/FbxStatus.h"
 #include "fbx/object/FbxObject.h"
-#include "platform/OutputSet.h"
 
 class FbxDocument;
 class FbxFieldIO;
@@ -63,9 +62,6 @@ public:
     virtual void SetIOSettings(FbxIOSettings* settings) { mIOSettings = settings; }
     virtual void SetProgress(FbxProgress* progress) {}
     virtual bool SupportsStreams() const { return false; }
-    // Where FileCreate makes its file instead of at the name it is given
-    // (which still names the file inside it); none: at the name.
-    void SetOutputSlot(const VELDRUN::Platform::OutputSlot& slot) { mOutputSlot = slot; }
 
     bool SetFileExportVersion(const FbxString& version);
     void SetResamplingRate(double rate) { mResamplingRate = rate; }
@@ -90,7 +86,6 @@ protected:
     int mRenamingMode = 0;
     int mFormatIndex;
     FbxIOSettings* mIOSettings = nullptr;
-    VELDRUN::Platform::OutputSlot mOutputSlot;
 };
 
 // "FBX Core/FBX Plugins version 2015.1", with " build=20140408" when asked:
