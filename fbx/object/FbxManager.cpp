@@ -737,11 +737,11 @@ bool FbxManager::SetLibraries(FbxObject* root, FbxObject* system, FbxObject* use
 {
     for (FbxObject* library : {root, system, user})
         if (library && (library->IsHeldElsewhere(this) || library->IsBeingDestroyed())) return false;
-    for (FbxObject* former : {mRootLibrary, mSystemLibraries, mUserLibraries})
-        if (former) former->LeaveHolder(this);
+    FbxObject* const formers[] = {mRootLibrary, mSystemLibraries, mUserLibraries};
     mRootLibrary = Hold(root);
     mSystemLibraries = Hold(system);
     mUserLibraries = Hold(user);
+    for (FbxObject* former : formers) Release(former);
     return true;
 }
 
@@ -753,9 +753,24 @@ bool FbxManager::SetIOSettings(FbxIOSettings* settings)
     FbxObject* tree = reinterpret_cast<FbxObject*>(settings);
     if (tree == mIOSettings) return true;
     if (tree && !tree->SetHolder(this)) return false;
-    if (mIOSettings) mIOSettings->LeaveHolder(this);
+    FbxObject* const former = mIOSettings;
     mIOSettings = tree;
+    Release(former);
     return true;
+}
+
+bool FbxManager::KeepsInASlot(const FbxObject* object) const
+{
+    for (const FbxObject* kept : {mRootLibrary, mSystemLibraries, mUserLibraries, mDefaultEvaluator, mIOSettings})
+        if (kept == object) return true;
+    return false;
+}
+
+// An object tells one holder when it is destroyed, and that holder is this
+// manager for every slot: it must go on telling it while any slot keeps it.
+void FbxManager::Release(FbxObject* former)
+{
+    if (former && !KeepsInASlot(former)) former->LeaveHolder(this);
 }
 
 void FbxManager::LetGo(FbxObject* object)

@@ -119,7 +119,8 @@ public:
     // The option tree of the exports. The manager holds it without owning
     // it: the tree destroyed (its class unregistered, say) leaves null. A
     // tree another holder keeps (an exporter's own) is refused (false) and
-    // the current one stays; null lets the current one go.
+    // the current one stays; null lets the current one go (a tree that is
+    // also in a library slot stays there).
     FbxIOSettings* GetIOSettings() const;
     bool SetIOSettings(FbxIOSettings* settings);
     FbxAnimEvaluator* GetDefaultAnimEvaluator();
@@ -130,7 +131,9 @@ public:
     FbxLibrary* GetRootLibrary() const;
     FbxLibrary* GetSystemLibraries() const;
     FbxLibrary* GetUserLibraries() const;
-    // Refused (false, the slots unchanged) when another holder keeps one of them.
+    // Refused (false, the slots unchanged) when another holder keeps one of
+    // them. An object may also sit in another slot of this manager (its IO
+    // settings, say): taken out of one slot, it stays in the other.
     bool SetLibraries(FbxObject* root, FbxObject* system, FbxObject* user);
     int GetAuxObjectCount() const { return mAuxObjects.GetCount(); }
     FbxObject* GetAuxObject(int index) const { return mAuxObjects.GetAt(index, nullptr); }
@@ -190,6 +193,12 @@ private:
     FbxManager(const FbxManager&) = delete;
     FbxManager& operator=(const FbxManager&) = delete;
     static void ApplyPending(FbxObjectList& list, FbxArray<FbxObject*>& pending);
+    // Whether a library slot, the default evaluator or the IO settings keep
+    // the object.
+    bool KeepsInASlot(const FbxObject* object) const;
+    // An object taken out of a slot stops telling this manager of its end
+    // only when no other slot keeps it; nothing for null.
+    void Release(FbxObject* former);
 
     FbxObjectList mObjects;
     FbxObjectList mDocuments;
