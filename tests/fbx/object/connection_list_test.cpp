@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -61,6 +62,10 @@ struct ListCase
     int zeroedAllowed;  // index storage requests that succeed (-1: all)
     bool indexedAtTheEnd;
 };
+
+// By name: gtest would otherwise print the bytes of the case, padding
+// included, which valgrind reports as read before they were written.
+void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
 
 class ConnectionListModel : public ::testing::TestWithParam<ListCase>
 {
