@@ -1,7 +1,8 @@
 // Object, class record and manager operations that no conversion runs:
 // content locks, the "Url" property, the class root slot, type names set
 // after registration, allocator overrides, lists of objects registered at
-// once, classes added to the map by hand and the auxiliary list.
+// once, classes added to the map by hand, the auxiliary list and values
+// compared across properties in another order.
 #include "ObjectTestClasses.h"
 
 #include "fbx/base/FbxArray.h"
@@ -11,6 +12,7 @@
 #include "fbx/object/FbxPropertyPage.h"
 #include "tests/fixtures/Rows.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -372,6 +374,47 @@ TEST_F(ManagerTest, WhichSourcesDieWithTheirOwner)
     };
     for (const Row& row : rows)
         EXPECT_EQ(FbxManager::ShouldDestroyWithOwner(row.owner, row.source, row.recursive), row.dies) << row.what;
+}
+
+// Two objects whose own properties came in another order compare by name
+// and data type: the same values answer the same; a differing value, a name
+// of another data type or a name the other lacks answer different.
+TEST_F(ManagerTest, ValuesCompareByNameWhenThePropertiesComeInAnotherOrder)
+{
+    struct Made
+    {
+        const char* name;
+        const FbxDataType* type;
+        double value;
+    };
+    auto make = [&](const char* object, std::initializer_list<Made> properties) {
+        TestThing* thing = TestThing::Create(manager, object);
+        for (const Made& made : properties) {
+            FbxProperty property = FbxProperty::Create(thing, *made.type, made.name);
+            EXPECT_TRUE(property.IsValid());
+            property.SetDouble(made.value);
+        }
+        return thing;
+    };
+    TestThing* mine = make("mine", {{"X", &FbxNumberDT, 1.0}, {"Y", &FbxNumberDT, 2.0}});
+    struct Row
+    {
+        const char* name;
+        TestThing* theirs;
+        bool same;
+    };
+    const Row rows[] = {
+        {"the same values", make("same", {{"Y", &FbxNumberDT, 2.0}, {"X", &FbxNumberDT, 1.0}}), true},
+        {"one value differs", make("differs", {{"Y", &FbxNumberDT, 2.0}, {"X", &FbxNumberDT, 3.0}}), false},
+        {"a name of another data type",
+         make("other type", {{"Y", &FbxNumberDT, 2.0}, {"X", &FbxIntegerDT, 1.0}}), false},
+        {"a name it lacks", make("lacks", {{"Y", &FbxNumberDT, 2.0}, {"Z", &FbxNumberDT, 1.0}}), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(mine->HasSameValues(*row.theirs), row.same);
+        EXPECT_EQ(mine->HasDifferentValues(*row.theirs), !row.same);
+    }
 }
 
 TEST_F(ManagerTest, TheBaseQueryPassesEverythingAndEqualsNothing)

@@ -531,6 +531,54 @@ TEST(ConnectionPointTest, ListsAndViewsFollowEveryChange)
     EXPECT_EQ(p.Destinations(p['e']), "");
 }
 
+// A link asked of a view is made between the plain points under it: the
+// view's filter decides first, then the parent takes the entry and its
+// views show it. No list ever names a view ("?").
+TEST(ConnectionPointTest, AViewAtOneEndLinksThePointUnderIt)
+{
+    Points p;
+    LowerCaseFilter filter(&p);
+    FbxConnectionPoint* destinationView = p['D']->GetView(&filter);
+    FbxConnectionPoint* sourceView = p['a']->GetView(&filter);
+    ASSERT_TRUE(destinationView && sourceView);
+    struct Row
+    {
+        const char* name;
+        FbxConnectionPoint* source;
+        FbxConnectionPoint* destination;
+        bool linked;
+        const char* dSources;
+        const char* dViewSources;
+        const char* aDestinations;
+        const char* aViewDestinations;
+    };
+    const Row rows[] = {
+        {"the destination's view takes a source it accepts", p['b'], destinationView, true, "b", "b", "", ""},
+        {"the destination's view refuses another", p['C'], destinationView, false, "b", "b", "", ""},
+        {"the source's view takes a destination it accepts", sourceView, p['e'], true, "b", "b", "e", "e"},
+        {"the source's view refuses another", sourceView, p['D'], false, "b", "b", "e", "e"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(FbxConnectionPoint::Connect(row.source, row.destination, 0), row.linked);
+        EXPECT_EQ(p.Sources(p['D']), row.dSources);
+        EXPECT_EQ(p.Sources(destinationView), row.dViewSources);
+        EXPECT_EQ(p.Destinations(p['a']), row.aDestinations);
+        EXPECT_EQ(p.Destinations(sourceView), row.aViewDestinations);
+    }
+    // The other ends name the plain points.
+    EXPECT_EQ(p.Destinations(p['b']), "D");
+    EXPECT_EQ(p.Sources(p['e']), "a");
+    EXPECT_EQ(p.Destinations(p['C']), "");
+    EXPECT_EQ(p.Sources(p['D']) + p.Destinations(p['D']), "b");
+    EXPECT_EQ(destinationView->GetDstCount() + sourceView->GetSrcCount(), 0);
+    // Before the filter their views hold.
+    for (char name : {'D', 'a'}) {
+        p[name]->Destroy();
+        p.byName.erase(name);
+    }
+}
+
 namespace {
 
 int gResizesLeft = -1;

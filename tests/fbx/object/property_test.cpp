@@ -394,6 +394,46 @@ TEST_F(PropertyTest, DefaultValuesComparisonAndCopies)
     EXPECT_FALSE(r.CompareValue(r));
 }
 
+// Mode 0 gives the property a value of its own, mode 1 drops it so that the
+// template's shows through (refused, the own value kept, when no template
+// holds one), mode 2 changes nothing and answers false.
+TEST_F(PropertyTest, ValueInheritTypeModesGiveOrDropTheOwnValue)
+{
+    struct Row
+    {
+        const char* name;
+        double own;     // set first unless 0: the property's own value
+        bool dynamic;   // a property of the object alone, no template value
+        int mode;
+        bool answer;
+        int inheritType;
+        double value;
+    };
+    const Row rows[] = {
+        {"mode 0, inherited", 0.0, false, 0, true, 0, 1.5},
+        {"mode 0, own", 4.0, false, 0, true, 0, 4.0},
+        {"mode 1, own over the class default", 4.0, false, 1, true, 1, 1.5},
+        {"mode 1, inherited", 0.0, false, 1, true, 1, 1.5},
+        {"mode 1, nothing to inherit", 4.0, true, 1, false, 0, 4.0},
+        {"mode 2, own", 4.0, false, 2, false, 0, 4.0},
+        {"mode 2, inherited", 0.0, false, 2, false, 1, 1.5},
+        {"mode 3, own", 4.0, false, 3, false, 0, 4.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestThing* thing = Make(row.name);
+        FbxProperty property = row.dynamic ? FbxProperty::Create(thing, FbxNumberDT, "Alone") : thing->Weight;
+        ASSERT_TRUE(property.IsValid());
+        if (row.own != 0.0) ASSERT_TRUE(property.SetDouble(row.own));
+        EXPECT_EQ(property.SetValueInheritType(row.mode), row.answer);
+        EXPECT_EQ(property.GetValueInheritType(), row.inheritType);
+        EXPECT_EQ(property.GetDouble(), row.value);
+        // The class default is untouched whatever the object did.
+        EXPECT_EQ(Make("fresh")->Weight.Get(), 1.5);
+    }
+    EXPECT_FALSE(FbxProperty().SetValueInheritType(0));
+}
+
 TEST(EventTest, TypeIdsAndListenerOrder)
 {
     int first = FbxEventBase::GetStaticTypeId("EventTest first name");
