@@ -282,6 +282,35 @@ TEST_F(DocumentTest, ReferenceAnswersTakeInnerDocumentsInPlace)
     EXPECT_EQ(user->GetReferencingObjects(nullptr, objects), 0);
 }
 
+// A document used as the template of a document inside it is referenced
+// from within itself: it is not listed among its own referencing documents,
+// while the inner document is among the objects of it that reference it.
+TEST_F(DocumentTest, ADocumentReferencedFromWithinItselfIsNotItsOwnUser)
+{
+    FbxDocument* library = FbxDocument::Create(manager, "L");
+    FbxObject* inner = manager->CreateObject(FbxDocument::ClassId, "inner", library, library);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_EQ(inner->GetReferenceObject(), library);
+    ASSERT_EQ(inner->GetDocument(), library);
+    FbxDocument* user = FbxDocument::Create(manager, "S");
+    FbxObject* outer = manager->CreateObject(FbxDocument::ClassId, "outer", user, library);
+    ASSERT_NE(outer, nullptr);
+
+    FbxArray<FbxDocument*> documents;
+    EXPECT_EQ(library->GetReferencingDocuments(documents), 1);
+    EXPECT_EQ(Listed(documents), (std::vector<FbxDocument*>{user}));
+    FbxArray<FbxObject*> objects;
+    EXPECT_EQ(library->GetObjectsReferencingDocument(library, objects), 1);
+    EXPECT_EQ(Listed(objects), (std::vector<FbxObject*>{inner}));
+    EXPECT_EQ(library->GetObjectsReferencingDocument(user, objects), 1);
+    EXPECT_EQ(Listed(objects), (std::vector<FbxObject*>{outer}));
+
+    // With the outer user gone, nothing is left but the library itself.
+    outer->Destroy();
+    EXPECT_EQ(library->GetReferencingDocuments(documents), 0);
+    EXPECT_EQ(library->GetObjectsReferencingDocument(user, objects), 0);
+}
+
 // Nesting deeper than a small stack holds one frame per document: each
 // answer runs on such a stack and still reaches the bottom.
 TEST_F(DocumentTest, ReferenceAnswersReachTheBottomOfADeepNest)

@@ -47,6 +47,55 @@ TEST_F(LayerTest, TypeSixAndChannelFourteenShareTheUVSlot)
     EXPECT_EQ(layer.GetLayerElementOfType(LE::eUV), channelUVs);
 }
 
+// A channel's two slots take what is set into them, each its own, and read
+// back through the generic and the channel getters; the type-6 slot and the
+// other channels stay as they were, and types outside the channels are
+// ignored.
+TEST_F(LayerTest, TextureChannelSlotsReadBackWhatIsSet)
+{
+    struct Row
+    {
+        const char* name;
+        int channel;
+        int neighbour;  // a channel whose slots must stay empty
+    };
+    const Row rows[] = {
+        {"the first channel", LE::eTextureDiffuse, LE::eTextureDiffuseFactor},
+        {"a middle channel", LE::eTextureSpecular, LE::eTextureEmissive},
+        {"the last channel", LE::eTextureEnd, LE::eTextureEnd - 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FbxLayer fresh(owner);
+        FbxLayerElementUV* uvs = FbxLayerElementUV::Create(owner, "");
+        FbxLayerElementTexture* textures = FbxLayerElementTexture::Create(owner, "");
+        fresh.SetLayerElementOfType(uvs, row.channel, true);
+        fresh.SetLayerElementOfType(textures, row.channel, false);
+        EXPECT_EQ(fresh.GetLayerElementOfType(row.channel, true), uvs);
+        EXPECT_EQ(fresh.GetLayerElementOfType(row.channel, false), textures);
+        EXPECT_EQ(fresh.GetUVs(row.channel), uvs);
+        EXPECT_EQ(fresh.GetTextures(row.channel), textures);
+        EXPECT_EQ(fresh.GetLayerElementOfType(LE::eUV), nullptr) << "only SetUVs fills type 6 too";
+        EXPECT_EQ(fresh.GetUVs(row.neighbour), nullptr);
+        EXPECT_EQ(fresh.GetTextures(row.neighbour), nullptr);
+        EXPECT_EQ(Channels(fresh), std::vector<int>{row.channel});
+
+        // Null empties the one slot it names.
+        fresh.SetLayerElementOfType(nullptr, row.channel, true);
+        EXPECT_EQ(fresh.GetUVs(row.channel), nullptr);
+        EXPECT_EQ(fresh.GetTextures(row.channel), textures);
+    }
+
+    FbxLayerElementUV* stray = FbxLayerElementUV::Create(owner, "");
+    for (int type : {int(LE::eUnknown), int(LE::eTypeCount), -1})
+        for (bool isUV : {true, false}) layer.SetLayerElementOfType(stray, type, isUV);
+    EXPECT_EQ(layer.GetUVSetCount(), 0);
+    for (int type = LE::eNormal; type < LE::eTypeCount; ++type) {
+        EXPECT_EQ(layer.GetLayerElementOfType(type, true), nullptr) << type;
+        EXPECT_EQ(layer.GetLayerElementOfType(type, false), nullptr) << type;
+    }
+}
+
 TEST_F(LayerTest, CreationByType)
 {
     struct Row

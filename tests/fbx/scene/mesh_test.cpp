@@ -515,6 +515,52 @@ TEST_F(MeshTest, NormalsSizingAndStore)
     EXPECT_EQ(element->GetIndexArray().GetCount(), 6);
 }
 
+// A Direct element stores the normal at the index itself, growing its array
+// with zeros up to it and never reusing an equal value; without a normal
+// element on the first layer nothing is stored anywhere.
+TEST_F(MeshTest, NormalStoreOnADirectElementOrWithoutOne)
+{
+    const FbxVector4 up(0, 1, 0, 0), side(1, 0, 0, 0), zero;
+    struct Row
+    {
+        const char* name;
+        int index;
+        bool reuse;
+        std::vector<FbxVector4> normals;
+    } rows[] = {
+        {"past the count", 4, false, {side, up, zero, zero, up}},
+        {"past the count, asked to reuse", 4, true, {side, up, zero, zero, up}},
+        {"right at the count", 2, true, {side, up, up}},
+        {"inside the count, an equal value elsewhere", 0, true, {up, up}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FbxMesh* mesh = NewMesh(row.name);
+        FbxLayerElementNormal* element = mesh->CreateElementNormal();
+        ASSERT_EQ(element->GetReferenceMode(), LE::eDirect);
+        element->GetDirectArray().Add(side);
+        element->GetDirectArray().Add(up);
+        mesh->SetControlPointNormalAt(up, row.index, row.reuse);
+        EXPECT_EQ(ArrayValues(element->GetDirectArray()), row.normals);
+        EXPECT_EQ(element->GetIndexArray().GetCount(), 0);
+    }
+
+    FbxMesh* bare = NewMesh("no layer");
+    bare->SetControlPointNormalAt(up, 0, false);
+    EXPECT_EQ(bare->GetLayerCount(), 0);
+
+    // Normals on the second layer only: the first layer has none to take it.
+    FbxMesh* second = NewMesh("normals on the second layer");
+    second->CreateLayer();
+    second->CreateLayer();
+    FbxLayerElementNormal* other = FbxLayerElementNormal::Create(second, "");
+    second->GetLayer(1)->SetNormals(other);
+    second->SetControlPointNormalAt(up, 1, false);
+    EXPECT_EQ(second->GetLayer(0)->GetNormals(), nullptr);
+    EXPECT_EQ(other->GetDirectArray().GetCount(), 0);
+    EXPECT_EQ(second->GetLayerCount(), 2);
+}
+
 TEST_F(MeshTest, BoundingBoxAndPivot)
 {
     FbxMesh* mesh = NewMesh();
@@ -580,6 +626,8 @@ TEST_F(MeshTest, PivotTurnsTheFirstLayerNormalsByItsRotation)
         const Row& row = rows[i];
         SCOPED_TRACE(i);
         EXPECT_EQ(first->GetDirectArray().GetAt(i).Compare(row.turned, 1e-12), 0);
+        // Compare looks at x, y and z only.
+        EXPECT_EQ(first->GetDirectArray().GetAt(i)[3], row.turned[3]) << "w kept";
         EXPECT_EQ(second->GetDirectArray().GetAt(i), row.normal);
     }
 }

@@ -114,6 +114,49 @@ TEST_F(NodePivotResetTest, GeometricDifferenceMovesIntoTheSharedGeometryOnce)
     }
 }
 
+// Converting a node bakes an active translation limit into its values and
+// then switches the limit off; a translation limit with no bound set, or
+// one switched off, is left as it was. Rotation and scaling limits are
+// switched off in every case.
+TEST_F(NodePivotResetTest, ConversionClearsTheTranslationLimitItBakedIn)
+{
+    struct Row
+    {
+        const char* name;
+        bool active;
+        bool maxX;
+        bool activeAfter;
+        double x;  // "Lcl Translation" x afterwards
+    };
+    const Row rows[] = {
+        {"an active limit with a bound", true, true, false, 1.0},
+        {"an active limit without bounds", true, false, true, 5.0},
+        {"a bound of a limit switched off", false, true, false, 5.0},
+    };
+    VELDRUN::Testing::ForEachRow(rows, [&](const Row& row) {
+        FbxNode* node = FbxNode::Create(manager, row.name);
+        node->LclTranslation.Set(FbxDouble3{{5.0, 2.0, -3.0}});
+        FbxTransformLimits& limits = node->GetTranslationLimits();
+        limits.SetActive(row.active);
+        limits.SetMaxActive(row.maxX, false, false);
+        limits.SetMax(FbxVector4(1.0, 0.0, 0.0, 0.0));
+        node->GetRotationLimits().SetActive(true);
+        node->GetScalingLimits().SetActive(true);
+
+        node->ConvertPivotAnimationNode(nullptr, true, 30.0, 0, nullptr);
+        // Writing the node copies the record into the properties first.
+        node->UpdatePropertiesFromPivots();
+
+        EXPECT_EQ(node->TranslationActive.Get(), row.activeAfter);
+        EXPECT_EQ(node->GetTranslationLimits().GetActive(), row.activeAfter);
+        EXPECT_EQ(node->LclTranslation.Get()[0], row.x);
+        EXPECT_EQ(node->LclTranslation.Get()[1], 2.0);
+        EXPECT_FALSE(node->RotationActive.Get());
+        EXPECT_FALSE(node->ScalingActive.Get());
+        node->Destroy();
+    });
+}
+
 TEST_F(NodePivotResetTest, LimitsResetOnEveryNodeOfTheSubtree)
 {
     FbxNode* root = FbxNode::Create(manager, "root");

@@ -7,6 +7,7 @@
 #include "fbx/scene/FbxSkeleton.h"
 #include "fbx/scene/FbxScene.h"
 
+#include <functional>
 #include <string>
 
 // Scenes themselves, with the animation classes, are tested beside those
@@ -171,6 +172,48 @@ TEST_F(SceneSettingsTest, TimeMarkers)
     EXPECT_EQ(settings->GetCurrentTimeMarker(), -1);
 }
 
+// A marker text too short, or without its two bars, reads as the default
+// marker with status 1; the shortest whole text reads back.
+TEST_F(SceneSettingsTest, MalformedMarkerTextsAnswerStatusOne)
+{
+    FbxGlobalSettings* settings = FbxGlobalSettings::Create(manager, "G");
+    FbxGlobalSettings::TimeMarker marker;
+    marker.mName = "kept";
+    settings->AddTimeMarker(marker);
+    FbxProperty child = settings->FindPropertyHierarchical("TimeMarker|0");
+    ASSERT_TRUE(child.IsValid());
+    struct Row
+    {
+        const char* name;
+        const char* text;
+        int status;
+        const char* markerName;
+        long long time;
+        bool loop;
+    };
+    const Row rows[] = {
+        {"empty", "", 1, "", 0, false},
+        // Three characters with both bars would parse: the length refuses them.
+        {"three characters, both bars", "||1", 1, "", 0, false},
+        {"three characters, one bar", "A|1", 1, "", 0, false},
+        {"no bar", "name", 1, "", 0, false},
+        {"one bar only", "name|1", 1, "", 0, false},
+        {"four characters, both bars", "a||1", 0, "a", 0, true},
+        {"name with a bar of its own", "a|b|25|0", 0, "a|b", 25, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        child.SetString(FbxString(row.text));
+        FbxStatus status;
+        status.SetCode(7);  // cleared by the read
+        const FbxGlobalSettings::TimeMarker back = settings->GetTimeMarker(0, &status);
+        EXPECT_EQ(status.GetCode(), row.status);
+        EXPECT_STREQ(back.mName.Buffer(), row.markerName);
+        EXPECT_EQ(back.mTime.Get(), row.time);
+        EXPECT_EQ(back.mLoop, row.loop);
+    }
+}
+
 // Copies and objects made from a template keep the markers once each and
 // the current marker with them.
 TEST_F(SceneSettingsTest, TimeMarkersSurviveCopyAndTemplates)
@@ -207,3 +250,59 @@ TEST_F(SceneSettingsTest, TimeMarkersSurviveCopyAndTemplates)
         EXPECT_EQ(children, 3);
     }
 }
+
+// ---------------------------------------------------------------- missing marker property
+
+namespace scene_test_markerless {
+
+// Global settings whose "TimeMarker" property is missing, as when it could
+// not be made: only the object's own properties are made.
+class MarkerlessSettings : public FbxGlobalSettings
+{
+    FBX_OBJECT_DECLARE(MarkerlessSettings, FbxGlobalSettings);
+
+protected:
+    MarkerlessSettings(FbxManager* manager, const char* name) : FbxGlobalSettings(manager, name) {}
+    void ConstructProperties(bool forceSet) override { FbxObject::ConstructProperties(forceSet); }
+};
+FBX_OBJECT_IMPLEMENT(MarkerlessSettings)
+
+const FbxClassRegistration kMarkerlessClasses[] = {
+    {1000, "MarkerlessSettings", &FbxGlobalSettings::ClassId, &MarkerlessSettings::ClassId,
+     &MarkerlessSettings::Allocate, nullptr, nullptr, nullptr, nullptr},
+};
+const FbxManagerModule kMarkerlessModule = {kMarkerlessClasses, 1, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr, nullptr};
+const FbxManagerModule& MarkerlessModule() { return kMarkerlessModule; }
+
+using MarkerlessSettingsTest = FbxManagerTest<FbxSceneModule, MarkerlessModule>;
+
+// Without the property every marker operation answers status 1, before any
+// index is looked at, and nothing is stored.
+TEST_F(MarkerlessSettingsTest, EveryMarkerOperationAnswersStatusOne)
+{
+    MarkerlessSettings* settings = MarkerlessSettings::Create(mManager, "markerless");
+    ASSERT_NE(settings, nullptr);
+    ASSERT_FALSE(settings->FindProperty("TimeMarker").IsValid());
+    FbxGlobalSettings::TimeMarker marker;
+    marker.mName = "A";
+    marker.mTime.Set(100);
+    const struct
+    {
+        const char* name;
+        std::function<void(FbxStatus*)> run;
+    } rows[] = {
+        {"read", [&](FbxStatus* status) { EXPECT_TRUE(settings->GetTimeMarker(0, status).mName.IsEmpty()); }},
+        {"add", [&](FbxStatus* status) { settings->AddTimeMarker(marker, status); }},
+        {"replace", [&](FbxStatus* status) { settings->ReplaceTimeMarker(0, marker, status); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FbxStatus status;
+        row.run(&status);
+        EXPECT_EQ(status.GetCode(), 1);
+        EXPECT_EQ(settings->GetTimeMarkerCount(), 0);
+    }
+}
+
+}  // namespace scene_test_markerless
