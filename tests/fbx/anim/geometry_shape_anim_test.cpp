@@ -211,4 +211,27 @@ TEST_F(GeometryShapeAnimTest, RecordsOutOfOrderRestoreOnlyTheirOwnIndex)
     geometry->Destroy();
 }
 
+// A shape found through its channel always has that channel, so a shape
+// with nothing to record under is one whose channel lost its percent
+// property while the geometry has none of the shape's name: it keeps its
+// name, and a shape recorded after it is recorded as ever.
+TEST_F(GeometryShapeAnimTest, AShapeWithNeitherPropertyNorPercentIsLeftAlone)
+{
+    FbxGeometry* geometry = NewGeometry<FbxGeometry>("patch", {{"a"}, {"b"}});
+    auto* blendShape = static_cast<FbxBlendShape*>(geometry->GetDeformer(0, FbxDeformer::eBlendShape));
+    FbxBlendShapeChannel* bare = blendShape->GetBlendShapeChannel(0);
+    FbxAnimCurveNode* percent = Percent(geometry, 1).CreateCurveNode(mLayer);
+    ASSERT_NE(percent, nullptr);
+    bare->DeformPercent.Destroy();
+    ASSERT_FALSE(bare->DeformPercent.IsValid());
+    ASSERT_FALSE(geometry->FindProperty("a").IsValid());
+
+    geometry->RecordShapeNames("Take 001");
+    EXPECT_EQ(ShapeNames(geometry), (std::vector<std::string>{"a", "Shape 02"}));
+    EXPECT_STREQ(percent->GetName(), "b");
+    geometry->RestoreShapeNames("Take 001");
+    EXPECT_EQ(ShapeNames(geometry), (std::vector<std::string>{"a", "b"}));
+    EXPECT_STREQ(percent->GetName(), "Shape 02 (Shape)");
+}
+
 }  // namespace geometry_shape_anim_test
