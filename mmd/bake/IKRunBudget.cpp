@@ -1,5 +1,5 @@
-// Refuses a run whose bakes would spend more than kIKWorkPerRunLimit IK
-// bone updates.
+// Refuses a run whose bakes would pose the model past the run's ceiling
+// even on a fast machine.
 #include "mmd/bake/IKRunBudget.h"
 
 #include "core/Console.h"
@@ -8,26 +8,30 @@
 
 namespace VELDRUN {
 
+uint64_t FastestIKNs(uint64_t updates) { return SaturatingMultiply(updates, kFastIKUpdatePicoseconds) / 1000; }
+
 uint64_t BakePoses(const BakeBudget& bake) {
   return SaturatingAdd(1 + bake.settleFrames, SaturatingMultiply(bake.frames, bake.subSteps));
 }
 
-IKRunWork MeasureIKRunWork(const PMXModel& model, const AlignedArray<BakeBudget>& bakes) {
+IKRunWork MeasureIKRunWork(const PMXModel& model, const MotionEstimates& motions) {
   IKRunWork work;
   work.perPose = MeasureIKWork(model).total;
-  for (const BakeBudget& bake : bakes) work.poses = SaturatingAdd(work.poses, BakePoses(bake));
+  for (const MotionEstimate& motion : motions) work.poses = SaturatingAdd(work.poses, BakePoses(motion.bake));
   work.total = SaturatingMultiply(work.poses, work.perPose);
   return work;
 }
 
-bool CheckIKRunWork(const IKRunWork& work, const XMLConfig& config) {
-  if (work.total <= kIKWorkPerRunLimit) return true;
+bool CheckIKRunWork(const IKRunWork& work, const XMLConfig& config, uint64_t ceilingNs) {
+  const uint64_t leastNs = FastestIKNs(work.total);
+  if (leastNs <= ceilingNs) return true;
   ConsolePrint(
       "[Error] framePerSecond %d, animAwakeWaitingTime %d: the bakes pose the model %llu times at %llu IK bone "
-      "updates a pose, %llu updates, at most %llu.",
+      "updates a pose, %llu updates, %.3f s of CPU even on a fast machine, past the run's ceiling of %.3f s.",
       config.bulletPhysics.framePerSecond, config.globalSettings.animAwakeWaitingTime,
       static_cast<unsigned long long>(work.poses), static_cast<unsigned long long>(work.perPose),
-      static_cast<unsigned long long>(work.total), static_cast<unsigned long long>(kIKWorkPerRunLimit));
+      static_cast<unsigned long long>(work.total), static_cast<double>(leastNs) / 1e9,
+      static_cast<double>(ceilingNs) / 1e9);
   return false;
 }
 

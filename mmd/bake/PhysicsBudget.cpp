@@ -72,7 +72,7 @@ PhysicsStep StepMembers(const PMXModel& model, int32_t iterations, uint32_t bodi
   return step;
 }
 
-PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBudget>& bakes) {
+PhysicsWork MeasurePhysicsWork(const PMXModel& model, const MotionEstimates& motions) {
   PhysicsWork work;
   const PhysicsWorld* world = model.physicsWorld.get();
   if (!world || !world->DynamicsWorld()) return work;
@@ -91,8 +91,8 @@ PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBud
     SetStepPairs(sure, rigid);
   }
   work.rebuilds = 1;
-  for (const BakeBudget& bake : bakes) {
-    work.steps = SaturatingAdd(work.steps, BakePhysicsSteps(model, bake));
+  for (const MotionEstimate& motion : motions) {
+    work.steps = SaturatingAdd(work.steps, BakePhysicsSteps(model, motion.bake));
     ++work.rebuilds;
   }
   // The other pairs at rest, charged at a share that covers how far the rest

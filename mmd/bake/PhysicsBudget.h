@@ -8,6 +8,7 @@
 #include "core/AlignedArray.h"
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
+#include "mmd/bake/MotionEstimate.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/physics/BodyPairs.h"
 #include "mmd/physics/PhysicsMemory.h"
@@ -140,10 +141,10 @@ PhysicsStep StepMembers(const PMXModel& model, int32_t iterations, uint32_t bodi
 // per sub-step of every frame.
 uint64_t BakePhysicsSteps(const PMXModel& model, const BakeBudget& bake);
 
-// The work of baking every motion on the model (`bakes` their estimates),
-// as the world was created: a figure the bakes will at least spend, so
-// that a run refused on it is sure to pass its ceiling.
-PhysicsWork MeasurePhysicsWork(const PMXModel& model, const AlignedArray<BakeBudget>& bakes);
+// The work of baking every motion on the model (`motions` their
+// estimates), as the world was created: a figure the bakes will at least
+// spend, so that a run refused on it is sure to pass its ceiling.
+PhysicsWork MeasurePhysicsWork(const PMXModel& model, const MotionEstimates& motions);
 
 // False, with a line naming the settings, the work and the seconds it needs
 // at the least, when the bakes need more than `ceilingNs` of CPU even at

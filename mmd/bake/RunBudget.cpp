@@ -14,15 +14,11 @@ namespace VELDRUN {
 RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
                         const XMLConfig& config) {
   RunEstimate estimate;
-  AlignedArray<BakeBudget> bakes;
   for (const SharedHandle<VMDMotion>& motion : motions) {
-    if (!motion) continue;
-    const BakeBudget bake = EstimateBake(model, *motion, config);
-    estimate.motions.PushBack(MotionEstimate{motion, bake});
-    bakes.PushBack(bake);
+    if (motion) estimate.motions.PushBack(MotionEstimate{motion, EstimateBake(model, *motion, config)});
   }
-  estimate.physics = MeasurePhysicsWork(model, bakes);
-  estimate.ik = MeasureIKRunWork(model, bakes);
+  estimate.physics = MeasurePhysicsWork(model, estimate.motions);
+  estimate.ik = MeasureIKRunWork(model, estimate.motions);
   estimate.scene = EstimateScene(model, estimate.motions.count);
   return estimate;
 }
@@ -94,7 +90,7 @@ bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, ui
     }
     held += budget.bytes;
   }
-  return CheckPhysicsWork(physics, config, ceilingNs) && CheckIKRunWork(estimate.ik, config);
+  return CheckPhysicsWork(physics, config, ceilingNs) && CheckIKRunWork(estimate.ik, config, ceilingNs);
 }
 
 PhysicsAllowance RunPhysicsAllowance(const RunEstimate& estimate, uint64_t availableBytes) {

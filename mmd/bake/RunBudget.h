@@ -10,17 +10,12 @@
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
 #include "mmd/bake/IKRunBudget.h"
+#include "mmd/bake/MotionEstimate.h"
 #include "mmd/bake/PhysicsBudget.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/motion/VMDMotion.h"
 
 namespace VELDRUN {
-
-// A motion of the run with the estimate of its bake.
-struct MotionEstimate {
-  SharedHandle<VMDMotion> motion;
-  BakeBudget bake;  // EstimateBake of the motion
-};
 
 // The heap of one FBX object as the scene builder makes it and the FBX
 // writer writes it, measured by bench/scene_memory_bench.cpp: a bone's node
@@ -55,7 +50,7 @@ struct SceneWork {
 SceneWork EstimateScene(const PMXModel& model, uint64_t motions);
 
 struct RunEstimate {
-  AlignedArray<MotionEstimate> motions;  // the motions estimated (null ones left out), in order
+  MotionEstimates motions;  // the motions estimated (null ones left out), in order
   PhysicsWork physics;                   // of every bake
   IKRunWork ik;                          // of every bake
   SceneWork scene;                       // held from its making until the last side file is written
@@ -69,8 +64,8 @@ RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<V
 // True when the run fits: the physics world (named by modelPath), the
 // scene, and then each estimated motion's recording, the ones before it
 // still held, within availableBytes; each motion's last frame within kLargestBakeFrame; the
-// physics work within the run's ceiling of ceilingNs even on a fast
-// machine, and the IK work within its bound. Otherwise false after one line
+// physics work and the IK work each within the run's ceiling of ceilingNs
+// even on a fast machine. Otherwise false after one line
 // naming the first that does not fit.
 bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, uint64_t availableBytes,
                     const XMLConfig& config, uint64_t ceilingNs);

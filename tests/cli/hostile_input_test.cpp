@@ -677,16 +677,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- IK work of a run. A model within the IK bound of one pose is posed
 // once per warm-up frame, settling frame and sub-step: a long warm-up
-// multiplies it into hours. The run is refused with a line naming the
-// settings and the work.
+// multiplies it into hours. A run that cannot fit its ceiling even on a
+// fast machine is refused with a line naming the settings, the work and
+// the seconds.
 TEST(HostileIKRunWork, LongWarmUpOfAHeavyModelIsRefusedBeforeTheBake) {
   Conversion run(OneBoneKey(3), ChainModel(1, 32, 1024, true));
   // 1 + 2 x 600 x 30 + 1 poses of warm-up and settling, 4 frames of 2
-  // sub-steps, each pose at 966,756 bone updates.
-  ExpectRefusedAt(run, XmlConfigWriter().Global("animAwakeWaitingTime", "600"),
-                  "[Error] framePerSecond 60, animAwakeWaitingTime 600: the bakes pose the model "
-                  "36010 times at 966756 IK bone updates a pose, 34812883560 updates, at most "
-                  "10000000000.");
+  // sub-steps, each pose at 966,756 bone updates: at 1 ns an update, past
+  // the ceiling of 18 s.
+  const ProcessResult r =
+      ExpectRefusedAt(run, XmlConfigWriter().Global("animAwakeWaitingTime", "600"),
+                      "[Error] framePerSecond 60, animAwakeWaitingTime 600: the bakes pose the model "
+                      "36010 times at 966756 IK bone updates a pose, 34812883560 updates, 34.813 s of CPU even on a "
+                      "fast machine, past the run's ceiling of 18.000 s.",
+                      kPhysicsRefusalCpuSeconds);
+  EXPECT_EQ(r.out.find("Export FBX."), std::string::npos);
 }
 
 // The converter on `args`, run in `folder` under an address-space limit of

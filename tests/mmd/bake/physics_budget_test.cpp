@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/ConfigChain.h"
+#include "core/SaturatingMath.h"
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
 #include "mmd/bake/PhysicsBudget.h"
@@ -288,6 +289,46 @@ INSTANTIATE_TEST_SUITE_P(
         PairWorkCase{"BoxesOnBoxes", ShapePairsModel(4, kPmxBox, kPmxBox, false, false), 0, 4, 848, 528, 100, true}),
     [](const ::testing::TestParamInfo<PairWorkCase>& info) { return std::string(info.param.name); });
 
+// The IK work of a run decides up front only where it cannot fit the
+// run's ceiling even at a fast machine's rate (1 ns a counted update): 1.24e10
+// updates, about 335 s on this kind of machine, convert within the ten
+// minutes, and so does the work that takes the whole ceiling at that rate;
+// an update more, or the same work under a smaller ceiling, is refused
+// with a line naming the seconds and the ceiling.
+TEST(IKRunWorkCheck, RefusesOnlyWhatCannotFitTheCeilingAtAFastRate) {
+  const struct {
+    const char* name;
+    uint64_t poses, perPose;
+    uint64_t ceilingNs;
+    const char* line;  // "" when accepted
+  } rows[] = {
+      {"Measured335s", 12400, 1000000, kRunCpuCeilingNs, ""},
+      {"WholeCeiling", 600000, 1000000, kRunCpuCeilingNs, ""},
+      {"PastTheCeiling", 600001, 1000000, kRunCpuCeilingNs,
+       "[Error] framePerSecond 60, animAwakeWaitingTime 3: the bakes pose the model 600001 times at 1000000 IK bone "
+       "updates a pose, 600001000000 updates, 600.001 s of CPU even on a fast machine, past the run's ceiling of "
+       "600.000 s.\n"},
+      {"SmallerCeiling", 12400, 1000000, 12000000000ull,
+       "[Error] framePerSecond 60, animAwakeWaitingTime 3: the bakes pose the model 12400 times at 1000000 IK bone "
+       "updates a pose, 12400000000 updates, 12.400 s of CPU even on a fast machine, past the run's ceiling of "
+       "12.000 s.\n"},
+      {"Saturated", UINT64_MAX, 2, kRunCpuCeilingNs, "*"},
+  };
+  const XMLConfig config = BudgetConfig(60, 0, 3);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    IKRunWork work;
+    work.poses = row.poses;
+    work.perPose = row.perPose;
+    work.total = SaturatingMultiply(row.poses, row.perPose);
+    testing::internal::CaptureStdout();
+    const bool accepted = CheckIKRunWork(work, config, row.ceilingNs);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(accepted, *row.line == 0);
+    if (std::string(row.line) != "*") EXPECT_EQ(out, row.line);
+  }
+}
+
 // Gene.pmx with both of its motions: the default settings need a small
 // share of both bounds; the settings of the report that led to the physics
 // bound (each within its own range) are refused, while the IK work of the
@@ -323,8 +364,8 @@ TEST(BakeWorkRealData, DefaultsFarBelowTheBoundsHostileSettingsAbove) {
     const IKRunWork& ik = estimate.ik;
     EXPECT_EQ(ik.perPose, MeasureIKWork(*model).total);
     EXPECT_GT(ik.perPose, 0u);
-    EXPECT_LE(ik.total, kIKWorkPerRunLimit / (s.rate == 60 ? 1000 : 20)) << ik.poses << " poses at " << ik.perPose;
-    EXPECT_TRUE(CheckIKRunWork(ik, config));
+    EXPECT_LE(ik.total, s.rate == 60 ? 10000000u : 500000000u) << ik.poses << " poses at " << ik.perPose;
+    EXPECT_TRUE(CheckIKRunWork(ik, config, kRunCpuCeilingNs));
     const PhysicsWork& work = estimate.physics;
     EXPECT_EQ(work.step.bodies, 87u);
     EXPECT_EQ(work.step.joints, 92u);
