@@ -12,16 +12,6 @@ CpuCeiling::CpuCeiling(uint64_t start, uint64_t limitNs) : start_(start), limit_
 
 CpuCeiling CpuCeiling::FromProcessStart(uint64_t limitNs) { return CpuCeiling(uint64_t{0}, limitNs); }
 
-CpuCeiling::CpuCeiling(const CpuCeiling& other)
-    : start_(other.start_), limit_(other.limit_), spentAtStop_(other.spentAtStop_.load()) {}
-
-CpuCeiling& CpuCeiling::operator=(const CpuCeiling& other) {
-  start_ = other.start_;
-  limit_ = other.limit_;
-  spentAtStop_.store(other.spentAtStop_.load());
-  return *this;
-}
-
 uint64_t CpuCeiling::SpentNs() const {
   const uint64_t stopped = spentAtStop_.load(std::memory_order_relaxed);
   if (stopped != 0) return stopped;

@@ -21,10 +21,9 @@ class CpuCeiling {
   // A ceiling of limitNs on the process's CPU since the process started:
   // the converter's, which counts the reading of the inputs too.
   static CpuCeiling FromProcessStart(uint64_t limitNs = kRunCpuCeilingNs);
-  // A copy starts from the same moment with the same limit, and is past it
-  // when the original was found past it.
-  CpuCeiling(const CpuCeiling& other);
-  CpuCeiling& operator=(const CpuCeiling& other);
+  // One ceiling a run: whatever reads it holds it by reference.
+  CpuCeiling(const CpuCeiling&) = delete;
+  CpuCeiling& operator=(const CpuCeiling&) = delete;
 
   // Reads the clock (any thread may): true once the CPU since the start is
   // past the limit, and from then on without reading it again.
@@ -53,21 +52,20 @@ class CeilingMeter {
   // About a millisecond of the cheapest loops between two reads.
   static constexpr uint64_t kDefaultStride = uint64_t{1} << 20;
 
-  // No ceiling: never passed.
-  explicit CeilingMeter(const CpuCeiling* ceiling, uint64_t stride = kDefaultStride)
+  // The meter reads `ceiling`, which outlives it.
+  explicit CeilingMeter(const CpuCeiling& ceiling, uint64_t stride = kDefaultStride)
       : ceiling_(ceiling), stride_(stride), counted_(stride) {}
 
   // Counts `units` of work; true once the ceiling is passed.
   bool Passed(uint64_t units = 1) {
-    if (!ceiling_) return false;
     counted_ += units;
-    if (counted_ < stride_) return ceiling_->Stopped();
+    if (counted_ < stride_) return ceiling_.Stopped();
     counted_ = 0;
-    return ceiling_->Passed();
+    return ceiling_.Passed();
   }
 
  private:
-  const CpuCeiling* ceiling_;
+  const CpuCeiling& ceiling_;
   uint64_t stride_;
   uint64_t counted_;
 };

@@ -122,7 +122,7 @@ void SceneBuilder::WriteKeys(SceneBuilder& builder, SceneAnimationWalk& walk, in
   const auto frames = static_cast<uint32_t>(frameCount);
   // The run's ceiling is read as the curves go; past it the keys are left
   // unwritten and the caller stops the run.
-  CeilingMeter meter(&builder.run.ceiling);
+  CeilingMeter meter(builder.run.ceiling);
   // Curve by curve: a finished curve merges its key attributes and hands
   // the spare ones back to the pool for the next, and its storage is
   // reserved at once for the keys it will hold.

@@ -7,9 +7,7 @@ namespace VELDRUN {
 
 bool WriteAnimBytes(const VMDMotion& motion, const std::string& path, Platform::OutputSet& outputs,
                     const CpuCeiling& ceiling) {
-  BytesFileWriter writer;
-  writer.Clear();
-  writer.WatchCeiling(ceiling);
+  BytesFileWriter writer(ceiling);
   writer.SetMagic("ANM1");
   writer.PushHeaderInt(0);
   writer.PushHeaderInt(1);

@@ -58,7 +58,6 @@ void BytesFileWriter::Free() {
   recordOpen_ = false;
   failed_ = false;
   stopped_ = false;
-  meter_ = CeilingMeter(nullptr);
 }
 
 void BytesFileWriter::StorePreRecordSizes() {

@@ -26,15 +26,14 @@ constexpr uint64_t kSideFileCeilingStride = uint64_t{1} << 14;
 
 class BytesFileWriter {
  public:
-  BytesFileWriter() = default;
+  // An empty writer that reads the run's `ceiling` as the values come:
+  // once it is passed nothing more is taken and no file is written.
+  explicit BytesFileWriter(const CpuCeiling& ceiling) : meter_(ceiling, kSideFileCeilingStride) {}
   BytesFileWriter(const BytesFileWriter&) = delete;
   BytesFileWriter& operator=(const BytesFileWriter&) = delete;
 
-  // Empties the whole state (magic 0) and watches no ceiling.
+  // Empties the whole state (magic 0); the ceiling stays the one it reads.
   void Clear();
-  // Reads the run's ceiling as the values come: once it is passed nothing
-  // more is taken and no file is written.
-  void WatchCeiling(const CpuCeiling& ceiling) { meter_ = CeilingMeter(&ceiling, kSideFileCeilingStride); }
   // The ceiling was found passed.
   bool Stopped() const { return stopped_; }
   // Releases every array and the string table.
@@ -129,7 +128,7 @@ class BytesFileWriter {
   // such a file is never written.
   bool failed_ = false;
   bool stopped_ = false;
-  CeilingMeter meter_{nullptr};
+  CeilingMeter meter_;
   // Fast lookup beside the string list; the indices are the same.
   std::unordered_map<std::string, int32_t> stringIndex_;
 };

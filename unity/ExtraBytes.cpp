@@ -39,9 +39,7 @@ void WriteDeform(BytesFileWriter& writer, const VertexDeform& d) {
 
 bool WriteExtraBytes(const PMXModel& model, const XMLConfig& config, const std::string& path,
                      Platform::OutputSet& outputs, const CpuCeiling& ceiling) {
-  BytesFileWriter writer;
-  writer.Clear();
-  writer.WatchCeiling(ceiling);
+  BytesFileWriter writer(ceiling);
   writer.SetMagic("EXT1");
   WriteModelHeader(writer, model, config);
   writer.BeginChunk("VTX_");

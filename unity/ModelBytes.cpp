@@ -298,9 +298,7 @@ void WriteExtraBoneRecord(BytesFileWriter& writer, const PMXModel& model, const 
 
 bool WriteModelBytes(const PMXModel& model, const XMLConfig& config, const std::string& path,
                      Platform::OutputSet& outputs, const CpuCeiling& ceiling) {
-  BytesFileWriter writer;
-  writer.Clear();
-  writer.WatchCeiling(ceiling);
+  BytesFileWriter writer(ceiling);
   writer.SetMagic("MDL1");
   WriteModelHeader(writer, model, config);
   WriteMaterials(writer, model);

@@ -431,7 +431,7 @@ void WriteBoneElement(XmlWriter& w, const PMXModel& model, const PMXBone& bone, 
 NarrowString BuildModelXml(const PMXModel& model, const XMLConfig& config, const CpuCeiling& ceiling) {
   // Every element list can be as long as the model makes it: each record
   // counts toward the next reading of the run's ceiling.
-  CeilingMeter meter(&ceiling, kSideFileCeilingStride);
+  CeilingMeter meter(ceiling, kSideFileCeilingStride);
   XmlWriter w;
   w.BeginDocument();
   w.BeginElement("MMDModel");

@@ -458,11 +458,6 @@ void MotionRecorder::Bone::SetFrame(uint32_t index, const float* matrix) {
   if (!frames.Store(index, matrix) && index != 0xFFFFFFFFu) Platform::ExitOutOfMemory();
 }
 
-void MotionRecorder::Bone::Convert() {
-  CeilingMeter none(nullptr);
-  Convert(none);
-}
-
 bool MotionRecorder::Bone::Convert(CeilingMeter& meter) {
   uint32_t n = frames.count;
   if (n == 0) return true;
@@ -604,7 +599,7 @@ bool MotionRecorder::ReduceKeys(LibKW::CachedPararellThreadQueue& queue, const C
   std::atomic<uint32_t> next{0};
   std::atomic<bool> stopped{false};
   auto take = [this, &next, &stopped, items, &ceiling](uint32_t, uint32_t) {
-    CeilingMeter meter(&ceiling);
+    CeilingMeter meter(ceiling);
     for (uint32_t i = next.fetch_add(1, std::memory_order_relaxed); i < items;
          i = next.fetch_add(1, std::memory_order_relaxed)) {
       if (!ReduceRange(i, 1, meter)) {

@@ -94,9 +94,8 @@ class MotionRecorder {
 
     // Stores the matrix of one frame, growing the array when needed.
     void SetFrame(uint32_t index, const float* matrix);
-    // Fills translations, rotations and the six keep arrays from the frames.
-    void Convert();
-    // The same, counting its work on `meter`: false, the arrays unfinished,
+    // Fills translations, rotations and the six keep arrays from the
+    // frames, counting its work on `meter`: false, the arrays unfinished,
     // once the meter finds its ceiling passed.
     bool Convert(CeilingMeter& meter);
   };

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <thread>
+#include <type_traits>
 
 #include "core/CpuCeiling.h"
 #include "tests/fixtures/CpuSpin.h"
@@ -28,25 +29,24 @@ TEST(CpuCeiling, CountsEveryThreadsWorkNotItsSleep) {
   EXPECT_GT(ceiling.SpentNs(), 50000000u);
 }
 
-// Once found past, the figure the line shows stays the one found, and a
-// copy is past too; before, a copy starts where the original did.
+// Once found past, the figure the line shows stays the one found. A run
+// has one ceiling, held by reference: it cannot be copied or overwritten,
+// and a meter is made from a ceiling, never from none.
 TEST(CpuCeiling, StaysPassedWithTheFigureFound) {
+  static_assert(!std::is_copy_constructible_v<CpuCeiling> && !std::is_copy_assignable_v<CpuCeiling>);
+  static_assert(!std::is_constructible_v<CeilingMeter, const CpuCeiling*> &&
+                !std::is_constructible_v<CeilingMeter, std::nullptr_t>);
   const CpuCeiling ceiling(1000000);  // 1 ms
-  const CpuCeiling before = ceiling;
-  EXPECT_FALSE(before.Stopped());
   SpendCpu(3000000);
   EXPECT_FALSE(ceiling.Stopped());  // nobody read the clock yet
   ASSERT_TRUE(ceiling.Passed());
   const uint64_t found = ceiling.SpentNs();
+  EXPECT_GT(found, 1000000u);
   SpendCpu(3000000);
   EXPECT_EQ(ceiling.SpentNs(), found);
   EXPECT_TRUE(ceiling.Stopped());
-  const CpuCeiling copy = ceiling;
-  EXPECT_TRUE(copy.Stopped());
-  EXPECT_EQ(copy.SpentNs(), found);
-  // The copy taken before counts from the same start.
-  EXPECT_TRUE(before.Passed());
-  EXPECT_GE(before.SpentNs(), found);
+  EXPECT_TRUE(ceiling.Passed());
+  EXPECT_EQ(ceiling.SpentNs(), found);
 }
 
 // The converter's ceiling counts from the process's start: the CPU this
@@ -66,23 +66,18 @@ TEST(CpuCeiling, FromTheProcessStartCountsWhatCameBefore) {
 TEST(CeilingMeter, ReadsOncePerStride) {
   using VELDRUN::Testing::RunRows;
   RunRows({
-      {"NoCeilingIsNeverPassed",
-       [] {
-         CeilingMeter meter(nullptr, 1);
-         EXPECT_FALSE(meter.Passed(1000));
-       }},
       {"TheFirstCountReadsTheClock",
        [] {
          const CpuCeiling tiny(1);
          SpendCpu(100000);
-         CeilingMeter meter(&tiny, 1000000);
+         CeilingMeter meter(tiny, 1000000);
          EXPECT_TRUE(meter.Passed(1));
          EXPECT_TRUE(tiny.Stopped());
        }},
       {"BelowTheStrideTheClockIsNotRead",
        [] {
          const CpuCeiling soon(2000000);  // 2 ms
-         CeilingMeter meter(&soon, 100);
+         CeilingMeter meter(soon, 100);
          EXPECT_FALSE(meter.Passed(1));
          SpendCpu(4000000);
          EXPECT_FALSE(meter.Passed(50));
@@ -93,7 +88,7 @@ TEST(CeilingMeter, ReadsOncePerStride) {
       {"AnotherReadersFindingIsSeenAtOnce",
        [] {
          const CpuCeiling soon(2000000);
-         CeilingMeter meter(&soon, 1000000);
+         CeilingMeter meter(soon, 1000000);
          EXPECT_FALSE(meter.Passed(1));
          SpendCpu(4000000);
          EXPECT_TRUE(soon.Passed());

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -267,19 +268,25 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
 
 // The ceilings the hooks below pass: one as the FBX writer is made, one as
 // the console prints the line that begins the key reduction.
-CpuCeiling* gCeilingPassedByTheWriter = nullptr;
-std::atomic<CpuCeiling*> gCeilingPassedAtPhase2{nullptr};
+const CpuCeiling* gCeilingPassedByTheWriter = nullptr;
+std::atomic<const CpuCeiling*> gCeilingPassedAtPhase2{nullptr};
 
-// The run was within `ceiling` until now, and is past it from here on.
-void PassTheCeiling(CpuCeiling* ceiling) {
-  *ceiling = CpuCeiling(0);
-  while (!ceiling->Passed()) {}
+// What the process's CPU clock reads ahead of the kernel's (clock_gettime
+// below): a hook moves it past a ceiling at the moment it chooses.
+std::atomic<uint64_t> gProcessCpuAheadNs{0};
+
+// The run was within `ceiling` until now, and is past it from here on: the
+// process's CPU clock, as every reader of the ceiling reads it, jumps past
+// its limit.
+void PassTheCeiling(const CpuCeiling* ceiling) {
+  gProcessCpuAheadNs.store(ceiling->LimitNs() + 1);
+  EXPECT_TRUE(ceiling->Passed());
 }
 
 // The FBX text writer, made once the run's ceiling is passed: the run was
 // within it until the file was begun, and is past it while it is written.
 FbxWriter* CreateWriterPastTheCeiling(FbxManager& manager, FbxObject* exporter, int, int index) {
-  if (CpuCeiling* ceiling = gCeilingPassedByTheWriter) PassTheCeiling(ceiling);
+  if (const CpuCeiling* ceiling = gCeilingPassedByTheWriter) PassTheCeiling(ceiling);
   return Fbx7WriterCreate(manager, exporter, 1, index);
 }
 
@@ -308,10 +315,25 @@ extern "C" size_t fwrite(const void* __restrict data, size_t size, size_t count,
   static constexpr char kPhase2[] = "Phase2\n";
   if (export_entry_test::gCeilingPassedAtPhase2.load() && stream == stdout && size == 1 &&
       count == sizeof kPhase2 - 1 && std::memcmp(data, kPhase2, count) == 0) {
-    if (VELDRUN::CpuCeiling* ceiling = export_entry_test::gCeilingPassedAtPhase2.exchange(nullptr))
+    if (const VELDRUN::CpuCeiling* ceiling = export_entry_test::gCeilingPassedAtPhase2.exchange(nullptr))
       export_entry_test::PassTheCeiling(ceiling);
   }
   return system(data, size, count, stream);
+}
+
+// The C library's clock_gettime, the process's CPU clock read
+// gProcessCpuAheadNs ahead (0 but while a row has passed its ceiling).
+extern "C" int clock_gettime(clockid_t clock, timespec* now) {
+  using Read = int (*)(clockid_t, timespec*);
+  static const Read system = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "clock_gettime"));
+  const int result = system(clock, now);
+  const uint64_t ahead = export_entry_test::gProcessCpuAheadNs.load();
+  if (result == 0 && ahead != 0 && clock == CLOCK_PROCESS_CPUTIME_ID) {
+    const uint64_t ns = static_cast<uint64_t>(now->tv_nsec) + ahead % 1000000000u;
+    now->tv_sec += static_cast<time_t>(ahead / 1000000000u + ns / 1000000000u);
+    now->tv_nsec = static_cast<long>(ns % 1000000000u);
+  }
+  return result;
 }
 
 namespace export_entry_test {
@@ -327,7 +349,7 @@ TEST(ExportEntry, TheCeilingStopsTheKeyReductionAndTheWritingOfTheFile) {
     const std::string output = folder.File("out.fbx");
     std::ofstream(output) << "old";
     std::string out;
-    CpuCeiling ceiling;
+    const CpuCeiling ceiling;
     if (inTheKeyReduction) {
       gCeilingPassedAtPhase2.store(&ceiling);
     } else {
@@ -344,11 +366,12 @@ TEST(ExportEntry, TheCeilingStopsTheKeyReductionAndTheWritingOfTheFile) {
         out, &ceiling);
     gCeilingPassedByTheWriter = nullptr;
     gCeilingPassedAtPhase2.store(nullptr);
+    gProcessCpuAheadNs.store(0);
     EXPECT_EQ(outcome, RunOutcome::StoppedAtBound);
     const std::string where =
         inTheKeyReduction ? "Motion w.vmd: in its key reduction" : "FBX " + output + ": in its writing";
     EXPECT_TRUE(Testing::HasLineMatching(
-        out, "[Error] " + where + " the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.000 s."))
+        out, "[Error] " + where + " the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 600.000 s."))
         << out;
     EXPECT_EQ(Testing::ReadFileText(output), "old");
     EXPECT_EQ(Testing::NamesIn(folder.path()), std::vector<std::string>{"out.fbx"});

@@ -65,7 +65,8 @@ void BuildSample(BytesFileWriter& w) {
 }
 
 TEST(BytesFileWriter, ByteLayoutIsExact) {
-  BytesFileWriter w;
+  const CpuCeiling ceiling;
+  BytesFileWriter w(ceiling);
   BuildSample(w);
 
   std::vector<uint8_t> e;
@@ -91,7 +92,8 @@ TEST(BytesFileWriter, ByteLayoutIsExact) {
 }
 
 TEST(BytesFileWriter, ReaderSplitsRecordsAndVariableParts) {
-  BytesFileWriter w;
+  const CpuCeiling ceiling;
+  BytesFileWriter w(ceiling);
   BuildSample(w);
   ChunkFile f = Parse(Bytes(w));
   EXPECT_EQ(f.magic, "TST1");
@@ -112,7 +114,8 @@ TEST(BytesFileWriter, ReaderSplitsRecordsAndVariableParts) {
 }
 
 TEST(BytesFileWriter, StringTableDeduplicatesExactBytes) {
-  BytesFileWriter w;
+  const CpuCeiling ceiling;
+  BytesFileWriter w(ceiling);
   w.Clear();
   EXPECT_EQ(w.AddString(NarrowString("右腕")), 0);
   EXPECT_EQ(w.AddString(NarrowString("右")), 1);  // a prefix is another text
@@ -129,7 +132,8 @@ TEST(BytesFileWriter, StringTableDeduplicatesExactBytes) {
 }
 
 TEST(BytesFileWriter, ClearStartsOver) {
-  BytesFileWriter w;
+  const CpuCeiling ceiling;
+  BytesFileWriter w(ceiling);
   BuildSample(w);
   w.Clear();
   std::vector<uint8_t> bytes = Bytes(w);
@@ -138,7 +142,8 @@ TEST(BytesFileWriter, ClearStartsOver) {
 }
 
 TEST(BytesFileWriter, RecordOutsideAChunkIsNotWritten) {
-  BytesFileWriter w;
+  const CpuCeiling ceiling;
+  BytesFileWriter w(ceiling);
   w.Clear();
   w.SetMagic("TST1");
   w.BeginRecord();
@@ -150,7 +155,8 @@ TEST(BytesFileWriter, RecordOutsideAChunkIsNotWritten) {
 }
 
 TEST(ChunkReader, RejectsFilesThatDoNotAddUp) {
-  BytesFileWriter w;
+  const CpuCeiling ceiling;
+  BytesFileWriter w(ceiling);
   BuildSample(w);
   const std::vector<uint8_t> good = Bytes(w);
   struct Case {
@@ -196,7 +202,8 @@ TEST(BytesFileWriter, WritesTheFileAndReplacesAnOldOne) {
   TestFolder folder;
   const std::string path = folder.File("out.bytes");
   ASSERT_TRUE(WriteBytesFile(path, std::vector<uint8_t>(500, 0xAA)));
-  BytesFileWriter w;
+  const CpuCeiling ceiling;
+  BytesFileWriter w(ceiling);
   BuildSample(w);
   testing::internal::CaptureStdout();
   EXPECT_TRUE(WrittenAlone(path, [&](Platform::OutputSet& outputs, const CpuCeiling&) { return w.WriteFile(path, outputs); }));

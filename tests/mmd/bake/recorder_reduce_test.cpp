@@ -37,7 +37,7 @@ MotionRecorder::Bone Record(const std::vector<float>& xs, float t1, float t2, fl
   b.rotationTolerance1 = 0.02f;
   b.rotationTolerance2 = 0.03f;
   for (size_t i = 0; i < xs.size(); ++i) b.SetFrame(static_cast<uint32_t>(i), RecordedFrame(xs[i], 0, 0).m);
-  b.Convert();
+  EXPECT_TRUE(Testing::ConvertRecord(b));
   return b;
 }
 
@@ -171,7 +171,7 @@ TEST(KeyReduction, MatchesFullSearchOnRandomChannels) {
       b.translationTolerance1 = t[0];
       b.translationTolerance2 = t[1];
       for (int i = 0; i < n; ++i) b.SetFrame(i, RecordedFrame(values[i].x, 0, 0).m);
-      b.Convert();
+      EXPECT_TRUE(Testing::ConvertRecord(b));
       std::vector<uint8_t> expected = ReferenceKeep(b.translations, 0, t[0], t[1]);
       std::vector<uint8_t> got(b.keepTranslation[0].begin(), b.keepTranslation[0].end());
       ASSERT_EQ(got, expected) << "kind " << kind << " n " << n << " tolerance " << t[0];
@@ -224,7 +224,7 @@ TEST(KeyReduction, SkippedSearchesKeepWhatTheFullSearchKeeps) {
     b.translationTolerance2 = t[1];
     b.frames.Reserve(static_cast<uint32_t>(n));
     for (int i = 0; i < n; ++i) b.SetFrame(static_cast<uint32_t>(i), RecordedFrame(values[i].x, 0, 0).m);
-    b.Convert();
+    EXPECT_TRUE(Testing::ConvertRecord(b));
     std::vector<uint8_t> expected = ReferenceKeep(b.translations, 0, t[0], t[1]);
     std::vector<uint8_t> got(b.keepTranslation[0].begin(), b.keepTranslation[0].end());
     ASSERT_EQ(got, expected) << "kind " << kind << " n " << n << " tolerance " << t[0] << "/" << t[1];
@@ -345,7 +345,7 @@ TEST(KeyReduction, RealBakesKeepWhatTheFullSearchKeeps) {
       tiled.rotationTolerance2 = b.rotationTolerance2;
       const uint32_t copies = (600 + count - 1) / count;
       for (uint32_t i = 0; i < count * copies; ++i) tiled.SetFrame(i, b.frames[i % count].m);
-      tiled.Convert();
+      EXPECT_TRUE(Testing::ConvertRecord(tiled));
       check(tiled, what + " repeated");
       if (HasFatalFailure()) return;
     }
@@ -460,7 +460,7 @@ TEST(MotionRecorder, ParallelEqualsSerial) {
 }
 
 // The reduction reads the run's ceiling as it goes: within it the records
-// are the ones the reduction without a ceiling gives; past it every thread
+// are the ones each converted alone gives; past it every thread
 // leaves its record unfinished and the answer says so.
 TEST(MotionRecorder, TheReductionStopsAtTheCeiling) {
   auto model = Testing::ModelWithBones(8);
@@ -476,10 +476,10 @@ TEST(MotionRecorder, TheReductionStopsAtTheCeiling) {
   fill(plain);
   fill(within);
   fill(past);
-  // Plain: each record converted alone, reading no ceiling.
+  // Plain: each record converted alone, on a meter of its own.
   for (const auto& record : plain.bones)
-    if (record && record->frames.count != 0) record->Convert();
-  plain.rootRecord->Convert();
+    if (record && record->frames.count != 0) EXPECT_TRUE(Testing::ConvertRecord(*record));
+  EXPECT_TRUE(Testing::ConvertRecord(*plain.rootRecord));
   const CpuCeiling generous;
   EXPECT_TRUE(within.ReduceKeys(generous));
   for (uint32_t i = 0; i < 8; ++i) {
@@ -494,7 +494,7 @@ TEST(MotionRecorder, TheReductionStopsAtTheCeiling) {
   // before its first frame.
   MotionRecorder::Bone one;
   for (uint32_t f = 0; f < 50; ++f) one.SetFrame(f, RecordedFrame(0.1f * f, 0, 0).m);
-  CeilingMeter meter(&tiny, 1);
+  CeilingMeter meter(tiny, 1);
   EXPECT_FALSE(one.Convert(meter));
   EXPECT_EQ(one.keepTranslation[0].count, 0u);
 }

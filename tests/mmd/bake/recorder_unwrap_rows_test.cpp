@@ -71,7 +71,7 @@ TEST(EulerUnwrap, SteadyTurnStaysContinuous) {
       turn[row.axis] = row.start + row.step * static_cast<float>(i);
       b.SetFrame(static_cast<uint32_t>(i), Testing::RecordedFrame(0, 0, 0, turn[0], turn[1], turn[2]).m);
     }
-    b.Convert();
+    EXPECT_TRUE(Testing::ConvertRecord(b));
     auto degrees = [&](int i) {
       const Vec4& r = b.rotations[i];
       return row.axis == 0 ? r.x : row.axis == 1 ? r.y : r.z;
