@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/CpuSpin.h"
 #include "tests/unity/side_file_support.h"
 #include "unity/BytesFileWriter.h"
 
@@ -213,6 +214,53 @@ TEST(BytesFileWriter, WritesTheFileAndReplacesAnOldOne) {
   const auto entries = std::distance(std::filesystem::directory_iterator(folder.path()),
                                      std::filesystem::directory_iterator());
   EXPECT_EQ(entries, 1);
+}
+
+// The writer reads the run's ceiling as its values come, a reading every
+// kSideFileCeilingStride values: passed before the first value or in the
+// middle of the file, it takes nothing more from there on, answers that it
+// stopped, and writes no file and no line; the old file stays.
+TEST(BytesFileWriter, StopsTakingValuesOnceTheCeilingIsPassed) {
+  constexpr uint32_t kValues = 4 * kSideFileCeilingStride;
+  const struct {
+    const char* name;
+    uint64_t ceilingNs;
+    uint32_t spendAfter;  // values taken before the CPU is spent past the ceiling
+  } rows[] = {
+      {"before the first value", 1000, 0},
+      {"in the middle of the file", 200000000, kSideFileCeilingStride},  // 0.2 s
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestFolder folder;
+    const std::string path = folder.File("out.bytes");
+    ASSERT_TRUE(WriteBytesFile(path, {1, 2, 3}));
+    const CpuCeiling ceiling(row.ceilingNs);
+    if (row.spendAfter == 0) Testing::SpendCpu(row.ceilingNs + 1, &Platform::ProcessCpuNanoseconds);
+    BytesFileWriter w(ceiling);
+    w.SetMagic("TST1");
+    w.BeginChunk("AAAA");
+    w.BeginRecord();
+    for (uint32_t i = 0; i < kValues; ++i) {
+      if (i == row.spendAfter && i != 0) {
+        EXPECT_FALSE(w.Stopped()) << "stopped before the ceiling was passed";
+        Testing::SpendCpu(row.ceilingNs + 1, &Platform::ProcessCpuNanoseconds);
+      }
+      w.PushVarInt(static_cast<int32_t>(i));
+    }
+    w.EndRecord();
+    EXPECT_TRUE(w.Stopped());
+    EXPECT_TRUE(ceiling.Stopped());
+    // No value after the reading that found the ceiling passed.
+    EXPECT_LE(w.varInts.count, row.spendAfter + kSideFileCeilingStride);
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(w.Serialize(bytes));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(WrittenAlone(path, [&](Platform::OutputSet& outputs, const CpuCeiling&) { return w.WriteFile(path, outputs); }));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(ReadFileBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(Testing::NamesIn(folder.path()), std::vector<std::string>{"out.bytes"});
+  }
 }
 
 }  // namespace
