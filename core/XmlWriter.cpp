@@ -31,6 +31,7 @@ bool IsXmlChar(const char16_t* p, uint32_t remaining, uint32_t* units) {
 
 void XmlWriter::BeginDocument() {
   text.Resize(0);
+  names.Resize(0);
   stack.Resize(0);
   text.AppendChars("\xEF\xBB\xBF", 3);
   text.AppendChars("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", -1);
@@ -49,11 +50,15 @@ void XmlWriter::BeginElement(const StringSlice& name) {
   }
   AppendIndent(stack.count);
   text.AppendChars("<", 1);
-  OpenElement open;
-  open.nameStart = static_cast<int32_t>(text.size());
-  open.nameEnd = open.nameStart + static_cast<int32_t>(name.Length());
-  stack.PushBack(open);
+  const uint32_t at = text.size();
   AppendRange(name, {0, -1});
+  // The caller's name need not outlive the element, and the text may be
+  // handed on before it ends.
+  OpenElement open;
+  open.nameStart = static_cast<int32_t>(names.size());
+  names.AppendChars(text.c_str() + at, text.size() - at);
+  open.nameEnd = static_cast<int32_t>(names.size());
+  stack.PushBack(open);
 }
 
 void XmlWriter::EndElement() {
@@ -62,13 +67,32 @@ void XmlWriter::EndElement() {
   if (top.flags != 0) {
     if ((top.flags & kHasText) == 0) AppendIndent(stack.count - 1);
     text.AppendChars("</", 2);
-    text.AppendRange(text, {top.nameStart, top.nameEnd - top.nameStart});
+    text.AppendChars(names.c_str() + top.nameStart, top.nameEnd - top.nameStart);
     text.AppendChars(">", 1);
   } else {
     text.AppendChars(" />", 3);
   }
+  names.Resize(static_cast<uint32_t>(top.nameStart));
   stack.Resize(stack.count - 1);
   text.AppendChars(kLineEnd, 2);
+  if (sink_ && text.size() > pieceBytes_) HandOver();
+}
+
+void XmlWriter::StreamTo(Sink sink, uint32_t pieceBytes) {
+  sink_ = std::move(sink);
+  pieceBytes_ = pieceBytes;
+  sinkFailed_ = false;
+}
+
+void XmlWriter::HandOver() {
+  if (!sinkFailed_ && text.size() && !sink_(text.c_str(), text.size())) sinkFailed_ = true;
+  text.Resize(0);
+}
+
+bool XmlWriter::Flush() {
+  if (!sink_) return true;
+  HandOver();
+  return !sinkFailed_;
 }
 
 void XmlWriter::BeginContent() {
@@ -169,6 +193,7 @@ void XmlWriter::AppendRange(const StringSlice& slice, StringRange range) {
 
 void XmlWriter::Free() {
   stack.Release();
+  names.Free();
   text.Free();
 }
 

@@ -1,10 +1,14 @@
 #pragma once
-// A small writer of UTF-8 XML documents in memory: one element per line,
-// four spaces of indentation per level, leaf values on their element's line,
-// CR LF line ends. Start tags are closed lazily by whatever follows them, so
-// an element that gets no content becomes an empty-element tag. The writer
-// never escapes; XmlEscape and XmlEscapeUtf8 prepare text for it.
+// A small writer of UTF-8 XML documents: one element per line, four spaces
+// of indentation per level, leaf values on their element's line, CR LF line
+// ends. Start tags are closed lazily by whatever follows them, so an element
+// that gets no content becomes an empty-element tag. The document is held
+// in memory, or handed on in pieces as it is made, so that a document of
+// hundreds of megabytes never lies in memory whole. The writer never
+// escapes; XmlEscape and XmlEscapeUtf8 prepare text for it.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "core/AlignedArray.h"
 #include "core/ConfigXmlScanner.h"
@@ -14,7 +18,7 @@ namespace VELDRUN {
 
 class XmlWriter {
  public:
-  // One open element; the name is copied back out of the text at its end.
+  // One open element; its name is kept in `names` for its end tag.
   struct OpenElement {
     int32_t nameStart = 0;
     int32_t nameEnd = 0;
@@ -23,7 +27,11 @@ class XmlWriter {
   static constexpr int32_t kHasChildren = 1;
   static constexpr int32_t kHasText = 2;
 
-  NarrowString text;
+  // Takes each piece of the document in order; false when it could not.
+  using Sink = std::function<bool(const char* data, size_t size)>;
+
+  NarrowString text;                 // the document so far, or since the last piece handed on
+  NarrowString names;                // the open elements' names, outermost first
   AlignedArray<OpenElement> stack;
 
   XmlWriter() = default;
@@ -51,6 +59,14 @@ class XmlWriter {
   void WriteColorRGBA(const char* name, float r, float g, float b, float a);
   void WriteColorRGB(const char* name, float r, float g, float b);
 
+  // From now on hands the text to `sink` as it is made, a piece each time
+  // an element ends with more than pieceBytes gathered, instead of holding
+  // it; once the sink fails nothing more is held or handed on.
+  void StreamTo(Sink sink, uint32_t pieceBytes = 1u << 16);
+  // Hands what is left of the text to the sink: false when the sink failed
+  // now or before (true without a sink).
+  bool Flush();
+
   // Copies a range of the text ({0, -1}: all of it) into out.
   void AssignTo(NarrowString& out, StringRange range = {0, -1}) const;
   // Appends a range of a slice; a range outside the slice appends nothing.
@@ -65,6 +81,11 @@ class XmlWriter {
   void AppendIndent(uint32_t depth);
   void AppendNumber(const char* format, double value);
   void WriteLeaf(const char* name, float value);
+  void HandOver();
+
+  Sink sink_;
+  uint32_t pieceBytes_ = 0;
+  bool sinkFailed_ = false;
 };
 
 // Replaces the characters that cannot stand as they are in element text:

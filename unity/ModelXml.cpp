@@ -1,10 +1,13 @@
 #include "unity/ModelXml.h"
 
+#include <cerrno>
 #include <iterator>
+#include <memory>
 
 #include "core/Paths.h"
 #include "core/PoseMath.h"
 #include "core/TextConvert.h"
+#include "platform/AtomicFile.h"
 #include "mmd/export/MecanimMapping.h"
 #include "mmd/model/RecordHandedness.h"
 #include "unity/BytesFileWriter.h"
@@ -428,11 +431,13 @@ void WriteBoneElement(XmlWriter& w, const PMXModel& model, const PMXBone& bone, 
   w.EndElement();
 }
 
-NarrowString BuildModelXml(const PMXModel& model, const XMLConfig& config, const CpuCeiling& ceiling) {
-  // Every element list can be as long as the model makes it: each record
-  // counts toward the next reading of the run's ceiling.
+namespace {
+
+// The document into `w`: false, the document unfinished, once the run's
+// ceiling is found passed. Every element list can be as long as the model
+// makes it: each record counts toward the next reading of the ceiling.
+bool WriteDocument(XmlWriter& w, const PMXModel& model, const XMLConfig& config, const CpuCeiling& ceiling) {
   CeilingMeter meter(ceiling, kSideFileCeilingStride);
-  XmlWriter w;
   w.BeginDocument();
   w.BeginElement("MMDModel");
   WriteGlobalSettings(w, model, config);
@@ -445,17 +450,39 @@ NarrowString BuildModelXml(const PMXModel& model, const XMLConfig& config, const
   WriteRigidBodyList(w, model, meter);
   WriteJointList(w, model, meter);
   w.EndElement();
+  return !ceiling.Stopped();
+}
+
+}  // namespace
+
+NarrowString BuildModelXml(const PMXModel& model, const XMLConfig& config, const CpuCeiling& ceiling) {
+  XmlWriter w;
   NarrowString text;
-  if (!ceiling.Stopped()) w.AssignTo(text);
+  if (WriteDocument(w, model, config, ceiling)) w.AssignTo(text);
   w.Free();
   return text;
 }
 
 bool WriteModelXml(const PMXModel& model, const XMLConfig& config, const std::string& path,
                    Platform::OutputSet& outputs, const CpuCeiling& ceiling) {
-  const NarrowString text = BuildModelXml(model, config, ceiling);
-  if (ceiling.Stopped()) return false;
-  return WriteOutputFile(outputs, path, text.c_str(), text.size());
+  int cause = path.empty() ? ENOENT : 0;
+  std::unique_ptr<Platform::AtomicFile> file;
+  if (!path.empty()) file = outputs.Create(path, &cause);
+  if (!file) {
+    PrintCantWrite(path, cause);
+    return false;
+  }
+  // The document goes to its temporary as it is made: a model can make it
+  // hundreds of megabytes, which are never held whole.
+  XmlWriter w;
+  Platform::AtomicFile& temporary = *file;
+  w.StreamTo([&temporary](const char* data, size_t size) { return temporary.Write(data, size); });
+  // Past the ceiling the temporary goes with its file.
+  if (!WriteDocument(w, model, config, ceiling)) return false;
+  if (!w.Flush()) cause = file->ErrorNumber();
+  if (cause == 0 && outputs.Hold(path, std::move(file), &cause)) return true;
+  PrintCantWrite(path, cause);
+  return false;
 }
 
 }  // namespace VELDRUN

@@ -20,10 +20,11 @@ namespace VELDRUN {
 NarrowString BuildModelXml(const PMXModel& model, const XMLConfig& config, const CpuCeiling& ceiling);
 
 // Writes the document as the output at path (the system's bytes; the run
-// names it <output without extension>.xml), held in `outputs` until the
-// run commits them; false, after "[Error] Can't write <path>", when it
-// could not be written, and false without a line when the ceiling was
-// passed first.
+// names it <output without extension>.xml), into its temporary as it is
+// made, never held whole, then held in `outputs` until the run commits
+// them; false, after "[Error] Can't write <path>", when it could not be
+// written, and false without a line when the ceiling was passed before it
+// was complete (its temporary then removed).
 bool WriteModelXml(const PMXModel& model, const XMLConfig& config, const std::string& path,
                    Platform::OutputSet& outputs, const CpuCeiling& ceiling);
 

@@ -101,18 +101,6 @@ TEST(RunCeiling, ARunPastItStopsWithEveryOldOutputKept) {
   }
 }
 
-// A model of one bone whose one display frame holds `items` items; with
-// 2,000,000 its model XML is 250 MB, seconds of CPU after the FBX.
-PmxModel DisplayItemsModel(size_t items) {
-  PmxModel pmx = OneTriangleModel("frames");
-  AppendBones(pmx, 1);
-  PmxFrame frame;
-  frame.name = "many";
-  frame.items.resize(items);
-  pmx.frames.push_back(frame);
-  return pmx;
-}
-
 // The run's ceiling, passed by the hook once the temporary whose name holds
 // gPassAt is made: the outputs after it see the ceiling passed.
 const CpuCeiling* gCeiling = nullptr;

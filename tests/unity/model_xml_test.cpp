@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/BoneModel.h"
 #include "tests/unity/side_file_support.h"
 #include "unity/ModelXml.h"
 
@@ -101,6 +102,20 @@ TEST_F(ModelXmlTest, SampleModelIsWellFormedWithSignatureAndCrLf) {
   // Thumb-base bones carry Mecanim names whose spaces stay spaces.
   EXPECT_TRUE(Contains(text, "<humanType>Left Thumb Proximal</humanType>"));
   EXPECT_TRUE(Contains(text, "<humanType>Right Thumb Proximal</humanType>"));
+}
+
+// The written file is the document as built, byte for byte, though it
+// reaches its temporary in many pieces as it is made: names of elements
+// open across pieces (the root, the list, the frame) close as they opened.
+TEST_F(ModelXmlTest, TheFileWrittenInPiecesIsTheDocumentBuilt) {
+  Load(DisplayItemsModel(20000));  // some 2.5 MB, forty pieces and more
+  const std::string path = folder.File("out.xml");
+  ASSERT_TRUE(WriteModelXmlAlone(model, config, path));
+  const std::string built = Document(model, config);
+  ASSERT_GT(built.size(), 2000000u);
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == built) << bytes.size() << " bytes against " << built.size();
+  EXPECT_EQ(built.substr(built.size() - 13), "</MMDModel>\r\n");
 }
 
 TEST_F(ModelXmlTest, GlobalSettingsAndMaterials) {
