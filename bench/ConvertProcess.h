@@ -35,12 +35,17 @@ inline bool WriteConvertFile(const std::string& path, const std::vector<uint8_t>
   return static_cast<bool>(out);
 }
 
-// Runs the command with its output discarded; the child's exit code (-1 when
-// it could not run or ended by a signal) and resource use.
-inline int RunConvert(const std::vector<std::string>& argv, rusage& usage) {
+// Runs the command with its output discarded, under an address-space cap
+// of capBytes when it is not 0; the child's exit code (-1 when it could not
+// run or ended by a signal) and resource use.
+inline int RunConvert(const std::vector<std::string>& argv, rusage& usage, uint64_t capBytes = 0) {
   const pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
+    if (capBytes) {
+      const rlimit cap{capBytes, capBytes};
+      if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(126);
+    }
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
@@ -88,6 +93,19 @@ inline ConvertFigures MeasureConvertRuns(benchmark::State& state, const std::vec
   state.counters["load_1min"] = figures.load;
   state.counters["cpu_s"] = figures.cpuSeconds;
   return figures;
+}
+
+// The smallest address-space cap, in MiB (to 2 MiB), under which the
+// command converts (exit code 0), between loMiB (where it does not) and
+// hiMiB (where it does); 0 when it does not even at hiMiB.
+inline int SmallestAddressCapMiB(const std::vector<std::string>& argv, int loMiB = 16, int hiMiB = 4096) {
+  rusage usage{};
+  if (RunConvert(argv, usage, uint64_t(hiMiB) << 20) != 0) return 0;
+  while (hiMiB - loMiB > 2) {
+    const int mid = (loMiB + hiMiB) / 2;
+    (RunConvert(argv, usage, uint64_t(mid) << 20) == 0 ? hiMiB : loMiB) = mid;
+  }
+  return hiMiB;
 }
 
 }  // namespace veldrun_bench

@@ -122,6 +122,60 @@ void BM_SceneConvert(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneConvert)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Whole conversions of a model of one bone with a two-key motion whose
+// mesh or model records are large: `count` vertices (on one triangle),
+// `count` triangles (over three vertices), or one display frame of `count`
+// items (count 3: the three vertices of that triangle alone, the base).
+// Reported are the run's peak resident memory ("peak_rss_MiB") and that
+// peak per vertex, triangle or item ("bytes_per"); two counts of a kind give
+// what each more one holds, the mesh's share of the up-front estimate
+// (mmd/bake/RunBudget.h). Beside it, the smallest address-space cap under
+// which the run converts ("cap_MiB", found by halving): the arrays grow by
+// doubling and reserve what they do not touch, so a cap needs more than
+// the resident peak, and not in proportion to the count (30,000 vertices
+// 94 MiB, 60,000 169 MiB, 240,000 239 MiB on this kind of machine).
+enum MeshKind { kVertices, kTriangles, kDisplayItems };
+void BM_MeshConvert(benchmark::State& state) {
+  const auto kind = static_cast<MeshKind>(state.range(0));
+  const int count = static_cast<int>(state.range(1));
+  std::string folder;
+  if (!veldrun_bench::MakeConvertFolder("mesh-memory", folder)) {
+    state.SkipWithError("no veldrun built or no temporary folder");
+    return;
+  }
+  PmxModel pmx = kind == kDisplayItems ? DisplayItemsModel(static_cast<size_t>(count)) : OneTriangleModel("mesh");
+  if (kind != kDisplayItems) AppendBones(pmx, 1);
+  if (kind == kVertices) {
+    pmx.vertices.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) pmx.vertices[static_cast<size_t>(i)].position[0] = 0.001f * static_cast<float>(i);
+  } else if (kind == kTriangles) {
+    pmx.indices.resize(3 * static_cast<size_t>(count));
+    for (size_t i = 0; i < pmx.indices.size(); ++i) pmx.indices[i] = static_cast<uint32_t>(i % 3);
+    pmx.materials[0].indexCount = static_cast<int32_t>(pmx.indices.size());
+  }
+  std::vector<std::string> argv{veldrun_bench::ConvertExecutable(), folder + "/m.pmx", folder + "/w.vmd"};
+  if (!veldrun_bench::WriteConvertFile(argv[1], WritePmx(pmx)) ||
+      !veldrun_bench::WriteConvertFile(argv[2], WriteVmd(OneKeyMotion("b0", 1)))) {
+    state.SkipWithError("the inputs were not written");
+  } else {
+    const veldrun_bench::ConvertFigures figures = veldrun_bench::MeasureConvertRuns(state, argv);
+    state.counters["bytes_per"] = figures.peakMiB * 1048576.0 / count;
+    state.counters["cap_MiB"] = veldrun_bench::SmallestAddressCapMiB(argv);
+  }
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_MeshConvert)
+    ->Args({kVertices, 3})
+    ->Args({kVertices, 120000})
+    ->Args({kVertices, 240000})
+    ->Args({kTriangles, 410000})
+    ->Args({kTriangles, 820000})
+    ->Args({kDisplayItems, 1000000})
+    ->Args({kDisplayItems, 1990000})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 void BM_SceneNode(benchmark::State& state) { Measure(state, [](FbxScene& scene) { BoneNodes(scene); }); }
 BENCHMARK(BM_SceneNode)->Iterations(1)->Unit(benchmark::kMillisecond);
 

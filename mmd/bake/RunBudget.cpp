@@ -6,6 +6,7 @@
 #include "core/Console.h"
 #include "core/SaturatingMath.h"
 #include "core/TextConvert.h"
+#include "mmd/model/PMXDisplayFrame.h"
 #include "mmd/model/PMXMorph.h"
 #include "mmd/physics/PhysicsMemory.h"
 
@@ -43,6 +44,13 @@ SceneWork EstimateScene(const PMXModel& model, uint64_t motions) {
       SaturatingAdd(SaturatingMultiply(scene.curves, kSceneBytesPerCurve),
                     SaturatingAdd(SaturatingMultiply(scene.shapes, kSceneBytesPerShape),
                                   SaturatingMultiply(scene.shapePoints, kSceneBytesPerShapePoint))));
+  scene.vertices = model.numVertex;
+  scene.triangles = model.numIndex / 3;
+  for (const auto& frame : model.displayFrames)
+    if (frame) scene.displayItems = SaturatingAdd(scene.displayItems, frame->itemList.count);
+  scene.meshBytes = SaturatingAdd(SaturatingAdd(SaturatingMultiply(scene.vertices, kMeshBytesPerVertex),
+                                                SaturatingMultiply(scene.triangles, kMeshBytesPerTriangle)),
+                                  SaturatingMultiply(scene.displayItems, kSideFileBytesPerDisplayItem));
   return scene;
 }
 
@@ -70,9 +78,22 @@ bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, ui
                  static_cast<unsigned long long>(MegabytesAvailable(afterWorld)));
     return false;
   }
+  // The mesh is made with the scene, and the side files written from the
+  // model while the scene is still held.
+  const uint64_t afterScene = afterWorld - scene.bytes;
+  if (scene.meshBytes > afterScene) {
+    ConsolePrint("[Error] Model %s: its mesh of %llu vertices and %llu triangles and its %llu display frame items "
+                 "need %llu MB in the scene and the side files, %llu MB available.",
+                 WideToUtf8(modelPath).c_str(), static_cast<unsigned long long>(scene.vertices),
+                 static_cast<unsigned long long>(scene.triangles),
+                 static_cast<unsigned long long>(scene.displayItems),
+                 static_cast<unsigned long long>(MegabytesNeeded(scene.meshBytes)),
+                 static_cast<unsigned long long>(MegabytesAvailable(afterScene)));
+    return false;
+  }
   // The recordings of the motions before each one stay held until the scene
   // is written.
-  uint64_t held = physics.bytes + scene.bytes;
+  uint64_t held = physics.bytes + scene.bytes + scene.meshBytes;
   for (const MotionEstimate& motion : estimate.motions) {
     const BakeBudget& budget = motion.bake;
     const NarrowString path = WideToUtf8(motion.motion->path);
@@ -94,7 +115,7 @@ bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, ui
 }
 
 PhysicsAllowance RunPhysicsAllowance(const RunEstimate& estimate, uint64_t availableBytes) {
-  uint64_t recordings = estimate.scene.bytes;
+  uint64_t recordings = SaturatingAdd(estimate.scene.bytes, estimate.scene.meshBytes);
   for (const MotionEstimate& motion : estimate.motions) recordings = SaturatingAdd(recordings, motion.bake.bytes);
   PhysicsAllowance physics;
   // The driver's rebuild, as the check counts it.

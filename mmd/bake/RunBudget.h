@@ -34,8 +34,24 @@ constexpr uint64_t kSceneBytesPerWrittenBone = 7168;
 constexpr uint64_t kSceneBytesPerShape = 6144;
 constexpr uint64_t kSceneBytesPerShapePoint = 48;
 
+// What the mesh and the side files add to a run for each vertex, triangle
+// and display frame item of the model, measured by
+// bench/scene_memory_bench.cpp (BM_MeshConvert) as whole runs' resident
+// peaks: 524 bytes more for each vertex (its control point, normal, UV,
+// tangent and binormal in the FBX mesh, its record in .extra.bytes, built
+// and then copied whole, and its share of the writing), 83 for each
+// triangle and 26 for each display frame item (its record in .model.bytes
+// and its share of the model XML's pieces). The model's own records of
+// them are in these figures too. Each is rounded up. These are what the
+// run touches; under an address-space cap it reserves more (the same
+// bench), so a run refused on them surely does not fit.
+constexpr uint64_t kMeshBytesPerVertex = 528;
+constexpr uint64_t kMeshBytesPerTriangle = 88;
+constexpr uint64_t kSideFileBytesPerDisplayItem = 28;
+
 // What the scene of a run will hold, known from the model's records and
-// the number of takes: the objects of each kind and their bytes.
+// the number of takes: the objects of each kind and their bytes, and the
+// mesh with what the side files take for it.
 struct SceneWork {
   uint64_t nodes = 0;     // a node per bone, the root bones and each mesh
   uint64_t clusters = 0;  // a cluster per bone and skinned mesh
@@ -43,6 +59,12 @@ struct SceneWork {
   uint64_t shapes = 0;    // a shape per vertex morph and mesh
   uint64_t shapePoints = 0;  // the vertex morphs' offsets, each a moved point at most once a mesh
   uint64_t bytes = 0;        // of them all (kSceneBytesPer*), saturating
+  uint64_t vertices = 0;      // the model's
+  uint64_t triangles = 0;     // the model's indices / 3
+  uint64_t displayItems = 0;  // in all the model's display frames
+  // The mesh's and the side files' bytes for them (kMeshBytesPer*,
+  // kSideFileBytesPerDisplayItem), saturating.
+  uint64_t meshBytes = 0;
 };
 
 // The scene of the model with the takes of `motions` motions, and the
@@ -62,7 +84,7 @@ RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<V
                         const XMLConfig& config);
 
 // True when the run fits: the physics world (named by modelPath), the
-// scene, and then each estimated motion's recording, the ones before it
+// scene, its mesh with the side files, and then each estimated motion's recording, the ones before it
 // still held, within availableBytes; each motion's last frame within kLargestBakeFrame; the
 // physics work and the IK work each within the run's ceiling of ceilingNs
 // even on a fast machine. Otherwise false after one line
@@ -72,8 +94,8 @@ bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, ui
 
 // The physics meter of a run that passed its check with `estimate` and
 // availableBytes: the driver's rebuild already spent, the bytes the check
-// left the world (availableBytes less the scene and every motion's
-// recording), the steps
+// left the world (availableBytes less the scene, its mesh with the side
+// files and every motion's recording), the steps
 // counted unless every two bodies touching at every step of every bake
 // stays within those bytes.
 PhysicsAllowance RunPhysicsAllowance(const RunEstimate& estimate, uint64_t availableBytes);

@@ -1,6 +1,9 @@
-// The side files' memory in a whole run: a model whose model XML is larger
-// than the memory at hand converts, the document going to its temporary
-// as it is made instead of being held whole.
+// The side files' and the mesh's memory in a whole run under an
+// address-space cap: a model whose model XML is larger than the memory at
+// hand converts, the document going to its temporary as it is made; a
+// mesh that cannot fit what is left after the model is read is refused
+// before anything is made, with a line naming it, rather than ending "Out
+// of memory." after the work.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,41 +33,84 @@ std::string FileTail(const std::string& path, size_t count) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A 9.95 MB model with one display frame of 1,990,000 items: its model XML
-// is 250 MB, which used to be built whole and copied (525 MB resident), so
-// that under a 400 MB address-space cap the run did all its work and ended
-// "Out of memory." (exit code 2). It converts under that cap now, every
-// output whole.
-TEST(SideFileMemory, AModelXmlLargerThanTheCapConverts) {
+// A model of one bone ("b0") and `vertices` vertices on one triangle, or
+// `triangles` triangles over three vertices.
+PmxModel MeshModel(int vertices, int triangles) {
+  PmxModel pmx = OneTriangleModel("mesh");
+  AppendBones(pmx, 1);
+  if (vertices) {
+    pmx.vertices.resize(static_cast<size_t>(vertices));
+    for (size_t i = 0; i < pmx.vertices.size(); ++i) pmx.vertices[i].position[0] = 0.001f * static_cast<float>(i);
+  }
+  if (triangles) {
+    pmx.indices.resize(3 * static_cast<size_t>(triangles));
+    for (size_t i = 0; i < pmx.indices.size(); ++i) pmx.indices[i] = static_cast<uint32_t>(i % 3);
+    pmx.materials[0].indexCount = static_cast<int32_t>(pmx.indices.size());
+  }
+  return pmx;
+}
+
+// A 9.95 MB model with one display frame of 1,990,000 items: five bytes an
+// item, as in the model reported.
+PmxModel ManyDisplayItems() {
+  PmxModel pmx = DisplayItemsModel(1990000);
+  pmx.boneIndexSize = 4;
+  return pmx;
+}
+
+// Each row used to do all its work and end "Out of memory." with exit
+// code 2: the 250 MB model XML was built whole and copied (525 MB
+// resident), and the estimate saw neither the mesh nor the side files.
+TEST(SideFileMemory, UnderACapTheRunConvertsOrIsRefusedBeforeTheWork) {
 #if defined(VELDRUN_TEST_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
 #else
-  constexpr size_t kItems = 1990000;
-  TestFolder dir;
-  PmxModel pmx = DisplayItemsModel(kItems);
-  pmx.boneIndexSize = 4;  // five bytes an item, as in the model reported
-  const std::string model = dir.Write("m.pmx", WritePmx(pmx));
-  ASSERT_GT(fs::file_size(model), 9900000u);
-  const std::string motion = dir.Write("w.vmd", WriteVmd(OneKeyMotion("b0", 10)));
-  ProcessOptions options;
-  options.workingDirectory = dir.path();
-  options.cpuSeconds = 120;  // far above the seconds it takes
-  const ProcessResult r = RunProcess(VeldrunUnderAddressCap(400, {model, motion}), options);
-  ASSERT_TRUE(r.started);
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.exitCode, 0) << Tail(r.out);
-  EXPECT_NE(r.out.find("End of export."), std::string::npos) << Tail(r.out);
-  EXPECT_EQ(NamesIn(dir.path()),
-            (std::vector<std::string>{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.pmx", "m.xml", "w.anim.bytes",
-                                      "w.vmd"}));
-  // The document whole: its items, and the root's end last.
-  const std::string xml = dir.File("m.xml");
-  EXPECT_GT(fs::file_size(xml), kItems * 100);
-  const std::string tail = FileTail(xml, 200);
-  EXPECT_NE(tail.find("</Item>\r\n"), std::string::npos) << tail;
-  EXPECT_NE(tail.find("</displayFrameList>\r\n"), std::string::npos) << tail;
-  EXPECT_EQ(tail.substr(tail.size() - 13), "</MMDModel>\r\n") << tail;
+  const struct {
+    const char* name;
+    PmxModel (*model)();
+    int megabytes;
+    const char* refusal;  // the line of a run refused; null for one that converts
+  } rows[] = {
+      {"a 250 MB model XML converts under 400 MB", ManyDisplayItems, 400, nullptr},
+      {"240,000 vertices are refused under 150 MB", [] { return MeshModel(240000, 0); }, 150,
+       "[Error] Model */m.pmx: its mesh of 240000 vertices and 1 triangles and its 0 display frame items need 121 "
+       "MB in the scene and the side files, <n> MB available."},
+      {"820,000 triangles are refused under 80 MB", [] { return MeshModel(0, 820000); }, 80,
+       "[Error] Model */m.pmx: its mesh of 3 vertices and 820000 triangles and its 0 display frame items need 69 "
+       "MB in the scene and the side files, <n> MB available."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestFolder dir;
+    const std::string model = dir.Write("m.pmx", WritePmx(row.model()));
+    const std::string motion = dir.Write("w.vmd", WriteVmd(OneKeyMotion("b0", 10)));
+    ProcessOptions options;
+    options.workingDirectory = dir.path();
+    // Far above the second either takes; a refusal comes before the work.
+    options.cpuSeconds = row.refusal ? 10 : 120;
+    const ProcessResult r = RunProcess(VeldrunUnderAddressCap(row.megabytes, {model, motion}), options);
+    ASSERT_TRUE(r.started);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.signal, 0);
+    if (row.refusal) {
+      EXPECT_EQ(r.exitCode, 1) << Tail(r.out);
+      EXPECT_TRUE(HasLineMatching(r.out, row.refusal)) << Tail(r.out);
+      EXPECT_EQ(r.out.find("Export FBX."), std::string::npos) << Tail(r.out);
+      EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.pmx", "w.vmd"}));
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 0) << Tail(r.out);
+    EXPECT_NE(r.out.find("End of export."), std::string::npos) << Tail(r.out);
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.pmx",
+                                                             "m.xml", "w.anim.bytes", "w.vmd"}));
+    // The document whole: its items, and the root's end last.
+    const std::string xml = dir.File("m.xml");
+    EXPECT_GT(fs::file_size(xml), 1990000u * 100);
+    const std::string tail = FileTail(xml, 200);
+    EXPECT_NE(tail.find("</Item>\r\n"), std::string::npos) << tail;
+    EXPECT_NE(tail.find("</displayFrameList>\r\n"), std::string::npos) << tail;
+    EXPECT_EQ(tail.substr(tail.size() - 13), "</MMDModel>\r\n") << tail;
+  }
 #endif
 }
 
