@@ -83,7 +83,7 @@ bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, ui
   const uint64_t afterScene = afterWorld - scene.bytes;
   if (scene.meshBytes > afterScene) {
     ConsolePrint("[Error] Model %s: its mesh of %llu vertices and %llu triangles and its %llu display frame items "
-                 "need %llu MB in the scene and the side files, %llu MB available.",
+                 "in the scene and the side files need %llu MB, %llu MB available.",
                  WideToUtf8(modelPath).c_str(), static_cast<unsigned long long>(scene.vertices),
                  static_cast<unsigned long long>(scene.triangles),
                  static_cast<unsigned long long>(scene.displayItems),

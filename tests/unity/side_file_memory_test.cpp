@@ -73,11 +73,11 @@ TEST(SideFileMemory, UnderACapTheRunConvertsOrIsRefusedBeforeTheWork) {
   } rows[] = {
       {"a 250 MB model XML converts under 400 MB", ManyDisplayItems, 400, nullptr},
       {"240,000 vertices are refused under 150 MB", [] { return MeshModel(240000, 0); }, 150,
-       "[Error] Model */m.pmx: its mesh of 240000 vertices and 1 triangles and its 0 display frame items need 121 "
-       "MB in the scene and the side files, <n> MB available."},
+       "[Error] Model */m.pmx: its mesh of 240000 vertices and 1 triangles and its 0 display frame items in the "
+       "scene and the side files need 121 MB, <n> MB available."},
       {"820,000 triangles are refused under 80 MB", [] { return MeshModel(0, 820000); }, 80,
-       "[Error] Model */m.pmx: its mesh of 3 vertices and 820000 triangles and its 0 display frame items need 69 "
-       "MB in the scene and the side files, <n> MB available."},
+       "[Error] Model */m.pmx: its mesh of 3 vertices and 820000 triangles and its 0 display frame items in the "
+       "scene and the side files need 69 MB, <n> MB available."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
