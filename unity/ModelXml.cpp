@@ -1,3 +1,5 @@
+// The model XML: the model's lists as elements, written to the output's
+// temporary as the document is made.
 #include "unity/ModelXml.h"
 
 #include <cerrno>
@@ -7,9 +9,9 @@
 #include "core/Paths.h"
 #include "core/PoseMath.h"
 #include "core/TextConvert.h"
-#include "platform/AtomicFile.h"
 #include "mmd/export/MecanimMapping.h"
 #include "mmd/model/RecordHandedness.h"
+#include "platform/AtomicFile.h"
 #include "unity/BytesFileWriter.h"
 #include "unity/ModelBytes.h"
 #include "unity/SideFileValues.h"

@@ -219,7 +219,8 @@ TEST(BytesFileWriter, WritesTheFileAndReplacesAnOldOne) {
 // The writer reads the run's ceiling as its values come, a reading every
 // kSideFileCeilingStride values: passed before the first value or in the
 // middle of the file, it takes nothing more from there on, answers that it
-// stopped, and writes no file and no line; the old file stays.
+// stopped, and writes no file and no line; the old file stays. Emptied,
+// it still reads that ceiling.
 TEST(BytesFileWriter, StopsTakingValuesOnceTheCeilingIsPassed) {
   constexpr uint32_t kValues = 4 * kSideFileCeilingStride;
   const struct {
@@ -260,6 +261,11 @@ TEST(BytesFileWriter, StopsTakingValuesOnceTheCeilingIsPassed) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(ReadFileBytes(path), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(Testing::NamesIn(folder.path()), std::vector<std::string>{"out.bytes"});
+    // Emptied, the writer still reads the same ceiling.
+    w.Clear();
+    w.PushHeaderInt(1);
+    EXPECT_TRUE(w.Stopped());
+    EXPECT_EQ(w.headerInts.count, 0u);
   }
 }
 
