@@ -13,6 +13,7 @@
 
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/Sanitizers.h"
 #include "tests/fixtures/TextSearch.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/unity/side_file_support.h"
@@ -64,7 +65,7 @@ PmxModel ManyDisplayItems() {
 TEST(SideFileMemory, UnderACapTheRunConvertsOrIsRefusedBeforeTheWork) {
 #if defined(VELDRUN_TEST_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
-#else
+#endif
   const struct {
     const char* name;
     PmxModel (*model)();
@@ -111,7 +112,6 @@ TEST(SideFileMemory, UnderACapTheRunConvertsOrIsRefusedBeforeTheWork) {
     EXPECT_NE(tail.find("</displayFrameList>\r\n"), std::string::npos) << tail;
     EXPECT_EQ(tail.substr(tail.size() - 13), "</MMDModel>\r\n") << tail;
   }
-#endif
 }
 
 }  // namespace
