@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <new>
 #include <random>
 #include <vector>
 
-#include "platform/CpuLimit.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/Temporaries.h"
@@ -58,6 +58,10 @@ size_t FolderNameMax(const std::string& folder) {
 
 }  // namespace
 
+SharedFolder::~SharedFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 AtomicFile::~AtomicFile() {
   Discard();
   CloseFolder();
@@ -99,57 +103,86 @@ bool AtomicFile::OpenNative(const std::string& targetPath) {
   std::vector<char> templ(path.begin(), path.end());
   templ.push_back('\0');
   const mode_t mode = OutputModeFor(AT_FDCWD, targetPath_);
+  // Its place in the list is taken first: listing it allocates nothing.
+  const int slot = ClaimTemporarySlot(templ.size());
+  if (slot < 0) {
+    Fail(ENOMEM);
+    return false;
+  }
   int fd = -1;
   {
     TemporaryCreation creating;
     fd = ::mkostemp(templ.data(), O_CLOEXEC);
-    if (fd >= 0) slot_ = ListTemporary(templ.data(), false);
+    if (fd >= 0) ListClaimedTemporary(slot, -1, templ.data(), false);
   }
   if (fd < 0) {
     Fail(errno);
+    UnlistTemporary(slot);
     return false;
   }
+  slot_ = slot;
   tempPath_ = templ.data();
   return Created(fd, mode);
 }
 
-bool AtomicFile::OpenIn(int folder, const std::string& name, unsigned modeMask, const std::string& shownFolder) {
+bool AtomicFile::OpenIn(int folder, const std::string& name, unsigned modeMask, const std::string&) {
+  Discard();
+  CloseFolder();
+  error_ = 0;
+  const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    Fail(errno);
+    return false;
+  }
+  std::shared_ptr<const SharedFolder> shared(new (std::nothrow) SharedFolder(copy));
+  if (!shared) {
+    ::close(copy);
+    Fail(ENOMEM);
+    return false;
+  }
+  return OpenIn(std::move(shared), name, modeMask);
+}
+
+bool AtomicFile::OpenIn(std::shared_ptr<const SharedFolder> folder, const std::string& name, unsigned modeMask) {
   Discard();
   CloseFolder();
   error_ = 0;
   targetPath_ = name;
+  if (!folder || folder->Descriptor() < 0) {
+    Fail(EBADF);
+    return false;
+  }
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
     Fail(name.empty() ? ENOENT : EINVAL);
     return false;
   }
-  folder_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-  if (folder_ < 0) {
-    Fail(errno);
-    return false;
-  }
+  folder_ = std::move(folder);
   InstallTemporaryCleanup();
-  const long limit = ::fpathconf(folder_, _PC_NAME_MAX);
+  const long limit = ::fpathconf(FolderAt(), _PC_NAME_MAX);
   std::string temporary =
       TemporaryTemplate(name, limit > 0 ? static_cast<size_t>(limit) : static_cast<size_t>(NAME_MAX));
-  const mode_t mode = OutputModeFor(folder_, name) & static_cast<mode_t>(modeMask);
-  // The listed path is made before the file, so that nothing is allocated
-  // between creating and listing: the name's letters are copied in after.
-  std::string listed;
-  if (!shownFolder.empty()) listed = JoinNative(shownFolder, temporary);
-  int fd = -1;
-  {
-    TemporaryCreation creating;
-    fd = CreateTemporaryIn(folder_, temporary);
-    if (fd >= 0 && !listed.empty()) {
-      listed.replace(listed.size() - temporary.size(), temporary.size(), temporary);
-      slot_ = ListTemporary(listed.c_str(), false);
-    }
-  }
-  if (fd < 0) {
-    Fail(errno);
+  const mode_t mode = OutputModeFor(FolderAt(), name) & static_cast<mode_t>(modeMask);
+  // Listed by its name in the open folder (any path length), in a place
+  // taken before the file is made: nothing is allocated in between.
+  const int slot = ClaimTemporarySlot(temporary.size() + 1);
+  if (slot < 0) {
+    Fail(ENOMEM);
     CloseFolder();
     return false;
   }
+  int fd = -1;
+  {
+    TemporaryCreation creating;
+    fd = CreateTemporaryIn(FolderAt(), temporary);
+    if (fd >= 0) ListClaimedTemporary(slot, FolderAt(), temporary.c_str(), false);
+  }
+  if (fd < 0) {
+    Fail(errno);
+    UnlistTemporary(slot);
+    CloseFolder();
+    return false;
+  }
+  slot_ = slot;
   tempPath_ = temporary;
   return Created(fd, mode);
 }
@@ -167,10 +200,9 @@ bool AtomicFile::Created(int fd, unsigned mode) {
   return true;
 }
 
-void AtomicFile::CloseFolder() {
-  if (folder_ >= 0) ::close(folder_);
-  folder_ = -1;
-}
+void AtomicFile::CloseFolder() { folder_.reset(); }
+
+int AtomicFile::FolderAt() const { return folder_ ? folder_->Descriptor() : AT_FDCWD; }
 
 std::FILE* AtomicFile::ReleaseStream() {
   std::FILE* file = file_;
@@ -194,9 +226,11 @@ bool AtomicFile::Finish() {
     if (std::fclose(file_) != 0) Fail(errno);
     file_ = nullptr;
   }
-  if (error_ == 0 && !StillOurs()) {
-    // Someone replaced the temporary: it is theirs now, not ours to move or remove.
-    Fail(EEXIST);
+  const int gone = error_ == 0 ? TemporaryGoneCause() : 0;
+  if (gone != 0) {
+    // Removed (with its folder, say), or replaced by someone else's file,
+    // which is not ours to move or remove.
+    Fail(gone);
     UnlistTemporary(slot_);
     slot_ = -1;
     tempPath_.clear();
@@ -204,14 +238,14 @@ bool AtomicFile::Finish() {
   return error_ == 0;
 }
 
-bool AtomicFile::StillOurs() const {
+int AtomicFile::TemporaryGoneCause() const {
   struct stat st;
-  return ::fstatat(folder_ >= 0 ? folder_ : AT_FDCWD, tempPath_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-         st.st_dev == device_ && st.st_ino == inode_;
+  if (::fstatat(FolderAt(), tempPath_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno != 0 ? errno : ENOENT;
+  return st.st_dev == device_ && st.st_ino == inode_ ? 0 : EEXIST;
 }
 
 bool AtomicFile::Retarget(const std::string& name) {
-  if (folder_ < 0 || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return false;
+  if (!folder_ || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return false;
   targetPath_ = name;
   return true;
 }
@@ -222,8 +256,7 @@ bool AtomicFile::Commit() {
     Discard();
     return false;
   }
-  NoteOutputCommitting();
-  const int at = folder_ >= 0 ? folder_ : AT_FDCWD;
+  const int at = FolderAt();
   if (::renameat(at, tempPath_.c_str(), at, targetPath_.c_str()) != 0) {
     Fail(errno);
     Discard();
@@ -236,18 +269,150 @@ bool AtomicFile::Commit() {
 }
 
 void AtomicFile::Discard() {
+  // A file placed and not settled gives the target back first.
+  if (placed_ != Placed::kNo) Restore();
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;
   }
   if (!tempPath_.empty()) {
     const int savedErrno = errno;
-    ::unlinkat(folder_ >= 0 ? folder_ : AT_FDCWD, tempPath_.c_str(), 0);
+    ::unlinkat(FolderAt(), tempPath_.c_str(), 0);
     errno = savedErrno;
     tempPath_.clear();
   }
   UnlistTemporary(slot_);
   slot_ = -1;
+  placed_ = Placed::kNo;
+}
+
+namespace {
+
+// The file system has no exchange of two names in one step.
+bool NoExchange(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+bool IsFolderAt(int folder, const char* name) {
+  struct stat st;
+  return ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool AtomicFile::MoveTargetAside() {
+  // A free name beside it, made as an empty file and then replaced in one
+  // step by the old file.
+  const long limit = ::fpathconf(FolderAt(), _PC_NAME_MAX);
+  std::string aside =
+      TemporaryTemplate(targetPath_, limit > 0 ? static_cast<size_t>(limit) : static_cast<size_t>(NAME_MAX));
+  const int fd = CreateTemporaryIn(FolderAt(), aside);
+  if (fd < 0) return false;
+  ::close(fd);
+  if (::renameat(FolderAt(), targetPath_.c_str(), FolderAt(), aside.c_str()) != 0) {
+    const int cause = errno;
+    ::unlinkat(FolderAt(), aside.c_str(), 0);
+    errno = cause;
+    return false;
+  }
+  aside_ = aside;
+  return true;
+}
+
+bool AtomicFile::Place() {
+  if (!folder_ || file_ || tempPath_.empty() || placed_ != Placed::kNo) {
+    Fail(EINVAL);
+    return false;
+  }
+  const int at = FolderAt();
+  const char* temporary = tempPath_.c_str();
+  const char* target = targetPath_.c_str();
+  // A name taken or freed by someone else meanwhile is looked at again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    struct stat st;
+    if (::fstatat(at, target, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) break;
+      // Nothing at the name: it is taken only while it is still free.
+      if (::renameat2(at, temporary, at, target, RENAME_NOREPLACE) == 0 ||
+          (NoExchange(errno) && ::renameat(at, temporary, at, target) == 0)) {
+        placed_ = Placed::kNew;
+        return true;
+      }
+      if (errno == EEXIST) continue;
+      break;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      break;
+    }
+    if (::renameat2(at, temporary, at, target, RENAME_EXCHANGE) == 0) {
+      // A folder that took the name since is given its name back.
+      if (IsFolderAt(at, temporary)) {
+        ::renameat2(at, temporary, at, target, RENAME_EXCHANGE);
+        errno = EISDIR;
+        break;
+      }
+      placed_ = Placed::kExchanged;
+      return true;
+    }
+    if (errno == ENOENT) continue;
+    if (!NoExchange(errno)) break;
+    // No exchange here: the old file steps aside first, so that it can
+    // still be put back.
+    if (!MoveTargetAside()) {
+      if (errno == ENOENT) continue;
+      break;
+    }
+    if (::renameat(at, temporary, at, target) == 0) {
+      placed_ = Placed::kMovedAside;
+      return true;
+    }
+    const int cause = errno;
+    ::renameat(at, aside_.c_str(), at, target);
+    aside_.clear();
+    errno = cause;
+    break;
+  }
+  Fail(errno != 0 ? errno : EIO);
+  return false;
+}
+
+bool AtomicFile::Restore() {
+  const int at = FolderAt();
+  bool restored = true;
+  switch (placed_) {
+    case Placed::kNo:
+      return true;
+    case Placed::kNew:
+      restored = ::renameat(at, targetPath_.c_str(), at, tempPath_.c_str()) == 0;
+      break;
+    case Placed::kExchanged:
+      restored = ::renameat2(at, tempPath_.c_str(), at, targetPath_.c_str(), RENAME_EXCHANGE) == 0;
+      if (!restored) {
+        // The old file stays under the temporary's name, never removed.
+        UnlistTemporary(slot_);
+        slot_ = -1;
+        tempPath_.clear();
+      }
+      break;
+    case Placed::kMovedAside:
+      // The new file goes with the rename; there is nothing left to remove.
+      restored = ::renameat(at, aside_.c_str(), at, targetPath_.c_str()) == 0;
+      aside_.clear();
+      break;
+  }
+  placed_ = Placed::kNo;
+  return restored;
+}
+
+void AtomicFile::Settle() {
+  const int at = FolderAt();
+  if (placed_ == Placed::kExchanged) ::unlinkat(at, tempPath_.c_str(), 0);
+  if (placed_ == Placed::kMovedAside) ::unlinkat(at, aside_.c_str(), 0);
+  if (placed_ == Placed::kNo) return;
+  aside_.clear();
+  placed_ = Placed::kNo;
+  UnlistTemporary(slot_);
+  slot_ = -1;
+  tempPath_.clear();
 }
 
 bool WriteFileAtomically(const std::u16string& path, const void* data, size_t size, int* cause) {

@@ -8,9 +8,24 @@
 // Mode rule for every output: the permission bits of the regular file it
 // replaces, else 0666 less the umask; never a set-id or sticky bit.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace VELDRUN::Platform {
+
+// An open folder that the outputs made in it share: one descriptor for all
+// of them, closed when the last lets it go.
+class SharedFolder {
+ public:
+  explicit SharedFolder(int fd) : fd_(fd) {}  // takes the descriptor
+  ~SharedFolder();
+  SharedFolder(const SharedFolder&) = delete;
+  SharedFolder& operator=(const SharedFolder&) = delete;
+  int Descriptor() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 class AtomicFile {
  public:
@@ -26,9 +41,13 @@ class AtomicFile {
   // The same inside an open folder (the descriptor is duplicated, so the
   // caller may close its own): the temporary and the rename stay in that
   // folder whatever happens to the path that led there. The file gets no
-  // permission bit outside modeMask. shownFolder (the folder's path, may be
-  // empty) only names the temporary for removal on a terminating signal.
+  // permission bit outside modeMask. The temporary is listed for removal on
+  // a terminating signal by its name in the folder (shownFolder, the
+  // folder's path, is no longer needed for that).
   bool OpenIn(int folder, const std::string& name, unsigned modeMask, const std::string& shownFolder);
+  // The same in a folder shared with other outputs, whose descriptor the
+  // file keeps open (not a copy of it) until it is committed or discarded.
+  bool OpenIn(std::shared_ptr<const SharedFolder> folder, const std::string& name, unsigned modeMask);
   // Hands the open stream to a caller who writes and closes it (fclose)
   // itself; Commit then only renames.
   std::FILE* ReleaseStream();
@@ -48,6 +67,17 @@ class AtomicFile {
   bool Retarget(const std::string& name);
   void Discard();
 
+  // A commit of several files that can be undone until it is settled (a
+  // finished file opened with OpenIn): Place puts the file at its target
+  // and keeps what stood there under the temporary's name (exchanged in
+  // one step where the file system can) or under a name beside it; false,
+  // nothing changed, when the target is a folder or the rename failed.
+  // Restore puts back what stood there and the file under its temporary
+  // name; Settle removes what the file replaced and forgets the temporary.
+  bool Place();
+  bool Restore();
+  void Settle();
+
   // errno of the first failure; 0 when none.
   int ErrorNumber() const { return error_; }
   // The temporary's path; its bare name for a file opened with OpenIn.
@@ -62,8 +92,12 @@ class AtomicFile {
 
  private:
   void Fail(int cause);
-  // The temporary name still holds the file that was created.
-  bool StillOurs() const;
+  // 0 when the temporary name still holds the file that was created; else
+  // why not: ENOENT when it, or its folder, is gone, EEXIST when another
+  // file stands there.
+  int TemporaryGoneCause() const;
+  int FolderAt() const;
+  bool MoveTargetAside();
   // Takes the created (and listed) descriptor: its identity, its mode and
   // its stream.
   bool Created(int fd, unsigned mode);
@@ -73,8 +107,12 @@ class AtomicFile {
   std::string tempPath_;
   std::string targetPath_;
   int slot_ = -1;
-  int folder_ = -1;  // the descriptor OpenIn duplicated; -1 for paths
+  std::shared_ptr<const SharedFolder> folder_;  // OpenIn's folder; none for paths
   int error_ = 0;
+  // What Place did with what stood at the target.
+  enum class Placed { kNo, kNew, kExchanged, kMovedAside };
+  Placed placed_ = Placed::kNo;
+  std::string aside_;  // the old file's name beside it when moved aside
   unsigned long long device_ = 0;
   unsigned long long inode_ = 0;
 };

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -15,9 +14,6 @@
 
 namespace VELDRUN::Platform {
 namespace {
-
-std::atomic<bool> gCommitting{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads the flag");
 
 constexpr uint64_t kNsPerSecond = 1000000000ull;
 // Where the timer under a one-second hard limit fires.
@@ -30,7 +26,8 @@ char gLine[160];
 size_t gLineBytes = 0;
 
 void OnCpuLimit(int) {
-  if (gCommitting.load(std::memory_order_acquire)) return;
+  // During a commit's renames the signal is kept and raised again after.
+  if (!EndingMayBegin(SIGXCPU)) return;
   [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, gLine, gLineBytes);
   RemoveTemporariesOnExit();
   ::_exit(1);
@@ -60,10 +57,8 @@ bool InstallCpuLimit(uint64_t seconds, uint64_t graceSeconds) {
   const int n =
       std::snprintf(gLine, sizeof gLine, "[Error] The run has taken %llu s of CPU, its limit: stopped.\n", shown);
   gLineBytes = n > 0 ? std::min(static_cast<size_t>(n), sizeof gLine - 1) : 0;
-  // Temporaries are listed from here on, their signal handlers in place; the
-  // run's outputs are all still to come.
+  // Temporaries are listed from here on, their signal handlers in place.
   InstallTemporaryCleanup();
-  gCommitting.store(false, std::memory_order_release);
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = OnCpuLimit;
@@ -90,7 +85,5 @@ bool InstallCpuLimit(uint64_t seconds, uint64_t graceSeconds) {
 }
 
 uint64_t CpuLimitEndsAtNs() { return gEndsAtNs; }
-
-void NoteOutputCommitting() { gCommitting.store(true, std::memory_order_release); }
 
 }  // namespace VELDRUN::Platform

@@ -3,17 +3,18 @@
 // kernel's CPU limit of the process (RLIMIT_CPU). Past its soft limit the
 // kernel sends SIGXCPU, whose handler removes the listed temporaries (see
 // Temporaries.h), writes one line and ends the process with exit code 1,
-// so that no run goes on past it whatever loop it is in; unless the first
-// output is already being committed, when the run has passed its last check
-// and finishes writing the rest, whole. The hard limit, some seconds later,
-// ends the process whatever it does.
+// so that no run goes on past it whatever loop it is in. While the run's
+// outputs are being renamed onto their names (see OutputCommitWindow in
+// Temporaries.h) the signal waits for the renames to end, so that they are
+// all old or all new. The hard limit, some seconds later, ends the process
+// whatever it does.
 #include <cstdint>
 
 namespace VELDRUN::Platform {
 
 // Sets the process's CPU limit to `seconds` since it started (soft) and
 // `graceSeconds` more (hard), never above a limit already set, and installs
-// the handler, at the start of a run: no output is being committed yet.
+// the handler, at the start of a run.
 // The soft limit stays below a finite hard one, so that the handler runs
 // before the kernel's SIGKILL. False when the limit could not be set.
 bool InstallCpuLimit(uint64_t seconds, uint64_t graceSeconds);
@@ -21,10 +22,5 @@ bool InstallCpuLimit(uint64_t seconds, uint64_t graceSeconds);
 // The process's CPU, in nanoseconds since it started, at which the limit
 // InstallCpuLimit set ends the run; UINT64_MAX before, or without a limit.
 uint64_t CpuLimitEndsAtNs();
-
-// Marks that an output is about to be committed (renamed onto its name):
-// from then on the soft limit no longer ends the process. Safe from any
-// thread.
-void NoteOutputCommitting();
 
 }  // namespace VELDRUN::Platform

@@ -1,16 +1,18 @@
 #include "platform/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "platform/AtomicFile.h"
-#include "platform/CpuLimit.h"
 #include "platform/TextCodec.h"
 
 namespace VELDRUN::Platform {
@@ -105,7 +107,6 @@ bool MoveFileOver(const std::string& fromNative, const std::string& toNative, in
     return false;
   }
   // rename replaces the target in one step; the old file stays until then.
-  NoteOutputCommitting();
   if (std::rename(fromNative.c_str(), toNative.c_str()) == 0) return true;
   const int renameError = errno;
   bool copied = false;
@@ -138,6 +139,23 @@ std::u16string TempDirectory() {
   std::string d = (dir && *dir) ? dir : "/tmp";
   while (d.size() > 1 && d.back() == '/') d.pop_back();
   return PathToUtf16(d.data(), d.size());
+}
+
+size_t DescriptorsLeft() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  size_t open = 0;
+  if (DIR* listing = ::opendir("/proc/self/fd")) {
+    while (const dirent* entry = ::readdir(listing))
+      if (entry->d_name[0] != '.') ++open;
+    ::closedir(listing);
+    if (open > 0) --open;  // the listing's own
+  } else {
+    for (rlim_t fd = 0; fd < limit.rlim_cur && fd < (rlim_t{1} << 20); ++fd)
+      if (::fcntl(static_cast<int>(fd), F_GETFD) != -1) ++open;
+  }
+  const size_t allowed = static_cast<size_t>(limit.rlim_cur);
+  return allowed > open ? allowed - open : 0;
 }
 
 unsigned ProcessorCount() { return std::thread::hardware_concurrency(); }

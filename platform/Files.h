@@ -42,6 +42,10 @@ std::u16string ExecutablePath();
 // The temporary folder ($TMPDIR, else /tmp), without a trailing slash.
 std::u16string TempDirectory();
 
+// How many more files this process may open at once: its descriptor limit
+// (RLIMIT_NOFILE) less the descriptors open now; SIZE_MAX without a limit.
+size_t DescriptorsLeft();
+
 // Number of processors online; 0 when unknown.
 unsigned ProcessorCount();
 

@@ -97,6 +97,14 @@ bool RemoveFolderTree(const std::string& path) {
   return ::rmdir(path.c_str()) == 0;
 }
 
+bool RemoveFolderTreeIn(int folder, const char* name) {
+  if (!name || !*name || std::strchr(name, '/')) return false;
+  const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;  // missing, not a folder, or a symbolic link
+  RemoveFolderContents(fd, 0);
+  return ::unlinkat(folder, name, AT_REMOVEDIR) == 0;
+}
+
 bool RemoveFileNative(const std::string& path) { return !path.empty() && ::unlink(path.c_str()) == 0; }
 
 bool RenameNative(const std::string& from, const std::string& to) {
@@ -157,6 +165,8 @@ std::string ResolvedNative(const std::string& path) {
 }
 
 }  // namespace
+
+std::string ResolvedPathNative(const std::string& path) { return ResolvedNative(path); }
 
 bool SameFileNative(const std::string& a, const std::string& b) {
   struct stat sa, sb;

@@ -26,6 +26,9 @@ bool MakeFolder(const std::string& path, unsigned mode = 0777);
 // The folder and everything below it; a symbolic link (the folder itself or
 // anything inside) is removed as a link, never followed.
 bool RemoveFolderTree(const std::string& path);
+// The same for the folder `name` inside an open folder, every step relative
+// to it; false when no folder (a link is not one) stands at the name.
+bool RemoveFolderTreeIn(int folder, const char* name);
 bool RemoveFileNative(const std::string& path);
 bool RenameNative(const std::string& from, const std::string& to);
 bool SetFileTimesNative(const std::string& path, long long accessSeconds, long long modifySeconds);
@@ -48,6 +51,9 @@ size_t PathBytesMax();
 // True when two paths name the same file: the same device and inode where
 // both exist (a link followed), else the same resolved folder and name.
 bool SameFileNative(const std::string& a, const std::string& b);
+// The path with its folder resolved (links, "." and ".." gone), as
+// SameFileNative compares it; as it is when the folder cannot be resolved.
+std::string ResolvedPathNative(const std::string& path);
 
 // The variable's value; *present tells whether it is set at all.
 std::string EnvironmentValue(const char* name, bool* present = nullptr);

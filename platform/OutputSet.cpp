@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <map>
+#include <numeric>
+#include <utility>
 
-#include "platform/CpuLimit.h"
 #include "platform/Folders.h"
+#include "platform/Temporaries.h"
 
 namespace VELDRUN::Platform {
 
@@ -37,10 +41,7 @@ OutputSet& OutputSet::operator=(OutputSet&& other) noexcept {
   return *this;
 }
 
-void OutputSet::CloseFolders() {
-  for (const Folder& folder : folders_) ::close(folder.fd);
-  folders_.clear();
-}
+void OutputSet::CloseFolders() { folders_.clear(); }
 
 std::string OutputSet::FolderPathOf(const std::string& targetPath) { return FolderOfNative(targetPath); }
 
@@ -58,12 +59,17 @@ bool OutputSet::OpenFolderOf(const std::string& targetPath, int* cause) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   int error = fd < 0 ? errno : 0;
   if (fd >= 0 && ::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0) error = errno;
+  std::shared_ptr<const SharedFolder> open;
+  if (error == 0) {
+    open.reset(new (std::nothrow) SharedFolder(fd));
+    if (!open) error = ENOMEM;
+  }
   if (error != 0) {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0 && !open) ::close(fd);
     if (cause) *cause = error;
     return false;
   }
-  folders_.push_back(Folder{path, fd});
+  folders_.push_back(Folder{path, std::move(open)});
   if (cause) *cause = 0;
   return true;
 }
@@ -71,7 +77,7 @@ bool OutputSet::OpenFolderOf(const std::string& targetPath, int* cause) {
 size_t OutputSet::NameMaxOf(const std::string& targetPath) const {
   const Folder* folder = FolderFor(targetPath);
   if (!folder) return 0;
-  const long limit = ::fpathconf(folder->fd, _PC_NAME_MAX);
+  const long limit = ::fpathconf(folder->open->Descriptor(), _PC_NAME_MAX);
   return limit > 0 ? static_cast<size_t>(limit) : static_cast<size_t>(NAME_MAX);
 }
 
@@ -81,13 +87,13 @@ bool OutputSet::CanStillCreateFor(const std::string& targetPath, int* cause) con
   struct stat st;
   if (!folder) {
     error = ENOENT;
-  } else if (::fstat(folder->fd, &st) != 0) {
+  } else if (::fstat(folder->open->Descriptor(), &st) != 0) {
     error = errno;
   } else if (st.st_nlink == 0) {
     // Removed since it was opened: say what stands at its name now.
     struct stat now;
     error = ::stat(folder->path.c_str(), &now) == 0 && !S_ISDIR(now.st_mode) ? ENOTDIR : ENOENT;
-  } else if (::faccessat(folder->fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+  } else if (::faccessat(folder->open->Descriptor(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
     error = errno;
   }
   if (cause) *cause = error;
@@ -105,18 +111,55 @@ std::unique_ptr<AtomicFile> OutputSet::Create(const std::string& targetPath, int
     if (cause) *cause = ENOMEM;
     return nullptr;
   }
-  if (!file->OpenIn(folder->fd, FileNameOfNative(targetPath), 0777, folder->path)) {
+  // The file shares the folder's one descriptor.
+  if (!file->OpenIn(folder->open, FileNameOfNative(targetPath), 0777)) {
     if (cause) *cause = file->ErrorNumber() != 0 ? file->ErrorNumber() : EIO;
     return nullptr;
   }
   return file;
 }
 
-bool OutputSet::FolderStandsAt(const std::string& targetPath) const {
+bool OutputSet::IsFolderAt(const std::string& targetPath) const {
   const Folder* folder = FolderFor(targetPath);
   struct stat st;
-  return folder && ::fstatat(folder->fd, FileNameOfNative(targetPath).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+  return folder &&
+         ::fstatat(folder->open->Descriptor(), FileNameOfNative(targetPath).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
          S_ISDIR(st.st_mode);
+}
+
+bool OutputSet::ReserveListFor(const std::vector<std::string>& targets) const {
+  size_t bytes = 1;
+  for (const std::string& target : targets)
+    bytes = std::max(bytes, AtomicFile::TemporaryTemplate(FileNameOfNative(target), NameMaxOf(target)).size() + 1);
+  // One more: the save's phase that writes under another name of the folder.
+  return ReserveTemporaries(targets.size() + 1, bytes);
+}
+
+std::vector<std::vector<size_t>> OutputSet::SameFiles(const std::vector<std::string>& targets) {
+  // Joined when their resolved paths are equal, or both exist as one file.
+  std::vector<size_t> root(targets.size());
+  std::iota(root.begin(), root.end(), size_t{0});
+  auto find = [&root](size_t i) {
+    while (root[i] != i) i = root[i] = root[root[i]];
+    return i;
+  };
+  std::map<std::string, size_t> byPath;
+  std::map<std::pair<dev_t, ino_t>, size_t> byFile;
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const auto path = byPath.emplace(ResolvedPathNative(targets[i]), i);
+    if (!path.second) root[find(i)] = find(path.first->second);
+    struct stat st;
+    if (::stat(targets[i].c_str(), &st) != 0) continue;
+    const auto file = byFile.emplace(std::make_pair(st.st_dev, st.st_ino), i);
+    if (!file.second) root[find(i)] = find(file.first->second);
+  }
+  std::map<size_t, std::vector<size_t>> groups;
+  for (size_t i = 0; i < targets.size(); ++i) groups[find(i)].push_back(i);
+  std::vector<std::vector<size_t>> same;
+  for (auto& group : groups)
+    if (group.second.size() > 1) same.push_back(std::move(group.second));
+  std::sort(same.begin(), same.end());
+  return same;
 }
 
 bool OutputSet::Hold(const std::string& targetPath, std::unique_ptr<AtomicFile> file, int* cause) {
@@ -130,7 +173,7 @@ bool OutputSet::Hold(const std::string& targetPath, std::unique_ptr<AtomicFile> 
   }
   // A folder at the name is never replaced by a file: said now, with the
   // output, not at the commit.
-  if (FolderStandsAt(targetPath)) {
+  if (IsFolderAt(targetPath)) {
     if (cause) *cause = EISDIR;
     return false;
   }
@@ -169,7 +212,7 @@ bool OutputSet::Holds(const std::string& targetPath) const {
 }
 
 bool OutputSet::Rename(const std::string& fromTarget, const std::string& toTarget) {
-  if (FolderPathOf(fromTarget) != FolderPathOf(toTarget) || FolderStandsAt(toTarget)) return false;
+  if (FolderPathOf(fromTarget) != FolderPathOf(toTarget) || IsFolderAt(toTarget)) return false;
   for (Held& held : held_) {
     if (held.target != fromTarget) continue;
     if (!held.file->Retarget(FileNameOfNative(toTarget))) return false;
@@ -181,14 +224,46 @@ bool OutputSet::Rename(const std::string& fromTarget, const std::string& toTarge
 
 std::vector<OutputSet::Failure> OutputSet::CommitAll() {
   std::vector<Failure> failures;
-  if (!held_.empty()) NoteOutputCommitting();
+  // Every output is looked at before any is placed: one whose temporary
+  // went (its folder removed, say) keeps every old file.
   for (Held& held : held_) {
-    if (held.file->Commit()) continue;
+    if (held.file->Finish()) continue;
     const int cause = held.file->ErrorNumber();
     failures.push_back(Failure{held.target, cause != 0 ? cause : EIO});
+    DiscardAll();
+    return failures;
   }
+  // The renames, in a window that keeps the terminating signals for its
+  // end, allocate nothing: what failed is only noted here.
+  size_t placed = 0;
+  int cause = 0;
+  {
+    OutputCommitWindow window;
+    while (placed < held_.size() && held_[placed].file->Place()) ++placed;
+    if (placed == held_.size()) {
+      for (Held& held : held_) held.file->Settle();
+    } else {
+      cause = held_[placed].file->ErrorNumber();
+      for (size_t i = placed; i-- > 0;) held_[i].file->Restore();
+      for (Held& held : held_) held.file->Discard();
+    }
+  }
+  if (placed < held_.size()) failures.push_back(Failure{held_[placed].target, cause != 0 ? cause : EIO});
   held_.clear();
   return failures;
+}
+
+bool OutputSet::RemoveFolderAt(const std::string& path) const {
+  const Folder* folder = FolderFor(path);
+  if (!folder) return false;
+  const int at = folder->open->Descriptor();
+  const std::string name = FileNameOfNative(path);
+  if (RemoveFolderTreeIn(at, name.c_str())) return true;
+  // A link to a folder goes as a link; whatever it points to stays.
+  struct stat link;
+  struct stat target;
+  return ::fstatat(at, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode) &&
+         ::fstatat(at, name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode) && ::unlinkat(at, name.c_str(), 0) == 0;
 }
 
 void OutputSet::Discard(const std::string& targetPath) {

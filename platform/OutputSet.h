@@ -6,7 +6,10 @@
 // whole under a temporary name (see AtomicFile) and held there; CommitAll
 // renames them all onto their names in one short phase at the end, so a run
 // stopped, or killed, anywhere before that phase leaves every old output as
-// it was, and the terminating signals remove what is held.
+// it was, and the terminating signals remove what is held. The phase puts
+// every output in place or none: a rename that fails puts back what the
+// others replaced, and a signal waits for its end. One descriptor is open a
+// folder, whatever the number of outputs in it.
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +40,19 @@ class OutputSet {
   // Whether the target's open folder can still take files: it was not
   // removed or made read-only since it was opened. False with *cause.
   bool CanStillCreateFor(const std::string& targetPath, int* cause = nullptr) const;
+  // Whether a folder (not a link to one) stands at the target's name in its
+  // open folder.
+  bool IsFolderAt(const std::string& targetPath) const;
+  // The number of folders opened.
+  size_t FolderCount() const { return folders_.size(); }
+  // Takes now the memory in which the temporaries of `targets` (in folders
+  // this set opened) are listed for removal on a signal while they are
+  // held, sized for their names, with room for one more; false when the
+  // memory is not there.
+  bool ReserveListFor(const std::vector<std::string>& targets) const;
+  // The targets that name one file, as SameFileNative tells, each resolved
+  // once: groups of two or more indices into `targets`, in order.
+  static std::vector<std::vector<size_t>> SameFiles(const std::vector<std::string>& targets);
 
   // A new output's temporary in the target's open folder, open for
   // writing; null with *cause when the folder was not opened, or the
@@ -64,10 +80,17 @@ class OutputSet {
     int cause = 0;
   };
   // Renames every held output onto its name, in the order they were held,
-  // trying every one whatever the others did. The process's CPU limit no
-  // longer ends it from here on (see CpuLimit.h). The ones that failed,
-  // their temporaries removed.
+  // all or none: each is checked first, and a rename that fails puts back
+  // what the ones before it replaced. A terminating signal or the CPU
+  // limit's SIGXCPU meanwhile waits for the end (see OutputCommitWindow).
+  // Empty when every output is in place; else the one that could not be
+  // put in place, every old file kept and every temporary removed.
   std::vector<Failure> CommitAll();
+  // Removes the folder at path (in a folder this set opened) with
+  // everything in it, each step relative to the open folder and never
+  // through a link; a link at the name to a folder is removed as a link,
+  // anything else there is left. False when nothing was removed.
+  bool RemoveFolderAt(const std::string& path) const;
   // Removes the outputs held for the target; every held output.
   void Discard(const std::string& targetPath);
   void DiscardAll();
@@ -75,14 +98,13 @@ class OutputSet {
  private:
   struct Folder {
     std::string path;  // as the targets name it
-    int fd = -1;
+    std::shared_ptr<const SharedFolder> open;
   };
   struct Held {
     std::string target;
     std::unique_ptr<AtomicFile> file;
   };
   const Folder* FolderFor(const std::string& targetPath) const;
-  bool FolderStandsAt(const std::string& targetPath) const;
   void CloseFolders();
 
   std::vector<Folder> folders_;

@@ -1,6 +1,8 @@
-// The signal-safe list of temporary names and the handlers that clear it.
+// The signal-safe list of temporary names, the handlers that clear it, and
+// the window in which a commit of outputs holds them back.
 #include "platform/Temporaries.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -8,8 +10,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "platform/Folders.h"
@@ -17,35 +22,129 @@
 namespace VELDRUN::Platform {
 namespace {
 
-enum SlotState : int { kSlotFree = 0, kSlotFilling = 1, kSlotFile = 2, kSlotFolder = 3 };
+enum SlotState : int { kSlotFree = 0, kSlotClaimed = 1, kSlotFile = 2, kSlotFolder = 3 };
 
-// A run holds every output under its temporary name until it commits them
-// all: the model's four files and one a motion, for runs of a few hundred
-// motions.
-constexpr int kTemporarySlots = 512;
-constexpr size_t kTemporaryPathBytes = 4096;
-
+// One listed temporary: a path (folder -1) or a name inside an open folder.
 struct TemporarySlot {
   std::atomic<int> state{kSlotFree};
-  char path[kTemporaryPathBytes];
+  int folder = -1;
+  size_t capacity = 0;  // bytes of text, the NUL included
+  char* text = nullptr;
 };
 
-TemporarySlot gTemporarySlots[kTemporarySlots];
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slot states");
+// The list grows by blocks, each taken whole when a run sizes it (or when a
+// temporary finds no free place) and kept for the process's life: a
+// handler walks them without a lock, each published complete.
+struct SlotBlock {
+  std::atomic<SlotBlock*> next{nullptr};
+  int first = 0;  // the index of slots[0]
+  int count = 0;
+  TemporarySlot* slots = nullptr;
+};
 
-// Temporaries being created and not yet listed, on any thread; and whether
-// a handler has begun to end the process.
+std::atomic<SlotBlock*> gBlocks{nullptr};
+std::mutex gGrowing;  // one thread adds a block at a time
+int gSlotCount = 0;   // under gGrowing
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slot states");
+static_assert(std::atomic<SlotBlock*>::is_always_lock_free, "the signal handler walks the blocks");
+
+// A block taken when a temporary finds no free place: a few, so that the
+// save's phases and the library's files reuse them.
+constexpr int kSlotsAtATime = 4;
+constexpr size_t kLeastSlotBytes = 256;
+
+// Temporaries being created and not yet listed, on any thread.
 std::atomic<int> gTemporariesCreating{0};
-std::atomic<bool> gTemporariesEnding{false};
+
+// Where the process stands for its handlers: running, committing its
+// outputs (a handler keeps its signal for the commit's end), or ending (a
+// handler has begun to remove the list).
+enum Phase : int { kRunning = 0, kCommitting = 1, kEnding = 2 };
+std::atomic<int> gPhase{kRunning};
+std::atomic<int> gKeptSignal{0};
 
 // A creation that hangs (a file system that stopped answering) must not
 // keep the process from ending: the handler waits this long at most.
 constexpr int kCreationWaitMilliseconds = 1000;
 
+TemporarySlot* SlotAt(int index) {
+  for (SlotBlock* block = gBlocks.load(std::memory_order_acquire); block;
+       block = block->next.load(std::memory_order_acquire))
+    if (index >= block->first && index < block->first + block->count) return &block->slots[index - block->first];
+  return nullptr;
+}
+
+int ClaimFree(size_t bytes) {
+  for (SlotBlock* block = gBlocks.load(std::memory_order_acquire); block;
+       block = block->next.load(std::memory_order_acquire)) {
+    for (int i = 0; i < block->count; ++i) {
+      TemporarySlot& slot = block->slots[i];
+      int expected = kSlotFree;
+      if (slot.capacity >= bytes && slot.state.compare_exchange_strong(expected, kSlotClaimed))
+        return block->first + i;
+    }
+  }
+  return -1;
+}
+
+size_t FreeSlots(size_t bytes) {
+  size_t free = 0;
+  for (SlotBlock* block = gBlocks.load(std::memory_order_acquire); block;
+       block = block->next.load(std::memory_order_acquire))
+    for (int i = 0; i < block->count; ++i)
+      if (block->slots[i].capacity >= bytes && block->slots[i].state.load() == kSlotFree) ++free;
+  return free;
+}
+
+// Adds a block of `count` places of `bytes` each, in one allocation that no
+// new handler sees (a failure is an answer here); under gGrowing.
+bool AddBlock(size_t count, size_t bytes) {
+  const size_t capacity = (bytes + 63) / 64 * 64;
+  if (count == 0) return true;
+  if (count > static_cast<size_t>(INT32_MAX - gSlotCount) || capacity > SIZE_MAX / count / 2) return false;
+  const size_t head = (sizeof(SlotBlock) + alignof(TemporarySlot) - 1) / alignof(TemporarySlot) * alignof(TemporarySlot);
+  void* memory = std::malloc(head + count * (sizeof(TemporarySlot) + capacity));
+  if (!memory) return false;
+  SlotBlock* block = new (memory) SlotBlock();
+  block->first = gSlotCount;
+  block->count = static_cast<int>(count);
+  block->slots = reinterpret_cast<TemporarySlot*>(static_cast<char*>(memory) + head);
+  char* texts = reinterpret_cast<char*>(block->slots + count);
+  for (size_t i = 0; i < count; ++i) {
+    TemporarySlot* slot = new (&block->slots[i]) TemporarySlot();
+    slot->capacity = capacity;
+    slot->text = texts + i * capacity;
+  }
+  gSlotCount += static_cast<int>(count);
+  // Published complete, at the end of the chain.
+  std::atomic<SlotBlock*>* link = &gBlocks;
+  while (SlotBlock* next = link->load(std::memory_order_acquire)) link = &next->next;
+  link->store(block, std::memory_order_release);
+  return true;
+}
+
+void HoldTerminatingSignals(sigset_t* saved) {
+  sigset_t terminating;
+  ::sigemptyset(&terminating);
+  // SIGXCPU too: the CPU limit's handler ends the process the same way.
+  for (int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGXCPU}) ::sigaddset(&terminating, signalNumber);
+  ::pthread_sigmask(SIG_BLOCK, &terminating, saved);
+}
+
+[[noreturn]] void WaitForTheEnd() {
+  for (;;) ::pause();
+}
+
 void RemoveListedTemporaries(int signalNumber) {
+  if (!EndingMayBegin(signalNumber)) return;  // the commit acts on it when done
   RemoveTemporariesOnExit();
-  // SA_RESETHAND has restored the default action; the signal stays blocked
-  // while this runs and ends the process as soon as the handler returns.
+  // The default action, which ends the process as soon as the handler
+  // returns: the signal stays blocked while this runs.
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_DFL;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(signalNumber, &action, nullptr);
   ::raise(signalNumber);
 }
 
@@ -57,7 +156,9 @@ void InstallCleanupHandler(int signalNumber) {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = RemoveListedTemporaries;
   ::sigfillset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
+  // No SA_RESETHAND: a signal kept for a commit's end leaves the handler
+  // in place for the next one.
+  action.sa_flags = 0;
   ::sigaction(signalNumber, &action, nullptr);
 }
 
@@ -65,20 +166,36 @@ void InstallCleanupHandler(int signalNumber) {
 
 void RemoveTemporariesNow() {
   const int savedErrno = errno;
-  for (TemporarySlot& slot : gTemporarySlots)
-    if (slot.state.load(std::memory_order_acquire) == kSlotFile) ::unlink(slot.path);
-  for (TemporarySlot& slot : gTemporarySlots)
-    if (slot.state.load(std::memory_order_acquire) == kSlotFolder) ::rmdir(slot.path);
+  for (int pass = 0; pass < 2; ++pass) {
+    const int wanted = pass == 0 ? kSlotFile : kSlotFolder;
+    for (SlotBlock* block = gBlocks.load(std::memory_order_acquire); block;
+         block = block->next.load(std::memory_order_acquire)) {
+      for (int i = 0; i < block->count; ++i) {
+        const TemporarySlot& slot = block->slots[i];
+        if (slot.state.load(std::memory_order_acquire) != wanted) continue;
+        const int flags = wanted == kSlotFolder ? AT_REMOVEDIR : 0;
+        ::unlinkat(slot.folder >= 0 ? slot.folder : AT_FDCWD, slot.text, flags);
+      }
+    }
+  }
   errno = savedErrno;
 }
 
 void RemoveTemporariesOnExit() {
-  gTemporariesEnding.store(true);
+  gPhase.store(kEnding);
   // A creation under way on another thread (its own thread holds the
   // signals off) lists its name first; poll is the wait a handler may use.
   for (int waited = 0; waited < kCreationWaitMilliseconds && gTemporariesCreating.load() > 0; ++waited)
     ::poll(nullptr, 0, 1);
   RemoveTemporariesNow();
+}
+
+bool EndingMayBegin(int signalNumber) {
+  int phase = kRunning;
+  if (gPhase.compare_exchange_strong(phase, kEnding) || phase == kEnding) return true;
+  int none = 0;
+  gKeptSignal.compare_exchange_strong(none, signalNumber);
+  return false;
 }
 
 void InstallTemporaryCleanup() {
@@ -92,19 +209,54 @@ void InstallTemporaryCleanup() {
   });
 }
 
+bool ReserveTemporaries(size_t count, size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  std::lock_guard<std::mutex> lock(gGrowing);
+  const size_t free = FreeSlots(bytes);
+  return free >= count || AddBlock(count - free, bytes);
+}
+
+int ClaimTemporarySlot(size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  int slot = ClaimFree(bytes);
+  if (slot >= 0) return slot;
+  std::lock_guard<std::mutex> lock(gGrowing);
+  slot = ClaimFree(bytes);
+  if (slot >= 0 || !AddBlock(kSlotsAtATime, bytes < kLeastSlotBytes ? kLeastSlotBytes : bytes)) return slot;
+  return ClaimFree(bytes);
+}
+
+void ListClaimedTemporary(int slot, int folder, const char* name, bool isFolder) {
+  TemporarySlot* place = SlotAt(slot);
+  if (!place || !name || place->state.load() != kSlotClaimed) return;
+  const size_t length = std::strlen(name);
+  if (length == 0 || length >= place->capacity) return;
+  std::memcpy(place->text, name, length + 1);
+  place->folder = folder;
+  place->state.store(isFolder ? kSlotFolder : kSlotFile, std::memory_order_release);
+}
+
+int ListTemporary(const char* path, bool folder) {
+  if (!path || !*path) return -1;
+  InstallTemporaryCleanup();
+  const int slot = ClaimTemporarySlot(std::strlen(path) + 1);
+  ListClaimedTemporary(slot, -1, path, folder);
+  return slot;
+}
+
+void UnlistTemporary(int slot) {
+  if (TemporarySlot* place = SlotAt(slot)) place->state.store(kSlotFree, std::memory_order_release);
+}
+
 TemporaryCreation::TemporaryCreation() {
   InstallTemporaryCleanup();
-  sigset_t terminating;
-  ::sigemptyset(&terminating);
-  // SIGXCPU too: the CPU limit's handler ends the process the same way.
-  for (int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGXCPU}) ::sigaddset(&terminating, signalNumber);
-  ::pthread_sigmask(SIG_BLOCK, &terminating, &saved_);
+  HoldTerminatingSignals(&saved_);
   gTemporariesCreating.fetch_add(1);
-  if (gTemporariesEnding.load()) {
+  if (gPhase.load() == kEnding) {
     // A handler on another thread is removing the list and ending the
     // process: nothing more may be created.
     gTemporariesCreating.fetch_sub(1);
-    for (;;) ::pause();
+    WaitForTheEnd();
   }
 }
 
@@ -113,23 +265,26 @@ TemporaryCreation::~TemporaryCreation() {
   ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
-int ListTemporary(const char* path, bool folder) {
-  if (!path) return -1;
-  const size_t length = std::strlen(path);
-  if (length == 0 || length >= kTemporaryPathBytes) return -1;
+OutputCommitWindow::OutputCommitWindow() {
   InstallTemporaryCleanup();
-  for (int i = 0; i < kTemporarySlots; ++i) {
-    int expected = kSlotFree;
-    if (!gTemporarySlots[i].state.compare_exchange_strong(expected, kSlotFilling)) continue;
-    std::memcpy(gTemporarySlots[i].path, path, length + 1);
-    gTemporarySlots[i].state.store(folder ? kSlotFolder : kSlotFile, std::memory_order_release);
-    return i;
+  HoldTerminatingSignals(&saved_);
+  for (;;) {
+    int phase = kRunning;
+    if (gPhase.compare_exchange_strong(phase, kCommitting)) return;
+    // A handler has begun to end the process: it ends it. (Another window
+    // open on another thread: wait for it to close.)
+    if (phase == kEnding) WaitForTheEnd();
+    ::poll(nullptr, 0, 1);
   }
-  return -1;
 }
 
-void UnlistTemporary(int slot) {
-  if (slot >= 0 && slot < kTemporarySlots) gTemporarySlots[slot].state.store(kSlotFree, std::memory_order_release);
+OutputCommitWindow::~OutputCommitWindow() {
+  gPhase.store(kRunning);
+  const int kept = gKeptSignal.exchange(0);
+  // A signal held off this thread comes now; one another thread's handler
+  // kept is raised again.
+  ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  if (kept != 0) ::raise(kept);
 }
 
 bool TemporaryPath::CreateFile(const std::string& folder, const std::string& prefix, const std::string& suffix) {
@@ -137,13 +292,19 @@ bool TemporaryPath::CreateFile(const std::string& folder, const std::string& pre
   std::string name = JoinNative(folder, prefix + "XXXXXX" + suffix);
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
+  const int slot = ClaimTemporarySlot(buffer.size());
+  if (slot < 0) return false;
   {
     TemporaryCreation creating;
     const int fd = ::mkstemps(buffer.data(), static_cast<int>(suffix.size()));
-    if (fd < 0) return false;
-    slot_ = ListTemporary(buffer.data(), false);
+    if (fd < 0) {
+      UnlistTemporary(slot);
+      return false;
+    }
+    ListClaimedTemporary(slot, -1, buffer.data(), false);
     ::close(fd);
   }
+  slot_ = slot;
   path_ = buffer.data();
   folder_ = false;
   return true;
@@ -154,11 +315,17 @@ bool TemporaryPath::CreateFolder(const std::string& parent, const std::string& p
   std::string name = JoinNative(parent, prefix + "XXXXXX");
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
+  const int slot = ClaimTemporarySlot(buffer.size());
+  if (slot < 0) return false;
   {
     TemporaryCreation creating;
-    if (!::mkdtemp(buffer.data())) return false;
-    slot_ = ListTemporary(buffer.data(), true);
+    if (!::mkdtemp(buffer.data())) {
+      UnlistTemporary(slot);
+      return false;
+    }
+    ListClaimedTemporary(slot, -1, buffer.data(), true);
   }
+  slot_ = slot;
   path_ = buffer.data();
   folder_ = true;
   return true;

@@ -1,10 +1,13 @@
 #pragma once
 // Temporary files and folders that must not outlive the process. Every one
-// is registered in a list of fixed storage; a terminating signal (SIGTERM,
-// SIGINT, SIGHUP) removes those still listed before the process ends, and
-// the handler touches no heap and calls only poll, unlink, rmdir and raise.
+// is listed in memory taken before it is made (a path, or a name inside a
+// folder kept open); a terminating signal (SIGTERM, SIGINT, SIGHUP) removes
+// those still listed before the process ends, and the handler touches no
+// heap and calls only poll, unlink, unlinkat, rmdir, sigaction and raise.
+// While a run commits its outputs the signals wait for the commit's end.
 #include <signal.h>
 
+#include <cstddef>
 #include <string>
 
 namespace VELDRUN::Platform {
@@ -14,20 +17,40 @@ namespace VELDRUN::Platform {
 // file-size limit shows as a failed write (EFBIG), like a full disk.
 void InstallTemporaryCleanup();
 
-// Lists a path for removal on a terminating signal (files before folders);
-// returns the slot for UnlistTemporary, or -1 when the list is full or the
-// path too long (it is then simply not removed by a signal).
+// Takes the memory to list `count` more temporaries of up to `bytes` bytes
+// each (a path, or a name inside an open folder, with its NUL) now, so that
+// making them later takes none. False when the memory is not there.
+bool ReserveTemporaries(size_t count, size_t bytes);
+
+// A place in the list for a temporary of up to `bytes` bytes, taken before
+// the temporary is made, so that listing it afterwards allocates nothing;
+// -1 when there is no memory for one (nothing may then be made).
+int ClaimTemporarySlot(size_t bytes);
+// Lists a temporary just made in its claimed place: the name inside the
+// open folder `folder` (which stays open while the name is listed), or a
+// path when folder is -1. A text longer than the place claimed is not
+// listed.
+void ListClaimedTemporary(int slot, int folder, const char* name, bool isFolder);
+// Claims and lists a path in one step (files before folders are removed);
+// returns the place for UnlistTemporary, or -1 when it could not be listed.
 int ListTemporary(const char* path, bool folder);
+// Frees a place, listed or only claimed.
 void UnlistTemporary(int slot);
 
-// Removes every listed path at once, touching no heap (safe in a signal
-// handler, and on the way out when memory ran out).
+// Removes every listed temporary at once, touching no heap (safe in a
+// signal handler, and on the way out when memory ran out).
 void RemoveTemporariesNow();
 
 // The same from a handler that ends the process: marks the process as
 // ending and first waits (a second at most) for creations under way on
 // other threads to list their names (see TemporaryCreation).
 void RemoveTemporariesOnExit();
+
+// For a handler that ends the process on `signalNumber`: true when it may
+// go on now (the process is marked as ending); false when a commit of
+// outputs is under way, which takes the signal over and acts on it once
+// its renames are done (see OutputCommitWindow).
+bool EndingMayBegin(int signalNumber);
 
 // Held from just before a temporary is created until its name is listed,
 // so that no terminating signal (nor the CPU limit's SIGXCPU, see
@@ -42,6 +65,23 @@ class TemporaryCreation {
   ~TemporaryCreation();
   TemporaryCreation(const TemporaryCreation&) = delete;
   TemporaryCreation& operator=(const TemporaryCreation&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// Held around the renames that put a run's outputs at their names: a
+// terminating signal or the CPU limit's SIGXCPU that comes meanwhile, on
+// any thread, waits until the window closes and is acted on then, so that
+// the outputs are all old or all new. Only one window at a time; when a
+// handler has already begun to end the process, opening one waits for the
+// end instead.
+class OutputCommitWindow {
+ public:
+  OutputCommitWindow();
+  ~OutputCommitWindow();
+  OutputCommitWindow(const OutputCommitWindow&) = delete;
+  OutputCommitWindow& operator=(const OutputCommitWindow&) = delete;
 
  private:
   sigset_t saved_;

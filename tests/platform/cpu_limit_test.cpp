@@ -1,8 +1,8 @@
 // The process's CPU limit as the run's backstop: past it a process that
 // never looks at its ceiling ends with one line, exit code 1 and its listed
-// temporaries removed; once an output is being committed it finishes what
-// it does, until the hard limit ends it. Each case runs in a child process,
-// whose limit it sets.
+// temporaries removed; while outputs are being renamed onto their names it
+// waits for the renames' end (the hard limit ends it anyway) and acts then.
+// Each case runs in a child process, whose limit it sets.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -16,8 +16,11 @@
 #include <string>
 
 #include "platform/CpuClock.h"
+#include "platform/AtomicFile.h"
 #include "platform/CpuLimit.h"
+#include "platform/Files.h"
 #include "platform/Temporaries.h"
+#include "platform/TextCodec.h"
 #include "tests/fixtures/CpuSpin.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
@@ -53,21 +56,54 @@ TEST(CpuLimit, EndsTheProcessUnlessAnOutputIsBeingCommitted) {
          EXPECT_EQ(ended.out, "[Error] The run has taken 1 s of CPU, its limit: stopped.\n");
          EXPECT_FALSE(fs::exists(temporary));
        }},
+      // The commit's renames are not cut in two: the signal waits for the
+      // window's end, and is acted on then.
       {"CommittingFinishesWhatItDoes",
        [&] {
          const ProcessResult ended = RunInChild([]() -> int {
            if (!InstallCpuLimit(1, 5)) _exit(4);
-           NoteOutputCommitting();
+           OutputCommitWindow window;
            SpinAndLeave(2);
          });
          EXPECT_EQ(ended.exitCode, 0);
          EXPECT_EQ(ended.out, "");
        }},
+      {"TheLimitPassedDuringTheCommitEndsTheRunAfterIt",
+       [&] {
+         std::ofstream(temporary) << "half";
+         const ProcessResult ended = RunInChild([&]() -> int {
+           ListTemporary(temporary.c_str(), false);
+           if (!InstallCpuLimit(1, 5)) return 4;
+           {
+             OutputCommitWindow window;
+             VELDRUN::Testing::SpendCpu(2000000000ull, &ProcessCpuNanoseconds);
+           }
+           return 3;  // not reached: the kept signal ends the process
+         });
+         EXPECT_EQ(ended.exitCode, 1);
+         EXPECT_EQ(ended.out, "[Error] The run has taken 1 s of CPU, its limit: stopped.\n");
+         EXPECT_FALSE(fs::exists(temporary));
+       }},
+      // One file committed alone (the library's own files, the save's
+      // phases) does not stand the limit down.
+      {"ASingleFileCommittedLeavesTheLimitInPlace",
+       [&] {
+         const ProcessResult ended = RunInChild([&]() -> int {
+           if (!InstallCpuLimit(1, 5)) return 4;
+           const std::string moved = folder.File("moved.tmp");
+           std::ofstream(moved) << "x";
+           if (!WriteFileAtomically(Utf8ToUtf16(folder.File("one.xml")), "abc", 3)) return 5;
+           if (!MoveFileOver(moved, folder.File("two.xml"))) return 6;
+           SpinAndLeave(10);
+         });
+         EXPECT_EQ(ended.exitCode, 1);
+         EXPECT_EQ(ended.out, "[Error] The run has taken 1 s of CPU, its limit: stopped.\n");
+       }},
       {"TheHardLimitEndsItAnyway",
        [&] {
          const ProcessResult ended = RunInChild([]() -> int {
            if (!InstallCpuLimit(1, 1)) _exit(4);
-           NoteOutputCommitting();
+           OutputCommitWindow window;
            SpinAndLeave(10);
          });
          EXPECT_EQ(ended.signal, SIGKILL);

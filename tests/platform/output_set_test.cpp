@@ -6,16 +6,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/CpuLimit.h"
 #include "platform/Folders.h"
 #include "platform/OutputSet.h"
-#include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/ChunkReader.h"
+#include "tests/fixtures/OutputHooks.h"
+#include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
@@ -106,29 +111,186 @@ TEST(OutputSet, TerminatingSignalRemovesEveryHeldOutput) {
   }
 }
 
-// A name taken by a folder is found when the output is held; one taken
-// after that, by the commit, which still puts every other output in place
-// and removes the temporary it could not rename.
-TEST(OutputSet, NamesTakenByFoldersFailTheirOutputOnly) {
+// A name taken by a folder is found when the output is held.
+TEST(OutputSet, ANameTakenByAFolderIsFoundWhenTheOutputIsHeld) {
   TestFolder dir;
   fs::create_directories(dir.File("out.xml/keep"));
   OutputSet outputs;
   int cause = 0;
   ASSERT_TRUE(outputs.OpenFolderOf(dir.File("out.xml")));
+  EXPECT_TRUE(outputs.IsFolderAt(dir.File("out.xml")));
   std::unique_ptr<AtomicFile> taken = outputs.Create(dir.File("out.xml"));
   ASSERT_NE(taken, nullptr);
   EXPECT_FALSE(outputs.Hold(dir.File("out.xml"), std::move(taken), &cause));
   EXPECT_EQ(cause, EISDIR);
-  for (const char* name : {"out.fbx", "out.extra.bytes", "out.model.bytes"})
-    ASSERT_TRUE(WriteHeld(outputs, dir.File(name), name));
-  fs::create_directories(dir.File("out.extra.bytes/keep"));
-  const std::vector<OutputSet::Failure> failures = outputs.CommitAll();
-  ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(failures[0].target, dir.File("out.extra.bytes"));
-  EXPECT_EQ(failures[0].cause, EISDIR);
-  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"out.extra.bytes", "out.fbx", "out.model.bytes", "out.xml"}));
-  EXPECT_EQ(ReadFileText(dir.File("out.model.bytes")), "out.model.bytes");
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"out.xml"});
   EXPECT_EQ(NamesIn(dir.File("out.xml")), std::vector<std::string>{"keep"});
+}
+
+// What goes wrong at the commit (a folder that takes an output's name, an
+// output folder removed before it or while it renames) puts no output in
+// place: what the renames before it replaced is put back, whether the file
+// system exchanges two names in one step or not, every old file is as it
+// was, an output that had none is not left, and no temporary stays.
+std::string gRemoveAtFirstRename;
+void RemoveAtFirstRename(const char*) {
+  if (gRemoveAtFirstRename.empty()) return;
+  std::error_code ignored;
+  fs::remove_all(gRemoveAtFirstRename, ignored);
+  gRemoveAtFirstRename.clear();
+}
+
+TEST(OutputSet, ACommitThatCannotPlaceEveryOutputKeepsEveryOldFile) {
+  enum class When { kBefore, kDuring };
+  const struct {
+    const char* name;
+    When when;
+    const char* taken;    // made a folder (kBefore), or removed (its folder)
+    bool exchange;        // the file system exchanges two names in one step
+    const char* failed;   // the output named by the failure
+    int cause;
+  } rows[] = {
+      {"a folder at a name", When::kBefore, "out.extra.bytes/keep", true, "out.extra.bytes", EISDIR},
+      {"a folder at a name, no exchange", When::kBefore, "out.extra.bytes/keep", false, "out.extra.bytes", EISDIR},
+      {"a folder removed before", When::kBefore, "", true, "motions/w.anim.bytes", ENOENT},
+      {"a folder removed during", When::kDuring, "motions", true, "motions/w.anim.bytes", ENOENT},
+      {"a folder removed during, no exchange", When::kDuring, "motions", false, "motions/w.anim.bytes", ENOENT},
+  };
+  VELDRUN::Testing::ForEachRow(rows, [](const auto& row) {
+    TestFolder dir;
+    fs::create_directories(dir.File("motions"));
+    // In the order they are held: two with an old file, one without, one in
+    // another folder.
+    const std::vector<std::string> names{"out.fbx", "out.model.bytes", "out.extra.bytes", "motions/w.anim.bytes"};
+    for (const std::string& name : names)
+      if (name != "out.model.bytes") WriteTestFile(dir.File(name), "old " + name);
+    OutputSet outputs;
+    for (const std::string& name : names) {
+      ASSERT_TRUE(outputs.OpenFolderOf(dir.File(name)));
+      ASSERT_TRUE(WriteHeld(outputs, dir.File(name), "new " + name));
+    }
+    const bool takesAName = std::string(row.taken).find('/') != std::string::npos;
+    if (row.when == When::kBefore && takesAName) {
+      fs::remove(dir.File("out.extra.bytes"));
+      fs::create_directories(dir.File(row.taken));
+    } else if (row.when == When::kBefore) {
+      fs::remove_all(dir.File("motions"));
+    } else {
+      gRemoveAtFirstRename = dir.File(row.taken);
+      SetOutputRenamedHook(&RemoveAtFirstRename);
+    }
+    gRefuseRenameExchange.store(!row.exchange);
+    const std::vector<OutputSet::Failure> failures = outputs.CommitAll();
+    gRefuseRenameExchange.store(false);
+    SetOutputRenamedHook(nullptr);
+    gRemoveAtFirstRename.clear();
+
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].target, dir.File(row.failed));
+    EXPECT_EQ(failures[0].cause, row.cause) << strerror(failures[0].cause);
+    EXPECT_EQ(ReadFileText(dir.File("out.fbx")), "old out.fbx");
+    EXPECT_FALSE(fs::exists(dir.File("out.model.bytes")));
+    if (takesAName) {
+      EXPECT_EQ(NamesIn(dir.File("out.extra.bytes")), std::vector<std::string>{"keep"});
+      EXPECT_EQ(ReadFileText(dir.File("motions/w.anim.bytes")), "old motions/w.anim.bytes");
+    } else {
+      EXPECT_EQ(ReadFileText(dir.File("out.extra.bytes")), "old out.extra.bytes");
+      EXPECT_FALSE(fs::exists(dir.File("motions")));
+    }
+    const std::vector<std::string> left = NamesIn(dir.path());
+    const std::vector<std::string> expected =
+        takesAName ? std::vector<std::string>{"motions", "out.extra.bytes", "out.fbx"}
+                   : std::vector<std::string>{"out.extra.bytes", "out.fbx"};
+    EXPECT_EQ(left, expected);
+  });
+}
+
+// A terminating signal, or the CPU limit's SIGXCPU, that comes while the
+// outputs are being renamed (here at the first of 600) waits for the last
+// rename: every output is new, no temporary is left, and the signal then
+// ends the process as it would have.
+std::atomic<int> gSignalAtFirstRename{0};
+std::atomic<bool> gSignalToTheProcess{false};
+void SignalAtFirstRename(const char*) {
+  const int number = gSignalAtFirstRename.exchange(0);
+  if (number == 0) return;
+  if (!gSignalToTheProcess.load()) {
+    ::raise(number);
+    return;
+  }
+  // Taken by another thread, given time to run its handler.
+  ::kill(::getpid(), number);
+  struct timespec pause = {0, 100 * 1000 * 1000};
+  while (::nanosleep(&pause, &pause) != 0) {
+  }
+}
+
+TEST(OutputSet, ASignalDuringTheCommitWaitsForItsEnd) {
+  constexpr int kOutputs = 600;
+  const struct {
+    const char* name;
+    int signal;
+    bool toTheProcess;
+  } rows[] = {
+      {"SIGTERM on the committing thread", SIGTERM, false},
+      {"SIGINT on the committing thread", SIGINT, false},
+      {"SIGHUP to the process, another thread running", SIGHUP, true},
+      {"SIGXCPU on the committing thread", SIGXCPU, false},
+      {"SIGXCPU to the process, another thread running", SIGXCPU, true},
+  };
+  VELDRUN::Testing::ForEachRow(rows, [&](const auto& row) {
+    TestFolder dir;
+    auto target = [&](int i) { return dir.File("m" + std::to_string(i) + ".anim.bytes"); };
+    for (int i = 0; i < kOutputs; ++i) WriteTestFile(target(i), "old");
+    const VELDRUN::Testing::ProcessResult ended = VELDRUN::Testing::RunInChild([&] {
+      if (row.toTheProcess) std::thread([] { for (;;) ::pause(); }).detach();
+      // A limit far off: only the test's own SIGXCPU reaches the handler.
+      if (row.signal == SIGXCPU && !InstallCpuLimit(100000, 100000)) return 5;
+      OutputSet outputs;
+      for (int i = 0; i < kOutputs; ++i)
+        if (!outputs.OpenFolderOf(target(i)) || !WriteHeld(outputs, target(i), "new")) return 3;
+      gSignalToTheProcess.store(row.toTheProcess);
+      gSignalAtFirstRename.store(row.signal);
+      SetOutputRenamedHook(&SignalAtFirstRename);
+      outputs.CommitAll();
+      return 4;  // not reached: the signal ends the process after the commit
+    });
+    if (row.signal == SIGXCPU) {
+      EXPECT_EQ(ended.exitCode, 1) << ended.signal;
+    } else {
+      EXPECT_EQ(ended.signal, row.signal) << ended.exitCode;
+    }
+    const std::vector<std::string> names = NamesIn(dir.path());
+    EXPECT_EQ(names.size(), static_cast<size_t>(kOutputs));
+    int old = 0;
+    for (const std::string& name : names) {
+      EXPECT_NE(name[0], '.') << name;
+      old += ReadFileText(dir.File(name)) == "old";
+    }
+    EXPECT_EQ(old, 0);
+  });
+}
+
+// An output whose path is as long as the system takes (4,095 bytes) has a
+// temporary whose path is longer: it is listed by its name in its open
+// folder, and a signal while it is held removes it.
+TEST(OutputSet, TheTemporaryOfTheLongestOutputPathGoesOnASignal) {
+  TestFolder dir;
+  std::string folder = dir.path();
+  while (folder.size() + 1 + 250 + 1 + 100 < 4095) {
+    folder += "/" + std::string(250, 'd');
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << folder.size();
+  }
+  const std::string target = folder + "/" + std::string(4095 - folder.size() - 1 - 4, 'n') + ".fbx";
+  ASSERT_EQ(target.size(), 4095u);
+  const VELDRUN::Testing::ProcessResult ended = VELDRUN::Testing::RunInChild([&] {
+    OutputSet outputs;
+    if (!outputs.OpenFolderOf(target) || !WriteHeld(outputs, target, "scene")) return 3;
+    ::raise(SIGTERM);
+    return 4;
+  });
+  EXPECT_EQ(ended.signal, SIGTERM) << ended.exitCode;
+  EXPECT_TRUE(NamesIn(folder).empty());
 }
 
 // A file made elsewhere (the save's phases in the temporary folder) joins
@@ -202,6 +364,11 @@ TEST(OutputSet, SameFileByInodeOrResolvedPath) {
   VELDRUN::Testing::ForEachRow(rows, [](const auto& row) {
     EXPECT_EQ(SameFileNative(row.a, row.b), row.same) << row.a << " " << row.b;
   });
+  // The same, among the outputs of a run, each resolved once.
+  const std::vector<std::string> targets{dir.File("new.xml"),  dir.File("m.veldrun.xml"), dir.File("sub/new.xml"),
+                                         dir.File("link.xml"), dir.File("sub/../new.xml"), dir.File("other.xml"),
+                                         dir.File("hard.xml")};
+  EXPECT_EQ(OutputSet::SameFiles(targets), (std::vector<std::vector<size_t>>{{0, 4}, {1, 3, 6}}));
 }
 
 }  // namespace output_set_test
