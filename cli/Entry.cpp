@@ -85,6 +85,17 @@ void EndRun(ConversionRun& run) {
   LibKW::GlobalThreadQueue().Stop();
 }
 
+// The end of a run of the process: the prompt, then the job queue's workers
+// stopped; nothing torn down (see RunConversion).
+void EndProcessRun(const ConversionRun& run) {
+  WaitPrompt(run);
+  LibKW::GlobalThreadQueue().Stop();
+}
+
+// The run of the process, never torn down; kept here, reachable, for the
+// process's end.
+ConversionRun* gProcessRun = nullptr;
+
 // Physics world, then the model with its bodies and joints.
 bool LoadModel(ConversionRun& run) {
   run.physicsWorld = std::make_shared<PhysicsWorld>();
@@ -123,29 +134,29 @@ bool LoadMotions(ConversionRun& run) {
 }
 
 // One .anim.bytes per motion, the model XML, .model.bytes and .extra.bytes,
-// at the run's paths, each held complete with the FBX. A file that could
-// not be written never stops the others: WriteFailed when any could not
-// be; StoppedAtBound, after the ceiling's line, when the run passed its
-// ceiling first.
+// at the run's paths, each held complete with the FBX. The first file that
+// could not be written ends the writing (none will be put in place):
+// WriteFailed after its line; StoppedAtBound, after the ceiling's line, when
+// the run passed its ceiling first.
 RunOutcome WriteSideFiles(const PMXModel& model, RunContext& context) {
   Platform::OutputSet& files = context.outputs.files;
   const CpuCeiling& ceiling = context.ceiling;
   bool written = true;
   std::string at;  // the file whose writing passed the ceiling
   auto wrote = [&](bool ok, const std::string& path) {
-    if (!ok && at.empty() && ceiling.Stopped()) at = path;
-    written = ok && written;
-    return at.empty();
+    if (!ok && ceiling.Stopped()) at = path;
+    written = ok;
+    return ok;
   };
   for (const RunMotion& motion : context.motions) {
     ConsolePrint("Export anim.bytes.");
     if (!wrote(WriteAnimBytes(*motion.motion, motion.animBytesPath, files, ceiling), motion.animBytesPath)) break;
   }
-  if (at.empty()) {
+  if (written) {
     ConsolePrint("Export model.xml.");
     wrote(WriteModelXml(model, context.config, context.outputs.xml, files, ceiling), context.outputs.xml);
   }
-  if (at.empty()) {
+  if (written) {
     ConsolePrint("Export model.bytes.");
     if (wrote(WriteModelBytes(model, context.config, context.outputs.modelBytes, files, ceiling),
               context.outputs.modelBytes))
@@ -156,37 +167,49 @@ RunOutcome WriteSideFiles(const PMXModel& model, RunContext& context) {
   return written ? RunOutcome::Completed : RunOutcome::WriteFailed;
 }
 
-// The one short phase that puts every output written at its name: the
-// FBX and the side files were all held complete until now, so a run that
-// stopped before it left every old output as it was.
+// The one short phase that puts every output written at its name, all of
+// them or none: the FBX and the side files were all held complete until
+// now, so a run that stopped before it left every old output as it was.
+// Once the new FBX is in place, the side folder an old multi-file project
+// kept beside it (out.fbd for out.fbx) goes with everything in it: the
+// readers would take it for the file.
 bool CommitOutputs(RunContext& context) {
+  Platform::OutputSet& files = context.outputs.files;
   if (context.ceiling.Passed()) return false;
-  bool committed = true;
-  for (const Platform::OutputSet::Failure& failure : context.outputs.files.CommitAll()) {
-    PrintCantWrite(failure.target, failure.cause);
-    committed = false;
+  const std::vector<Platform::OutputSet::Failure> failures = files.CommitAll();
+  for (const Platform::OutputSet::Failure& failure : failures) {
+    // A folder that went, or no longer takes files, is what is named.
+    int cause = 0;
+    if (!files.CanStillCreateFor(failure.target, &cause))
+      PrintOutputFolderRefused(Platform::OutputSet::FolderPathOf(failure.target), cause);
+    else
+      PrintCantWrite(failure.target, failure.cause);
   }
-  return committed;
+  if (!failures.empty()) return false;
+  files.RemoveFolderAt(OutputPath(context.config.outputPath, u".fbd"));
+  return true;
 }
 
 // FBX file, then the side files, which read the export parents the scene
-// construction sets; then all of them put in place together. An output that
-// could not be written never stops the others; a bake stopped at its
-// bounds, a run past its ceiling, or a scene that could not be made, puts
-// nothing in place.
+// construction sets; then all of them put in place together. The first
+// output that cannot be written ends the run with none in place (the rest
+// are not written), and so do a bake stopped at its bounds, a run past its
+// ceiling and a scene that could not be made.
 RunOutcome ExportAll(const SharedHandle<PMXModel>& model, RunContext& context) {
   ConsolePrint("Export FBX.");
-  const RunOutcome outcome = ExportFBX(model, context);
-  if (outcome == RunOutcome::StoppedAtBound || outcome == RunOutcome::SceneNotMade) return outcome;
-  const RunOutcome sideFiles = WriteSideFiles(*model, context);
-  if (sideFiles == RunOutcome::StoppedAtBound) return sideFiles;
-  const bool committed = CommitOutputs(context);
-  if (!committed && context.ceiling.Stopped())
-    return StopAtCeiling(context.ceiling, "Outputs: before they were put in place");
+  RunOutcome outcome = ExportFBX(model, context);
+  if (outcome == RunOutcome::Completed) outcome = WriteSideFiles(*model, context);
+  if (outcome != RunOutcome::Completed) {
+    context.outputs.files.DiscardAll();
+    return outcome;
+  }
+  if (!CommitOutputs(context)) {
+    context.outputs.files.DiscardAll();
+    if (context.ceiling.Stopped()) return StopAtCeiling(context.ceiling, "Outputs: before they were put in place");
+    return RunOutcome::WriteFailed;
+  }
   ConsolePrint("End of export.");
-  return committed && outcome == RunOutcome::Completed && sideFiles == RunOutcome::Completed
-             ? RunOutcome::Completed
-             : RunOutcome::WriteFailed;
+  return RunOutcome::Completed;
 }
 
 // The files the run reads, as the system's bytes: the model, the motions
@@ -251,6 +274,13 @@ int Convert(ConversionRun& run) {
   return ExitCodeOf(ExportAll(run.model, context));
 }
 
+// KAKASI, the command line, then the conversion; the exit code.
+int StartAndConvert(ConversionRun& run, const AlignedArray<WideString>& args) {
+  run.kakasiLoaded = LoadKakasi();
+  run.command = ParseCommandLine(args);
+  return Convert(run);
+}
+
 }  // namespace
 
 uint64_t RunCeilingNs(uint64_t limitEndsAtNs) {
@@ -296,19 +326,25 @@ int RunConversion(const AlignedArray<WideString>& args) {
   // The program's ceiling counts the process from its start: the reading of
   // the inputs and the checks too. Every loop that a model or motion can
   // make long reads it; a second past it the kernel's CPU limit ends
-  // whatever still runs, the same way, unless an output is being committed
-  // (the run then finishes whole), and a minute later in any case.
+  // whatever still runs, the same way (while the outputs are being renamed
+  // onto their names it waits for the renames' end), and a minute later in
+  // any case.
   Platform::InstallCpuLimit(kRunCpuCeilingNs / 1000000000ull + 1, 60);
   const CpuCeiling ceiling = CpuCeiling::FromProcessStart(RunCeilingNs(Platform::CpuLimitEndsAtNs()));
-  return RunConversionWithin(args, ceiling);
+  // Once the outputs are committed, or the run stopped, the process has
+  // nothing left to do: what the run holds (the scene, the model, the FBX
+  // manager; seconds of CPU to free for a large model, read by no ceiling)
+  // is left to the process's end.
+  gProcessRun = new ConversionRun(ceiling);
+  const int exitCode = StartAndConvert(*gProcessRun, args);
+  EndProcessRun(*gProcessRun);
+  return exitCode;
 }
 
 int RunConversionWithin(const AlignedArray<WideString>& args, const CpuCeiling& ceiling) {
   if (args.count < 2) return PrintUsage();
   ConversionRun run(ceiling);
-  run.kakasiLoaded = LoadKakasi();
-  run.command = ParseCommandLine(args);
-  const int exitCode = Convert(run);
+  const int exitCode = StartAndConvert(run, args);
   EndRun(run);
   return exitCode;
 }

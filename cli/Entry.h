@@ -37,10 +37,12 @@ uint64_t RunCeilingNs(uint64_t limitEndsAtNs);
 
 // Runs one conversion within the CPU ceiling of RunCeilingNs since the
 // process started, with the process's CPU limit a second past it as the
-// backstop (Platform::InstallCpuLimit); returns the process exit code.
+// backstop (Platform::InstallCpuLimit); returns the process exit code, for
+// the process to end with at once: what the run holds (the model, the
+// scene) is not freed.
 int RunConversion(const AlignedArray<WideString>& args);
 // The same within `ceiling`: past it the run stops with one line, exit
-// code 1 and nothing written.
+// code 1 and nothing written. Everything the run held is freed.
 int RunConversionWithin(const AlignedArray<WideString>& args, const CpuCeiling& ceiling);
 
 }  // namespace VELDRUN

@@ -2,11 +2,13 @@
 #include "export/RunContext.h"
 
 #include <cstring>
+#include <set>
 
 #include "core/Console.h"
 #include "core/Paths.h"
 #include "core/TextConvert.h"
 #include "export/ExportFbx.h"
+#include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/TextCodec.h"
 
@@ -56,6 +58,27 @@ bool HasBaseName(const std::string& path, const char* suffix) {
   return false;
 }
 
+// The descriptors the writing takes at a time besides the folders': the
+// file being written, the save's phases, the copy of an adopted file.
+constexpr size_t kDescriptorsWhileWriting = 8;
+
+// The outputs (indices into the run's list, the four of the model first)
+// are each the .anim.bytes of a motion, all of the same motion file.
+bool OneMotionTwice(const RunContext& run, const std::vector<size_t>& outputs) {
+  constexpr size_t kModelOutputs = 4;
+  std::string first;
+  for (size_t index : outputs) {
+    if (index < kModelOutputs) return false;
+    const WideString& path = run.motions[index - kModelOutputs].motion->path;
+    const std::string motion = Platform::Utf16ToPath(path.c_str(), path.size());
+    if (first.empty())
+      first = motion;
+    else if (!Platform::SameFileNative(first, motion))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CheckOutputs(RunContext& run, const std::vector<std::string>& inputs) {
@@ -83,6 +106,19 @@ bool CheckOutputs(RunContext& run, const std::vector<std::string>& inputs) {
       return false;
     }
   }
+  // One descriptor stays open a folder until the commit, beside the few the
+  // writing takes at a time: a run the process's descriptor limit cannot
+  // hold is refused now, not with some outputs written.
+  std::set<std::string> folders;
+  for (const Output& output : all) folders.insert(Platform::OutputSet::FolderPathOf(*output.path));
+  const size_t left = Platform::DescriptorsLeft();
+  if (left < folders.size() + kDescriptorsWhileWriting) {
+    ConsolePrint("[Error] The run's outputs need %u open files (one a folder, %u to write with); this process may "
+                 "open %u more.",
+                 static_cast<unsigned>(folders.size() + kDescriptorsWhileWriting),
+                 static_cast<unsigned>(kDescriptorsWhileWriting), static_cast<unsigned>(left));
+    return false;
+  }
   // Each folder is resolved and opened once: every output is then made,
   // written and renamed in the folder opened here.
   for (const Output& output : all) {
@@ -97,6 +133,12 @@ bool CheckOutputs(RunContext& run, const std::vector<std::string>& inputs) {
                     Shown(*output.path).c_str(), static_cast<unsigned>(nameMax));
       return false;
     }
+    // A folder at an output's name would take the whole bake and then
+    // refuse the file.
+    if (outputs.files.IsFolderAt(*output.path)) {
+      ConsolePrintW(u"[Error] The output %s is a folder, not a file.", Shown(*output.path).c_str());
+      return false;
+    }
   }
   // An output over an input would destroy what this run just read.
   for (const Output& output : all) {
@@ -106,6 +148,27 @@ bool CheckOutputs(RunContext& run, const std::vector<std::string>& inputs) {
                     Shown(input).c_str());
       return false;
     }
+  }
+  // Two outputs that are one file: the second would replace the first.
+  // The same motion named twice writes the same bytes twice, and is let be.
+  std::vector<std::string> paths;
+  for (const Output& output : all) paths.push_back(*output.path);
+  for (const std::vector<size_t>& same : Platform::OutputSet::SameFiles(paths)) {
+    if (OneMotionTwice(run, same)) continue;
+    const std::string& first = paths[same[0]];
+    const std::string& second = paths[same[1]];
+    if (first == second)
+      ConsolePrintW(u"[Error] Two outputs of the run would both be written to %s.", Shown(first).c_str());
+    else
+      ConsolePrintW(u"[Error] The outputs %s and %s are one file.", Shown(first).c_str(), Shown(second).c_str());
+    return false;
+  }
+  // The list of temporaries that a terminating signal removes is sized now
+  // for this run's outputs, so that holding them takes no memory.
+  if (!outputs.files.ReserveListFor(paths)) {
+    ConsolePrint("[Error] Out of memory: the run's %u outputs cannot be listed for removal on a signal.",
+                 static_cast<unsigned>(paths.size()));
+    return false;
   }
   return true;
 }

@@ -90,13 +90,17 @@ RunContext MakeRunContext(const XMLConfig& config, const RunEstimate& estimate, 
 // checked before the bake, which a bad name or folder would otherwise
 // waste: the output path names a file with a name before its extension (not
 // ".", nor ".."), and so does each .anim.bytes beside its motion; each
-// output's path and name fit what the system takes; every folder the run
-// writes into (the output's, each motion's) is opened, once, into
-// run.outputs.files, and this process may create files there; and no output
-// is one of the run's `inputs` (the model, the motions, the settings files
-// read; the system's bytes), by device and inode where the file exists and
-// by resolved path. Otherwise false after one line naming the path or the
-// folder and why.
+// output's path and name fit what the system takes; the process may open a
+// descriptor for every folder the run writes into (the output's, each
+// motion's) and a few more to write with; every such folder is opened, once,
+// into run.outputs.files, and this process may create files there; no
+// folder stands at an output's name; no output is one of the run's `inputs`
+// (the model, the motions, the settings files read; the system's bytes),
+// nor are two outputs one file (unless they are of one motion named twice),
+// by device and inode where the file exists and by resolved path; and the
+// memory that lists the outputs' temporaries for removal on a signal is
+// there. Otherwise false after one line naming the path or the folder and
+// why.
 bool CheckOutputs(RunContext& run, const std::vector<std::string>& inputs);
 
 }  // namespace VELDRUN

@@ -5,12 +5,16 @@
 // file that cannot be written ends the run with exit code 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fbx/io/FbxFieldIO.h"
 #include "tests/fixtures/AssimpReport.h"
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/RealData.h"
@@ -148,9 +152,9 @@ TEST(ConvertFbx, RepeatedConversionWritesTheSameBytes) {
   EXPECT_TRUE(a == b);
 }
 
-// The output name is taken by a folder: every save phase fails, the folder
-// stays, nothing temporary is left, the side files are still written, and
-// the run ends with code 2.
+// The output name is taken by a folder: the run is refused before the bake
+// with one line, code 2, the folder as it was and nothing written, neither
+// beside it nor in the temporary folder.
 TEST(ConvertFbx, UnwritableFbxEndsTheRunWithCodeTwo) {
   SampleInput sample;
   if (!sample.Ready()) GTEST_SKIP() << "no sample";
@@ -163,14 +167,64 @@ TEST(ConvertFbx, UnwritableFbxEndsTheRunWithCodeTwo) {
   options.environment = {"TMPDIR=" + (folder / "tmp")};
   const ProcessResult run = RunVeldrun({model, link, "-o", folder / "out.fbx"}, options);
   EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
-  EXPECT_NE(run.out.find("[Warning] Saving phase 4."), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("[Error] FileName is invalid.(Contains not supported string.) " + (folder / "out.fbx")),
-            std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("[Error] Unable to create file"), std::string::npos) << run.out;
-  EXPECT_TRUE(fs::is_directory(folder / "out.fbx"));
+  const std::vector<std::string> lines = run.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "[Error] The output " + (folder / "out.fbx") + " is a folder, not a file."),
+            lines.end())
+      << run.out;
+  EXPECT_EQ(run.out.find("Export FBX."), std::string::npos) << run.out;
+  EXPECT_TRUE(fs::is_empty(folder / "out.fbx"));
   EXPECT_TRUE(fs::is_empty(folder / "tmp"));
-  EXPECT_EQ(NamesIn(folder.path), (std::vector<std::string>{"out.extra.bytes", "out.fbx", "out.model.bytes", "out.xml", "tmp",
-                                             "walk.anim.bytes", "walk.vmd"}));
+  EXPECT_EQ(NamesIn(folder.path), (std::vector<std::string>{"out.fbx", "tmp", "walk.vmd"}));
+}
+
+// An old multi-file project's side folder (out.fbd beside out.fbx) is what
+// a read by name takes in place of the file: once the run has put the new
+// out.fbx in place, the folder goes with everything in it, nothing outside
+// it followed through a link, and the reader reads the new file. A link in
+// its place goes as a link; a plain file of that name is no project and
+// stays.
+TEST(ConvertFbx, TheOldProjectFolderGoesOnceTheNewFbxIsInPlace) {
+  enum class Side { kFolder, kLink, kFile };
+  for (const Side side : {Side::kFolder, Side::kLink, Side::kFile}) {
+    SCOPED_TRACE(static_cast<int>(side));
+    SampleInput sample;
+    if (!sample.Ready()) GTEST_SKIP() << "no sample";
+    const ConvertFolder& folder = sample.folder;
+    fs::create_directories(folder / "elsewhere");
+    std::ofstream(folder / "elsewhere/kept.png") << "kept";
+    std::ofstream(folder / "out.fbx") << "old";
+    const std::string project = side == Side::kLink ? folder / "elsewhere" : folder / "out.fbd";
+    if (side == Side::kFile) {
+      std::ofstream(folder / "out.fbd") << "not a project";
+    } else {
+      fs::create_directories(project + "/media/deep");
+      std::ofstream(project + "/media/deep/x.png") << "png";
+      if (side == Side::kFolder) fs::create_directory_symlink(folder / "elsewhere", project + "/outside");
+      FbxStatus status;
+      FbxFieldIO io(&status);
+      ASSERT_TRUE(io.ProjectCreate((project + "/old.fbx").c_str(), nullptr, 7400, false, false));
+      io.SetFbx7Mode(true);
+      io.WriteHeader();
+      io.WriteHeaderExtensionBlock(nullptr);
+      io.BeginSection();
+      io.FieldWriteNamedS("Content", "old");
+      ASSERT_TRUE(io.CloseFile()) << status.GetMessage().Buffer();
+      fs::rename(project + "/old.fbx", project + "/Project.txt");
+      if (side == Side::kLink) fs::create_directory_symlink(project, folder / "out.fbd");
+    }
+    const ProcessResult run = RunVeldrun({sample.model, sample.link, "-o", folder / "out.fbx"});
+    ASSERT_EQ(run.exitCode, 0) << Tail(run.out);
+    EXPECT_EQ(fs::exists(fs::symlink_status(folder / "out.fbd")), side == Side::kFile);
+    EXPECT_EQ(ReadFileText(folder / "elsewhere/kept.png"), "kept");
+    if (side == Side::kLink) EXPECT_TRUE(fs::is_regular_file(project + "/Project.txt"));
+    if (side == Side::kFile) EXPECT_EQ(ReadFileText(folder / "out.fbd"), "not a project");
+    FbxStatus status;
+    FbxFieldIO io(&status);
+    io.SetFbx7Mode(true);
+    ASSERT_TRUE(io.ProjectOpen((folder / "out.fbx").c_str())) << status.GetMessage().Buffer();
+    EXPECT_EQ(io.FieldReadNamedS("Content", "none"), FbxString("none"));
+    EXPECT_TRUE(io.FieldReadBegin("Takes"));
+  }
 }
 
 }  // namespace convert_fbx_test

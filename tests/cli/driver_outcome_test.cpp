@@ -2,11 +2,21 @@
 // scene that cannot be made (an object of one of its classes refused on
 // every manager, the driver's included) ends the run after one line with
 // exit code 2, a manager without its option tree with exit code 1; either
-// writes nothing and keeps every old output.
+// writes nothing and keeps every old output; so does an output folder
+// removed during the run; a signal at the commit leaves every output new;
+// and the process's run ends once its outputs are in place, without
+// tearing down what it made.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/Entry.h"
@@ -23,7 +33,9 @@
 #include "fbx/scene/FbxSkeleton.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"
 #include "tests/fixtures/BoneModel.h"
+#include "platform/CpuLimit.h"
 #include "tests/fixtures/ChunkReader.h"
+#include "tests/fixtures/OutputHooks.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/TextSearch.h"
@@ -115,6 +127,150 @@ TEST(DriverOutcome, AnFbxSideThatCannotBeMadeEndsAfterOneLineAndKeepsEveryOldOut
     EXPECT_EQ(out.find("Export anim.bytes."), std::string::npos) << Tail(out);
     EXPECT_EQ(NamesIn(dir.path()), before);
     for (const std::string& name : outputs) EXPECT_EQ(ReadFileText(dir.File(name)), "old " + name);
+  }
+}
+
+// The command line of the converter on `args` (after its own name).
+AlignedArray<WideString> CommandOf(const TestFolder& dir, const std::vector<std::string>& args) {
+  AlignedArray<WideString> wide;
+  wide.PushBack(Utf8ToWideString(NarrowString(dir.File("veldrun").c_str())));
+  for (const std::string& a : args) wide.PushBack(Utf8ToWideString(NarrowString(a.c_str())));
+  return wide;
+}
+
+// Temporaries start with '.'.
+bool HoldsATemporary(const std::string& folder) {
+  for (const std::string& name : NamesIn(folder))
+    if (name[0] == '.') return true;
+  return false;
+}
+
+// The folder of a motion removed while the model XML is written, its
+// .anim.bytes already held there: no output is put in place, the line names
+// the folder and the cause (not the "File exists" of a temporary that went
+// with it), exit code 2.
+std::string gRemovedWithTheXml;
+void RemoveWithTheXml(const char* temporary) {
+  if (gRemovedWithTheXml.empty() || !std::strstr(temporary, "/.m.xml.")) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(gRemovedWithTheXml, ignored);
+  gRemovedWithTheXml.clear();
+}
+
+TEST(DriverOutcome, AnOutputFolderRemovedDuringTheRunKeepsEveryOldOutput) {
+  TestFolder dir;
+  PmxModel pmx = OneTriangleModel("m");
+  AppendBones(pmx, 2);
+  const std::string model = dir.Write("m.pmx", WritePmx(pmx));
+  const std::string motion = dir.Write("motions/w.vmd", WriteVmd(OneKeyMotion("b0", 3)));
+  const std::vector<std::string> outputs{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.xml"};
+  for (const std::string& name : outputs) std::ofstream(dir.File(name)) << "old " << name;
+  gRemovedWithTheXml = dir.File("motions");
+  SetTemporaryCreatedHook(&RemoveWithTheXml);
+  testing::internal::CaptureStdout();
+  const int code = RunConversionWithin(CommandOf(dir, {model, motion}), CpuCeiling());
+  const std::string out = testing::internal::GetCapturedStdout();
+  SetTemporaryCreatedHook(nullptr);
+  EXPECT_TRUE(gRemovedWithTheXml.empty());
+  EXPECT_EQ(code, kExitOutputFailed) << Tail(out);
+  EXPECT_EQ(LineCount(out, "[Error] Can't write in the output folder " + dir.File("motions") +
+                               ": No such file or directory"),
+            1)
+      << Tail(out);
+  EXPECT_EQ(out.find("File exists"), std::string::npos) << Tail(out);
+  EXPECT_EQ(out.find("End of export."), std::string::npos) << Tail(out);
+  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.pmx", "m.xml"}));
+  for (const std::string& name : outputs) EXPECT_EQ(ReadFileText(dir.File(name)), "old " + name);
+}
+
+// A terminating signal, or the CPU limit's SIGXCPU, at the first rename of
+// the commit is acted on once every output is in place: all new, none
+// left under a temporary name.
+std::atomic<int> gSignalAtFirstRename{0};
+std::atomic<bool> gSignalToTheProcess{false};
+void SignalAtFirstRename(const char*) {
+  const int number = gSignalAtFirstRename.exchange(0);
+  if (number == 0) return;
+  if (!gSignalToTheProcess.load()) {
+    ::raise(number);
+    return;
+  }
+  ::kill(::getpid(), number);
+  struct timespec pause = {0, 100 * 1000 * 1000};
+  while (::nanosleep(&pause, &pause) != 0) {
+  }
+}
+
+TEST(DriverOutcome, ASignalAtTheCommitLeavesEveryOutputNew) {
+  const struct {
+    const char* name;
+    int signal;
+    bool toTheProcess;
+  } rows[] = {
+      {"SIGTERM", SIGTERM, false},
+      {"SIGINT", SIGINT, false},
+      {"SIGHUP to the process, another thread running", SIGHUP, true},
+      {"SIGXCPU", SIGXCPU, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestFolder dir;
+    PmxModel pmx = OneTriangleModel("m");
+    AppendBones(pmx, 2);
+    std::vector<std::string> args{dir.Write("m.pmx", WritePmx(pmx))};
+    std::vector<std::string> outputs{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.xml"};
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = "w" + std::to_string(i);
+      args.push_back(dir.Write(name + ".vmd", WriteVmd(OneKeyMotion("b0", 3))));
+      outputs.push_back(name + ".anim.bytes");
+    }
+    for (const std::string& name : outputs) std::ofstream(dir.File(name)) << "old";
+    const ProcessResult ended = RunInChild([&] {
+      if (row.toTheProcess) std::thread([] { for (;;) ::pause(); }).detach();
+      if (row.signal == SIGXCPU && !Platform::InstallCpuLimit(100000, 100000)) return 5;
+      gSignalToTheProcess.store(row.toTheProcess);
+      gSignalAtFirstRename.store(row.signal);
+      SetOutputRenamedHook(&SignalAtFirstRename);
+      RunConversionWithin(CommandOf(dir, args), CpuCeiling());
+      return 4;  // not reached: the signal ends the process after the commit
+    });
+    if (row.signal == SIGXCPU) {
+      EXPECT_EQ(ended.exitCode, 1) << ended.signal << Tail(ended.out);
+    } else {
+      EXPECT_EQ(ended.signal, row.signal) << ended.exitCode << Tail(ended.out);
+    }
+    for (const std::string& name : outputs) EXPECT_NE(ReadFileText(dir.File(name)), "old") << name;
+    EXPECT_FALSE(HoldsATemporary(dir.path()));
+  }
+}
+
+// The process's run ends once its outputs are in place: the FBX manager
+// and the scene it owns (with the model, seconds of CPU for a large one,
+// after the last check of the run's ceiling) are left to the process's end.
+// The driver's in-process entry frees them.
+std::atomic<bool> gManagerDestroyed{false};
+void NoteManagerDestroyed(FbxManager&) { gManagerDestroyed.store(true); }
+const FbxManagerModule kNotingModule = {nullptr, 0,       nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        &NoteManagerDestroyed, nullptr, nullptr};
+
+TEST(DriverOutcome, TheProcessRunEndsWithoutTearingDownWhatItMade) {
+  TestFolder dir;
+  PmxModel pmx = OneTriangleModel("m");
+  AppendBones(pmx, 2);
+  const std::string model = dir.Write("m.pmx", WritePmx(pmx));
+  const std::string motion = dir.Write("w.vmd", WriteVmd(OneKeyMotion("b0", 3)));
+  for (const bool processEntry : {true, false}) {
+    SCOPED_TRACE(processEntry ? "RunConversion" : "RunConversionWithin");
+    const ProcessResult ended = RunInChild([&] {
+      if (!FbxManager::AddModule(&kNotingModule)) return 5;
+      const AlignedArray<WideString> command = CommandOf(dir, {model, motion});
+      const int code = processEntry ? RunConversion(command) : RunConversionWithin(command, CpuCeiling());
+      if (code != kExitSuccess) return 10 + code;
+      return gManagerDestroyed.load() ? 3 : 0;
+    });
+    EXPECT_EQ(ended.exitCode, processEntry ? 0 : 3) << Tail(ended.out);
+    EXPECT_EQ(LineCount(ended.out, "End of export."), 1) << Tail(ended.out);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("m.fbx")));
   }
 }
 

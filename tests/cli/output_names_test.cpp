@@ -8,14 +8,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/VmdWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 using namespace VELDRUN::Testing;
@@ -90,6 +93,161 @@ TEST(OutputNames, FileSizeLimitExitsTwoAndLeavesNoTemporary) {
   EXPECT_FALSE(HoldsATemporary(NamesIn(dir.path()))) << r.out;
   EXPECT_TRUE(NamesIn(dir.File("tmp")).empty());
   EXPECT_FALSE(fs::exists(dir.File("out.fbx")));
+}
+
+// The bytes of every file in the folder (not below it), by name.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> FilesIn(const std::string& folder) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (const std::string& name : NamesIn(folder))
+    if (fs::is_regular_file(folder + "/" + name)) files.emplace_back(name, ReadFileBytes(folder + "/" + name));
+  return files;
+}
+
+// An output whose name an existing folder takes (-o out.fbx where out.fbx is
+// a folder, or any of the other outputs) is refused with the other output
+// checks, before the bake: one line, exit code 2, nothing written.
+TEST(OutputNames, AnOutputNamedLikeAFolderIsRefusedBeforeTheBake) {
+  for (const char* taken : {"out.fbx", "out.xml", "out.model.bytes", "out.extra.bytes", "walk.anim.bytes"}) {
+    SCOPED_TRACE(taken);
+    TestFolder dir;
+    dir.Write("m.pmx", WritePmx(MannequinPmxModel()));
+    dir.Write("walk.vmd", SampleMotionBytes());
+    fs::create_directories(dir.File(taken) + "/keep");
+    const std::vector<std::string> before = NamesIn(dir.path());
+    ProcessOptions options;
+    options.workingDirectory = dir.path();
+    const ProcessResult r = RunVeldrun({"m.pmx", "walk.vmd", "-o", "out.fbx"}, options);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    const std::vector<std::string> lines = r.Lines();
+    const std::string line = std::string("[Error] The output ") + taken + " is a folder, not a file.";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << r.out;
+    EXPECT_EQ(r.out.find("Export FBX."), std::string::npos) << r.out;
+    EXPECT_EQ(NamesIn(dir.path()), before);
+    EXPECT_EQ(NamesIn(dir.File(taken)), std::vector<std::string>{"keep"});
+  }
+}
+
+// Two outputs of one run that are one file (two motions whose names differ
+// only in the case of their extension; a motion's side file that is a link
+// to the model XML) are refused before the bake: the second would replace
+// the first. The same motion named twice writes the same file twice and is
+// converted.
+TEST(OutputNames, TwoOutputsThatAreOneFileAreRefusedBeforeTheBake) {
+  const struct {
+    const char* name;
+    std::vector<std::string> motions;
+    void (*prepare)(const TestFolder& dir);
+    const char* line;  // null: converted
+  } rows[] = {
+      {"ExtensionsInTwoCases", {"w.vmd", "w.VMD"}, [](const TestFolder&) {},
+       "[Error] Two outputs of the run would both be written to w.anim.bytes."},
+      {"SideFileLinkedToTheModelXml", {"a.vmd"},
+       [](const TestFolder& dir) {
+         std::ofstream(dir.File("out.xml")) << "old";
+         fs::create_symlink("out.xml", dir.File("a.anim.bytes"));
+       },
+       "[Error] The outputs out.xml and a.anim.bytes are one file."},
+      {"OneMotionNamedTwice", {"w.vmd", "sub/../w.vmd"}, [](const TestFolder&) {}, nullptr},
+  };
+  ForEachRow(rows, [&](const auto& row) {
+    TestFolder dir;
+    dir.Write("m.pmx", WritePmx(OneTriangleModel("m")));
+    fs::create_directories(dir.File("sub"));
+    uint32_t frame = 2;
+    for (const std::string& motion : row.motions) dir.Write(motion, WriteVmd(OneKeyMotion("b0", frame++)));
+    row.prepare(dir);
+    const auto before = FilesIn(dir.path());
+    ProcessOptions options;
+    options.workingDirectory = dir.path();
+    std::vector<std::string> arguments{"m.pmx", "-o", "out.fbx"};
+    arguments.insert(arguments.end(), row.motions.begin(), row.motions.end());
+    const ProcessResult r = RunVeldrun(arguments, options);
+    ASSERT_TRUE(r.started);
+    if (!row.line) {
+      EXPECT_EQ(r.exitCode, 0) << Tail(r.out);
+      EXPECT_TRUE(fs::is_regular_file(dir.File("w.anim.bytes")));
+      EXPECT_FALSE(HoldsATemporary(NamesIn(dir.path())));
+      return;
+    }
+    EXPECT_EQ(r.exitCode, 2) << Tail(r.out);
+    const std::vector<std::string> lines = r.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), row.line), lines.end()) << Tail(r.out);
+    EXPECT_EQ(r.out.find("Export FBX."), std::string::npos) << Tail(r.out);
+    EXPECT_EQ(FilesIn(dir.path()), before);
+  });
+}
+
+// One descriptor is held a folder, not an output: 80 motions beside the
+// output convert under a limit of 64 open files, every old file replaced;
+// a run whose folders alone need more than the process may open is
+// refused before the bake, with nothing written.
+TEST(OutputNames, TheDescriptorLimitHoldsEveryFolderOrTheRunIsRefused) {
+  constexpr int kMotions = 80;
+  for (const bool ownFolders : {false, true}) {
+    SCOPED_TRACE(ownFolders ? "a folder a motion" : "one folder");
+    TestFolder dir;
+    dir.Write("m.pmx", WritePmx(OneTriangleModel("m")));
+    std::vector<std::string> arguments{"m.pmx", "-o", "out.fbx"};
+    std::vector<std::string> outputs{"out.fbx", "out.xml", "out.model.bytes", "out.extra.bytes"};
+    for (int i = 0; i < kMotions; ++i) {
+      const std::string base = (ownFolders ? "f" + std::to_string(i) + "/" : std::string()) + "w" + std::to_string(i);
+      dir.Write(base + ".vmd", WriteVmd(OneKeyMotion("b0", 2)));
+      arguments.push_back(base + ".vmd");
+      outputs.push_back(base + ".anim.bytes");
+    }
+    for (const std::string& output : outputs) std::ofstream(dir.File(output)) << "old";
+    ProcessOptions options;
+    options.workingDirectory = dir.path();
+    std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -n 64 && exec \"$0\" \"$@\"", VeldrunExecutable()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const ProcessResult r = RunProcess(argv, options);
+    ASSERT_TRUE(r.started);
+    int old = 0;
+    for (const std::string& output : outputs) old += ReadFileText(dir.File(output)) == "old";
+    EXPECT_FALSE(HoldsATemporary(NamesIn(dir.path())));
+    if (!ownFolders) {
+      EXPECT_EQ(r.exitCode, 0) << Tail(r.out);
+      EXPECT_EQ(old, 0);
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 2) << Tail(r.out);
+    bool refused = false;
+    for (const std::string& line : r.Lines())
+      refused = refused || line.rfind("[Error] The run's outputs need 89 open files (one a folder, 8 to write with); "
+                                      "this process may open ",
+                                      0) == 0;
+    EXPECT_TRUE(refused) << Tail(r.out);
+    EXPECT_EQ(r.out.find("Export FBX."), std::string::npos) << Tail(r.out);
+    EXPECT_EQ(old, static_cast<int>(outputs.size()));
+  }
+}
+
+// An output that cannot be written (here the FBX, past a file-size limit
+// that the side files fit in) puts no output in place: every old file stays
+// as it was, the cause is named, exit code 2, no temporary anywhere.
+TEST(OutputNames, AnOutputThatCannotBeWrittenKeepsEveryOldOne) {
+  TestFolder dir;
+  const std::string model = dir.Write("m.pmx", WritePmx(MannequinPmxModel()));
+  const std::string motion = dir.Write("walk.vmd", SampleMotionBytes());
+  fs::create_directories(dir.File("tmp"));
+  for (const char* name : {"out.fbx", "out.xml", "out.model.bytes", "out.extra.bytes", "walk.anim.bytes"})
+    std::ofstream(dir.File(name)) << "old " << name;
+  const auto before = FilesIn(dir.path());
+  ProcessOptions options;
+  options.environment = {"TMPDIR=" + dir.File("tmp")};
+  // 200 blocks of 1024 bytes: the scene needs more, each side file less.
+  const ProcessResult r = RunProcess({"/bin/sh", "-c", "ulimit -f 200 && exec \"$0\" \"$@\"", VeldrunExecutable(),
+                                      model, motion, "-o", dir.File("out.fbx")},
+                                     options);
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.signal, 0) << r.out;
+  EXPECT_EQ(r.exitCode, 2) << Tail(r.out);
+  EXPECT_NE(r.out.find("File too large"), std::string::npos) << Tail(r.out);
+  EXPECT_EQ(r.out.find("End of export."), std::string::npos) << Tail(r.out);
+  EXPECT_EQ(FilesIn(dir.path()), before);
+  EXPECT_FALSE(HoldsATemporary(NamesIn(dir.path())));
+  EXPECT_TRUE(NamesIn(dir.File("tmp")).empty());
 }
 
 // The superuser runs past permission bits; without the capabilities that

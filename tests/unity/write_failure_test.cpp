@@ -149,8 +149,10 @@ TEST_F(WriteFailureTest, FullDiskKeepsTheOldFile) {
   }
 }
 
-// The whole program: every side file is tried, each failure reported, and
-// the exit code tells that output is missing.
+// The whole program: the side files of a good run, each announced; a side
+// file's name taken by a folder is found with the other output checks,
+// before anything is written, and the exit code tells that output is
+// missing.
 TEST(SideFileRun, FailedSideFilesEndTheRunWithExitCodeTwo) {
   TestFolder folder;
   VmdDocument doc;
@@ -173,19 +175,18 @@ TEST(SideFileRun, FailedSideFilesEndTheRunWithExitCodeTwo) {
   EXPECT_EQ(exportLines, (std::vector<std::string>{"Export anim.bytes.", "Export model.xml.", "Export model.bytes.",
                                                    "End of export."}));
 
-  // Each side file's name taken by a folder: only the write finds it.
+  // Each side file's name taken by a folder: the first is named, and
+  // nothing is written.
   const std::string lost = folder.File("taken");
   for (const char* suffix : {".xml", ".model.bytes", ".extra.bytes"}) fs::create_directory(lost + suffix);
   fs::remove(folder.File("walk.anim.bytes"));
   ProcessResult bad = RunVeldrun({model, motion, "-o", lost + ".fbx"});
   EXPECT_EQ(bad.exitCode, 2) << bad.out;
-  for (const char* suffix : {".xml", ".model.bytes", ".extra.bytes"}) {
-    EXPECT_NE(bad.out.find("[Error] Can't write " + lost + suffix + "\n[Error] Is a directory\n"), std::string::npos)
-        << suffix << bad.out;
-  }
-  EXPECT_NE(bad.out.find("End of export."), std::string::npos);
-  EXPECT_TRUE(fs::is_regular_file(folder.File("walk.anim.bytes")));
-  EXPECT_TRUE(fs::is_regular_file(lost + ".fbx"));
+  EXPECT_NE(bad.out.find("[Error] The output " + lost + ".xml is a folder, not a file.\n"), std::string::npos)
+      << bad.out;
+  EXPECT_EQ(bad.out.find("Export FBX."), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder.File("walk.anim.bytes")));
+  EXPECT_FALSE(fs::exists(lost + ".fbx"));
 }
 
 }  // namespace
