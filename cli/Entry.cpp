@@ -338,6 +338,7 @@ int RunConversion(const AlignedArray<WideString>& args) {
   gProcessRun = new ConversionRun(ceiling);
   const int exitCode = StartAndConvert(*gProcessRun, args);
   EndProcessRun(*gProcessRun);
+  Platform::CheckLeaksBeforeExit();
   return exitCode;
 }
 

@@ -19,6 +19,17 @@
 
 #include "platform/Temporaries.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELDRUN_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELDRUN_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef VELDRUN_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace VELDRUN::Platform {
 namespace {
 
@@ -251,5 +262,11 @@ void ExitOutOfMemory() {
 }
 
 void InstallOutOfMemoryHandler() { std::set_new_handler(OnFailedNew); }
+
+void CheckLeaksBeforeExit() {
+#ifdef VELDRUN_LEAK_CHECKER
+  __lsan_do_leak_check();
+#endif
+}
 
 }  // namespace VELDRUN::Platform

@@ -50,4 +50,10 @@ bool BoundAllocatorArenasUnderLimit(int arenas);
 // of an exception nobody catches.
 void InstallOutOfMemoryHandler();
 
+// Under a leak checker (an AddressSanitizer build), checks for leaks now,
+// while what the process leaves to its end unfreed is still reachable, and
+// not again at the exit, whose static destructors let go of records that
+// only they reached; nothing otherwise.
+void CheckLeaksBeforeExit();
+
 }  // namespace VELDRUN::Platform
