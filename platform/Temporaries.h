@@ -2,8 +2,8 @@
 // Temporary files and folders that must not outlive the process. Every one
 // is listed in memory taken before it is made (a path, or a name inside a
 // folder kept open); a terminating signal (SIGTERM, SIGINT, SIGHUP) removes
-// those still listed before the process ends, and the handler touches no
-// heap and calls only poll, unlink, unlinkat, rmdir, sigaction and raise.
+// those still listed before the process ends; the handler allocates and
+// frees nothing and calls only poll, unlinkat, sigaction and raise.
 // While a run commits its outputs the signals wait for the commit's end.
 #include <signal.h>
 
