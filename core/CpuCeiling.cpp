@@ -3,6 +3,7 @@
 
 #include "core/Console.h"
 #include "platform/CpuClock.h"
+#include "platform/CpuLimit.h"
 
 namespace VELDRUN {
 
@@ -32,6 +33,9 @@ bool CpuCeiling::Passed() const {
 void PrintCeilingStop(const CpuCeiling& ceiling, const char* where) {
   ConsolePrint("[Error] %s the run has taken %.3f s of CPU, past its ceiling of %.3f s.", where,
                static_cast<double>(ceiling.SpentNs()) / 1e9, static_cast<double>(ceiling.LimitNs()) / 1e9);
+  // The run ends after this line; should the process's CPU limit come
+  // first, it ends the run without another.
+  Platform::NoteStopLinePrinted();
 }
 
 }  // namespace VELDRUN

@@ -72,7 +72,8 @@ class CeilingMeter {
 
 // The one line of a run stopped at its ceiling: "[Error] <where> the run has
 // taken <s> s of CPU, past its ceiling of <s> s." (where: UTF-8, such as
-// "Motion m.vmd: at frame 12").
+// "Motion m.vmd: at frame 12"). The process's CPU limit, should it come
+// before the run's end, then ends it without a line of its own.
 void PrintCeilingStop(const CpuCeiling& ceiling, const char* where);
 
 }  // namespace VELDRUN

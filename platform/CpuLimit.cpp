@@ -15,6 +15,9 @@
 namespace VELDRUN::Platform {
 namespace {
 
+std::atomic<bool> gStopLinePrinted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads the flag");
+
 constexpr uint64_t kNsPerSecond = 1000000000ull;
 // Where the timer under a one-second hard limit fires.
 constexpr uint64_t kTimerEndsAtNs = 750000000ull;
@@ -28,7 +31,11 @@ size_t gLineBytes = 0;
 void OnCpuLimit(int) {
   // During a commit's renames the signal is kept and raised again after.
   if (!EndingMayBegin(SIGXCPU)) return;
-  [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, gLine, gLineBytes);
+  // A run that said where it stopped says nothing more: what it still does
+  // (letting go of a large physics world takes seconds) ends here quietly.
+  if (!gStopLinePrinted.load(std::memory_order_acquire)) {
+    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, gLine, gLineBytes);
+  }
   RemoveTemporariesOnExit();
   ::_exit(1);
 }
@@ -59,6 +66,7 @@ bool InstallCpuLimit(uint64_t seconds, uint64_t graceSeconds) {
   gLineBytes = n > 0 ? std::min(static_cast<size_t>(n), sizeof gLine - 1) : 0;
   // Temporaries are listed from here on, their signal handlers in place.
   InstallTemporaryCleanup();
+  gStopLinePrinted.store(false, std::memory_order_release);
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = OnCpuLimit;
@@ -85,5 +93,7 @@ bool InstallCpuLimit(uint64_t seconds, uint64_t graceSeconds) {
 }
 
 uint64_t CpuLimitEndsAtNs() { return gEndsAtNs; }
+
+void NoteStopLinePrinted() { gStopLinePrinted.store(true, std::memory_order_release); }
 
 }  // namespace VELDRUN::Platform

@@ -2,12 +2,12 @@
 // The backstop under a run's CPU ceiling that needs no cooperation: the
 // kernel's CPU limit of the process (RLIMIT_CPU). Past its soft limit the
 // kernel sends SIGXCPU, whose handler removes the listed temporaries (see
-// Temporaries.h), writes one line and ends the process with exit code 1,
-// so that no run goes on past it whatever loop it is in. While the run's
-// outputs are being renamed onto their names (see OutputCommitWindow in
-// Temporaries.h) the signal waits for the renames to end, so that they are
-// all old or all new. The hard limit, some seconds later, ends the process
-// whatever it does.
+// Temporaries.h), writes one line (none when the run has already said where
+// it stopped) and ends the process with exit code 1, so that no run goes on
+// past it whatever loop it is in. While the run's outputs are being renamed
+// onto their names (see OutputCommitWindow in Temporaries.h) the signal
+// waits for the renames to end, so that they are all old or all new. The
+// hard limit, some seconds later, ends the process whatever it does.
 #include <cstdint>
 
 namespace VELDRUN::Platform {
@@ -22,5 +22,10 @@ bool InstallCpuLimit(uint64_t seconds, uint64_t graceSeconds);
 // The process's CPU, in nanoseconds since it started, at which the limit
 // InstallCpuLimit set ends the run; UINT64_MAX before, or without a limit.
 uint64_t CpuLimitEndsAtNs();
+
+// Marks that the run has printed its own line saying where it stopped:
+// from then on the soft limit ends the process without a line of its own,
+// so that a stopped run shows one stop line. Safe from any thread.
+void NoteStopLinePrinted();
 
 }  // namespace VELDRUN::Platform

@@ -6,12 +6,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "core/CpuCeiling.h"
+#include "platform/CpuClock.h"
+#include "platform/CpuLimit.h"
 #include "tests/fixtures/CpuSpin.h"
 #include "tests/fixtures/Rows.h"
+#include "tests/fixtures/RunProcess.h"
 
 namespace cpu_ceiling_test {
 
@@ -95,6 +100,25 @@ TEST(CeilingMeter, ReadsOncePerStride) {
          EXPECT_TRUE(meter.Passed(1));
        }},
   });
+}
+
+// A run stopped at its ceiling says so once: should the process's CPU
+// limit come while it still lets go of what it holds, the limit ends it
+// (exit code 1) without a line of its own. In a child, whose limit it sets.
+TEST(CpuCeiling, AStoppedRunShowsOneStopLine) {
+  const Testing::ProcessResult ended = Testing::RunInChild([]() -> int {
+    if (!Platform::InstallCpuLimit(1, 5)) return 4;
+    const CpuCeiling ceiling(0);
+    SpendCpu(1000000, &Platform::ProcessCpuNanoseconds);
+    if (!ceiling.Passed()) return 5;
+    PrintCeilingStop(ceiling, "Somewhere:");
+    SpendCpu(10000000000ull, &Platform::ProcessCpuNanoseconds);
+    return 0;
+  });
+  EXPECT_EQ(ended.exitCode, 1);
+  const std::vector<std::string> lines = ended.Lines();
+  ASSERT_EQ(lines.size(), 1u) << ended.out;
+  EXPECT_EQ(lines[0].rfind("[Error] Somewhere: the run has taken ", 0), 0u) << ended.out;
 }
 
 }  // namespace cpu_ceiling_test
