@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/ConfigChain.h"
+#include "core/CpuCeiling.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/BoxTreeEntry.h"
 #include "mmd/physics/PhysicsWorld.h"
@@ -32,7 +33,8 @@ void Rebuild(benchmark::State& state, const PmxModel& pmx) {
     state.SkipWithError("model did not load");
     return;
   }
-  for (auto _ : state) model.SetupPhysics();
+  const CpuCeiling ceiling;
+  for (auto _ : state) model.SetupPhysics(ceiling);
   const btOverlappingPairCache* cache = world->DynamicsWorld()->getBroadphase()->getOverlappingPairCache();
   state.counters["bodies"] = model.rigidBodies.count;
   state.counters["joints"] = model.joints.count;
@@ -79,24 +81,26 @@ void BM_BoxRowTree(benchmark::State& state) {
     return;
   }
   const bool entry = state.range(2) != 0;
+  const CpuCeiling ceiling;
+  model.EnterPhysicsWorld(ceiling);
   const btOverlappingPairCache* cache = world->DynamicsWorld()->getBroadphase()->getOverlappingPairCache();
   const double pairs = cache->getNumOverlappingPairs();
   model.TearDownPhysics();
   for (auto& body : model.rigidBodies) body->CreateBody();
   const double links = static_cast<double>(CountChainedEntryLinks(model));
-  model.AddRigidBodiesToWorld();
+  model.EnterPhysicsWorld(ceiling);
   for (auto _ : state) {
     if (entry) {
       state.PauseTiming();
       model.TearDownPhysics();
       for (auto& body : model.rigidBodies) body->CreateBody();
       state.ResumeTiming();
-      model.AddRigidBodiesToWorld();
+      model.EnterPhysicsWorld(ceiling);
     } else {
       model.TearDownPhysics();
       state.PauseTiming();
       for (auto& body : model.rigidBodies) body->CreateBody();
-      model.AddRigidBodiesToWorld();
+      model.EnterPhysicsWorld(ceiling);
       state.ResumeTiming();
     }
   }

@@ -38,7 +38,8 @@ void Step(benchmark::State& state, const PmxModel& pmx, const char* file = nullp
   }
   PMXModel& model = *scene.model;
   const SharedHandle<PhysicsWorld>& world = scene.world;
-  model.SetupPhysics();
+  const CpuCeiling ceiling;
+  model.SetupPhysics(ceiling);
   TouchingPairCounter counter(model);
   const PhysicsStep shape = StepMembers(model, world->DynamicsWorld()->getSolverInfo().m_numIterations,
                                        model.rigidBodies.count, model.joints.count);

@@ -1,6 +1,7 @@
 #include "cli/Entry.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/ConfigChain.h"
 #include "core/ConfigLimits.h"
@@ -9,6 +10,7 @@
 #include "core/JobQueue.h"
 #include "core/Kakasi.h"
 #include "core/Paths.h"
+#include "core/TextConvert.h"
 #include "core/XMLConfig.h"
 #include "export/ExportFbx.h"
 #include "mmd/bake/PhysicsBudget.h"
@@ -17,6 +19,7 @@
 #include "mmd/export/ExportNames.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
+#include "mmd/physics/PhysicsMemory.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/motion/VMDMotion.h"
 #include "platform/Console.h"
@@ -96,27 +99,21 @@ void EndProcessRun(const ConversionRun& run) {
 // process's end.
 ConversionRun* gProcessRun = nullptr;
 
-// Physics world, then the model with its bodies and joints.
+// Physics world, then the model with its bodies and joints, built outside
+// the world; then what their records alone tell of the world: the time
+// they take to enter and leave it and the memory of the pairs they make
+// there, each refused with a line of its own.
 bool LoadModel(ConversionRun& run) {
   run.physicsWorld = std::make_shared<PhysicsWorld>();
   run.physicsWorld->Create(run.config);
-  // What the model's records alone tell of the physics time is checked
-  // before its bodies enter the world, which for many of them is most of it.
-  const uint64_t motions = run.command.motionPaths.count;
-  const uint64_t ceilingNs = run.ceiling.LimitNs();
-  run.physicsWorld->entryCheck = [motions, ceilingNs](const PMXModel& model) {
-    return CheckWorldEntry(model, motions, ceilingNs);
-  };
-  // The bodies enter the world at the rebuild after the run's checks, not
-  // as the model is read: a run those checks refuse never waits for them.
-  run.physicsWorld->bodiesHeldOut = true;
   run.model = std::make_shared<PMXModel>();
   bool physicsEnabled = run.config.bulletPhysics.enabled != 0;
   if (!PMXImporter::Load(*run.model, run.config, run.command.modelPath, physicsEnabled, run.physicsWorld)) {
     ConsolePrintW(u"Can't open pmd/pmx file. %s", run.command.modelPath.c_str());
     return false;
   }
-  return true;
+  return CheckWorldEntry(*run.model, run.command.motionPaths.count, run.ceiling.LimitNs()) &&
+         CheckBodiesEnteringWorld(*run.model, Platform::MemoryAvailableBytes());
 }
 
 // Every motion in command-line order; the first failure ends the run.
@@ -260,10 +257,16 @@ int Convert(ConversionRun& run) {
   // replace one of the run's inputs, is found now, not after the bake.
   if (!CheckOutputs(context, InputsOf(run))) return kExitOutputFailed;
 
-  // Physics rebuilt with the final settings, its bodies entering the world
-  // now, then the bones' export names.
-  run.physicsWorld->bodiesHeldOut = false;
-  run.model->SetupPhysics();
+  // Physics rebuilt with the final settings, then the bones' export names.
+  // The bodies enter the world only here, after every check of the run, not
+  // as the model is read: a refused run never waits for them, and for many
+  // bodies in a row entering takes minutes, read against the ceiling.
+  if (!run.model->SetupPhysics(run.ceiling)) {
+    const std::string where =
+        "Model " + std::string(WideToUtf8(run.model->path).c_str()) + ": as its rigid bodies enter the physics world";
+    PrintCeilingStop(run.ceiling, where.c_str());
+    return kExitBadInput;
+  }
   PrepareExportNames(*run.model, run.config);
   PrintConfigSummary(run.config);
 

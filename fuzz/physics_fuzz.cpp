@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       motions.PushBack(std::make_shared<VMDMotion>());
       if (CheckVertexScaleLimit(config.globalSettings.vertexScale) && motions[0]->Parse(motionBytes) &&
           EstimateRun(model, motions, config).physics.total <= kFuzzPhysicsWorkLimit) {
-        model.SetupPhysics();
+        model.SetupPhysics(CpuCeiling());
         PhysicsAllowance unbounded;
         BakeMotion(model, *motions[0], config, {}, unbounded, CpuCeiling());
       }

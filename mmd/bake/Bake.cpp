@@ -229,7 +229,12 @@ BakeResult BakeFrames(PMXModel& model, MotionController& controller, const BakeR
 BakeResult BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
                       PhysicsAllowance& physics, const CpuCeiling& ceiling) {
   MotionController controller(config, &model, &motion);
-  model.SetupPhysics();
+  if (!model.SetupPhysics(ceiling)) {
+    const std::string where =
+        "Motion " + std::string(WideToUtf8(motion.path).c_str()) + ": as the rigid bodies enter the physics world";
+    PrintCeilingStop(ceiling, where.c_str());
+    return BakeResult::Stopped;
+  }
   model.ResetMorphs();
   const BakeRange range = ComputeBakeRange(model, motion, config);
   BakeSteps steps(model, motion, callbacks, physics, ceiling);

@@ -131,11 +131,10 @@ bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config, uint64_t
   return false;
 }
 
-WorldEntries CountWorldEntries(const PMXModel& model, uint64_t motions) {
-  const bool heldOut = model.physicsWorld && model.physicsWorld->bodiesHeldOut;
+WorldEntries CountWorldEntries(uint64_t motions) {
   WorldEntries counted;
-  counted.entries = SaturatingAdd(motions, heldOut ? 1 : 2);
-  counted.leavings = SaturatingAdd(motions, heldOut ? 0 : 1);
+  counted.entries = SaturatingAdd(motions, 1);
+  counted.leavings = motions;
   return counted;
 }
 
@@ -148,7 +147,7 @@ uint64_t FastestWorldEntryNs(uint32_t bodies, uint64_t chainedLinks, const World
 }
 
 bool CheckWorldEntry(const PMXModel& model, uint64_t motions, uint64_t ceilingNs) {
-  const WorldEntries counted = CountWorldEntries(model, motions);
+  const WorldEntries counted = CountWorldEntries(motions);
   const uint64_t links = CountChainedEntryLinks(model);
   const uint64_t leastNs = FastestWorldEntryNs(model.rigidBodies.count, links, counted);
   if (leastNs <= ceilingNs) return true;

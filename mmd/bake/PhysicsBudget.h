@@ -165,13 +165,12 @@ constexpr uint64_t kFastLeaveLinkPicoseconds = 4000;
 // How often the run's bodies surely enter the world and leave it before
 // its outputs are in place: at the driver's rebuild and at each of
 // `motions` bakes' rebuilds they enter, at each bake's rebuild they leave
-// (and once more each when they enter as the model is read, unless the
-// world holds them out: PhysicsWorld::bodiesHeldOut).
+// (the model is read with its bodies outside the world).
 struct WorldEntries {
   uint64_t entries = 0;
   uint64_t leavings = 0;
 };
-WorldEntries CountWorldEntries(const PMXModel& model, uint64_t motions);
+WorldEntries CountWorldEntries(uint64_t motions);
 
 // The CPU the model's bodies take at the least, in nanoseconds, to enter
 // the world and leave it as `counted` says (saturating): each entry and

@@ -278,7 +278,7 @@ void LimitModelValues(PMXModel& model, const ScrubbedValues& read) {
     for (auto& body : model.rigidBodies) {
       if (body) body->ComputeLocalTransform();
     }
-    if (model.rigidBodies.count) model.SetupPhysics();
+    if (model.rigidBodies.count) model.RebuildPhysics();
   }
 }
 

@@ -19,9 +19,7 @@
 #include "mmd/io/ModelReader.h"
 #include "mmd/io/ModelValueLimits.h"
 #include "mmd/io/PMXImporter.h"
-#include "mmd/physics/PhysicsMemory.h"
 #include "platform/Files.h"
-#include "platform/Memory.h"
 
 namespace VELDRUN {
 namespace {
@@ -357,10 +355,8 @@ bool ReadPMDRigidBodies(PMXModel& model, const XMLConfig& config, ModelReader& r
   for (uint32_t i = 0; i < count; ++i) {
     if (!PMXRigidBody::ReadPMD(*model.rigidBodies[i], r, static_cast<int32_t>(i), config)) allOK = false;
   }
-  if (r.failed) return ClearAndFail(model);
-  if (!CheckBodiesEnteringWorld(model, Platform::MemoryAvailableBytes())) return false;
-  model.AddRigidBodiesToWorld();
-  return true;
+  // Built, not in the world, as for a PMX model (PMXImporterPMX.cpp).
+  return !r.failed || ClearAndFail(model);
 }
 
 bool ReadPMDJoints(PMXModel& model, ModelReader& r) {
@@ -376,9 +372,7 @@ bool ReadPMDJoints(PMXModel& model, ModelReader& r) {
       ConsolePrint("PMXImporter: Don't setup constraint %d.", joint.index);
     }
   }
-  if (r.failed) return ClearAndFail(model);
-  model.AddJointsToWorld();
-  return true;
+  return !r.failed || ClearAndFail(model);
 }
 
 }  // namespace

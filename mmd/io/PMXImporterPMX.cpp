@@ -18,8 +18,6 @@
 #include "mmd/io/ModelValueLimits.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/RecordHandedness.h"
-#include "mmd/physics/PhysicsMemory.h"
-#include "platform/Memory.h"
 
 namespace VELDRUN {
 namespace {
@@ -264,8 +262,10 @@ bool ReadRigidBodies(PMXModel& model, const XMLConfig& config, ModelReader& r) {
   for (uint32_t i = 0; i < count; ++i) {
     if (!PMXRigidBody::ReadPMX(r, *model.rigidBodies[i], static_cast<int32_t>(i), config)) return false;
   }
-  if (!CheckBodiesEnteringWorld(model, Platform::MemoryAvailableBytes())) return false;
-  model.AddRigidBodiesToWorld();
+  // Built, not in the world: they enter once the driver's checks of the run
+  // have passed (PMXModel::EnterPhysicsWorld). Entering makes Bullet's pairs
+  // and walks its box tree, which for some models takes gigabytes or
+  // minutes that a refused run should never spend.
   return true;
 }
 
@@ -280,7 +280,6 @@ bool ReadJoints(PMXModel& model, ModelReader& r) {
   for (uint32_t i = 0; i < count; ++i) {
     if (!PMXJoint::ReadPMX(r, *model.joints[i], static_cast<int32_t>(i))) return false;
   }
-  model.AddJointsToWorld();
   return true;
 }
 

@@ -27,6 +27,7 @@ namespace VELDRUN {
 enum : int32_t { kFileTypeNone = 0, kFileTypePMD = 1, kFileTypePMX = 2 };
 
 struct PhysicsStepResult;  // what the physics steps of a call did (mmd/physics)
+class CpuCeiling;          // the run's CPU ceiling (core)
 
 class PMXModel {
  public:
@@ -89,9 +90,12 @@ class PMXModel {
   // The steps of the pose driver that touch the rigid bodies, the bodies'
   // and joints' entry into the world and its teardown
   // (PMXModelPhysics.cpp).
-  // Run by the readers once the bodies and joints are read.
-  void AddRigidBodiesToWorld();
-  void AddJointsToWorld();
+  // The bodies, then the joints whose bodies both follow the physics, into
+  // the model's world, in model order; those already in one stay. Reads
+  // `ceiling` as they go, after every kBodiesPerCeilingRead of them (for
+  // many bodies in a row entering takes minutes): false once it is passed,
+  // the rest left out. True without a world.
+  bool EnterPhysicsWorld(const CpuCeiling& ceiling);
   // Forward kinematics with IK, then the hand-over to the rigid bodies.
   void UpdateBones();
   void PushPoseToBodies();
@@ -99,8 +103,14 @@ class PMXModel {
   // and the skinning matrices.
   void SyncPhysics(float dt);
   void BuildSimulatedBodies();
-  // Deletes and recreates every Bullet object and puts the pose at rest.
-  void SetupPhysics();
+  // Deletes and recreates every Bullet object and puts the pose at rest;
+  // none of them is in the world afterwards (the readers build the bodies
+  // so, and EnterPhysicsWorld puts them in).
+  void RebuildPhysics();
+  // The set-up of the physics with the final settings: the bodies and
+  // joints out of the world, RebuildPhysics, then EnterPhysicsWorld.
+  // Reads `ceiling` as they leave and enter: false once it is passed.
+  bool SetupPhysics(const CpuCeiling& ceiling);
   // Takes every body and joint out of the world at once and deletes their
   // Bullet objects, the joints' first; the records stay.
   void TearDownPhysics();

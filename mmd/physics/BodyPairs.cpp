@@ -267,11 +267,10 @@ uint32_t CountFloorPairs(const PMXModel& model, bool simulatedOnly) {
 }
 
 PairCount EveryPairInWorld(const PMXModel& model) {
-  // Bodies held out of the world count as in it: they enter with the rebuild.
-  const bool heldOut = model.physicsWorld && model.physicsWorld->bodiesHeldOut;
+  // Bodies not in the world yet count as in it: they enter with the rebuild.
   uint64_t shapes[3] = {};
   for (const auto& body : model.rigidBodies) {
-    if (body && BulletBody(*body) && BulletShape(*body) && (heldOut || WorldOf(*body)))
+    if (body && BulletBody(*body) && BulletShape(*body))
       ++shapes[body_pairs::ShapeOf(*BulletShape(*body))];
   }
   PairCount count;

@@ -69,9 +69,10 @@ PairCount CountBodyPairsEnteringWorld(const PMXModel& model, uint64_t maxVisits 
 // follows its bone are never solved); 0 without a floor.
 uint32_t CountFloorPairs(const PMXModel& model, bool simulatedOnly = false);
 
-// The most pairs the bodies with Bullet objects in a world (or held out of
-// it, PhysicsWorld::bodiesHeldOut) can make, every two of them touching: by kinds, without joints, groups or masks (the
-// pairs of a step at their worst).
+// The most pairs the bodies with Bullet objects can make in the world
+// (those not in it yet enter with the rebuild), every two of them touching:
+// by kinds, without joints, groups or masks (the pairs of a step at their
+// worst).
 PairCount EveryPairInWorld(const PMXModel& model);
 
 // Bodies with Bullet objects that follow their bones (Bullet moves them,

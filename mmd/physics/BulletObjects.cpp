@@ -136,23 +136,15 @@ void DropPairsOf(btDiscreteDynamicsWorld& world,
 
 }  // namespace bullet_objects
 
-void TakeOutOfWorld(const AlignedArray<SharedHandle<PMXJoint>>& joints,
-                    const AlignedArray<SharedHandle<PMXRigidBody>>& bodies) {
-  btDiscreteDynamicsWorld* world = bullet_objects::SharedWorldOf(bodies, joints);
-  if (!world) return;
-  std::unordered_map<const btTypedConstraint*, JointObjects*> constraints;
-  for (const auto& joint : joints)
-    if (joint && BulletConstraint(*joint) && WorldOf(*joint) == world)
-      constraints.emplace(BulletConstraint(*joint), &BulletObjectsFor(*joint));
-  std::unordered_map<const btCollisionObject*, RigidBodyObjects*> ours;
-  for (const auto& body : bodies)
-    if (body && BulletBody(*body) && WorldOf(*body) == world) ours.emplace(BulletBody(*body), &BulletObjectsFor(*body));
-  TakeOutOfWorld(*world, std::move(constraints), std::move(ours));
-}
+namespace bullet_objects {
 
-void TakeOutOfWorld(btDiscreteDynamicsWorld& dynamics,
-                    std::unordered_map<const btTypedConstraint*, JointObjects*> constraints,
-                    std::unordered_map<const btCollisionObject*, RigidBodyObjects*> ours) {
+// The constraints and bodies of `world` out of it, as TakeOutOfWorld says;
+// goOn() is asked after every kBodiesPerCeilingRead bodies taken out while
+// more are left: false leaves the rest in and answers false.
+template <typename GoOn>
+bool TakeOutWhile(btDiscreteDynamicsWorld& dynamics,
+                  std::unordered_map<const btTypedConstraint*, JointObjects*> constraints,
+                  std::unordered_map<const btCollisionObject*, RigidBodyObjects*> ours, GoOn goOn) {
   btDiscreteDynamicsWorld* world = &dynamics;
   // Constraints first, as one by one: a removal finds its constraint where
   // this walk stands, and the last one fills the slot.
@@ -166,19 +158,65 @@ void TakeOutOfWorld(btDiscreteDynamicsWorld& dynamics,
     found->second->LeftWorld();
     constraints.erase(found);
   }
-  bullet_objects::DropPairsOf(*world, ours);
+  DropPairsOf(*world, ours);
   // The world keeps its moving bodies in the order of its objects.
   const btCollisionObjectArray& objects = world->getCollisionObjectArray();
+  uint32_t taken = 0;
   for (int i = 0; i < objects.size() && !ours.empty();) {
     auto found = ours.find(objects[i]);
     if (found == ours.end()) {
       ++i;
       continue;
     }
+    if (taken > 0 && taken % kBodiesPerCeilingRead == 0 && !goOn()) return false;
+    ++taken;
     world->removeRigidBody(found->second->Body());
     found->second->LeftWorld();
     ours.erase(found);
   }
+  return true;
+}
+
+// The model's constraints and bodies in the world of its first one, with
+// their owners; null world when none is in one.
+btDiscreteDynamicsWorld* OwnersInWorld(const AlignedArray<SharedHandle<PMXJoint>>& joints,
+                                       const AlignedArray<SharedHandle<PMXRigidBody>>& bodies,
+                                       std::unordered_map<const btTypedConstraint*, JointObjects*>& constraints,
+                                       std::unordered_map<const btCollisionObject*, RigidBodyObjects*>& ours) {
+  btDiscreteDynamicsWorld* world = SharedWorldOf(bodies, joints);
+  if (!world) return nullptr;
+  for (const auto& joint : joints)
+    if (joint && BulletConstraint(*joint) && WorldOf(*joint) == world)
+      constraints.emplace(BulletConstraint(*joint), &BulletObjectsFor(*joint));
+  for (const auto& body : bodies)
+    if (body && BulletBody(*body) && WorldOf(*body) == world) ours.emplace(BulletBody(*body), &BulletObjectsFor(*body));
+  return world;
+}
+
+}  // namespace bullet_objects
+
+void TakeOutOfWorld(const AlignedArray<SharedHandle<PMXJoint>>& joints,
+                    const AlignedArray<SharedHandle<PMXRigidBody>>& bodies) {
+  std::unordered_map<const btTypedConstraint*, JointObjects*> constraints;
+  std::unordered_map<const btCollisionObject*, RigidBodyObjects*> ours;
+  btDiscreteDynamicsWorld* world = bullet_objects::OwnersInWorld(joints, bodies, constraints, ours);
+  if (world) TakeOutOfWorld(*world, std::move(constraints), std::move(ours));
+}
+
+bool TakeOutOfWorld(const AlignedArray<SharedHandle<PMXJoint>>& joints,
+                    const AlignedArray<SharedHandle<PMXRigidBody>>& bodies, const CpuCeiling& ceiling) {
+  std::unordered_map<const btTypedConstraint*, JointObjects*> constraints;
+  std::unordered_map<const btCollisionObject*, RigidBodyObjects*> ours;
+  btDiscreteDynamicsWorld* world = bullet_objects::OwnersInWorld(joints, bodies, constraints, ours);
+  if (!world) return true;
+  return bullet_objects::TakeOutWhile(*world, std::move(constraints), std::move(ours),
+                                      [&ceiling] { return !ceiling.Passed(); });
+}
+
+void TakeOutOfWorld(btDiscreteDynamicsWorld& dynamics,
+                    std::unordered_map<const btTypedConstraint*, JointObjects*> constraints,
+                    std::unordered_map<const btCollisionObject*, RigidBodyObjects*> ours) {
+  bullet_objects::TakeOutWhile(dynamics, std::move(constraints), std::move(ours), [] { return true; });
 }
 
 }  // namespace VELDRUN

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/AlignedArray.h"
+#include "core/CpuCeiling.h"
 #include "mmd/model/PMXJoint.h"
 #include "mmd/model/PMXRigidBody.h"
 #include "mmd/physics/PhysicsWorld.h"
@@ -101,9 +102,20 @@ btDiscreteDynamicsWorld* WorldOf(const PMXJoint& joint);
 // object where it sits. The world is left as one-by-one removal leaves it.
 void TakeOutOfWorld(const AlignedArray<SharedHandle<PMXJoint>>& joints,
                     const AlignedArray<SharedHandle<PMXRigidBody>>& bodies);
+// The same, reading `ceiling` as the bodies leave (each walks Bullet's box
+// tree, which for many bodies in a row takes minutes in all): false once it
+// is passed, the bodies not yet out left in the world.
+bool TakeOutOfWorld(const AlignedArray<SharedHandle<PMXJoint>>& joints,
+                    const AlignedArray<SharedHandle<PMXRigidBody>>& bodies, const CpuCeiling& ceiling);
 // The same for constraints and bodies of `world` given with their owners.
 void TakeOutOfWorld(btDiscreteDynamicsWorld& world,
                     std::unordered_map<const btTypedConstraint*, JointObjects*> constraints,
                     std::unordered_map<const btCollisionObject*, RigidBodyObjects*> bodies);
+
+// How many bodies enter or leave the world between two reads of the
+// ceiling, the first read after as many: a body costs at least a
+// microsecond or so, the read a fraction of that, and a few bodies never
+// take long.
+constexpr uint32_t kBodiesPerCeilingRead = 16;
 
 }  // namespace VELDRUN

@@ -1,12 +1,15 @@
 // The physics side of the model's pose driver: the hand-over to the rigid
 // bodies before a physics step and the read-back after it, the physics
 // rebuild, the warm-up at the start of a motion and the bodies' and joints'
-// entry into the world.
+// entry into the world, a step of its own: the readers build the bodies and
+// joints outside the world, and the driver lets them in once its checks of
+// the run have passed.
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/CpuCeiling.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/physics/BulletObjects.h"
 #include "mmd/physics/PhysicsWorld.h"
@@ -146,20 +149,19 @@ PhysicsStepResult StepWorldFrame(PMXModel& model) {
 }  // namespace
 
 // Group 1 << (group & 31) and the record's mask, both as the 16-bit values
-// the model format stores.
-void PMXModel::AddRigidBodiesToWorld() {
-  if (!physicsWorld || !physicsWorld->DynamicsWorld() || physicsWorld->bodiesHeldOut) return;
+// the model format stores. Joints whose bodies follow their bones for this
+// motion stay out.
+bool PMXModel::EnterPhysicsWorld(const CpuCeiling& ceiling) {
+  if (!physicsWorld || !physicsWorld->DynamicsWorld()) return true;
+  uint32_t entered = 0;
   for (auto& body : rigidBodies) {
     if (!body || !BulletBody(*body) || WorldOf(*body)) continue;
+    if (entered > 0 && entered % kBodiesPerCeilingRead == 0 && ceiling.Passed()) return false;
+    ++entered;
     const auto group = static_cast<int16_t>(static_cast<uint16_t>(1u << (body->collisionGroupID & 31)));
     const auto mask = static_cast<int16_t>(static_cast<uint16_t>(body->collisionMask));
     BulletObjectsFor(*body).AddToWorld(*physicsWorld, group, mask);
   }
-}
-
-// Joints whose bodies follow their bones for this motion stay out.
-void PMXModel::AddJointsToWorld() {
-  if (!physicsWorld || !physicsWorld->DynamicsWorld() || physicsWorld->bodiesHeldOut) return;
   for (auto& joint : joints) {
     if (!joint || !BulletConstraint(*joint) || WorldOf(*joint)) continue;
     if (joint->rigidBodyA && joint->rigidBodyA->physicsOff) continue;
@@ -169,6 +171,7 @@ void PMXModel::AddJointsToWorld() {
     // contact pushing them apart would fight it at every step.
     BulletObjectsFor(*joint).AddToWorld(*physicsWorld);
   }
+  return true;
 }
 
 void PMXModel::UpdateBones() {
@@ -239,7 +242,7 @@ void PMXModel::TearDownPhysics() {
     if (body) body->DestroyBody();
 }
 
-void PMXModel::SetupPhysics() {
+void PMXModel::RebuildPhysics() {
   TearDownPhysics();
 
   for (auto& b : sortedBones) {
@@ -250,9 +253,14 @@ void PMXModel::SetupPhysics() {
   for (auto& b : sortedBones) b->updated = 0;
 
   for (auto& body : rigidBodies) body->CreateBody();
-  AddRigidBodiesToWorld();
   for (auto& joint : joints) joint->CreateConstraint();
-  AddJointsToWorld();
+}
+
+bool PMXModel::SetupPhysics(const CpuCeiling& ceiling) {
+  // Out of the world first, where that can take as long as entering it.
+  if (!TakeOutOfWorld(joints, rigidBodies, ceiling)) return false;
+  RebuildPhysics();
+  return EnterPhysicsWorld(ceiling);
 }
 
 PhysicsStepResult PMXModel::BeginWarmUp() {

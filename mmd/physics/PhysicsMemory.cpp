@@ -26,7 +26,6 @@ void PrintPhysicsMemoryRefusal(const char* modelPath, uint32_t bodies, uint32_t 
 
 bool CheckBodiesEnteringWorld(const PMXModel& model, uint64_t availableBytes) {
   if (!model.physicsWorld || !model.physicsWorld->DynamicsWorld()) return true;
-  if (model.physicsWorld->entryCheck && !model.physicsWorld->entryCheck(model)) return false;
   const PairCount count = CountBodyPairsEnteringWorld(model, kLargestPairCountVisits);
   if (!count.counted) {
     ConsolePrint("[Error] Model %s: its %u rigid bodies meet along every axis; counting the pairs that touch would "

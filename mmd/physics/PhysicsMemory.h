@@ -32,11 +32,12 @@ constexpr uint64_t MegabytesAvailable(uint64_t bytes) { return bytes / kBytesPer
 void PrintPhysicsMemoryRefusal(const char* modelPath, uint32_t bodies, uint32_t joints, uint64_t pairs,
                                uint64_t bytes, uint64_t availableBytes);
 
-// True when the model's bodies, its joints read so far and the pairs the
-// bodies make as they enter the world (CountBodyPairsEnteringWorld) fit in
-// availableBytes; otherwise false after a line naming the model (its path)
-// and what they need, or when counting those pairs would compare more than
-// kLargestPairCountVisits box pairs. True without a dynamics world.
+// True when the model's bodies, its joints and the pairs the bodies make as
+// they enter the world (CountBodyPairsEnteringWorld) fit in availableBytes;
+// otherwise false after a line naming the model (its path) and what they
+// need, or when counting those pairs would compare more than
+// kLargestPairCountVisits box pairs. True without a dynamics world. Asked
+// before the bodies enter the world.
 bool CheckBodiesEnteringWorld(const PMXModel& model, uint64_t availableBytes);
 
 }  // namespace VELDRUN

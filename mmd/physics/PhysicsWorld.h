@@ -89,18 +89,6 @@ class PhysicsWorld {
 
   int32_t framePerSecond = 0;
   float fixedTimeStep = 0;
-  // Asked with a loaded model's records before its bodies enter the world
-  // (which takes long for many bodies): false refuses the model, after a
-  // line of its own. None: every model enters.
-  std::function<bool(const PMXModel&)> entryCheck;
-  // While true, a model's bodies and joints stay out of this world
-  // (PMXModel::AddRigidBodiesToWorld and AddJointsToWorld leave them out),
-  // and the counts of the bodies in the world take every body with its
-  // Bullet objects as in it: the driver holds them out from the model's
-  // reading until the checks before its rebuild have passed. Entering a
-  // world takes minutes for some layouts of many bodies, and the rebuild
-  // takes them out and back anyway.
-  bool bodiesHeldOut = false;
 
  private:
   friend class RigidBodyObjects;

@@ -9,9 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/Entry.h"
+#include "core/CpuCeiling.h"
+#include "core/TextConvert.h"
+#include "platform/CpuClock.h"
 #include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/ChunkReader.h"
+#include "tests/fixtures/CpuSpin.h"
 #include "tests/fixtures/IKChainModel.h"
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/PmxWriter.h"
@@ -21,6 +26,7 @@
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
+using namespace VELDRUN;
 using namespace VELDRUN::Testing;
 namespace fs = std::filesystem;
 
@@ -531,7 +537,7 @@ TEST(HostileGathering, PairsTheMotionGathersStopAtTheCeiling) {
 // show that entering the world and leaving it (at the driver's rebuild and
 // the bake's) takes longer than the run's ceiling even on a fast machine,
 // so the run is refused before they enter it, which for such a model took
-// minutes, and within its CPU limit.
+// minutes, and within its CPU limit, with the refusal's line alone.
 TEST(HostileWorldEntry, ManyBodiesAreRefusedBeforeTheyEnterTheWorld) {
   Conversion run(OneBoneKey(10), ThinBarsModel(90000, 0.5f));
   const ProcessResult r = RunRefusedWithinCpu(run, kPhysicsRefusalCpuSeconds);
@@ -540,6 +546,7 @@ TEST(HostileWorldEntry, ManyBodiesAreRefusedBeforeTheyEnterTheWorld) {
                               "leave it 1 time, at least 32.400 s of CPU even on a fast machine, past the run's "
                               "ceiling of 18.000 s."))
       << Tail(r.out);
+  EXPECT_EQ(r.out.find("Can't open pmd/pmx file"), std::string::npos) << Tail(r.out);
   run.ExpectNothingWritten({"m.pmx", "w.vmd"});
 }
 
@@ -570,13 +577,14 @@ TEST(HostileWorldEntry, BodiesInARowAreRefusedBeforeTheyEnterTheWorld) {
                               "in a row), at least 830.241 s of CPU even on a fast machine, past the run's ceiling "
                               "of * s."))
       << Tail(r.out);
+  EXPECT_EQ(r.out.find("Can't open pmd/pmx file"), std::string::npos) << Tail(r.out);
   run.ExpectNothingWritten(inputs);
 }
 
 // The same row with one motion long enough that stepping the bodies passes
 // the default ceiling: the check of the bakes, which needs the motions,
-// comes before the bodies enter the world (they are held out as the model
-// is read), so the run is refused in seconds, not after minutes of entry.
+// comes before the bodies enter the world (the model is read with them
+// outside it), so the run is refused in seconds, not after minutes of entry.
 TEST(HostileWorldEntry, BakesOfBodiesInARowAreRefusedBeforeTheyEnterTheWorld) {
   Conversion run(OneBoneKey(100000), BoxRowModel(90000, 1.0f));
   ProcessOptions options;
@@ -845,9 +853,8 @@ INSTANTIATE_TEST_SUITE_P(
         PairMemoryCase{"OverlappingBodies", OverlappingBodiesModel(700, 700), OneBoneKey(3),
                        "[Error] Model */m.pmx: its 700 rigid bodies, 0 joints and 244650 pairs of "
                        "bodies that touch need <n> MB of physics, <n> MB available."},
-        // Bullet makes every pair as the bodies enter the world, while the
-        // model is read: 6,000 of them (a 470 KB file) would ask for
-        // gigabytes there, before any check of the run.
+        // Bullet makes every pair as the bodies enter the world: 6,000 of
+        // them (a 470 KB file) would ask for gigabytes there.
         PairMemoryCase{"OverlappingBodiesEnteringTheWorld", OverlappingBodiesModel(6000, 6000), OneBoneKey(3),
                        "[Error] Model */m.pmx: its 6000 rigid bodies, 0 joints and 17997000 pairs "
                        "of bodies that touch need <n> MB of physics, <n> MB available."},
@@ -857,6 +864,81 @@ INSTANTIATE_TEST_SUITE_P(
                        "[Error] Motion */w.vmd: at frame <n> its <n> pairs of bodies that "
                        "touch need <n> MB of physics, <n> MB available."}),
     [](const ::testing::TestParamInfo<PairMemoryCase>& info) { return std::string(info.param.name); });
+
+// --- What the bodies' records alone show of the physics world is refused
+// as the model is loaded, before its motions are read and long before the
+// bodies enter the world (Bullet makes every pair there, and walks its box
+// tree): the refusal's one line, no line that the model could not be
+// opened, nothing written. The motion beside it is not one.
+struct WorldRecordsCase {
+  const char* name;
+  PmxModel model;
+  int megabytes;  // the address-space cap; 0 for none
+  const char* line;
+};
+
+void PrintTo(const WorldRecordsCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileWorldRecords : public ::testing::TestWithParam<WorldRecordsCase> {};
+
+TEST_P(HostileWorldRecords, RefusedAsTheModelIsLoaded) {
+  const WorldRecordsCase& c = GetParam();
+#if defined(VELDRUN_TEST_SANITIZED)
+  if (c.megabytes) GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
+#endif
+  TestFolder dir;
+  const std::string model = dir.Write("m.pmx", WritePmx(c.model));
+  const std::string motion = dir.Write("w.vmd", std::vector<uint8_t>(64, 'x'));
+  ProcessOptions options;
+  options.workingDirectory = dir.path();
+  options.cpuSeconds = 120;  // far above the seconds of the reading
+  const ProcessResult r = ExpectRefused(
+      c.megabytes ? RunProcess(VeldrunUnderAddressCap(c.megabytes, {model, motion}), options)
+                  : RunVeldrun({model, motion}, options));
+  EXPECT_TRUE(HasLineMatching(r.out, c.line)) << Tail(r.out);
+  EXPECT_EQ(r.out.find("Can't open pmd/pmx file"), std::string::npos) << Tail(r.out);
+  EXPECT_EQ(r.out.find("Don't open vmd file"), std::string::npos) << Tail(r.out);
+  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.pmx", "w.vmd"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, HostileWorldRecords,
+    ::testing::Values(
+        // Every two of 6,000 bodies overlap: their pairs need gigabytes.
+        WorldRecordsCase{"PairsPastTheMemory", OverlappingBodiesModel(6000, 6000), 400,
+                         "[Error] Model */m.pmx: its 6000 rigid bodies, 0 joints and 17997000 pairs of bodies that "
+                         "touch need <n> MB of physics, <n> MB available."},
+        // 160,000 bars (a 13 MB model) crossing each other along every axis:
+        // the count of their pairs alone would compare billions of boxes.
+        WorldRecordsCase{"BodiesMeetingAlongEveryAxis", CrossedBarsModel(160000, 1000.0f), 0,
+                         "[Error] Model */m.pmx: its 160000 rigid bodies meet along every axis; counting the pairs "
+                         "that touch would compare <n> of them, at most 4000000000."}),
+    [](const ::testing::TestParamInfo<WorldRecordsCase>& info) { return std::string(info.param.name); });
+
+// The bodies enter the world after every check, reading the run's ceiling
+// as they go: a run already past it when they start stops there with the
+// one line naming the entry, exit code 1, nothing written. In a child, the
+// converter in-process within a ceiling of 1 ms passed before it starts:
+// no loop before the entry reads it, and the checks fit it (no motion, 40
+// bodies).
+TEST(HostileWorldEntry, TheEntryReadsTheRunsCeiling) {
+  TestFolder dir;
+  const std::string model = dir.Write("m.pmx", WritePmx(BoxRowModel(40, 1.0f)));
+  const ProcessResult r = RunInChild([&]() -> int {
+    AlignedArray<WideString> args;
+    for (const std::string& a : {std::string("veldrun"), model})
+      args.PushBack(Utf8ToWideString(NarrowString(a.c_str())));
+    const CpuCeiling ceiling(1000000);
+    SpendCpu(2000000, &Platform::ProcessCpuNanoseconds);
+    return RunConversionWithin(args, ceiling);
+  });
+  EXPECT_EQ(r.exitCode, 1) << Tail(r.out);
+  EXPECT_TRUE(HasLineMatching(r.out, "[Error] Model */m.pmx: as its rigid bodies enter the physics world the run has "
+                                     "taken <n>.<d><d><d> s of CPU, past its ceiling of 0.001 s."))
+      << Tail(r.out);
+  EXPECT_EQ(CountOf(r.out, "the run has taken"), 1u) << Tail(r.out);
+  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.pmx"}));
+}
 
 // --- Names holding control characters: the console shows them as "\xNN",
 // so the terminal gets no escape sequence, while the scene keeps the bytes.

@@ -138,7 +138,7 @@ inline RunOutcome ExportLoadedModel(const SharedHandle<PMXModel>& model,
                                     const AlignedArray<SharedHandle<VMDMotion>>& motions, XMLConfig& config,
                                     const CpuCeiling& ceiling, const std::function<void(RunContext&)>& adjust = {}) {
   ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
-  model->SetupPhysics();
+  EXPECT_TRUE(model->SetupPhysics(ceiling));
   PrepareExportNames(*model, config);
   if (!CreateFbxManager()) {
     ADD_FAILURE() << "the FBX manager could not be made";

@@ -206,7 +206,8 @@ std::vector<std::vector<uint8_t>> SerialBake(PMXModel& model, VMDMotion& motion,
   std::vector<std::vector<uint8_t>> poses;
   const float frameStep = 1.0f / 30.0f;
   MotionController controller(config, &model, &motion);
-  model.SetupPhysics();
+  const CpuCeiling ceiling;
+  model.SetupPhysics(ceiling);
   model.ResetMorphs();
   const BakeRange range = ComputeBakeRange(model, motion, config);
   SerialEvaluate(controller, static_cast<double>(range.begin));

@@ -33,7 +33,8 @@ struct CharacterRun : BakeScene {
     loaded = LoadModel(WideString(u"/nonexistent/c.pmx"), WritePmx(CharacterBodiesModel()));
     for (size_t i = 0; i < frames.size() && loaded; ++i)
       loaded = AddMotion(WriteVmd(CharacterDance(frames[i], static_cast<uint32_t>(i))), WideString(u"d.vmd"));
-    if (loaded) model->SetupPhysics();
+    const CpuCeiling ceiling;
+    if (loaded) loaded = model->SetupPhysics(ceiling);
   }
 
   // Bakes the motions in `order` within `physics`; the outcome of each.

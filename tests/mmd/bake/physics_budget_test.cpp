@@ -87,7 +87,7 @@ bool LoadWithMotion(const PmxModel& pmx, const XMLConfig& config, bool physics, 
   FileBuffer modelBytes = BufferOf(WritePmx(pmx));
   FileBuffer motionBytes = BufferOf(WriteVmd(vmd));
   return PMXImporter::LoadBuffer(model, config, WideString(u"/nonexistent/budget.pmx"), modelBytes, physics, world) &&
-         motion.Parse(motionBytes);
+         model.EnterPhysicsWorld(CpuCeiling()) && motion.Parse(motionBytes);
 }
 
 struct StepCase {

@@ -67,7 +67,7 @@ TEST_P(TouchingPairs, CountedAheadAsBulletFindsThem) {
     EXPECT_LE(BulletPairs(rig), c.pairs);
   }
   // The rebuild before each motion's bake finds the same pairs again.
-  rig.model->SetupPhysics();
+  rig.model->SetupPhysics(rig.ceiling);
   EXPECT_EQ(CountTouchingBodyPairs(*rig.model), c.pairs);
   if (c.exact) {
     EXPECT_EQ(BulletPairs(rig), c.pairs);

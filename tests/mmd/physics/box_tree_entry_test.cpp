@@ -1,15 +1,18 @@
 // The chain Bullet's box tree grows into as bodies in a row enter the
 // world, counted from the records before they enter it and checked against
-// the tree Bullet then builds; and a world that holds the bodies out until
-// its rebuild.
+// the tree Bullet then builds; and the bodies' entry into the world as a
+// step of its own, after the model is read.
 #include <gtest/gtest.h>
 
 #include <btBulletDynamicsCommon.h>
 
 #include <string>
+#include <vector>
 
+#include "core/CpuCeiling.h"
 #include "mmd/physics/BodyPairs.h"
 #include "mmd/physics/BoxTreeEntry.h"
+#include "tests/fixtures/CpuSpin.h"
 #include "tests/mmd/physics/physics_rig.h"
 
 using namespace VELDRUN;
@@ -17,15 +20,14 @@ using namespace VELDRUN::Testing;
 
 namespace box_tree_entry_test {
 
-// The model read into a world that holds its bodies out.
-struct HeldOutRig {
+// The model read, its bodies and joints built outside the world.
+struct ReadRig {
   XMLConfig config = DefaultPhysicsConfig();
   SharedHandle<PhysicsWorld> world = std::make_shared<PhysicsWorld>();
   SharedHandle<PMXModel> model = std::make_shared<PMXModel>();
 
   bool Load(const PmxModel& desc) {
     world->Create(config);
-    world->bodiesHeldOut = true;
     const std::vector<uint8_t> bytes = WritePmx(desc);
     FileBuffer buffer;
     buffer.Resize(static_cast<uint32_t>(bytes.size()));
@@ -37,7 +39,7 @@ struct HeldOutRig {
     return ok;
   }
 
-  ~HeldOutRig() {
+  ~ReadRig() {
     model->Clear();
     model.reset();
     world.reset();
@@ -82,13 +84,12 @@ class ChainedEntry : public ::testing::TestWithParam<ChainCase> {};
 // shows, and for a row all of it.
 TEST_P(ChainedEntry, CountedAheadAsBulletWalksIt) {
   const ChainCase& c = GetParam();
-  HeldOutRig rig;
+  ReadRig rig;
   rig.config.bulletPhysics.worldAddFloorPlane = c.floor ? 1 : 0;
   ASSERT_TRUE(rig.Load(c.model));
   ASSERT_EQ(rig.world->DynamicsWorld()->getNumCollisionObjects(), c.floor ? 1 : 0);
   const uint64_t counted = CountChainedEntryLinks(*rig.model);
   EXPECT_EQ(counted, c.links);
-  rig.world->bodiesHeldOut = false;
   const uint64_t walked = WalkedLinks(*rig.model, *rig.world);
   EXPECT_LE(counted, walked);
   if (c.whole) {
@@ -112,23 +113,73 @@ INSTANTIATE_TEST_SUITE_P(
                       ChainCase{"Grid", ThinBarsModel(300, 0.5f), true, 21, false}),
     [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
 
-// Held out, the bodies stay out of the world as the model is read and count
-// as in it; the rebuild puts every one in once the world lets them.
-TEST(HeldOutBodies, EnterWithTheRebuild) {
-  HeldOutRig rig;
+// The collision objects of the world, in its order.
+std::vector<const btCollisionObject*> ObjectsOf(const PhysicsWorld& world) {
+  const btCollisionObjectArray& objects = world.DynamicsWorld()->getCollisionObjectArray();
+  return std::vector<const btCollisionObject*>(&objects[0], &objects[0] + objects.size());
+}
+
+// The floor, then every body with its Bullet objects in model order: the
+// order the steps read them in, which the written bytes follow.
+std::vector<const btCollisionObject*> FloorThenBodies(const ReadRig& rig) {
+  std::vector<const btCollisionObject*> expected{rig.world->FloorBody()};
+  for (const auto& body : rig.model->rigidBodies) expected.push_back(BulletBody(*body));
+  return expected;
+}
+
+// Read, the bodies and joints are built but stay out of the world, and
+// count as in it; entering puts every body in, in model order, then the
+// joints, once; each rebuild takes them out and puts them back the same way.
+TEST(WorldEntry, BodiesEnterAfterTheReadingInModelOrder) {
+  ReadRig rig;
   ASSERT_TRUE(rig.Load(BodiesModel()));
   const uint32_t bodies = rig.model->rigidBodies.count;
   ASSERT_GT(bodies, 0u);
+  ASSERT_GT(rig.model->joints.count, 0u);
   EXPECT_EQ(rig.world->DynamicsWorld()->getNumCollisionObjects(), 1);
   EXPECT_EQ(rig.world->DynamicsWorld()->getNumConstraints(), 0);
+  for (const auto& body : rig.model->rigidBodies) ASSERT_NE(BulletBody(*body), nullptr);
   EXPECT_EQ(EveryPairInWorld(*rig.model).pairs, uint64_t{bodies} * (bodies - 1) / 2);
-  rig.model->SetupPhysics();
-  EXPECT_EQ(rig.world->DynamicsWorld()->getNumCollisionObjects(), 1);
-  rig.world->bodiesHeldOut = false;
-  rig.model->SetupPhysics();
-  EXPECT_EQ(rig.world->DynamicsWorld()->getNumCollisionObjects(), static_cast<int>(bodies) + 1);
+
+  const CpuCeiling ceiling;
+  for (int entry = 0; entry < 2; ++entry) {
+    SCOPED_TRACE(entry);
+    EXPECT_TRUE(rig.model->EnterPhysicsWorld(ceiling));
+    EXPECT_EQ(ObjectsOf(*rig.world), FloorThenBodies(rig));
+    EXPECT_EQ(rig.world->DynamicsWorld()->getNumConstraints(), static_cast<int>(rig.model->joints.count));
+  }
+  EXPECT_EQ(EveryPairInWorld(*rig.model).pairs, uint64_t{bodies} * (bodies - 1) / 2);
+  EXPECT_TRUE(rig.model->SetupPhysics(ceiling));
+  EXPECT_EQ(ObjectsOf(*rig.world), FloorThenBodies(rig));
   EXPECT_EQ(rig.world->DynamicsWorld()->getNumConstraints(), static_cast<int>(rig.model->joints.count));
-  EXPECT_EQ(EveryPairInWorld(*rig.model).pairs, uint64_t{bodies} * (bodies - 1) / 2);
+}
+
+// A run past its ceiling lets no more bodies in, nor out at a rebuild: the
+// entry and the leaving read it after each kBodiesPerCeilingRead bodies,
+// and answer false, the rest left where they were. A few bodies are never
+// stopped: they take no time.
+TEST(WorldEntry, StopsOnceTheCeilingIsPassed) {
+  constexpr uint32_t kRead = kBodiesPerCeilingRead;
+  ReadRig rig;
+  ASSERT_TRUE(rig.Load(BoxRowModel(3 * kRead, 1.0f)));
+  CpuCeiling passed(0);
+  SpendCpu(1000000);
+  ASSERT_TRUE(passed.Passed());
+  EXPECT_FALSE(rig.model->EnterPhysicsWorld(passed));
+  EXPECT_EQ(rig.world->DynamicsWorld()->getNumCollisionObjects(), static_cast<int>(kRead) + 1);
+  EXPECT_FALSE(rig.model->SetupPhysics(passed));  // the kRead taken out, then put in again
+  EXPECT_EQ(rig.world->DynamicsWorld()->getNumCollisionObjects(), static_cast<int>(kRead) + 1);
+
+  const CpuCeiling within;
+  ASSERT_TRUE(rig.model->SetupPhysics(within));
+  EXPECT_EQ(rig.world->DynamicsWorld()->getNumCollisionObjects(), static_cast<int>(3 * kRead) + 1);
+  EXPECT_FALSE(rig.model->SetupPhysics(passed));
+  EXPECT_EQ(rig.world->DynamicsWorld()->getNumCollisionObjects(), static_cast<int>(2 * kRead) + 1);
+
+  ReadRig few;
+  ASSERT_TRUE(few.Load(BoxRowModel(kRead, 1.0f)));
+  EXPECT_TRUE(few.model->SetupPhysics(passed));
+  EXPECT_EQ(few.world->DynamicsWorld()->getNumCollisionObjects(), static_cast<int>(kRead) + 1);
 }
 
 }  // namespace box_tree_entry_test

@@ -51,7 +51,7 @@ TEST(JointPairs, ThePairIsIgnoredOnceWhateverItsJoints) {
     PhysicsRig rig;
     ASSERT_TRUE(rig.Load(joint_pairs_test::PairModel(joints)));
     PMXModel& model = *rig.model;
-    model.SetupPhysics();
+    model.SetupPhysics(rig.ceiling);
     btRigidBody* a = BulletBody(*model.rigidBodies[0]);
     btRigidBody* b = BulletBody(*model.rigidBodies[1]);
     btRigidBody* c = BulletBody(*model.rigidBodies[2]);
@@ -77,11 +77,11 @@ TEST(JointPairs, ThePairIsIgnoredOnceWhateverItsJoints) {
     EXPECT_TRUE(a->checkCollideWith(b));
 
     // Rebuilt and torn down at once: nothing is left on the lists.
-    model.SetupPhysics();
+    model.SetupPhysics(rig.ceiling);
     a = BulletBody(*model.rigidBodies[0]);
     EXPECT_EQ(a->getNumObjectsWithoutCollision(), 1);
     model.TearDownPhysics();
-    model.SetupPhysics();
+    model.SetupPhysics(rig.ceiling);
     a = BulletBody(*model.rigidBodies[0]);
     EXPECT_EQ(a->getNumObjectsWithoutCollision(), 1);
     // The world's end takes the joints out with their bodies.

@@ -310,10 +310,10 @@ TEST(PhysicsBody, RefusalsDestroyAndRecreate) {
   ASSERT_TRUE(hair.CreateBody());
   EXPECT_EQ(WorldOf(hair), nullptr);  // not added by the body itself
   EXPECT_EQ(rig.Dynamics()->getNumCollisionObjects(), objects - 1);
-  m.AddRigidBodiesToWorld();
+  EXPECT_TRUE(m.EnterPhysicsWorld(rig.ceiling));
   EXPECT_EQ(WorldOf(hair), rig.Dynamics());
   EXPECT_EQ(rig.Dynamics()->getNumCollisionObjects(), objects);
-  m.AddRigidBodiesToWorld();  // already in: added once
+  EXPECT_TRUE(m.EnterPhysicsWorld(rig.ceiling));  // already in: added once
   EXPECT_EQ(rig.Dynamics()->getNumCollisionObjects(), objects);
 
   // Another shape type: refused, nothing made.

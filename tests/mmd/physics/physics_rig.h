@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CpuCeiling.h"
 #include "core/TextConvert.h"
 #include "core/XMLConfig.h"
 #include "mmd/io/PMXImporter.h"
@@ -36,6 +37,7 @@ struct PhysicsRig {
   SharedHandle<PhysicsWorld> world;
   SharedHandle<PMXModel> model;
   std::string output;  // console lines of the load
+  CpuCeiling ceiling;  // what the bodies' entry into the world reads
 
   PhysicsRig() = default;
   PhysicsRig(const PhysicsRig&) = delete;
@@ -64,7 +66,7 @@ struct PhysicsRig {
     testing::internal::CaptureStdout();
     bool ok = PMXImporter::LoadBuffer(*model, config, WideString(u"/nonexistent/physics.pmx"), buffer, true, world);
     output = testing::internal::GetCapturedStdout();
-    if (ok) BuildSimulated();
+    if (ok) Enter();
     return ok;
   }
   bool Load(const PmxModel& desc, bool withWorld = true) { return LoadBytes(WritePmx(desc), withWorld); }
@@ -78,8 +80,15 @@ struct PhysicsRig {
     bool ok = PMXImporter::Load(*model, config, Utf8ToWide(path.data(), static_cast<int64_t>(path.size())), true,
                                 world);
     output = testing::internal::GetCapturedStdout();
-    if (ok) BuildSimulated();
+    if (ok) Enter();
     return ok;
+  }
+
+  // The model read, its bodies and joints enter the world, as the driver
+  // lets them in after its checks.
+  void Enter() {
+    EXPECT_TRUE(model->EnterPhysicsWorld(ceiling));
+    BuildSimulated();
   }
 
   // Simulated bodies: simulated mode, not frozen, with a bone; a parent's
@@ -105,11 +114,10 @@ struct PhysicsRig {
     for (auto& b : model->sortedBones) b->InitPose();
     UpdateBonesAtRest();
     for (auto& body : model->rigidBodies) body->CreateBody();
-    model->AddRigidBodiesToWorld();
     testing::internal::CaptureStdout();
     for (auto& joint : model->joints) joint->CreateConstraint();
     output = testing::internal::GetCapturedStdout();
-    model->AddJointsToWorld();
+    EXPECT_TRUE(model->EnterPhysicsWorld(ceiling));
   }
 
   // One physics sub-step with the bones at rest pose (no motion): the

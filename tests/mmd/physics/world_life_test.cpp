@@ -65,7 +65,7 @@ TEST(PhysicsWorldLife, TheModelLeavesAWorldThatGoes) {
     EXPECT_EQ(InWorld(*rig.model, nullptr), 0);
     for (const auto& body : rig.model->rigidBodies) EXPECT_NE(BulletBody(*body), nullptr);
 
-    rig.model->SetupPhysics();
+    rig.model->SetupPhysics(rig.ceiling);
     if (c.rebuilt) {
       EXPECT_EQ(InWorld(*rig.model, rig.Dynamics()), members);
       // The floor and the model's bodies; the joints between them.

@@ -35,6 +35,7 @@ WorldLeft LeftBehind(bool atOnce) {
     QuietStdout quiet;
     EXPECT_TRUE(PMXImporter::LoadBuffer(*models[m], config, WideString(u"/nonexistent/pairs.pmx"), bytes, true,
                                         world));
+    EXPECT_TRUE(models[m]->EnterPhysicsWorld(CpuCeiling()));
   }
   // Both models stand on the origin: their bodies overlap each other's.
   for (int i = 0; i < 3; ++i) world->DynamicsWorld()->stepSimulation(world->fixedTimeStep, 1, world->fixedTimeStep);
