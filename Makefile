@@ -97,7 +97,8 @@ test-alone: deps
 
 # The product functions no test ran, folder by folder (file, line, name),
 # from a build with gcov instrumentation; also written to
-# $(COVERAGE_BUILD)/unrun-functions.txt. A list to read: nothing fails on it.
+# $(COVERAGE_BUILD)/unrun-functions.txt. A list to read: no number fails it,
+# but an error writing or reading the counts does, before any list.
 coverage: deps
 	@bash scripts/coverage.sh $(COVERAGE_BUILD) $(JOBS) '$(COVERAGE_TESTS)'
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Lists the product functions that no test ran: builds the suite with gcov
 # instrumentation in its own folder, runs it (all of it, or the CTest tests a
-# regex names), and reads the counts with gcovr. A list to read, not a gate.
+# regex names), and reads the counts with gcovr. A list to read, not a gate;
+# but counts that were not written whole would list functions every run
+# calls, so any error writing or reading them ends the script (exit 1)
+# before the list.
 # A function defined in a header that no file calls is in no object file, so
 # no count names it: the headers are compiled once more, keeping every inline
 # function, and what they define beyond the report is listed too.
@@ -23,6 +26,12 @@ cmake --build "$build" -j "$jobs"
 find "$build" -name '*.gcda' -delete
 probes="$build/header-functions"
 rm -rf "$probes"
+# What libgcov reports while the programs write their counts at exit (a
+# merge mismatch, a failed write), from every process, children whose
+# output a test keeps to itself too.
+errors="$(cd "$build" && pwd)/gcov-errors.txt"
+rm -f "$errors"
+export GCOV_ERROR_FILE=$errors
 set +e
 if [ -n "$tests" ]; then
   (cd "$build" && ctest -j "$jobs" --output-on-failure -R "$tests")
@@ -32,6 +41,30 @@ fi
 rc=$?
 set -e
 bash scripts/ctest-skips.sh "$build"
+unset GCOV_ERROR_FILE
+
+# Each count file read against its notes: what gcov reports reading it (a
+# profile mismatch, a corrupt or overflowed file), and a file whose function
+# records are not those of its notes, in their order. A file cut short and
+# written over can read without a word from gcov and still count the
+# functions it lost as never run.
+functions() {
+  gcov-dump "$1" | sed -n 's/.*:FUNCTION ident=\([0-9]*\).*/\1/p; s/.*:FUNCTION placeholder$/-/p'
+}
+while IFS= read -r -d '' counts; do
+  { gcov -n "$counts" 2>&1 >/dev/null || true; } | sed 's/^/gcov: /' >>"$errors"
+  if ! awk 'NR == FNR { notes[++n] = $0; next }
+            { if (++m > n || ($0 != "-" && $0 != notes[m])) bad = 1 }
+            END { exit bad || m != n }' \
+       <(functions "${counts%.gcda}.gcno") <(functions "$counts"); then
+    echo "$counts: its function records are not those of its notes" >>"$errors"
+  fi
+done < <(find "$(cd "$build" && pwd)" -name '*.gcda' -print0 | sort -z)
+if [ -s "$errors" ]; then
+  sed -n '1,40p' "$errors"
+  echo "Profiling errors ($(wc -l <"$errors") lines, all in $errors): the counts are wrong, so no list is printed."
+  exit 1
+fi
 
 filters=()
 for f in "${folders[@]}"; do filters+=(--filter "$f/"); done
