@@ -81,7 +81,12 @@ TEST(OutputNames, FileSizeLimitExitsTwoAndLeavesNoTemporary) {
   const std::string motion = dir.Write("walk.vmd", SampleMotionBytes());
   fs::create_directories(dir.File("tmp"));
   ProcessOptions options;
-  options.environment = {"TMPDIR=" + dir.File("tmp")};
+  // In the build that counts what runs (`make coverage`) the child writes
+  // its counts at exit under the same limit, which would cut the build's
+  // count files short and spoil every later run's: its counts, and the
+  // errors writing them, go to a folder of the test's own.
+  options.environment = {"TMPDIR=" + dir.File("tmp"), "GCOV_PREFIX=" + dir.File("counts"),
+                         "GCOV_ERROR_FILE=" + dir.File("counts-errors")};
   // 16 blocks of 1024 bytes: too small for the scene.
   ProcessResult r = RunProcess({"/bin/sh", "-c", "ulimit -f 16 && exec \"$0\" \"$@\"", VeldrunExecutable(), model,
                                 motion, "-o", dir.File("out.fbx")},
