@@ -47,19 +47,6 @@ using namespace VELDRUN::Testing;
 
 namespace driver_outcome_test {
 
-// How many whole lines of `text` are `line`.
-int LineCount(const std::string& text, const std::string& line) {
-  int n = 0;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find('\n', start);
-    const size_t stop = end == std::string::npos ? text.size() : end;
-    if (text.compare(start, stop - start, line) == 0) ++n;
-    start = stop + 1;
-  }
-  return n;
-}
-
 const FbxClassId* gRefused = nullptr;
 
 FbxObject* Refuse(FbxManager*, const char*, const FbxObject*) { return nullptr; }
@@ -123,7 +110,7 @@ TEST(DriverOutcome, AnFbxSideThatCannotBeMadeEndsAfterOneLineAndKeepsEveryOldOut
 
     std::string out;
     EXPECT_EQ(ConvertRefusing(dir, *row.refused, {model, motion}, out), row.exit) << Tail(out);
-    EXPECT_EQ(LineCount(out, row.line), 1) << Tail(out);
+    EXPECT_EQ(CountLines(out, row.line), 1) << Tail(out);
     EXPECT_EQ(out.find("Export anim.bytes."), std::string::npos) << Tail(out);
     EXPECT_EQ(NamesIn(dir.path()), before);
     for (const std::string& name : outputs) EXPECT_EQ(ReadFileText(dir.File(name)), "old " + name);
@@ -173,8 +160,8 @@ TEST(DriverOutcome, AnOutputFolderRemovedDuringTheRunKeepsEveryOldOutput) {
   SetTemporaryCreatedHook(nullptr);
   EXPECT_TRUE(gRemovedWithTheXml.empty());
   EXPECT_EQ(code, kExitOutputFailed) << Tail(out);
-  EXPECT_EQ(LineCount(out, "[Error] Can't write in the output folder " + dir.File("motions") +
-                               ": No such file or directory"),
+  EXPECT_EQ(CountLines(out, "[Error] Can't write in the output folder " + dir.File("motions") +
+                                ": No such file or directory"),
             1)
       << Tail(out);
   EXPECT_EQ(out.find("File exists"), std::string::npos) << Tail(out);
@@ -269,7 +256,7 @@ TEST(DriverOutcome, TheProcessRunEndsWithoutTearingDownWhatItMade) {
       return gManagerDestroyed.load() ? 3 : 0;
     });
     EXPECT_EQ(ended.exitCode, processEntry ? 0 : 3) << Tail(ended.out);
-    EXPECT_EQ(LineCount(ended.out, "End of export."), 1) << Tail(ended.out);
+    EXPECT_EQ(CountLines(ended.out, "End of export."), 1) << Tail(ended.out);
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("m.fbx")));
   }
 }

@@ -15,6 +15,7 @@
 #include "export/SceneAnimation.h"
 #include "fbx/scene/FbxGlobalSettings.h"
 #include "tests/export/anim_bake_rig.h"
+#include "tests/fixtures/TextSearch.h"
 
 namespace scene_animation_test {
 
@@ -53,14 +54,6 @@ std::vector<int64_t> KeyFrames(FbxAnimCurve* curve) {
     frames.push_back(ticks / kTicksPerFrame);
   }
   return frames;
-}
-
-int CountLines(const std::string& text, const std::string& line) {
-  int n = 0;
-  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-    if ((at == 0 || text[at - 1] == '\n') && (at + line.size() == text.size() || text[at + line.size()] == '\n'))
-      ++n;
-  return n;
 }
 
 TEST(SceneAnimation, SyntheticMotionBecomesLinearKeysOnTheFrameGrid) {
