@@ -14,14 +14,12 @@
 #include <atomic>
 #include <filesystem>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cli/Entry.h"
 #include "core/CpuCeiling.h"
-#include "core/TextConvert.h"
 #include "fbx/anim/FbxAnimStack.h"
 #include "fbx/io/FbxIOSettings.h"
 #include "fbx/object/FbxManager.h"
@@ -34,7 +32,8 @@
 #include "fbx/scene/FbxSurfaceMaterial.h"
 #include "tests/fixtures/BoneModel.h"
 #include "platform/CpuLimit.h"
-#include "tests/fixtures/ChunkReader.h"
+#include "tests/cli/in_process_run.h"
+#include "tests/fixtures/OldOutputs.h"
 #include "tests/fixtures/OutputHooks.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"
@@ -46,6 +45,13 @@ using namespace VELDRUN;
 using namespace VELDRUN::Testing;
 
 namespace driver_outcome_test {
+
+// The model of every run here: one triangle and two bones, named m.
+PmxModel TwoBoneModel() {
+  PmxModel pmx = OneTriangleModel("m");
+  AppendBones(pmx, 2);
+  return pmx;
+}
 
 const FbxClassId* gRefused = nullptr;
 
@@ -62,14 +68,9 @@ const FbxManagerModule kRefusingModule = {nullptr, 0,       nullptr, nullptr, nu
 // manager it makes refusing objects of `refused`; its console in `out`.
 int ConvertRefusing(const TestFolder& dir, const FbxClassId& refused, const std::vector<std::string>& args,
                     std::string& out) {
-  AlignedArray<WideString> wide;
-  wide.PushBack(Utf8ToWideString(NarrowString(dir.File("veldrun").c_str())));
-  for (const std::string& a : args) wide.PushBack(Utf8ToWideString(NarrowString(a.c_str())));
   gRefused = &refused;
   EXPECT_TRUE(FbxManager::AddModule(&kRefusingModule));
-  testing::internal::CaptureStdout();
-  const int code = RunConversionWithin(wide, CpuCeiling());
-  out = testing::internal::GetCapturedStdout();
+  const int code = ConvertInProcess(dir, args, CpuCeiling(), out);
   FbxManager::RemoveModule(&kRefusingModule);
   gRefused = nullptr;
   return code;
@@ -96,33 +97,21 @@ TEST(DriverOutcome, AnFbxSideThatCannotBeMadeEndsAfterOneLineAndKeepsEveryOldOut
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     TestFolder dir;
-    PmxModel pmx = OneTriangleModel("m");
-    AppendBones(pmx, 2);
+    PmxModel pmx = TwoBoneModel();
     PmxMorph smile;
     smile.name = "smile";
     smile.vertices = {{1, {0, 0.5f, 0}}};
     pmx.morphs.push_back(smile);
     const std::string model = dir.Write("m.pmx", WritePmx(pmx));
     const std::string motion = dir.Write("w.vmd", WriteVmd(OneKeyMotion("b0", 3)));
-    const std::vector<std::string> outputs{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.xml", "w.anim.bytes"};
-    for (const std::string& name : outputs) std::ofstream(dir.File(name)) << "old " << name;
-    const std::vector<std::string> before = NamesIn(dir.path());
+    const OldOutputs old(dir, {"m.extra.bytes", "m.fbx", "m.model.bytes", "m.xml", "w.anim.bytes"});
 
     std::string out;
     EXPECT_EQ(ConvertRefusing(dir, *row.refused, {model, motion}, out), row.exit) << Tail(out);
     EXPECT_EQ(CountLines(out, row.line), 1) << Tail(out);
     EXPECT_EQ(out.find("Export anim.bytes."), std::string::npos) << Tail(out);
-    EXPECT_EQ(NamesIn(dir.path()), before);
-    for (const std::string& name : outputs) EXPECT_EQ(ReadFileText(dir.File(name)), "old " + name);
+    EXPECT_TRUE(old.Kept());
   }
-}
-
-// The command line of the converter on `args` (after its own name).
-AlignedArray<WideString> CommandOf(const TestFolder& dir, const std::vector<std::string>& args) {
-  AlignedArray<WideString> wide;
-  wide.PushBack(Utf8ToWideString(NarrowString(dir.File("veldrun").c_str())));
-  for (const std::string& a : args) wide.PushBack(Utf8ToWideString(NarrowString(a.c_str())));
-  return wide;
 }
 
 // Temporaries start with '.'.
@@ -146,17 +135,14 @@ void RemoveWithTheXml(const char* temporary) {
 
 TEST(DriverOutcome, AnOutputFolderRemovedDuringTheRunKeepsEveryOldOutput) {
   TestFolder dir;
-  PmxModel pmx = OneTriangleModel("m");
-  AppendBones(pmx, 2);
-  const std::string model = dir.Write("m.pmx", WritePmx(pmx));
+  const std::string model = dir.Write("m.pmx", WritePmx(TwoBoneModel()));
+  // Laid before the motion's folder, which the run loses.
+  const OldOutputs old(dir, {"m.extra.bytes", "m.fbx", "m.model.bytes", "m.xml"});
   const std::string motion = dir.Write("motions/w.vmd", WriteVmd(OneKeyMotion("b0", 3)));
-  const std::vector<std::string> outputs{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.xml"};
-  for (const std::string& name : outputs) std::ofstream(dir.File(name)) << "old " << name;
   gRemovedWithTheXml = dir.File("motions");
   SetTemporaryCreatedHook(&RemoveWithTheXml);
-  testing::internal::CaptureStdout();
-  const int code = RunConversionWithin(CommandOf(dir, {model, motion}), CpuCeiling());
-  const std::string out = testing::internal::GetCapturedStdout();
+  std::string out;
+  const int code = ConvertInProcess(dir, {model, motion}, CpuCeiling(), out);
   SetTemporaryCreatedHook(nullptr);
   EXPECT_TRUE(gRemovedWithTheXml.empty());
   EXPECT_EQ(code, kExitOutputFailed) << Tail(out);
@@ -167,7 +153,7 @@ TEST(DriverOutcome, AnOutputFolderRemovedDuringTheRunKeepsEveryOldOutput) {
   EXPECT_EQ(out.find("File exists"), std::string::npos) << Tail(out);
   EXPECT_EQ(out.find("End of export."), std::string::npos) << Tail(out);
   EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.pmx", "m.xml"}));
-  for (const std::string& name : outputs) EXPECT_EQ(ReadFileText(dir.File(name)), "old " + name);
+  EXPECT_TRUE(old.Kept());
 }
 
 // A terminating signal, or the CPU limit's SIGXCPU, at the first rename of
@@ -187,7 +173,6 @@ void SignalAtFirstRename(const char*) {
   while (::nanosleep(&pause, &pause) != 0) {
   }
 }
-
 TEST(DriverOutcome, ASignalAtTheCommitLeavesEveryOutputNew) {
   const struct {
     const char* name;
@@ -202,16 +187,14 @@ TEST(DriverOutcome, ASignalAtTheCommitLeavesEveryOutputNew) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     TestFolder dir;
-    PmxModel pmx = OneTriangleModel("m");
-    AppendBones(pmx, 2);
-    std::vector<std::string> args{dir.Write("m.pmx", WritePmx(pmx))};
+    std::vector<std::string> args{dir.Write("m.pmx", WritePmx(TwoBoneModel()))};
     std::vector<std::string> outputs{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.xml"};
     for (int i = 0; i < 3; ++i) {
       const std::string name = "w" + std::to_string(i);
       args.push_back(dir.Write(name + ".vmd", WriteVmd(OneKeyMotion("b0", 3))));
       outputs.push_back(name + ".anim.bytes");
     }
-    for (const std::string& name : outputs) std::ofstream(dir.File(name)) << "old";
+    const OldOutputs old(dir, outputs);
     const ProcessResult ended = RunInChild([&] {
       if (row.toTheProcess) std::thread([] { for (;;) ::pause(); }).detach();
       if (row.signal == SIGXCPU && !Platform::InstallCpuLimit(100000, 100000)) return 5;
@@ -226,7 +209,7 @@ TEST(DriverOutcome, ASignalAtTheCommitLeavesEveryOutputNew) {
     } else {
       EXPECT_EQ(ended.signal, row.signal) << ended.exitCode << Tail(ended.out);
     }
-    for (const std::string& name : outputs) EXPECT_NE(ReadFileText(dir.File(name)), "old") << name;
+    EXPECT_TRUE(old.Replaced());
     EXPECT_FALSE(HoldsATemporary(dir.path()));
   }
 }
@@ -242,9 +225,7 @@ const FbxManagerModule kNotingModule = {nullptr, 0,       nullptr, nullptr, null
 
 TEST(DriverOutcome, TheProcessRunEndsWithoutTearingDownWhatItMade) {
   TestFolder dir;
-  PmxModel pmx = OneTriangleModel("m");
-  AppendBones(pmx, 2);
-  const std::string model = dir.Write("m.pmx", WritePmx(pmx));
+  const std::string model = dir.Write("m.pmx", WritePmx(TwoBoneModel()));
   const std::string motion = dir.Write("w.vmd", WriteVmd(OneKeyMotion("b0", 3)));
   for (const bool processEntry : {true, false}) {
     SCOPED_TRACE(processEntry ? "RunConversion" : "RunConversionWithin");

@@ -7,17 +7,15 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "cli/Entry.h"
 #include "core/CpuCeiling.h"
-#include "core/TextConvert.h"
+#include "tests/cli/in_process_run.h"
 #include "tests/fixtures/BoneModel.h"
-#include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/CpuSpin.h"
 #include "tests/fixtures/IKChainModel.h"
+#include "tests/fixtures/OldOutputs.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
@@ -31,18 +29,6 @@ using namespace VELDRUN::Testing;
 namespace fs = std::filesystem;
 
 namespace run_ceiling_test {
-
-// The converter on `args` (after the program's own name) in-process within
-// `ceiling`; its console in `out`.
-int Convert(const TestFolder& dir, const std::vector<std::string>& args, const CpuCeiling& ceiling, std::string& out) {
-  AlignedArray<WideString> wide;
-  wide.PushBack(Utf8ToWideString(NarrowString(dir.File("veldrun").c_str())));
-  for (const std::string& a : args) wide.PushBack(Utf8ToWideString(NarrowString(a.c_str())));
-  testing::internal::CaptureStdout();
-  const int code = RunConversionWithin(wide, ceiling);
-  out = testing::internal::GetCapturedStdout();
-  return code;
-}
 
 // A 9.9 MB model of one bone and one bone morph of 340,000 offsets, a
 // 30,001-frame motion of one key and 1,200 steps a second in the model's
@@ -65,7 +51,7 @@ TEST(RunCeiling, ABoneMorphOfManyOffsetsConvertsWithinASmallCeiling) {
   ASSERT_TRUE(XmlConfigWriter().Bullet("framePerSecond", "1200").WriteTo(dir.File("m.veldrun.xml")));
 
   std::string out;
-  EXPECT_EQ(Convert(dir, {model, motion}, CpuCeiling(60000000000ull), out), 0) << Tail(out);
+  EXPECT_EQ(ConvertInProcess(dir, {model, motion}, CpuCeiling(60000000000ull), out), 0) << Tail(out);
   EXPECT_NE(out.find("\n30000/30000\n"), std::string::npos) << Tail(out);
   EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.pmx",
                                                             "m.veldrun.xml", "m.xml", "w.anim.bytes", "w.vmd"}));
@@ -81,12 +67,10 @@ TEST(RunCeiling, ARunPastItStopsWithEveryOldOutputKept) {
   const std::string model = dir.Write("m.pmx", WritePmx(LockedIKChainModel(SlowIKChainShape())));
   const std::string motion = dir.Write("w.vmd", WriteVmd(OneKeyMotion("ik0", kSlowIKChainKeyFrame)));
   ASSERT_TRUE(XmlConfigWriter().Global("animAwakeWaitingTime", "0").WriteTo(dir.File("m.veldrun.xml")));
-  const std::vector<std::string> outputs{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.xml", "w.anim.bytes"};
-  for (const std::string& name : outputs) std::ofstream(dir.File(name)) << "old " << name;
-  const std::vector<std::string> before = NamesIn(dir.path());
+  const OldOutputs old(dir, {"m.extra.bytes", "m.fbx", "m.model.bytes", "m.xml", "w.anim.bytes"});
 
   std::string out;
-  EXPECT_EQ(Convert(dir, {model, motion}, CpuCeiling(200000000), out), 1) << Tail(out);
+  EXPECT_EQ(ConvertInProcess(dir, {model, motion}, CpuCeiling(200000000), out), 1) << Tail(out);
   std::vector<std::string> line;  // the folder, the frame, the CPU time
   ASSERT_TRUE(HasLineMatching(
       out,
@@ -95,10 +79,7 @@ TEST(RunCeiling, ARunPastItStopsWithEveryOldOutputKept) {
       << Tail(out);
   EXPECT_LT(std::stoi(line[1]), kSlowIKChainKeyFrame);
   EXPECT_EQ(out.find("Export anim.bytes."), std::string::npos) << Tail(out);
-  EXPECT_EQ(NamesIn(dir.path()), before);
-  for (const std::string& name : outputs) {
-    EXPECT_EQ(ReadFileText(dir.File(name)), "old " + name);
-  }
+  EXPECT_TRUE(old.Kept());
 }
 
 // The run's ceiling, passed by the hook once the temporary whose name holds
@@ -131,9 +112,7 @@ TEST(RunCeiling, PassedWhileTheSideFilesAreWrittenNothingIsReplaced) {
     TestFolder dir;
     const std::string model = dir.Write("m.pmx", WritePmx(DisplayItemsModel(row.items)));
     const std::string motion = dir.Write("w.vmd", WriteVmd(OneKeyMotion("b0", 10)));
-    const std::vector<std::string> outputs{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.xml", "w.anim.bytes"};
-    for (const std::string& name : outputs) std::ofstream(dir.File(name)) << "old " << name;
-    const std::vector<std::string> before = NamesIn(dir.path());
+    const OldOutputs old(dir, {"m.extra.bytes", "m.fbx", "m.model.bytes", "m.xml", "w.anim.bytes"});
     // Three seconds fit the run up to that temporary on any machine; the
     // hook then spends what is left.
     const CpuCeiling ceiling(3000000000ull);
@@ -142,7 +121,7 @@ TEST(RunCeiling, PassedWhileTheSideFilesAreWrittenNothingIsReplaced) {
     gPassed = false;
     SetTemporaryCreatedHook(&PassTheCeilingAt);
     std::string out;
-    const int code = Convert(dir, {model, motion}, ceiling, out);
+    const int code = ConvertInProcess(dir, {model, motion}, ceiling, out);
     SetTemporaryCreatedHook(nullptr);
     EXPECT_EQ(code, 1) << Tail(out);
     EXPECT_TRUE(gPassed) << Tail(out);
@@ -150,8 +129,7 @@ TEST(RunCeiling, PassedWhileTheSideFilesAreWrittenNothingIsReplaced) {
                                          " the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 3.000 s."))
         << Tail(out);
     EXPECT_EQ(out.find("End of export."), std::string::npos) << Tail(out);
-    EXPECT_EQ(NamesIn(dir.path()), before);
-    for (const std::string& name : outputs) EXPECT_EQ(ReadFileText(dir.File(name)), "old " + name);
+    EXPECT_TRUE(old.Kept());
   });
 }
 
@@ -169,7 +147,7 @@ TEST(RunCeiling, EveryOutputIsWrittenBeforeTheFirstIsPutInPlace) {
   SetTemporaryCreatedHook(&NoteCreated);
   SetOutputRenamedHook(&NoteRenamed);
   std::string out;
-  const int code = Convert(dir, {model, motion}, CpuCeiling(), out);
+  const int code = ConvertInProcess(dir, {model, motion}, CpuCeiling(), out);
   SetTemporaryCreatedHook(nullptr);
   SetOutputRenamedHook(nullptr);
   ASSERT_EQ(code, 0) << Tail(out);
