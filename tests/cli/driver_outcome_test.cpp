@@ -37,6 +37,7 @@
 #include "tests/fixtures/OutputHooks.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/PendingSignal.h"
 #include "tests/fixtures/TextSearch.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -159,20 +160,6 @@ TEST(DriverOutcome, AnOutputFolderRemovedDuringTheRunKeepsEveryOldOutput) {
 // A terminating signal, or the CPU limit's SIGXCPU, at the first rename of
 // the commit is acted on once every output is in place: all new, none
 // left under a temporary name.
-std::atomic<int> gSignalAtFirstRename{0};
-std::atomic<bool> gSignalToTheProcess{false};
-void SignalAtFirstRename(const char*) {
-  const int number = gSignalAtFirstRename.exchange(0);
-  if (number == 0) return;
-  if (!gSignalToTheProcess.load()) {
-    ::raise(number);
-    return;
-  }
-  ::kill(::getpid(), number);
-  struct timespec pause = {0, 100 * 1000 * 1000};
-  while (::nanosleep(&pause, &pause) != 0) {
-  }
-}
 TEST(DriverOutcome, ASignalAtTheCommitLeavesEveryOutputNew) {
   const struct {
     const char* name;
@@ -198,9 +185,7 @@ TEST(DriverOutcome, ASignalAtTheCommitLeavesEveryOutputNew) {
     const ProcessResult ended = RunInChild([&] {
       if (row.toTheProcess) std::thread([] { for (;;) ::pause(); }).detach();
       if (row.signal == SIGXCPU && !Platform::InstallCpuLimit(100000, 100000)) return 5;
-      gSignalToTheProcess.store(row.toTheProcess);
-      gSignalAtFirstRename.store(row.signal);
-      SetOutputRenamedHook(&SignalAtFirstRename);
+      SignalAtFirstRename(row.signal, row.toTheProcess);
       RunConversionWithin(CommandOf(dir, args), CpuCeiling());
       return 4;  // not reached: the signal ends the process after the commit
     });

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +21,7 @@
 #include "tests/fixtures/OutputHooks.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/Rows.h"
+#include "tests/fixtures/PendingSignal.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace output_set_test {
@@ -29,6 +29,7 @@ namespace output_set_test {
 using namespace VELDRUN::Platform;
 using VELDRUN::Testing::NamesIn;
 using VELDRUN::Testing::ReadFileText;
+using VELDRUN::Testing::SignalAtFirstRename;
 using VELDRUN::Testing::TestFolder;
 using VELDRUN::Testing::WriteTestFile;
 namespace fs = std::filesystem;
@@ -209,22 +210,6 @@ TEST(OutputSet, ACommitThatCannotPlaceEveryOutputKeepsEveryOldFile) {
 // outputs are being renamed (here at the first of 600) waits for the last
 // rename: every output is new, no temporary is left, and the signal then
 // ends the process as it would have.
-std::atomic<int> gSignalAtFirstRename{0};
-std::atomic<bool> gSignalToTheProcess{false};
-void SignalAtFirstRename(const char*) {
-  const int number = gSignalAtFirstRename.exchange(0);
-  if (number == 0) return;
-  if (!gSignalToTheProcess.load()) {
-    ::raise(number);
-    return;
-  }
-  // Taken by another thread, given time to run its handler.
-  ::kill(::getpid(), number);
-  struct timespec pause = {0, 100 * 1000 * 1000};
-  while (::nanosleep(&pause, &pause) != 0) {
-  }
-}
-
 TEST(OutputSet, ASignalDuringTheCommitWaitsForItsEnd) {
   constexpr int kOutputs = 600;
   const struct {
@@ -249,9 +234,7 @@ TEST(OutputSet, ASignalDuringTheCommitWaitsForItsEnd) {
       OutputSet outputs;
       for (int i = 0; i < kOutputs; ++i)
         if (!outputs.OpenFolderOf(target(i)) || !WriteHeld(outputs, target(i), "new")) return 3;
-      gSignalToTheProcess.store(row.toTheProcess);
-      gSignalAtFirstRename.store(row.signal);
-      SetOutputRenamedHook(&SignalAtFirstRename);
+      SignalAtFirstRename(row.signal, row.toTheProcess);
       outputs.CommitAll();
       return 4;  // not reached: the signal ends the process after the commit
     });

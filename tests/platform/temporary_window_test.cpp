@@ -12,7 +12,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdarg>
 #include <filesystem>
 #include <string>
@@ -23,31 +22,18 @@
 #include "platform/CpuLimit.h"
 #include "platform/Folders.h"
 #include "platform/Temporaries.h"
+#include "tests/fixtures/PendingSignal.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace temporary_window_test {
 
-// The signal to send once, right after the next creation; and whether it
-// goes to the process (another thread takes it) rather than this thread.
-std::atomic<int> gSignalAfterCreation{0};
-std::atomic<bool> gToTheProcess{false};
-
-// Sends the pending signal, once. Sent to the process, it is given time to
-// end the process before the creation goes on to list its name.
-void AfterCreation() {
-  const int number = gSignalAfterCreation.exchange(0);
-  if (number == 0) return;
-  if (!gToTheProcess.load()) {
-    ::raise(number);
-    return;
-  }
-  ::kill(::getpid(), number);
-  struct timespec pause = {0, 100 * 1000 * 1000};
-  while (::nanosleep(&pause, &pause) != 0) {
-  }
-}
+// The signal to send once, right after the next creation. Sent to the
+// process, it is given time to end the process before the creation goes on
+// to list its name.
+VELDRUN::Testing::PendingSignal gSignalAfterCreation;
+void AfterCreation() { gSignalAfterCreation.Send(); }
 
 template <class Function>
 Function Next(const char* name) {
@@ -140,8 +126,7 @@ TEST(TemporaryWindow, SignalRightAfterCreationLeavesNoTemporary) {
         if (delivery.toTheProcess) std::thread([] { for (;;) ::pause(); }).detach();
         // A limit far off: only the test's own SIGXCPU reaches the handler.
         if (delivery.signal == SIGXCPU && !InstallCpuLimit(100000, 100000)) return 5;
-        gToTheProcess.store(delivery.toTheProcess);
-        gSignalAfterCreation.store(delivery.signal);
+        gSignalAfterCreation.Arm(delivery.signal, delivery.toTheProcess);
         if (!creation.create(folder)) return 3;
         // Far above the moment the signal takes to arrive, on a loaded
         // machine too.
