@@ -35,18 +35,11 @@ namespace fs = std::filesystem;
 
 class AtomicOutput : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/veldrun-atomic-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
-  }
-  void TearDown() override {
-    SetTemporaryCreatedHook(nullptr);
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
+  void SetUp() override { ASSERT_FALSE(dir.empty()); }
+  void TearDown() override { SetTemporaryCreatedHook(nullptr); }
   std::vector<std::string> Names() const { return VELDRUN::Testing::NamesIn(dir); }
-  std::string dir;
+  const VELDRUN::Testing::TestFolder folder;
+  const std::string dir = folder.path();
 };
 
 // The victim of the swap: a file of another user's choice.
