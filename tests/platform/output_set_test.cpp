@@ -19,9 +19,9 @@
 #include "platform/OutputSet.h"
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/OutputHooks.h"
+#include "tests/fixtures/PendingSignal.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/Rows.h"
-#include "tests/fixtures/PendingSignal.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace output_set_test {
