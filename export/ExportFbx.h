@@ -56,8 +56,4 @@ bool MoveOrCopyFile(const std::string& finalPath, const std::string& temporaryPa
 bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxScene* scene,
                            const CpuCeiling& ceiling, Platform::OutputSet& outputs);
 
-// The one line of an output folder that cannot take files: "[Error] Can't
-// write in the output folder <folder>: <cause>".
-void PrintOutputFolderRefused(const std::string& folder, int cause);
-
 }  // namespace VELDRUN

@@ -5,9 +5,9 @@
 #include <set>
 
 #include "core/Console.h"
+#include "core/OutputMessages.h"
 #include "core/Paths.h"
 #include "core/TextConvert.h"
-#include "export/ExportFbx.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/TextCodec.h"

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "core/Console.h"
+#include "core/OutputMessages.h"
 #include "core/CpuCeiling.h"
-#include "core/TextConvert.h"
 #include "export/ExportFbx.h"
 #include "export/OutputFileStream.h"
 #include "fbx/io/FbxExporter.h"
@@ -146,12 +146,6 @@ std::string PhaseThreeName(const std::string& target) {
 }
 
 }  // namespace
-
-void PrintOutputFolderRefused(const std::string& folder, int cause) {
-  const WideString shown(Platform::PathToUtf16(folder.data(), folder.size()));
-  const WideString reason = Utf8ToWideString(NarrowString(std::strerror(cause)));
-  ConsolePrintW(u"[Error] Can't write in the output folder %s: %s", shown.c_str(), reason.c_str());
-}
 
 bool MoveOrCopyFile(const std::string& finalPath, const std::string& temporaryPath) {
   return Platform::MoveFileOver(temporaryPath, finalPath);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Console.h"
+#include "core/OutputMessages.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
@@ -203,11 +204,6 @@ bool BytesFileWriter::Serialize(std::vector<uint8_t>& out) const {
   AppendPool(out, varBytes);
   AppendPool(out, stringBytes);
   return true;
-}
-
-void PrintCantWrite(const std::string& path, int cause) {
-  ConsolePrintW(u"[Error] Can't write %s", Platform::PathToUtf16(path.data(), path.size()).c_str());
-  ConsolePrint("[Error] %s", std::strerror(cause != 0 ? cause : EIO));
 }
 
 bool BytesFileWriter::WriteFile(const std::string& path, Platform::OutputSet& outputs) const {

@@ -139,8 +139,4 @@ class BytesFileWriter {
 // false otherwise.
 bool WriteOutputFile(Platform::OutputSet& outputs, const std::string& path, const void* data, size_t size);
 
-// The two lines of an output that could not be written: "[Error] Can't
-// write <path>", then "[Error] <cause>".
-void PrintCantWrite(const std::string& path, int cause);
-
 }  // namespace VELDRUN

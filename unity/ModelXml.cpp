@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 
+#include "core/OutputMessages.h"
 #include "core/Paths.h"
 #include "core/PoseMath.h"
 #include "core/TextConvert.h"

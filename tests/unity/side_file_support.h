@@ -10,6 +10,7 @@
 
 #include "core/ConfigChain.h"
 #include "core/CpuCeiling.h"
+#include "core/OutputMessages.h"
 #include "core/TextConvert.h"
 #include "core/XMLConfig.h"
 #include "mmd/export/ExportNames.h"
