@@ -174,14 +174,9 @@ bool CommitOutputs(RunContext& context) {
   Platform::OutputSet& files = context.outputs.files;
   if (context.ceiling.Passed()) return false;
   const std::vector<Platform::OutputSet::Failure> failures = files.CommitAll();
-  for (const Platform::OutputSet::Failure& failure : failures) {
-    // A folder that went, or no longer takes files, is what is named.
-    int cause = 0;
-    if (!files.CanStillCreateFor(failure.target, &cause))
-      PrintOutputFolderRefused(Platform::OutputSet::FolderPathOf(failure.target), cause);
-    else
-      PrintCantWrite(failure.target, failure.cause);
-  }
+  // A folder that went, or no longer takes files, is what is named.
+  for (const Platform::OutputSet::Failure& failure : failures)
+    PrintOutputNotWritten(files, failure.target, failure.cause);
   if (!failures.empty()) return false;
   files.RemoveFolderAt(OutputPath(context.config.outputPath, u".fbd"));
   return true;

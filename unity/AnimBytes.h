@@ -11,7 +11,7 @@ namespace VELDRUN {
 
 // Writes the file as the output at path (the system's bytes; the run names
 // it beside the motion file), held in `outputs` until the run commits them;
-// false, after "[Error] Can't write <path>", when it could not be written,
+// false, after the one line of PrintOutputNotWritten, when it could not be written,
 // and false without a line when the ceiling was passed first.
 bool WriteAnimBytes(const VMDMotion& motion, const std::string& path, Platform::OutputSet& outputs,
                     const CpuCeiling& ceiling);

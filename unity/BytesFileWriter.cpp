@@ -4,10 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/Console.h"
 #include "core/OutputMessages.h"
 #include "platform/AtomicFile.h"
-#include "platform/TextCodec.h"
 
 namespace VELDRUN {
 namespace {
@@ -58,6 +56,7 @@ void BytesFileWriter::Free() {
   openInts_ = openFloats_ = openBytes_ = placeholder_ = 0;
   recordOpen_ = false;
   failed_ = false;
+  failure_ = 0;
   stopped_ = false;
 }
 
@@ -94,7 +93,8 @@ void BytesFileWriter::EndRecord() {
   // A record outside a chunk, or one whose placeholders were lost, cannot
   // be described in the file.
   if (!recordOpen_ || !chunkRecordCount.count || recordInts.count < placeholder_ + 3) {
-    failed_ = true;
+    // Placeholders lost to a pool that could not grow keep that cause.
+    Fail(EINVAL);
     recordOpen_ = false;
     return;
   }
@@ -141,7 +141,7 @@ int32_t BytesFileWriter::AddString(const NarrowString& text) {
   if (found != stringIndex_.end()) return found->second;
   const int32_t index = static_cast<int32_t>(strings.count);
   if (!strings.PushBack(text)) {
-    failed_ = true;
+    Fail(ENOMEM);
     return index;
   }
   Push(stringLengths, static_cast<int32_t>(text.size()));
@@ -151,14 +151,22 @@ int32_t BytesFileWriter::AddString(const NarrowString& text) {
   return index;
 }
 
-bool BytesFileWriter::Serialize(std::vector<uint8_t>& out) const {
+bool BytesFileWriter::Serialize(std::vector<uint8_t>& out, int* cause) const {
   out.clear();
+  auto incomplete = [cause](int why) {
+    if (cause) *cause = why;
+    return false;
+  };
   const uint32_t chunks = chunkTag.count;
   const bool tableComplete = chunkReserved.count == chunks && chunkRecordCount.count == chunks &&
                              chunkIntsPerRecord.count == chunks && chunkFloatsPerRecord.count == chunks &&
                              chunkBytesPerRecord.count == chunks && chunkVarIntStart.count == chunks &&
                              chunkVarFloatStart.count == chunks && chunkVarByteStart.count == chunks;
-  if (failed_ || recordOpen_ || !tableComplete || stringLengths.count != strings.count) return false;
+  // An incomplete table or string list follows only a pool that could not
+  // grow.
+  if (failed_) return incomplete(failure_);
+  if (recordOpen_) return incomplete(EINVAL);
+  if (!tableComplete || stringLengths.count != strings.count) return incomplete(ENOMEM);
 
   const uint64_t total = 64 + 36ull * chunks +
                          4ull * (headerInts.count + recordInts.count + varInts.count + stringLengths.count +
@@ -177,7 +185,7 @@ bool BytesFileWriter::Serialize(std::vector<uint8_t>& out) const {
   for (uint32_t count : counts) {
     if (count > 0x7FFFFFFFu) {
       out.clear();
-      return false;
+      return incomplete(EFBIG);
     }
     AppendInt(out, static_cast<int32_t>(count));
   }
@@ -209,8 +217,9 @@ bool BytesFileWriter::Serialize(std::vector<uint8_t>& out) const {
 bool BytesFileWriter::WriteFile(const std::string& path, Platform::OutputSet& outputs) const {
   std::vector<uint8_t> bytes;
   if (stopped_) return false;
-  if (!Serialize(bytes)) {
-    ConsolePrintW(u"[Error] Can't write %s", Platform::PathToUtf16(path.data(), path.size()).c_str());
+  int cause = 0;
+  if (!Serialize(bytes, &cause)) {
+    PrintCantWrite(path, cause);
     return false;
   }
   return WriteOutputFile(outputs, path, bytes.data(), bytes.size());
@@ -222,7 +231,7 @@ bool WriteOutputFile(Platform::OutputSet& outputs, const std::string& path, cons
   if (!path.empty()) file = outputs.Create(path, &cause);
   if (file && !file->Write(data, size)) cause = file->ErrorNumber();
   if (file && cause == 0 && outputs.Hold(path, std::move(file), &cause)) return true;
-  PrintCantWrite(path, cause);
+  PrintOutputNotWritten(outputs, path, cause);
   return false;
 }
 

@@ -4,6 +4,7 @@
 // every float and every byte of the file in consecutive areas and a table of
 // de-duplicated UTF-8 strings. The importer on the Unity side reads the file
 // by these counts alone, so the layout must be exact.
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -68,13 +69,16 @@ class BytesFileWriter {
   // the same index, new texts the next one.
   int32_t AddString(const NarrowString& text);
 
-  // The whole file as bytes; false (and nothing) when a pool could not grow
-  // and the content is therefore incomplete.
-  bool Serialize(std::vector<uint8_t>& out) const;
+  // The whole file as bytes; false (and nothing) when the content is
+  // incomplete, with *cause (when given) why: ENOMEM when a pool could not
+  // grow, EINVAL for a record outside a chunk or left open, EFBIG when a
+  // count passes what the file's int32 counts hold.
+  bool Serialize(std::vector<uint8_t>& out, int* cause = nullptr) const;
   // Writes the file as the output at path (the system's bytes), held in
-  // `outputs` until the run commits them. False, after "[Error] Can't
-  // write <path>", when it could not be written; false without a line when
-  // the ceiling was found passed.
+  // `outputs` (which opened its folder) until the run commits them. False,
+  // after the one line of PrintOutputNotWritten naming the cause, when it
+  // could not be written; false without a line when the ceiling was found
+  // passed.
   bool WriteFile(const std::string& path, Platform::OutputSet& outputs) const;
 
   int32_t magic = 0;
@@ -115,7 +119,12 @@ class BytesFileWriter {
       failed_ = stopped_ = true;
       return;
     }
-    if (!pool.PushBack(value)) failed_ = true;
+    if (!pool.PushBack(value)) Fail(ENOMEM);
+  }
+
+  void Fail(int cause) {
+    if (!failed_) failure_ = cause;
+    failed_ = true;
   }
 
   // Open record: pool sizes at BeginRecord and the placeholders' positions.
@@ -124,9 +133,11 @@ class BytesFileWriter {
   uint32_t openBytes_ = 0;
   uint32_t placeholder_ = 0;
   bool recordOpen_ = false;
-  // A pool that could not grow lost a value, or the ceiling was passed;
-  // such a file is never written.
+  // A pool that could not grow lost a value (failure_ ENOMEM), a record
+  // was misplaced (EINVAL), or the ceiling was passed; such a file is never
+  // written.
   bool failed_ = false;
+  int failure_ = 0;
   bool stopped_ = false;
   CeilingMeter meter_;
   // Fast lookup beside the string list; the indices are the same.
@@ -134,9 +145,9 @@ class BytesFileWriter {
 };
 
 // Writes bytes as the output at path (the system's bytes): under a
-// temporary name in its folder, held in `outputs` until the run commits
-// them; prints "[Error] Can't write <path>" and the cause, and returns
-// false otherwise.
+// temporary name in its folder (opened in `outputs`), held in `outputs`
+// until the run commits them; otherwise false after the one line of
+// PrintOutputNotWritten naming the file or its folder and the cause.
 bool WriteOutputFile(Platform::OutputSet& outputs, const std::string& path, const void* data, size_t size);
 
 }  // namespace VELDRUN

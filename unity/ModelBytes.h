@@ -42,7 +42,7 @@ void WriteExtraBoneRecord(BytesFileWriter& writer, const PMXModel& model, const 
 
 // Writes the file as the output at path (the system's bytes; the run names
 // it <output>.model.bytes), held in `outputs` until the run commits them;
-// false, after "[Error] Can't write <path>", when it could not be written,
+// false, after the one line of PrintOutputNotWritten, when it could not be written,
 // and false without a line when the ceiling was passed first.
 bool WriteModelBytes(const PMXModel& model, const XMLConfig& config, const std::string& path,
                      Platform::OutputSet& outputs, const CpuCeiling& ceiling);

@@ -472,7 +472,7 @@ bool WriteModelXml(const PMXModel& model, const XMLConfig& config, const std::st
   std::unique_ptr<Platform::AtomicFile> file;
   if (!path.empty()) file = outputs.Create(path, &cause);
   if (!file) {
-    PrintCantWrite(path, cause);
+    PrintOutputNotWritten(outputs, path, cause);
     return false;
   }
   // The document goes to its temporary as it is made: a model can make it
@@ -484,7 +484,7 @@ bool WriteModelXml(const PMXModel& model, const XMLConfig& config, const std::st
   if (!WriteDocument(w, model, config, ceiling)) return false;
   if (!w.Flush()) cause = file->ErrorNumber();
   if (cause == 0 && outputs.Hold(path, std::move(file), &cause)) return true;
-  PrintCantWrite(path, cause);
+  PrintOutputNotWritten(outputs, path, cause);
   return false;
 }
 

@@ -22,7 +22,7 @@ NarrowString BuildModelXml(const PMXModel& model, const XMLConfig& config, const
 // Writes the document as the output at path (the system's bytes; the run
 // names it <output without extension>.xml), into its temporary as it is
 // made, never held whole, then held in `outputs` until the run commits
-// them; false, after "[Error] Can't write <path>", when it could not be
+// them; false, after the one line of PrintOutputNotWritten, when it could not be
 // written, and false without a line when the ceiling was passed before it
 // was complete (its temporary then removed).
 bool WriteModelXml(const PMXModel& model, const XMLConfig& config, const std::string& path,

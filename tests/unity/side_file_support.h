@@ -61,18 +61,23 @@ inline ChunkFile ParseFile(const std::string& path) {
   return file;
 }
 
-// One output written as a run writes it, alone: its folder opened, the file
-// written by `write` (given the run's set of outputs and a ceiling of ten
-// minutes) and held, then put at its name as the run's commit does, with
-// the driver's lines for a file that could not be.
+// One output written as a run writes it, alone: its folder opened (a folder
+// that cannot take files refused with the run's line), the file written by
+// `write` (given the run's set of outputs and a ceiling of ten minutes) and
+// held, then put at its name as the run's commit does, with the driver's
+// line for a file that could not be.
 template <typename Write>
 bool WrittenAlone(const std::string& path, Write write) {
   Platform::OutputSet outputs;
-  outputs.OpenFolderOf(path);
+  int cause = 0;
+  if (!outputs.OpenFolderOf(path, &cause)) {
+    PrintOutputFolderRefused(Platform::OutputSet::FolderPathOf(path), cause);
+    return false;
+  }
   const CpuCeiling ceiling;
   bool written = write(outputs, ceiling);
   for (const Platform::OutputSet::Failure& failure : outputs.CommitAll()) {
-    PrintCantWrite(failure.target, failure.cause);
+    PrintOutputNotWritten(outputs, failure.target, failure.cause);
     written = false;
   }
   return written;

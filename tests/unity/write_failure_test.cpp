@@ -1,10 +1,12 @@
-// Side files that cannot be written: each writer reports the path and
-// returns false, leaves no temporary file and never damages a good file that
-// was already there; a whole run tries every file and ends with exit code 2.
+// Side files that cannot be written: each writer says so in one line naming
+// the file, or the folder that can no longer take it, and the cause, returns
+// false, leaves no temporary file and never damages a good file that was
+// already there; a whole run tries every file and ends with exit code 2.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +16,7 @@
 
 #include "mmd/motion/VMDMotion.h"
 #include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/TemporaryCreatedHook.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/unity/side_file_support.h"
 #include "unity/AnimBytes.h"
@@ -75,17 +78,29 @@ class WriteFailureTest : public testing::Test {
   VMDMotion motion;
 };
 
+// The folder that the hook removes when a temporary is made in it.
+std::string gRemovedWhenWritten;
+void RemoveWhenWritten(const char* temporary) {
+  const std::string path(temporary);
+  if (gRemovedWhenWritten.empty() || path.rfind(gRemovedWhenWritten + "/", 0) != 0) return;
+  std::error_code ignored;
+  fs::remove_all(gRemovedWhenWritten, ignored);
+}
+
 TEST_F(WriteFailureTest, UnwritableTargetsAreReported) {
   fs::create_directory(folder.File("dir"));
   struct Target {
     const char* what;
     std::string base;
-    int cause;  // 0: any cause the system names
+    int cause;            // 0: any cause the system names
+    bool folderLine;      // the line names the output's folder, not the file
+    bool goneWhenWritten; // the output's folder is removed once its temporary is made
   };
   const Target targets[] = {
-      {"missing folder", folder.File("missing/out"), ENOENT},
-      {"target is a folder", folder.File("dir"), EISDIR},  // dir.xml etc. are made folders below
-      {"system folder", "/proc/veldrun-side-file", 0},
+      {"missing folder", folder.File("missing/out"), ENOENT, true, false},
+      {"target is a folder", folder.File("dir"), EISDIR, false, false},  // dir.xml etc. are made folders below
+      {"system folder", "/proc/veldrun-side-file", 0, false, false},
+      {"folder removed while written", folder.File("gone/out"), ENOENT, true, true},
   };
   for (const Writer& w : Writers()) {
     fs::create_directory(folder.File(std::string("dir") + w.suffix));
@@ -94,17 +109,30 @@ TEST_F(WriteFailureTest, UnwritableTargetsAreReported) {
   const size_t before = EntriesIn(folder.path());
   for (const Target& t : targets) {
     for (const Writer& w : Writers()) {
+      const std::string gone = fs::path(t.base).parent_path().string();
+      if (t.goneWhenWritten) {
+        fs::create_directory(gone);
+        gRemovedWhenWritten = gone;
+        SetTemporaryCreatedHook(&RemoveWhenWritten);
+      }
       bool ok = true;
       const std::string out = WriteAll(t.base, w, &ok);
+      SetTemporaryCreatedHook(nullptr);
       EXPECT_FALSE(ok) << t.what << " " << w.suffix;
-      // The name, then the cause.
-      const std::string first = "[Error] Can't write " + t.base + w.suffix + "\n";
-      EXPECT_EQ(out.substr(0, first.size()), first) << t.what;
-      const std::string cause = out.substr(std::min(first.size(), out.size()));
+      if (t.goneWhenWritten) EXPECT_FALSE(fs::exists(gone)) << "the temporary was not made " << w.suffix;
+      // One line: the file, or its folder, and the cause.
+      const std::string line = t.folderLine ? "[Error] Can't write in the output folder " + gone + ": "
+                                             : "[Error] Can't write " + t.base + w.suffix + ": ";
       if (t.cause != 0) {
-        EXPECT_EQ(cause, "[Error] " + std::string(std::strerror(t.cause)) + "\n") << t.what;
+        EXPECT_EQ(out, line + std::strerror(t.cause) + "\n") << t.what;
       } else {
-        EXPECT_TRUE(cause.rfind("[Error] ", 0) == 0 && cause.size() > 10) << t.what << ": " << cause;
+        // One line naming the file or its folder (as the system lets this
+        // user in), then a cause.
+        EXPECT_EQ(out.rfind("[Error] Can't write ", 0), 0u) << t.what << ": " << out;
+        const bool named = out.find(" /proc: ") != std::string::npos ||
+                           out.find(" " + t.base + w.suffix + ": ") != std::string::npos;
+        EXPECT_TRUE(named) << t.what << ": " << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << t.what << ": " << out;
       }
     }
   }
@@ -112,6 +140,7 @@ TEST_F(WriteFailureTest, UnwritableTargetsAreReported) {
   for (const Writer& w : Writers()) EXPECT_TRUE(fs::is_directory(folder.File(std::string("dir") + w.suffix + "/keep")));
   EXPECT_EQ(EntriesIn(folder.path()), before);
   EXPECT_FALSE(fs::exists(folder.File("missing")));
+  EXPECT_FALSE(fs::exists(folder.File("gone")));
 }
 
 // A disk that fills up part way: the write fails, the good file that was
@@ -134,7 +163,7 @@ TEST_F(WriteFailureTest, FullDiskKeepsTheOldFile) {
     const std::string out = WriteAll(base, w, &ok);
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_FALSE(ok) << w.suffix;
-    EXPECT_EQ(out, "[Error] Can't write " + target + "\n[Error] " + std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(out, "[Error] Can't write " + target + ": " + std::strerror(EFBIG) + "\n");
     EXPECT_EQ(ReadFileBytes(target), good) << w.suffix;
   }
   signal(SIGXFSZ, oldHandler);
