@@ -50,9 +50,11 @@ bool MoveOrCopyFile(const std::string& finalPath, const std::string& temporaryPa
 // puts it at the target, and false when no phase gives it. When the
 // target's folder (opened once in `outputs`, by the run's check or else
 // here) cannot take files, false with one line naming the folder and why,
-// and no phase is tried. An export is cancelled once the run's `ceiling` is
-// passed, and no phase after it is tried: false, nothing held, no temporary
-// left.
+// and no phase is tried; so too, with one line naming the file and the
+// cause, when the first export failed for a cause no other name or place
+// mends (no space or quota left, a file-size, descriptor or memory limit, a
+// device error). An export is cancelled once the run's `ceiling` is passed,
+// and no phase after it is tried: false, nothing held, no temporary left.
 bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxScene* scene,
                            const CpuCeiling& ceiling, Platform::OutputSet& outputs);
 

@@ -1,6 +1,7 @@
 // Saving the finished scene: one export through the exporter, and the four
 // phases of directory and file name that are tried before giving up, unless
-// the output folder itself went. The file is held complete among the run's
+// the output folder itself went or the first export failed for a cause no
+// other name or place mends. The file is held complete among the run's
 // outputs, which replace the user's existing files only together; the FBX
 // library writes it on a stream and knows nothing of them.
 #include <cerrno>
@@ -103,20 +104,44 @@ void SetCreateError(FbxString* error, const std::string& target, int cause) {
 // One export as the output at target (the system's bytes) of `outputs`:
 // written on the library's stream over the output's temporary, and held in
 // the set only when the export succeeded; a failed or cancelled export
-// leaves nothing held and no temporary. On failure *error gets why.
-bool ExportAsOutput(FbxManager& manager, FbxScene* scene, const std::string& target, FbxString* error,
+// leaves nothing held and no temporary. On failure *error gets why, and
+// *cause the errno of the file's creation, a write, a seek or the close
+// (0 when the export failed otherwise).
+bool ExportAsOutput(FbxManager& manager, FbxScene* scene, const std::string& target, FbxString* error, int* cause,
                     const CpuCeiling& ceiling, Platform::OutputSet& outputs) {
-  int cause = 0;
-  std::unique_ptr<Platform::AtomicFile> file = outputs.Create(target, &cause);
-  if (!file) {
-    SetCreateError(error, target, cause);
-    return false;
+  int failure = 0;
+  std::unique_ptr<Platform::AtomicFile> file = outputs.Create(target, &failure);
+  if (file) {
+    OutputFileStream stream(std::move(file));
+    if (!ExportScene(manager, scene, target.c_str(), &stream, error, ceiling)) {
+      if (cause) *cause = stream.ErrorNumber();
+      return false;
+    }
+    if (outputs.Hold(target, stream.TakeWrittenFile(), &failure)) return true;
   }
-  OutputFileStream stream(std::move(file));
-  if (!ExportScene(manager, scene, target.c_str(), &stream, error, ceiling)) return false;
-  if (outputs.Hold(target, stream.TakeWrittenFile(), &cause)) return true;
-  SetCreateError(error, target, cause);
+  SetCreateError(error, target, failure);
+  if (cause) *cause = failure;
   return false;
+}
+
+// A cause of a failed export that no other name or place mends: the file
+// was made, or could not be, for want of room, of a limit of the process or
+// of a working device. Every phase writes under the same limits and puts
+// its file in the same folder, so each would fail the same way and only
+// bury the cause under the phases' lines.
+bool NoPhaseMends(int cause) {
+  switch (cause) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // A phase that writes the file under T, a path outside the output's folder,
@@ -164,15 +189,22 @@ bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxSc
   // An older file at the target stays until the run commits its outputs,
   // so success is the export's own answer: only a complete file is held.
   FbxString error;
-  if (ExportAsOutput(manager, scene, target, &error, ceiling, outputs)) return true;
+  int failure = 0;
+  if (ExportAsOutput(manager, scene, target, &error, &failure, ceiling, outputs)) return true;
   // An export cancelled at the ceiling is not tried again elsewhere.
   if (ceiling.Stopped()) return false;
 
   // The phases below try other names and places for a name the writer could
   // not create; when the folder itself can no longer take files (removed,
-  // replaced, made read-only since it was opened), that is said instead.
+  // replaced, made read-only since it was opened), or the file failed for a
+  // cause no name or place mends (a full disk, a file-size limit), that is
+  // said instead, in one line.
   if (!outputs.CanStillCreateFor(target, &cause)) {
     PrintOutputFolderRefused(Platform::OutputSet::FolderPathOf(target), cause);
+    return false;
+  }
+  if (NoPhaseMends(failure)) {
+    PrintCantWrite(target, failure);
     return false;
   }
 
@@ -194,7 +226,7 @@ bool SaveSceneWithFallback(FbxManager& manager, const std::string& target, FbxSc
     // Written in the output's folder as the run's other outputs are, under
     // the writer's "VNQ......tmp" name, then held for the final name.
     const std::string named = PhaseThreeName(target);
-    if (ExportAsOutput(manager, scene, named, nullptr, ceiling, outputs) && outputs.Rename(named, target))
+    if (ExportAsOutput(manager, scene, named, nullptr, nullptr, ceiling, outputs) && outputs.Rename(named, target))
       return true;
     outputs.Discard(named);
   }

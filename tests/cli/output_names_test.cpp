@@ -7,14 +7,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "cli/Entry.h"
+#include "core/CpuCeiling.h"
+#include "core/TextConvert.h"
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/ChunkReader.h"
+#include "tests/fixtures/OutputHooks.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
@@ -228,31 +233,97 @@ TEST(OutputNames, TheDescriptorLimitHoldsEveryFolderOrTheRunIsRefused) {
   }
 }
 
-// An output that cannot be written (here the FBX, past a file-size limit
-// that the side files fit in) puts no output in place: every old file stays
-// as it was, the cause is named, exit code 2, no temporary anywhere.
+// The lines of a run's console from "Export FBX." on that report a failure
+// or a warning.
+std::vector<std::string> ExportFailureLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> failures;
+  bool exporting = false;
+  for (const std::string& line : lines) {
+    exporting = exporting || line == "Export FBX.";
+    if (exporting && (line.rfind("[Error]", 0) == 0 || line.rfind("[Warning]", 0) == 0)) failures.push_back(line);
+  }
+  return failures;
+}
+
+// The folder that the hook removes when the temporary of `gRemovedAtOutput`
+// (a file name) is made in it.
+std::string gRemovedFolder;
+std::string gRemovedAtOutput;
+void RemoveFolderAtOutput(const char* temporary) {
+  if (gRemovedFolder.empty() || !std::strstr(temporary, ("/." + gRemovedAtOutput + ".").c_str())) return;
+  std::error_code ignored;
+  fs::remove_all(gRemovedFolder, ignored);
+  gRemovedFolder.clear();
+}
+
+// The converter in this process on `args` (after its own name), the hook
+// set meanwhile; its exit code, its console in `out`.
+int ConvertWithHook(const TestFolder& dir, const std::vector<std::string>& args, TemporaryCreatedHook hook,
+                    std::string& out) {
+  VELDRUN::AlignedArray<VELDRUN::WideString> wide;
+  wide.PushBack(VELDRUN::Utf8ToWideString(VELDRUN::NarrowString(dir.File("veldrun").c_str())));
+  for (const std::string& a : args) wide.PushBack(VELDRUN::Utf8ToWideString(VELDRUN::NarrowString(a.c_str())));
+  SetTemporaryCreatedHook(hook);
+  testing::internal::CaptureStdout();
+  const int code = VELDRUN::RunConversionWithin(wide, VELDRUN::CpuCeiling());
+  out = testing::internal::GetCapturedStdout();
+  SetTemporaryCreatedHook(nullptr);
+  return code;
+}
+
+// An output that cannot be written puts no output in place: every old file
+// stays as it was, no temporary is left anywhere, exit code 2, and the run
+// ends with one line naming the real cause, no save phase or second line
+// before it: the FBX past a file-size limit that the side files fit in, and
+// a motion's folder removed as its side file is written there (in this
+// process, by the hook that sees its temporary made).
 TEST(OutputNames, AnOutputThatCannotBeWrittenKeepsEveryOldOne) {
-  TestFolder dir;
-  const std::string model = dir.Write("m.pmx", WritePmx(MannequinPmxModel()));
-  const std::string motion = dir.Write("walk.vmd", SampleMotionBytes());
-  fs::create_directories(dir.File("tmp"));
-  for (const char* name : {"out.fbx", "out.xml", "out.model.bytes", "out.extra.bytes", "walk.anim.bytes"})
-    std::ofstream(dir.File(name)) << "old " << name;
-  const auto before = FilesIn(dir.path());
-  ProcessOptions options;
-  options.environment = {"TMPDIR=" + dir.File("tmp")};
-  // 200 blocks of 1024 bytes: the scene needs more, each side file less.
-  const ProcessResult r = RunProcess({"/bin/sh", "-c", "ulimit -f 200 && exec \"$0\" \"$@\"", VeldrunExecutable(),
-                                      model, motion, "-o", dir.File("out.fbx")},
-                                     options);
-  ASSERT_TRUE(r.started);
-  EXPECT_EQ(r.signal, 0) << r.out;
-  EXPECT_EQ(r.exitCode, 2) << Tail(r.out);
-  EXPECT_NE(r.out.find("File too large"), std::string::npos) << Tail(r.out);
-  EXPECT_EQ(r.out.find("End of export."), std::string::npos) << Tail(r.out);
-  EXPECT_EQ(FilesIn(dir.path()), before);
-  EXPECT_FALSE(HoldsATemporary(NamesIn(dir.path())));
-  EXPECT_TRUE(NamesIn(dir.File("tmp")).empty());
+  const struct {
+    const char* name;
+    const char* limit;     // the shell's ulimit before the converter runs; null: run in this process
+    const char* removed;   // the run's folder that goes as its side file's temporary is made; null: none
+    const char* line;      // the one line; {} stands for the run's folder
+  } rows[] = {
+      // 200 blocks of 1024 bytes: the scene needs more, each side file less.
+      {"FileSizeLimit", "ulimit -f 200", nullptr, "[Error] Can't write {}/out.fbx: File too large"},
+      {"MotionFolderRemoved", nullptr, "motions",
+       "[Error] Can't write in the output folder {}/motions: No such file or directory"},
+  };
+  ForEachRow(rows, [&](const auto& row) {
+    TestFolder dir;
+    const std::string model = dir.Write("m.pmx", WritePmx(MannequinPmxModel()));
+    const std::string motion = dir.Write("motions/walk.vmd", SampleMotionBytes());
+    fs::create_directories(dir.File("tmp"));
+    for (const char* name : {"out.fbx", "out.xml", "out.model.bytes", "out.extra.bytes", "motions/walk.anim.bytes"})
+      std::ofstream(dir.File(name)) << "old " << name;
+    const auto before = FilesIn(dir.path());
+    const auto motionsBefore = FilesIn(dir.File("motions"));
+    ProcessResult r;
+    if (row.limit) {
+      ProcessOptions options;
+      options.environment = {"TMPDIR=" + dir.File("tmp")};
+      r = RunProcess({"/bin/sh", "-c", std::string(row.limit) + " && exec \"$0\" \"$@\"", VeldrunExecutable(), model,
+                      motion, "-o", dir.File("out.fbx")},
+                     options);
+      ASSERT_TRUE(r.started);
+      EXPECT_EQ(r.signal, 0) << r.out;
+    } else {
+      gRemovedFolder = dir.File(row.removed);
+      gRemovedAtOutput = "walk.anim.bytes";
+      r.exitCode = ConvertWithHook(dir, {model, motion, "-o", dir.File("out.fbx")}, &RemoveFolderAtOutput, r.out);
+      EXPECT_TRUE(gRemovedFolder.empty()) << "the side file's temporary was not made";
+    }
+    EXPECT_EQ(r.exitCode, 2) << Tail(r.out);
+    std::string line = row.line;
+    line.replace(line.find("{}"), 2, dir.path());
+    const std::vector<std::string> lines = r.Lines();
+    EXPECT_EQ(ExportFailureLines(lines), std::vector<std::string>{line}) << Tail(r.out);
+    EXPECT_EQ(lines.empty() ? "" : lines.back(), line) << Tail(r.out);
+    EXPECT_EQ(FilesIn(dir.path()), before);
+    EXPECT_FALSE(HoldsATemporary(NamesIn(dir.path())));
+    if (!row.removed) EXPECT_EQ(FilesIn(dir.File("motions")), motionsBefore);
+    EXPECT_TRUE(NamesIn(dir.File("tmp")).empty());
+  });
 }
 
 // The superuser runs past permission bits; without the capabilities that

@@ -9,7 +9,9 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -117,31 +119,96 @@ TEST_F(SaveSceneTest, TheCeilingStopsTheWritingWithoutFallback) {
   EXPECT_EQ(Testing::NamesIn(folder.Path()), (std::vector<std::string>{"out.fbx"}));
 }
 
-// Every phase fails when no file can grow beyond a few bytes (a full disk):
-// the three warnings and the error in order, the cause, the old file as it
-// was, and nothing left in either folder.
-TEST_F(SaveSceneTest, FullDiskKeepsTheOldFileAndLeavesNothingBehind) {
+// A first export that fails for a cause no other name or place mends (a
+// full disk as a file-size limit shows it; no descriptor left for the file)
+// is said in one line naming the file and the cause, and no phase is tried:
+// the old file stays as it was, and nothing is left in either folder. The
+// limit is set once the console is captured (its file open by then) and
+// lifted before it is read; the folder is opened first, as the run's check
+// opens it.
+TEST_F(SaveSceneTest, ACauseNoPhaseMendsIsOneLineAndNoPhase) {
+  const struct {
+    const char* name;
+    int resource;
+    int cause;
+  } rows[] = {
+      {"file-size limit", RLIMIT_FSIZE, EFBIG},
+      {"descriptor limit", RLIMIT_NOFILE, EMFILE},
+  };
+  for (int i = 0; i < 40; ++i) scene->GetRootNode()->AddChild(FbxNode::Create(scene, "padding"));
+  VELDRUN::Testing::ForEachRow(rows, [&](const auto& row) {
+    const std::string target = folder / "out.fbx";
+    WriteWhole(target, "old file");
+    ASSERT_TRUE(outputs.OpenFolderOf(target));
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(row.resource, &saved), 0);
+    auto* previous = signal(SIGXFSZ, SIG_IGN);
+    testing::internal::CaptureStdout();
+    struct rlimit tight = saved;
+    if (row.resource == RLIMIT_FSIZE) {
+      tight.rlim_cur = 1024;  // room for the console, far too little for the file
+    } else {
+      // Every descriptor from the lowest free one on is refused.
+      const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (lowestFree >= 0) ::close(lowestFree);
+      tight.rlim_cur = lowestFree >= 0 ? static_cast<rlim_t>(lowestFree) : saved.rlim_cur;
+    }
+    const bool limited = tight.rlim_cur != saved.rlim_cur && setrlimit(row.resource, &tight) == 0;
+    const bool ok = SaveSceneWithFallback(*GetFbxManager(), target, scene, CpuCeiling(), outputs) &&
+                    outputs.CommitAll().empty();
+    setrlimit(row.resource, &saved);
+    console = testing::internal::GetCapturedStdout();
+    signal(SIGXFSZ, previous);
+    ASSERT_TRUE(limited);
+
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(console, "[Error] Can't write " + target + ": " + std::strerror(row.cause) + "\n");
+    EXPECT_EQ(Testing::ReadFileText(target), "old file");
+    EXPECT_EQ(Testing::NamesIn(folder.Path()), std::vector<std::string>{"out.fbx"});
+    EXPECT_TRUE(Testing::NamesIn(temp.Path()).empty());
+  });
+}
+
+// The phases are for a name the writer cannot create: here every file made
+// for the scene is swapped for a link by another user of the folders (see
+// TemporarySwappedForALinkIsNeverWrittenThrough), so each phase is tried and
+// fails, and the three warnings and the error come in order; the link's
+// target is never written, the old file stays as it was and no file the
+// save wrote is left in either folder.
+std::string gVictim;
+int gSwaps = 0;
+void SwapEveryTemporary(const char* temporary) {
+  ++gSwaps;
+  ::unlink(temporary);
+  if (::symlink(gVictim.c_str(), temporary) != 0) std::abort();
+}
+
+TEST_F(SaveSceneTest, ANameNoPhaseGivesReportsEveryPhaseInOrder) {
+  gVictim = folder / "victim.txt";
+  WriteWhole(gVictim, "not yours");
   const std::string target = folder / "out.fbx";
   WriteWhole(target, "old file");
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct rlimit small = saved;
-  // Room for the console capture, far too little for the file.
-  small.rlim_cur = 1024;
-  for (int i = 0; i < 40; ++i) scene->GetRootNode()->AddChild(FbxNode::Create(scene, "padding"));
-  auto* previous = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  gSwaps = 0;
+  SetTemporaryCreatedHook(&SwapEveryTemporary);
   const bool ok = Save(target);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previous);
+  SetTemporaryCreatedHook(nullptr);
 
   EXPECT_FALSE(ok);
+  EXPECT_GE(gSwaps, 2);
+  EXPECT_EQ(Testing::ReadFileText(gVictim), "not yours");
   EXPECT_EQ(Testing::ReadFileText(target), "old file");
-  EXPECT_EQ(Testing::NamesIn(folder.Path()), std::vector<std::string>{"out.fbx"});
-  EXPECT_TRUE(Testing::NamesIn(temp.Path()).empty());
-  const char* lines[] = {"[Warning] Saving phase 2.( Create to Temporary Directory & Final Name )",
-                         "[Warning] Saving phase 3.( Create to Final Directory & Temporary Name )",
-                         "[Warning] Saving phase 4.( Create to Temporary Directory & Temporary Name )",
+  // What is left is the other user's links, which are theirs to remove.
+  for (const std::string& root : {folder.Path(), temp.Path()}) {
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      const std::string name = entry.path().filename().string();
+      if (root == folder.Path() && (name == "out.fbx" || name == "victim.txt")) continue;
+      EXPECT_TRUE(fs::is_symlink(entry.symlink_status()) || fs::is_directory(entry.symlink_status()))
+          << entry.path();
+    }
+  }
+  const char* lines[] = {"[Warning] Saving phase 2.( Create to Temporary Directory & Final Name )\n",
+                         "[Warning] Saving phase 3.( Create to Final Directory & Temporary Name )\n",
+                         "[Warning] Saving phase 4.( Create to Temporary Directory & Temporary Name )\n",
                          "[Error] FileName is invalid.(Contains not supported string.) "};
   size_t at = 0;
   for (const char* line : lines) {
@@ -149,7 +216,6 @@ TEST_F(SaveSceneTest, FullDiskKeepsTheOldFileAndLeavesNothingBehind) {
     ASSERT_NE(found, std::string::npos) << line << "\n" << console;
     at = found + 1;
   }
-  EXPECT_NE(console.find("File too large", at), std::string::npos) << console;
 }
 
 // The output folder goes after the run opened it: the first export fails,
@@ -218,8 +284,6 @@ TEST_F(SaveSceneTest, ReadOnlyFolderKeepsTheOldFile) {
 // Another user of a shared folder swaps the temporary for a symbolic link
 // once, between its creation and the write: the link's target is neither
 // written nor changed in mode, and a later phase still saves the file.
-std::string gVictim;
-int gSwaps = 0;
 void SwapFirstTemporary(const char* temporary) {
   if (gSwaps++ > 0) return;
   ::unlink(temporary);
