@@ -17,6 +17,7 @@
 #include "cli/Entry.h"
 #include "core/CpuCeiling.h"
 #include "core/TextConvert.h"
+#include "tests/cli/in_process_run.h"
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/OutputHooks.h"
@@ -260,13 +261,8 @@ void RemoveFolderAtOutput(const char* temporary) {
 // set meanwhile; its exit code, its console in `out`.
 int ConvertWithHook(const TestFolder& dir, const std::vector<std::string>& args, TemporaryCreatedHook hook,
                     std::string& out) {
-  VELDRUN::AlignedArray<VELDRUN::WideString> wide;
-  wide.PushBack(VELDRUN::Utf8ToWideString(VELDRUN::NarrowString(dir.File("veldrun").c_str())));
-  for (const std::string& a : args) wide.PushBack(VELDRUN::Utf8ToWideString(VELDRUN::NarrowString(a.c_str())));
   SetTemporaryCreatedHook(hook);
-  testing::internal::CaptureStdout();
-  const int code = VELDRUN::RunConversionWithin(wide, VELDRUN::CpuCeiling());
-  out = testing::internal::GetCapturedStdout();
+  const int code = ConvertInProcess(dir, args, VELDRUN::CpuCeiling(), out);
   SetTemporaryCreatedHook(nullptr);
   return code;
 }
