@@ -17,6 +17,7 @@
 #include "core/XMLConfig.h"
 #include "platform/Files.h"
 #include "platform/TextCodec.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -60,9 +61,7 @@ class ConfigChain : public ::testing::Test {
   // "-conf" at all, unless confGiven.
   std::string Run(const WideString& exe, const WideString& model, const WideString& conf, XMLConfig& config,
                   bool confGiven = false) {
-    testing::internal::CaptureStdout();
-    LoadConfigChain(exe, model, conf.empty() && !confGiven ? nullptr : &conf, config);
-    return testing::internal::GetCapturedStdout();
+    return Captured([&] { LoadConfigChain(exe, model, conf.empty() && !confGiven ? nullptr : &conf, config); });
   }
 
   TestFolder folder_;
@@ -265,9 +264,9 @@ TEST_F(ConfigChain, LoadLeavesTheRecordUntouchedOnFailure) {
   std::string big(2 << 20, 'x');
   for (size_t i = 0; i < big.size(); i += 97) big[i] = '<';
   ASSERT_TRUE(WriteTestFile(File("big.xml"), big));
-  testing::internal::CaptureStdout();
+  ConsoleCapture console;
   EXPECT_TRUE(config.Load(W(File("big.xml"))));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(console.Take(),
             "Config file " + File("big.xml") + " sets nothing: it holds no XML element.\n");
   EXPECT_EQ(config.globalSettings.vertexScale, 0.0);
 
@@ -349,9 +348,9 @@ TEST(ConfigSummary, PrintsTheSevenLines) {
   config.bulletPhysics.framePerSecond = 30;
   ApplyDefaultsAndForcedFlags(config);
   config.globalSettings.vertexScale = 0.1;
-  testing::internal::CaptureStdout();
+  ConsoleCapture console;
   PrintConfigSummary(config);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(console.Take(),
             "-------- XMLConfig --------------\n"
             "VertexScale        0.100000\n"
             "FramePerSecond     30\n"
@@ -511,9 +510,10 @@ TEST_F(ConfigChain, ConfFileEncodings) {
     }
     // Load alone says the same.
     XMLConfig alone;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(alone.Load(W(File("conf.xml"))), c.read) << c.label;
-    testing::internal::GetCapturedStdout();
+    {
+      const ConsoleCapture quiet;
+      EXPECT_EQ(alone.Load(W(File("conf.xml"))), c.read) << c.label;
+    }
   }
 }
 

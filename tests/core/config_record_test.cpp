@@ -9,6 +9,7 @@
 #include "core/ConfigXmlScanner.h"
 #include "core/TextConvert.h"
 #include "core/XMLConfig.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/TextSupport.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -27,9 +28,7 @@ void ReadText(XMLConfig& config, const std::string& document) {
 }
 
 std::string CapturePrint(const XMLConfig& config) {
-  testing::internal::CaptureStdout();
-  config.Print();
-  return testing::internal::GetCapturedStdout();
+  return Captured([&] { config.Print(); });
 }
 
 // The print of a record holding every default, written from the key tables.

@@ -5,17 +5,12 @@
 #include <string>
 
 #include "core/Console.h"
+#include "tests/fixtures/ConsoleCapture.h"
 
 using namespace VELDRUN;
+using namespace VELDRUN::Testing;
 
 namespace {
-
-template <typename F>
-std::string Captured(F print) {
-  testing::internal::CaptureStdout();
-  print();
-  return testing::internal::GetCapturedStdout();
-}
 
 TEST(Console, JapaneseArgumentsPrintAsUtf8) {
   EXPECT_EQ(Captured([] { ConsolePrintW(u"Open VMD %s", u"モーション/右腕.vmd"); }), "Open VMD モーション/右腕.vmd\n");

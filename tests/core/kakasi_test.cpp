@@ -5,8 +5,10 @@
 
 #include "core/Kakasi.h"
 #include "core/TextConvert.h"
+#include "tests/fixtures/ConsoleCapture.h"
 
 using namespace VELDRUN;
+using namespace VELDRUN::Testing;
 
 namespace {
 
@@ -30,9 +32,9 @@ class ScopedEnv {
 };
 
 TEST(Kakasi, RomanisesCodePage932Names) {
-  testing::internal::CaptureStdout();
+  ConsoleCapture console;
   bool loaded = LoadKakasi();
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = console.Take();
   if (!loaded) {
     EXPECT_EQ(out, "KakasiInitialize\nLoadLibraryW(kakasi.dll) Failed.\n");
     EXPECT_TRUE(KakasiDo(NarrowString("abc")).empty());
@@ -58,9 +60,9 @@ TEST(Kakasi, RomanisesCodePage932Names) {
 TEST(Kakasi, MissingDictionaryCountsAsNotLoaded) {
   // The library would end the process without its dictionary.
   ScopedEnv dict("KANWADICTPATH", "/nonexistent/kanwadict");
-  testing::internal::CaptureStdout();
+  ConsoleCapture console;
   EXPECT_FALSE(LoadKakasi());
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = console.Take();
   EXPECT_EQ(out, "KakasiInitialize\nLoadLibraryW(kakasi.dll) Failed.\n");
   EXPECT_FALSE(KakasiLoaded());
   EXPECT_TRUE(KakasiDo(NarrowString("abc")).empty());

@@ -6,8 +6,10 @@
 
 #include "core/Console.h"
 #include "core/TextConvert.h"
+#include "tests/fixtures/ConsoleCapture.h"
 
 using namespace VELDRUN;
+using namespace VELDRUN::Testing;
 
 namespace {
 
@@ -130,10 +132,10 @@ TEST(NumberText, FormatsWithAFullStop) {
   EXPECT_EQ(FormatNumberText(buffer, "%d", 42), 2);
   EXPECT_STREQ(buffer, "42");
   // Printing console lines never changes the numeric locale.
-  testing::internal::CaptureStdout();
+  ConsoleCapture console;
   ConsolePrint("VertexScale        %f", 0.25);
   ConsolePrintW(u"GravityScale       %f", 1.5);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "VertexScale        0.250000\nGravityScale       1.500000\n");
+  EXPECT_EQ(console.Take(), "VertexScale        0.250000\nGravityScale       1.500000\n");
   EXPECT_STREQ(std::localeconv()->decimal_point, ".");
   EXPECT_EQ(DoubleToString(2.5).str(), "2.500000");
 }
