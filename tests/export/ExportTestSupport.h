@@ -22,6 +22,7 @@
 #include "mmd/export/ExportNames.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/motion/VMDMotion.h"
+#include "tests/fixtures/ConsoleCapture.h"
 
 namespace export_test_support {
 
@@ -59,11 +60,10 @@ class SceneFixture : public ::testing::Test {
     SceneBuilder& b = Builder();
     b.parts.Resize(model->splitParts.count);
     FbxNode* charNode = FbxNode::Create(scene, "U_Char");
-    testing::internal::CaptureStdout();
+    const Testing::ConsoleCapture quiet;
     for (uint32_t i = 0; i < model->splitParts.count; ++i) {
       SceneBuilder::CreateSplitMesh(b, charNode, static_cast<int32_t>(i));
     }
-    testing::internal::GetCapturedStdout();
     return b;
   }
 

@@ -24,6 +24,7 @@
 #include "fbx/scene/FbxSceneModule.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/VmdWriter.h"
@@ -110,10 +111,10 @@ struct AnimRig {
   explicit AnimRig(const XMLConfig& c, const PmxModel& pmx = AnimRigModel()) : config(c) {
     world->Create(config);
     FileBuffer bytes = BufferOf(WritePmx(pmx));
-    testing::internal::CaptureStdout();
+    ConsoleCapture quiet;
     const bool ok = PMXImporter::LoadBuffer(*model, config, WideString(u"/nonexistent/rig.pmx"), bytes,
                                             !pmx.bodies.empty(), world);
-    testing::internal::GetCapturedStdout();
+    quiet.Take();
     EXPECT_TRUE(ok);
     BuildNodes();
   }
@@ -121,9 +122,9 @@ struct AnimRig {
   // A model file, with physics.
   AnimRig(const XMLConfig& c, const WideString& path) : config(c) {
     world->Create(config);
-    testing::internal::CaptureStdout();
+    ConsoleCapture quiet;
     const bool ok = PMXImporter::Load(*model, config, path, true, world);
-    testing::internal::GetCapturedStdout();
+    quiet.Take();
     EXPECT_TRUE(ok);
     BuildNodes();
   }
@@ -163,9 +164,9 @@ struct AnimRig {
     const CpuCeiling ceiling;
     RunContext run = MakeRunContext(config, EstimateRun(*model, motions, config), UINT64_MAX, ceiling);
     SceneBuilder builder(model, manager, scene, run);
-    testing::internal::CaptureStdout();
+    ConsoleCapture capture;
     const RunOutcome outcome = SceneBuilder::CreateAnimations(builder, root);
-    console = testing::internal::GetCapturedStdout();
+    console = capture.Take();
     return outcome;
   }
 

@@ -37,6 +37,7 @@
 #include "tests/export/ExportTestSupport.h"
 #include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/ChunkReader.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/IKChainModel.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
@@ -107,18 +108,19 @@ TEST(ExportEntry, TheContextGivesEachMotionItsOwnEstimateAndSideFile) {
 }
 
 TEST(ExportEntry, ASecondManagerReplacesTheFirst) {
-  testing::internal::CaptureStdout();
+  Testing::ConsoleCapture console;
   ASSERT_TRUE(CreateFbxManager());
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = console.Take();
   EXPECT_NE(out.find("FBX version number for this version of the FBX core is 7.4.0"), std::string::npos) << out;
   FbxManager* first = GetFbxManager();
   ASSERT_NE(first, nullptr);
   ASSERT_NE(first->GetIOSettings(), nullptr);
   EXPECT_STREQ(first->GetIOSettings()->GetName(), "IOSRoot");
 
-  testing::internal::CaptureStdout();
-  ASSERT_TRUE(CreateFbxManager());
-  testing::internal::GetCapturedStdout();
+  {
+    const Testing::ConsoleCapture quiet;
+    ASSERT_TRUE(CreateFbxManager());
+  }
   // The first is gone, so the new one is the process's first manager again.
   EXPECT_EQ(FbxManager::GetFirstManager(), GetFbxManager());
   DestroyFbxManager();
@@ -154,7 +156,7 @@ RunOutcome ExportOnce(const Testing::TestFolder& folder, const std::string& outp
   AlignedArray<SharedHandle<VMDMotion>> motions;
   motions.PushBack(motion);
   RunOutcome outcome = RunOutcome::WriteFailed;
-  testing::internal::CaptureStdout();
+  Testing::ConsoleCapture console;
   FileBuffer modelBytes = Testing::BufferOf(Testing::WritePmx(pmx));
   FileBuffer motionBytes = Testing::BufferOf(Testing::WriteVmd(vmd));
   const bool loaded =
@@ -165,7 +167,7 @@ RunOutcome ExportOnce(const Testing::TestFolder& folder, const std::string& outp
     outcome = export_test_support::ExportLoadedModel(model, motions, config, given ? *given : ceiling, limit);
     DestroyFbxManager();
   }
-  out = testing::internal::GetCapturedStdout();
+  out = console.Take();
   EXPECT_TRUE(loaded) << out;
   model->Clear();
   return outcome;

@@ -15,6 +15,7 @@
 #include "export/SceneAnimation.h"
 #include "fbx/scene/FbxGlobalSettings.h"
 #include "tests/export/anim_bake_rig.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/TextSearch.h"
 
 namespace scene_animation_test {
@@ -233,9 +234,9 @@ TEST(SceneAnimation, TakesWithoutASkeletonRootLeaveTheSceneNotMade) {
       [&] { return SceneBuilder::CreateNullAnimation(builder, nullptr); },
   };
   for (const auto& entry : entries) {
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     EXPECT_EQ(entry(), RunOutcome::SceneNotMade);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = console.Take();
     EXPECT_EQ(CountLines(out, "[Error] FBX: the animation stacks have no skeleton root to key."), 1) << out;
     EXPECT_EQ(rig.StackCount(), 0);
   }
@@ -271,9 +272,9 @@ TEST(SceneAnimation, TakesWithoutTheirSceneOrMotionLeaveTheSceneNotMade) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     builder.scene = row.scene ? rig.scene : nullptr;
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     EXPECT_EQ(row.entry(), RunOutcome::SceneNotMade);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = console.Take();
     EXPECT_EQ(CountLines(out, row.line), 1) << out;
     EXPECT_EQ(rig.StackCount(), 0);
   }

@@ -10,6 +10,7 @@
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxShape.h"
 #include "tests/export/ExportTestSupport.h"
+#include "tests/fixtures/ConsoleCapture.h"
 
 namespace scene_blendshape_test {
 
@@ -46,9 +47,7 @@ class SceneBlendShapes : public SceneFixture {
   }
 
   std::string Run(int32_t part) {
-    testing::internal::CaptureStdout();
-    SceneBuilder::CreateBlendShapes(*builder, part);
-    return testing::internal::GetCapturedStdout();
+    return Testing::Captured([&] { SceneBuilder::CreateBlendShapes(*builder, part); });
   }
 };
 

@@ -8,6 +8,7 @@
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"
 #include "tests/export/ExportTestSupport.h"
+#include "tests/fixtures/ConsoleCapture.h"
 
 namespace scene_material_test {
 
@@ -94,9 +95,9 @@ TEST_F(SceneMaterials, PartsGetOnlyTheirMaterialsInModelOrder) {
 }
 
 TEST_F(SceneMaterials, KakasiRomanisesJapaneseNamesWhenLoaded) {
-  testing::internal::CaptureStdout();
+  Testing::ConsoleCapture quiet;
   const bool loaded = LoadKakasi();
-  testing::internal::GetCapturedStdout();
+  quiet.Take();
   if (!loaded) GTEST_SKIP() << "KAKASI is not installed";
   BuildMaterials();
   SceneBuilder& b = Builder();

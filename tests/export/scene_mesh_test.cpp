@@ -10,6 +10,7 @@
 #include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxNode.h"
 #include "tests/export/ExportTestSupport.h"
+#include "tests/fixtures/ConsoleCapture.h"
 
 namespace scene_mesh_test {
 
@@ -46,9 +47,9 @@ class SceneMesh : public SceneFixture {
 
 TEST_F(SceneMesh, TwoTrianglesGivePointsUvsColoursAndTheMaterialCursor) {
   BuildTwoTriangles();
-  testing::internal::CaptureStdout();
+  Testing::ConsoleCapture console;
   FbxNode* node = SceneBuilder::CreateMesh(Builder());
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = console.Take();
   ASSERT_NE(node, nullptr);
   EXPECT_NE(out.find("Mesh ControlPointCount 4"), std::string::npos);
   EXPECT_STREQ(node->GetName(), "U_Char");
@@ -166,9 +167,9 @@ TEST_F(SceneSplitMesh, PartsAreNamedNumberedRemappedAndTheEmptyOneSkipped) {
   SceneBuilder& b = Builder();
   b.parts.Resize(3);
   FbxNode* charNode = FbxNode::Create(scene, "U_Char");
-  testing::internal::CaptureStdout();
-  for (int i = 0; i < 3; ++i) SceneBuilder::CreateSplitMesh(b, charNode, i);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = Testing::Captured([&] {
+    for (int i = 0; i < 3; ++i) SceneBuilder::CreateSplitMesh(b, charNode, i);
+  });
   EXPECT_NE(out.find("Mesh 1/3 ControlPointCount 3\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Mesh 2/3 ControlPointCount 0 Skipped."), std::string::npos) << out;
   EXPECT_NE(out.find("Mesh 3/3 ControlPointCount 4\n"), std::string::npos) << out;
@@ -207,9 +208,9 @@ TEST_F(SceneSplitMesh, APartWhoseMeshCannotBeMadeLeavesTheSceneNotMade) {
   manager->OverrideClassAllocator(FbxMesh::ClassId, [](FbxManager*, const char*, const FbxObject*) -> FbxObject* {
     return nullptr;
   });
-  testing::internal::CaptureStdout();
+  Testing::ConsoleCapture console;
   EXPECT_EQ(SceneBuilder::CreateScene(model, manager, scene, run), RunOutcome::SceneNotMade);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = console.Take();
   EXPECT_NE(out.find("Mesh 1/3 ControlPointCount 0 Skipped.\n[Error] FBX: the mesh U_CharMesh_1 could not be made.\n"),
             std::string::npos)
       << out;
@@ -227,9 +228,7 @@ TEST_F(SceneSplitMesh, FourthOfFivePartsPrintsItsPositionAndNumber) {
   SceneBuilder& b = Builder();
   b.parts.Resize(5);
   FbxNode* charNode = FbxNode::Create(scene, "U_Char");
-  testing::internal::CaptureStdout();
-  SceneBuilder::CreateSplitMesh(b, charNode, 3);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = Testing::Captured([&] { SceneBuilder::CreateSplitMesh(b, charNode, 3); });
   EXPECT_NE(out.find("Mesh 4/5 ControlPointCount 2"), std::string::npos) << out;
   EXPECT_STREQ(b.parts[3].mesh->GetName(), "U_CharMesh_3");
   EXPECT_STREQ(b.parts[3].node->GetName(), "U_Char_3");

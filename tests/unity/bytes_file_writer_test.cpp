@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/CpuSpin.h"
 #include "tests/unity/side_file_support.h"
 #include "unity/BytesFileWriter.h"
@@ -206,9 +207,9 @@ TEST(BytesFileWriter, WritesTheFileAndReplacesAnOldOne) {
   const CpuCeiling ceiling;
   BytesFileWriter w(ceiling);
   BuildSample(w);
-  testing::internal::CaptureStdout();
+  ConsoleCapture console;
   EXPECT_TRUE(WrittenAlone(path, [&](Platform::OutputSet& outputs, const CpuCeiling&) { return w.WriteFile(path, outputs); }));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(console.Take(), "");
   EXPECT_EQ(ReadFileBytes(path), Bytes(w));
   // Nothing but the file itself is left in the folder.
   const auto entries = std::distance(std::filesystem::directory_iterator(folder.path()),
@@ -256,9 +257,9 @@ TEST(BytesFileWriter, StopsTakingValuesOnceTheCeilingIsPassed) {
     EXPECT_LE(w.varInts.count, row.spendAfter + kSideFileCeilingStride);
     std::vector<uint8_t> bytes;
     EXPECT_FALSE(w.Serialize(bytes));
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     EXPECT_FALSE(WrittenAlone(path, [&](Platform::OutputSet& outputs, const CpuCeiling&) { return w.WriteFile(path, outputs); }));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(console.Take(), "");
     EXPECT_EQ(ReadFileBytes(path), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(Testing::NamesIn(folder.path()), std::vector<std::string>{"out.bytes"});
     // Emptied, the writer still reads the same ceiling.
