@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "cli/Entry.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/RunProcess.h"
 
 using namespace VELDRUN;
+using VELDRUN::Testing::ConsoleCapture;
 using VELDRUN::Testing::ProcessOptions;
 using VELDRUN::Testing::ProcessResult;
 using VELDRUN::Testing::RunVeldrun;
@@ -154,11 +156,11 @@ TEST(ParseCommandLine, ProgramArgumentIsNeverAnInputOrOption) {
 
 TEST(RunConversion, NoArgumentsReturnsOne) {
   AlignedArray<WideString> args;
-  testing::internal::CaptureStdout();
+  ConsoleCapture console;
   EXPECT_EQ(RunConversion(args), 1);
   args.PushBack(WideString(u"veldrun"));
   EXPECT_EQ(RunConversion(args), 1);
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = console.Take();
   EXPECT_EQ(out.find("KakasiInitialize"), std::string::npos);
 }
 

@@ -11,6 +11,7 @@
 #include "core/CpuCeiling.h"
 #include "core/TextConvert.h"
 #include "core/WideString.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace VELDRUN::Testing {
@@ -29,9 +30,9 @@ inline AlignedArray<WideString> CommandOf(const TestFolder& dir, const std::vect
 inline int ConvertInProcess(const TestFolder& dir, const std::vector<std::string>& args, const CpuCeiling& ceiling,
                             std::string& out) {
   const AlignedArray<WideString> command = CommandOf(dir, args);
-  testing::internal::CaptureStdout();
+  ConsoleCapture console;
   const int code = RunConversionWithin(command, ceiling);
-  out = testing::internal::GetCapturedStdout();
+  out = console.Take();
   return code;
 }
 
