@@ -12,8 +12,10 @@
 #include "mmd/export/ExportNames.h"
 #include "mmd/export/MecanimMapping.h"
 #include "mmd/model/PMXModel.h"
+#include "tests/fixtures/ConsoleCapture.h"
 
 using namespace VELDRUN;
+using VELDRUN::Testing::ConsoleCapture;
 
 namespace {
 
@@ -351,9 +353,9 @@ TEST(ExportNames, ThumbBaseTakesTheFirstSegmentRole) {
 }
 
 TEST(ExportNames, KakasiRomanisesNamesTheRenameListCannotConsume) {
-  testing::internal::CaptureStdout();
+  ConsoleCapture quiet;
   bool loaded = LoadKakasi();
-  testing::internal::GetCapturedStdout();
+  quiet.Take();
   if (!loaded) GTEST_SKIP() << "KAKASI or its dictionary is not installed";
 
   XMLConfig config = DefaultConfig();

@@ -14,10 +14,12 @@
 #include "mmd/export/MecanimMapping.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RealData.h"
 
 using namespace VELDRUN;
+using VELDRUN::Testing::ConsoleCapture;
 
 namespace {
 
@@ -33,10 +35,10 @@ XMLConfig MappingConfig() {
 // Loads a model with the default configuration; the console output of the
 // load (the mapping lines among it) goes to *out.
 bool LoadModel(const fs::path& path, PMXModel& model, std::string* out) {
-  testing::internal::CaptureStdout();
+  ConsoleCapture console;
   bool ok = PMXImporter::Load(model, MappingConfig(), Utf8ToWide(path.string().c_str(), path.string().size()), false,
                               nullptr);
-  *out = testing::internal::GetCapturedStdout();
+  *out = console.Take();
   return ok;
 }
 
@@ -116,9 +118,9 @@ TEST(MecanimFiles, LoopedParentChainsAreMappedOnceTheReaderBreaksThem) {
   buffer.Resize(static_cast<uint32_t>(bytes.size()));
   std::copy(bytes.begin(), bytes.end(), buffer.bytes.data);
   PMXModel model;
-  testing::internal::CaptureStdout();
+  ConsoleCapture console;
   bool ok = PMXImporter::LoadBuffer(model, MappingConfig(), WideString(u"loop.pmx"), buffer, false, nullptr);
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = console.Take();
   ASSERT_TRUE(ok) << out;
   auto human = [&](const char16_t* name) { return model.FindBone(WideString(name))->humanType; };
   EXPECT_TRUE(model.FindBone(WideString(u"上半身"))->parentedToRoot);

@@ -11,8 +11,11 @@
 #include "mmd/export/MecanimMapping.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
+#include "tests/fixtures/ConsoleCapture.h"
 
 using namespace VELDRUN;
+using VELDRUN::Testing::Captured;
+using VELDRUN::Testing::ConsoleCapture;
 
 namespace {
 
@@ -62,9 +65,7 @@ PMXBone& Bone(PMXModel& model, const char16_t* name) {
 }
 
 std::string MapAndCapture(PMXModel& model, bool thumb0) {
-  testing::internal::CaptureStdout();
-  MapMecanimHumanoid(model, thumb0);
-  return testing::internal::GetCapturedStdout();
+  return Captured([&] { MapMecanimHumanoid(model, thumb0); });
 }
 
 bool HasLine(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }
@@ -261,10 +262,11 @@ TEST_P(MecanimNames, Level0) {
   PMXBone bone;
   bone.index = 7;
   bone.SetName(WideString(r.name));
-  testing::internal::CaptureStdout();
-  MapMecanimBones(0, bone, r.thumb0);
-  MapMecanimBones(1, bone, r.thumb0);  // level 1 does nothing
-  testing::internal::GetCapturedStdout();
+  {
+    const ConsoleCapture quiet;
+    MapMecanimBones(0, bone, r.thumb0);
+    MapMecanimBones(1, bone, r.thumb0);  // level 1 does nothing
+  }
   EXPECT_EQ(bone.armBoneType, r.arm);
   EXPECT_EQ(bone.armBoneMatchMode, r.armMode);
   EXPECT_EQ(bone.legBoneType, r.leg);
@@ -327,9 +329,10 @@ TEST(MecanimMapping, BodyRolesAndHumanBoneRules) {
   for (const Row& r : rows) {
     PMXBone bone;
     bone.SetName(WideString(r.name));
-    testing::internal::CaptureStdout();
-    MapMecanimBones(0, bone, true);
-    testing::internal::GetCapturedStdout();
+    {
+      const ConsoleCapture quiet;
+      MapMecanimBones(0, bone, true);
+    }
     EXPECT_EQ(bone.bodyBoneType, r.body) << WideToUtf8(WideString(r.name)).str();
     EXPECT_EQ(bone.bodyBoneMatchMode, 0);
   }
@@ -550,10 +553,11 @@ TEST(MecanimMapping, ChainCases) {
 TEST(MecanimMapping, StepsOnABoneOutsideAModel) {
   PMXBone bone;
   bone.SetName(WideString(u"左ひじ"));
-  testing::internal::CaptureStdout();
-  for (int level = 0; level <= 4; ++level) MapMecanimBones(level, bone, true);
-  AssignHumanBone(bone);
-  testing::internal::GetCapturedStdout();
+  {
+    const ConsoleCapture quiet;
+    for (int level = 0; level <= 4; ++level) MapMecanimBones(level, bone, true);
+    AssignHumanBone(bone);
+  }
   EXPECT_EQ(bone.armBoneType, 0);  // no chain around it
   EXPECT_EQ(bone.humanType, 0);
 }

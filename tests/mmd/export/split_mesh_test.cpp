@@ -15,8 +15,10 @@
 
 #include "mmd/export/MeshSplit.h"
 #include "mmd/model/PMXModel.h"
+#include "tests/fixtures/ConsoleCapture.h"
 
 using namespace VELDRUN;
+using VELDRUN::Testing::Captured;
 
 namespace {
 
@@ -93,9 +95,7 @@ struct Flags {
 
 std::string RunSplit(PMXModel& m, const Flags& f) {
   BuildMaterialMap(m);
-  testing::internal::CaptureStdout();
-  SplitMesh(m, f.xdef, f.xdefExtra, f.xdefExtraAlpha, f.morph, f.morphExtra, f.morphCombine);
-  return testing::internal::GetCapturedStdout();
+  return Captured([&] { SplitMesh(m, f.xdef, f.xdefExtra, f.xdefExtraAlpha, f.morph, f.morphExtra, f.morphCombine); });
 }
 
 // ---------- the table ----------

@@ -12,6 +12,7 @@
 #include "mmd/io/ModelReader.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"
@@ -35,10 +36,10 @@ struct PathOutcome {
 };
 
 PathOutcome LoadPmxPath(PMXModel& model, const std::string& path) {
-  testing::internal::CaptureStdout();
+  ConsoleCapture console;
   PathOutcome r;
   r.ok = PMXImporter::Load(model, XMLConfig(), Wide(path), false, nullptr);
-  r.output = testing::internal::GetCapturedStdout();
+  r.output = console.Take();
   return r;
 }
 

@@ -14,6 +14,7 @@
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
 #include "platform/TextCodec.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/ReferenceCounts.h"
 #include "tests/fixtures/RealData.h"
@@ -34,9 +35,9 @@ std::vector<uint8_t> Cp932(const std::string& utf8) {
 }
 
 bool LoadPath(PMXModel& model, const std::string& path, std::string* output = nullptr) {
-  testing::internal::CaptureStdout();
+  ConsoleCapture console;
   bool ok = PMXImporter::Load(model, XMLConfig(), Wide(path), false, nullptr);
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = console.Take();
   if (output) *output = out;
   return ok;
 }

@@ -11,6 +11,7 @@
 #include "core/TextConvert.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/TextSupport.h"
@@ -644,9 +645,10 @@ TEST(PmdReader, ReloadingAcrossFormats) {
   const std::string expected = digest(fresh);
   PMXModel reused;
   FileBuffer pmx = BufferOf(WritePmx(SmallPmxModel()));
-  testing::internal::CaptureStdout();
-  ASSERT_TRUE(PMXImporter::LoadBuffer(reused, XMLConfig(), WideString(u"m.pmx"), pmx, true, nullptr));
-  testing::internal::GetCapturedStdout();
+  {
+    const ConsoleCapture quiet;
+    ASSERT_TRUE(PMXImporter::LoadBuffer(reused, XMLConfig(), WideString(u"m.pmx"), pmx, true, nullptr));
+  }
   ASSERT_TRUE(LoadPmd(reused, SmallPmdModel()).ok);
   EXPECT_EQ(digest(reused), expected);
   std::weak_ptr<PMXMorph> base = reused.baseMorph;

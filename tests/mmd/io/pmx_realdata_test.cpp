@@ -11,6 +11,7 @@
 #include "core/TextConvert.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/ReferenceCounts.h"
 #include "tests/fixtures/RealData.h"
 
@@ -26,10 +27,10 @@ TEST(PmxRealData, CountsMatchTheReference) {
     SCOPED_TRACE(p.string());
     PMXModel model;
     std::string ps = p.string();
-    testing::internal::CaptureStdout();
+    ConsoleCapture console;
     bool ok = PMXImporter::Load(model, XMLConfig(), Utf8ToWide(ps.data(), static_cast<int64_t>(ps.size())), false,
                                 nullptr);
-    std::string output = testing::internal::GetCapturedStdout();
+    std::string output = console.Take();
     ASSERT_TRUE(ok) << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
     ExpectModelCountsMatch(model, entry.line);
     ++checked;

@@ -14,6 +14,7 @@
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
 #include "tests/fixtures/BoneModel.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/PmxWriter.h"
 
 using namespace VELDRUN;
@@ -33,9 +34,9 @@ bool Load(PMXModel& model, const PmxModel& desc, const XMLConfig& config, std::s
   FileBuffer buffer;
   buffer.Resize(static_cast<uint32_t>(bytes.size()));
   std::memcpy(buffer.bytes.data, bytes.data(), bytes.size());
-  testing::internal::CaptureStdout();
+  ConsoleCapture console;
   bool ok = PMXImporter::LoadBuffer(model, config, WideString(u"/nonexistent/prepare.pmx"), buffer, false, nullptr);
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = console.Take();
   if (output) *output = out;
   return ok;
 }

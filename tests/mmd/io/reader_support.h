@@ -10,6 +10,7 @@
 #include "core/XMLConfig.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/LoadSupport.h"
 
 namespace VELDRUN::Testing {
@@ -24,10 +25,10 @@ struct ReadOutcome {
 inline ReadOutcome ReadModelBytes(PMXModel& model, const std::vector<uint8_t>& bytes, const char16_t* path,
                                   const XMLConfig& config = XMLConfig()) {
   FileBuffer buffer = BufferOf(bytes);
-  testing::internal::CaptureStdout();
+  ConsoleCapture console;
   ReadOutcome r;
   r.ok = PMXImporter::LoadBuffer(model, config, WideString(path), buffer, true, nullptr);
-  r.output = testing::internal::GetCapturedStdout();
+  r.output = console.Take();
   return r;
 }
 

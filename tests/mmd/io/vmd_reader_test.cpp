@@ -16,6 +16,7 @@
 #include "core/TextConvert.h"
 #include "mmd/io/VMDFields.h"
 #include "mmd/motion/VMDMotion.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/ReferenceCounts.h"
 #include "tests/fixtures/VmdWriter.h"
@@ -37,10 +38,10 @@ ParseOutcome ParseBytes(VMDMotion& motion, const std::vector<uint8_t>& bytes) {
     buffer.Resize(static_cast<uint32_t>(bytes.size()));
     std::memcpy(buffer.bytes.data, bytes.data(), bytes.size());
   }
-  testing::internal::CaptureStdout();
+  ConsoleCapture console;
   ParseOutcome r;
   r.ok = motion.Parse(buffer);
-  r.output = testing::internal::GetCapturedStdout();
+  r.output = console.Take();
   return r;
 }
 
@@ -500,11 +501,11 @@ TEST(VmdReader, LoadFromFile) {
   EXPECT_EQ(Utf8(motion.path), good);
   EXPECT_EQ(motion.boneTracks.count, 1u);
 
-  testing::internal::CaptureStdout();
+  ConsoleCapture console;
   EXPECT_FALSE(motion.Load(Utf8ToWide(empty.data(), static_cast<int64_t>(empty.size()))));
   EXPECT_FALSE(motion.Load(WideString(u"/nonexistent/motion.vmd")));
   EXPECT_FALSE(motion.Load(Utf8ToWide(dir.data(), static_cast<int64_t>(dir.size()))));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(console.Take(), "");
   EXPECT_EQ(motion.path.length, 0u);
   EXPECT_EQ(motion.boneTracks.count, 0u);
   std::remove(good.c_str());

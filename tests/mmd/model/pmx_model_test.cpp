@@ -10,6 +10,7 @@
 #include "core/TextConvert.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/TextSupport.h"
@@ -111,9 +112,10 @@ TEST(ModelQueries, NamePassesAndLookups) {
   desc.bones[2].name = "XrmY";
   PMXModel model;
   FileBuffer buffer = BufferOf(WritePmx(desc));
-  testing::internal::CaptureStdout();
-  ASSERT_TRUE(PMXImporter::LoadBuffer(model, XMLConfig(), WideString(u"q.pmx"), buffer, false, nullptr));
-  testing::internal::GetCapturedStdout();
+  {
+    const ConsoleCapture quiet;
+    ASSERT_TRUE(PMXImporter::LoadBuffer(model, XMLConfig(), WideString(u"q.pmx"), buffer, false, nullptr));
+  }
 
   EXPECT_EQ(model.FindBoneByName(WideString(u"Arm2")), model.bones[1]);
   EXPECT_EQ(model.FindBoneByName(WideString(u"Ar")), model.bones[0]);

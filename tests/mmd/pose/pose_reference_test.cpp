@@ -26,12 +26,14 @@
 #include "core/PoseMath.h"
 #include "mmd/io/PMXImporter.h"
 #include "tests/mmd/pose/pose_step.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/TextSupport.h"
 
 namespace VELDRUN {
 namespace {
 
+using Testing::ConsoleCapture;
 using Testing::Wide;
 
 namespace fs = std::filesystem;
@@ -122,9 +124,9 @@ TEST(PoseReference, MatchesTwoRuntimesOnARealModel) {
   config.globalSettings.enableIKMuscleHipFlag = 0;
   config.globalSettings.enableIKMuscleFootFlag = 0;
   PMXModel model;
-  testing::internal::CaptureStdout();
+  ConsoleCapture quiet;
   const bool loaded = PMXImporter::Load(model, config, Wide(modelPath), false, nullptr);
-  testing::internal::GetCapturedStdout();
+  quiet.Take();
   ASSERT_TRUE(loaded);
   VMDMotion motion;
   ASSERT_TRUE(motion.Load(Wide(motionPath)));
