@@ -26,6 +26,7 @@
 #include "fbx/scene/FbxScene.h"
 #include "platform/AtomicFile.h"
 #include "platform/OutputSet.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/FbxTestTempDir.h"
 #include "tests/fixtures/Rows.h"
@@ -37,6 +38,8 @@ namespace save_scene_test {
 
 namespace fs = std::filesystem;
 using namespace VELDRUN;
+using VELDRUN::Testing::Captured;
+using VELDRUN::Testing::ConsoleCapture;
 
 void WriteWhole(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -50,9 +53,9 @@ class SaveSceneTest : public ::testing::Test {
     if (old) savedTmp = old;
     hadTmp = old != nullptr;
     setenv("TMPDIR", temp.Path().c_str(), 1);
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(CreateFbxManager());
-    testing::internal::GetCapturedStdout();
+    bool made = false;
+    Captured([&] { made = CreateFbxManager(); });
+    ASSERT_TRUE(made);
     scene = FbxScene::Create(GetFbxManager(), "");
     ASSERT_NE(scene, nullptr);
     scene->SetDocumentInfo(FbxDocumentInfo::Create(GetFbxManager(), "SceneInfo"));
@@ -68,10 +71,10 @@ class SaveSceneTest : public ::testing::Test {
   // The save as the run makes it, then the run's commit, which puts the
   // file at its name.
   bool Save(const std::string& path, const CpuCeiling& ceiling = CpuCeiling()) {
-    testing::internal::CaptureStdout();
+    ConsoleCapture capture;
     const bool ok = SaveSceneWithFallback(*GetFbxManager(), path, scene, ceiling, outputs) &&
                     outputs.CommitAll().empty();
-    console = testing::internal::GetCapturedStdout();
+    console = capture.Take();
     return ok;
   }
 
@@ -143,7 +146,7 @@ TEST_F(SaveSceneTest, ACauseNoPhaseMendsIsOneLineAndNoPhase) {
     struct rlimit saved;
     ASSERT_EQ(getrlimit(row.resource, &saved), 0);
     auto* previous = signal(SIGXFSZ, SIG_IGN);
-    testing::internal::CaptureStdout();
+    ConsoleCapture capture;
     struct rlimit tight = saved;
     if (row.resource == RLIMIT_FSIZE) {
       tight.rlim_cur = 1024;  // room for the console, far too little for the file
@@ -157,7 +160,7 @@ TEST_F(SaveSceneTest, ACauseNoPhaseMendsIsOneLineAndNoPhase) {
     const bool ok = SaveSceneWithFallback(*GetFbxManager(), target, scene, CpuCeiling(), outputs) &&
                     outputs.CommitAll().empty();
     setrlimit(row.resource, &saved);
-    console = testing::internal::GetCapturedStdout();
+    console = capture.Take();
     signal(SIGXFSZ, previous);
     ASSERT_TRUE(limited);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mmd/motion/VMDMotion.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/TemporaryCreatedHook.h"
 #include "tests/fixtures/VmdWriter.h"
@@ -67,9 +68,7 @@ class WriteFailureTest : public testing::Test {
   std::string WriteAll(const std::string& base, const Writer& w, bool* result) {
     config.outputPath = Wide(base + ".fbx");
     motion.path = Wide(base + ".vmd");
-    testing::internal::CaptureStdout();
-    *result = w.write(model, config, motion, base + w.suffix);
-    return testing::internal::GetCapturedStdout();
+    return Captured([&] { *result = w.write(model, config, motion, base + w.suffix); });
   }
 
   TestFolder folder;
