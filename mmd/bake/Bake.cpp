@@ -103,7 +103,7 @@ class BakeSteps {
   // bake's end.
   BakeSteps(PMXModel& model, const VMDMotion& motion, const BakeCallbacks& callbacks, PhysicsAllowance& physics,
             const CpuCeiling& ceiling)
-      : model_(model), motion_(motion), callbacks_(callbacks), ceiling_(ceiling), guard_(model, physics) {}
+      : model_(model), motion_(motion), callbacks_(callbacks), ceiling_(ceiling), guard_(model, physics, ceiling) {}
 
   // One step on the pose the model holds: the world stepped (a whole 1/30 s
   // frame, or one fixed step), the bodies back to the bones after
@@ -125,10 +125,11 @@ class BakeSteps {
   bool GoesOn() const { return !Refused() && !ceiling_.Passed(); }
   const CpuCeiling& Ceiling() const { return ceiling_; }
 
-  // The bake stopped at `frame` after one line: the step refused, or the
-  // run past its ceiling.
+  // The bake stopped at `frame` after one line: the step refused for its
+  // memory, or the run past its ceiling (found after a step or by the
+  // guard's count).
   BakeResult StopAt(int32_t frame) const {
-    if (taken_.stoppedByGate) {
+    if (guard_.RefusedForMemory()) {
       guard_.PrintStop(motion_, frame);
     } else {
       const std::string where = "Motion " + std::string(WideToUtf8(motion_.path).c_str()) + ": at frame " +

@@ -1,5 +1,6 @@
 // Refuses the first Bullet step of a bake that would pass the run's physics
-// work or memory bound, counting the pairs where the bodies now stand.
+// memory bound, counting the pairs where the bodies now stand, or whose
+// count finds the run past its CPU ceiling.
 #include "mmd/bake/PhysicsStepGuard.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -14,8 +15,8 @@
 
 namespace VELDRUN {
 
-StepGuard::StepGuard(PMXModel& model, PhysicsAllowance& allowance)
-    : counter_(model), allowance_(allowance) {
+StepGuard::StepGuard(PMXModel& model, PhysicsAllowance& allowance, const CpuCeiling& ceiling)
+    : counter_(model), allowance_(allowance), ceiling_(ceiling) {
   PhysicsWorld* world = model.physicsWorld.get();
   if (!world || !world->DynamicsWorld()) return;
   for (const auto& body : model.rigidBodies) bodies_ += body && WorldOf(*body) ? 1 : 0;
@@ -32,7 +33,7 @@ StepGuard::StepGuard(PMXModel& model, PhysicsAllowance& allowance)
     SetStepPairs(most, EveryPairInWorld(model));
     counting_ = PhysicsBytes(bodies_, joints_, most.pairs) > allowance_.bytesLimit;
   }
-  gate_ = world->InstallStepGate([this](btDiscreteDynamicsWorld& dynamics) { return Allow(dynamics); });
+  gate_ = world->InstallStepGate([this](btDiscreteDynamicsWorld& dynamics) { return Allow(dynamics); }, &ceiling_);
 }
 
 void StepGuard::PrintStop(const VMDMotion& motion, int32_t frame) const {
@@ -46,13 +47,17 @@ void StepGuard::PrintStop(const VMDMotion& motion, int32_t frame) const {
 
 bool StepGuard::Allow(btDiscreteDynamicsWorld& dynamics) {
   // A step refused refuses every later one.
-  if (refusal_.refused) return false;
+  if (refusal_.refused || pastCeiling_) return false;
   PhysicsStep step = step_;
   step.iterations = dynamics.getSolverInfo().m_numIterations;
   if (counting_) {
-    // The count's own time is the run's like any other: the ceiling, read
-    // after the step, bounds it.
-    const PairCount count = counter_.CountNow();
+    // The count's own time is the run's like any other, and one count can
+    // take seconds: it reads the ceiling as it compares the boxes.
+    const PairCount count = counter_.CountNow(UINT64_MAX, &ceiling_);
+    if (count.stopped) {
+      pastCeiling_ = true;
+      return false;
+    }
     SetStepPairs(step, count);
     const uint64_t bytes = PhysicsBytes(bodies_, joints_, count.pairs);
     if (bytes > allowance_.bytesLimit) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/CpuCeiling.h"
 #include "mmd/physics/BulletObjects.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "mmd/physics/RigidBodySync.h"
@@ -176,9 +177,11 @@ bool RigidPair(const PMXModel& model, uint32_t a, uint32_t b, PairKind kind) {
 // sweep along the axis where the fewest boxes meet without meeting at all;
 // not counted when that sweep would compare more than maxVisits box pairs.
 // rigid (when given): the pairs among them RigidPair takes, found on the way.
+// meter (when given): charged the boxes each box is compared with; once it
+// finds its ceiling passed, nothing is counted (stopped).
 PairCount CountPairs(std::vector<Box>& boxes, const std::vector<uint64_t>& joined, std::vector<float>& lows,
                      uint64_t maxVisits, const PMXModel& model, const std::vector<btTransform>& frames,
-                     PairCount* rigid = nullptr) {
+                     PairCount* rigid = nullptr, CeilingMeter* meter = nullptr) {
   PairCount count;
   if (boxes.size() < 2) return count;
   int axis = 0;
@@ -198,7 +201,8 @@ PairCount CountPairs(std::vector<Box>& boxes, const std::vector<uint64_t>& joine
 
   for (size_t i = 0; i < boxes.size(); ++i) {
     const Box& a = boxes[i];
-    for (size_t j = i + 1; j < boxes.size() && boxes[j].min[axis] <= a.max[axis]; ++j) {
+    size_t j = i + 1;
+    for (; j < boxes.size() && boxes[j].min[axis] <= a.max[axis]; ++j) {
       const Box& b = boxes[j];
       bool overlap = true;
       for (int k = 0; k < 3 && overlap; ++k) overlap = a.min[k] <= b.max[k] && b.min[k] <= a.max[k];
@@ -211,6 +215,15 @@ PairCount CountPairs(std::vector<Box>& boxes, const std::vector<uint64_t>& joine
         ++rigid->pairs;
         ++rigid->kinds[kind];
       }
+    }
+    // Bodies crossing along every axis: billions of compares, seconds.
+    if (meter && meter->Passed(j - i - 1)) {
+      PairCount stopped;
+      stopped.visits = count.visits;
+      stopped.counted = false;
+      stopped.stopped = true;
+      if (rigid) *rigid = PairCount();
+      return stopped;
     }
   }
   return count;
@@ -305,9 +318,11 @@ TouchingPairCounter::TouchingPairCounter(const PMXModel& model)
 
 TouchingPairCounter::~TouchingPairCounter() = default;
 
-PairCount TouchingPairCounter::CountNow(uint64_t maxVisits) {
+PairCount TouchingPairCounter::CountNow(uint64_t maxVisits, const CpuCeiling* ceiling) {
   body_pairs::BulletBoxes(model_, true, boxes_, frames_);
-  return body_pairs::CountPairs(boxes_, joined_, lows_, maxVisits, model_, frames_);
+  if (!ceiling) return body_pairs::CountPairs(boxes_, joined_, lows_, maxVisits, model_, frames_);
+  CeilingMeter meter(*ceiling);
+  return body_pairs::CountPairs(boxes_, joined_, lows_, maxVisits, model_, frames_, nullptr, &meter);
 }
 
 PairCount CountBodyPairsEnteringWorld(const PMXModel& model, uint64_t maxVisits) {

@@ -13,6 +13,8 @@ class btTransform;
 
 namespace VELDRUN {
 
+class CpuCeiling;
+
 // The kinds of shapes two touching bodies are: the narrow phase runs a test
 // of its own for each, at costs far apart. A sphere whose centre or a
 // capsule whose axis is inside a box runs Bullet's iterative penetration
@@ -38,6 +40,9 @@ struct PairCount {
   // where boxes meet along every axis without touching.
   uint64_t visits = 0;
   bool counted = true;  // false: the visits would have passed the count's bound; pairs not counted
+  // True (counted false, pairs 0): the run's ceiling passed while the count
+  // compared its boxes, which it then stopped doing.
+  bool stopped = false;
 };
 
 // Box pairs a count made before the run's bounds are known (the model's
@@ -90,7 +95,10 @@ class TouchingPairCounter {
   // Pairs among the bodies added to a world, each at its current world
   // transform (a body following its bone there once the step has read it);
   // not counted when that would compare more than maxVisits box pairs.
-  PairCount CountNow(uint64_t maxVisits = UINT64_MAX);
+  // With a ceiling (outliving the call), its boxes compared read it as they
+  // go: a count of bodies meeting along every axis takes seconds, and one
+  // goes before every step of a bake; past it, the count stops (stopped).
+  PairCount CountNow(uint64_t maxVisits = UINT64_MAX, const CpuCeiling* ceiling = nullptr);
 
   struct Box {
     float min[3];

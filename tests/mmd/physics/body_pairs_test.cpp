@@ -6,8 +6,11 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/CpuCeiling.h"
 #include "mmd/physics/BodyPairs.h"
+#include "platform/CpuClock.h"
 #include "tests/fixtures/BodiesModel.h"
+#include "tests/fixtures/CpuSpin.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/mmd/physics/physics_rig.h"
 
@@ -125,6 +128,19 @@ TEST_P(PairSweep, ComparesOnlyBoxesThatMeetAlongItsAxis) {
   const PairCount entering = CountBodyPairsEnteringWorld(*rig.model, count.visits);
   EXPECT_TRUE(entering.counted);
   EXPECT_EQ(entering.pairs, 0u);
+  // The count reads the run's ceiling as it compares: within it, the same
+  // count; past it (as it starts), it stops with nothing counted.
+  const CpuCeiling far;
+  const PairCount within = counter.CountNow(UINT64_MAX, &far);
+  EXPECT_TRUE(within.counted);
+  EXPECT_FALSE(within.stopped);
+  EXPECT_EQ(within.visits, count.visits);
+  const CpuCeiling passed(1000);
+  SpendCpu(1000000, &Platform::ProcessCpuNanoseconds);
+  const PairCount stopped = counter.CountNow(UINT64_MAX, &passed);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_FALSE(stopped.counted);
+  EXPECT_EQ(stopped.pairs, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
