@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/CpuCeiling.h"
 #include "core/XMLConfig.h"
 #include "mmd/physics/BulletObjects.h"
 
@@ -44,6 +45,22 @@ class PhysicsWorld::GuardedWorld : public btDiscreteDynamicsWorld {
     return std::exchange(taken_, PhysicsStepResult());
   }
 
+  // Bullet's own, but for the owner's ceiling: read as the boxes move, and
+  // once past it no pairs are found or tested (the step's broadphase and
+  // narrow phase).
+  void performDiscreteCollisionDetection() override {
+    const CpuCeiling* ceiling = owner_.stepCeiling_;
+    if (!ceiling) {
+      btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+      return;
+    }
+    if (!UpdateAabbsWithin(*ceiling)) return;
+    computeOverlappingPairs();
+    if (m_dispatcher1)
+      m_dispatcher1->dispatchAllCollisionPairs(m_broadphasePairCache->getOverlappingPairCache(), getDispatchInfo(),
+                                               m_dispatcher1);
+  }
+
  protected:
   void internalSingleStepSimulation(btScalar timeStep) override {
     if (!owner_.StepAllowed(*this)) {
@@ -55,6 +72,23 @@ class PhysicsWorld::GuardedWorld : public btDiscreteDynamicsWorld {
   }
 
  private:
+  // Boxes a read of the ceiling: moving one box costs well under a
+  // microsecond, or, for a box moved far among long boxes, a walk of the
+  // broadphase's trees that can take a millisecond.
+  static constexpr uint64_t kBoxesPerCeilingRead = 32;
+
+  // updateAabbs as Bullet has it, reading the ceiling on the way; false,
+  // the rest of the boxes not moved, once it is past.
+  bool UpdateAabbsWithin(const CpuCeiling& ceiling) {
+    CeilingMeter meter(ceiling, kBoxesPerCeilingRead);
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      if (meter.Passed()) return false;
+      btCollisionObject* object = m_collisionObjects[i];
+      if (m_forceUpdateAllAabbs || object->isActive()) updateSingleAabb(object);
+    }
+    return true;
+  }
+
   PhysicsWorld& owner_;
   // The steps of the Step call under way; empty between calls.
   PhysicsStepResult taken_;
@@ -88,9 +122,10 @@ PhysicsWorld::~PhysicsWorld() { Destroy(); }
 
 btDiscreteDynamicsWorld* PhysicsWorld::DynamicsWorld() const { return dynamicsWorld_.get(); }
 
-PhysicsWorld::StepGateHandle PhysicsWorld::InstallStepGate(StepGate gate) {
+PhysicsWorld::StepGateHandle PhysicsWorld::InstallStepGate(StepGate gate, const CpuCeiling* ceiling) {
   if (stepGate_ || !gate) return StepGateHandle();
   stepGate_ = std::move(gate);
+  stepCeiling_ = ceiling;
   return StepGateHandle(this);
 }
 
@@ -106,7 +141,10 @@ PhysicsWorld::StepGateHandle& PhysicsWorld::StepGateHandle::operator=(StepGateHa
 }
 
 void PhysicsWorld::StepGateHandle::Release() {
-  if (world_) world_->stepGate_ = nullptr;
+  if (world_) {
+    world_->stepGate_ = nullptr;
+    world_->stepCeiling_ = nullptr;
+  }
   world_ = nullptr;
 }
 

@@ -23,6 +23,7 @@ struct btDefaultMotionState;
 
 namespace VELDRUN {
 
+class CpuCeiling;
 class XMLConfig;
 class PMXModel;
 class RigidBodyObjects;
@@ -76,8 +77,13 @@ class PhysicsWorld {
   class StepGateHandle;
   // Installs `gate` for as long as the returned handle lives. A world holds
   // one gate: while one is installed, as for an empty gate, nothing is
-  // installed and the handle returned is empty.
-  StepGateHandle InstallStepGate(StepGate gate);
+  // installed and the handle returned is empty. With `ceiling` (outliving
+  // the handle), the steps the gate lets go read it as the broadphase moves
+  // each body's box: bodies a motion moves far among bodies that meet along
+  // every axis make one step seconds long. Past it, the step goes on without
+  // finding pairs or contacts (bodies and joints as they were): the run is
+  // to stop after it.
+  StepGateHandle InstallStepGate(StepGate gate, const CpuCeiling* ceiling = nullptr);
   // True when no gate is installed or the installed one lets this step of
   // `world` (this world's dynamics world) go.
   bool StepAllowed(btDiscreteDynamicsWorld& world) const;
@@ -122,6 +128,7 @@ class PhysicsWorld {
   // The joints in the world between each two bodies.
   std::unordered_map<BodyPair, uint32_t, BodyPairHash> jointsBetween_;
   StepGate stepGate_;
+  const CpuCeiling* stepCeiling_ = nullptr;  // read by the steps while the gate is in
 };
 
 // Holds a world's step gate; the gate goes when the handle does.

@@ -5,6 +5,9 @@
 #include <limits>
 #include <utility>
 
+#include "core/CpuCeiling.h"
+#include "platform/CpuClock.h"
+#include "tests/fixtures/CpuSpin.h"
 #include "tests/mmd/physics/physics_rig.h"
 
 using namespace VELDRUN;
@@ -221,6 +224,53 @@ TEST(PhysicsWorld, StepsReturnWhatTheyDid) {
   sum += PhysicsStepResult{false, 0};
   EXPECT_TRUE(sum.stoppedByGate);
   EXPECT_EQ(sum.bodiesPutBack, 5u);
+}
+
+// The steps a gate lets go with the run's ceiling read it as the
+// broadphase moves the bodies' boxes: within it a step is Bullet's own;
+// past it the step moves no box and finds no contact, the world otherwise
+// stepped. Two spheres, one resting on the other, and a third moved away.
+TEST(PhysicsWorld, StepsPastTheGatesCeilingFindNoContacts) {
+  const CpuCeiling far;
+  const CpuCeiling passed(1000);
+  SpendCpu(1000000, &Platform::ProcessCpuNanoseconds);
+  for (const CpuCeiling* ceiling : {&far, &passed}) {
+    SCOPED_TRACE(ceiling == &far ? "within" : "past");
+    XMLConfig config = DefaultPhysicsConfig();
+    config.bulletPhysics.worldAddFloorPlane = 0;
+    PhysicsWorld world;
+    world.Create(config);
+    btSphereShape shape(1.0f);
+    btDefaultMotionState lowState(btTransform(btQuaternion::getIdentity(), btVector3(0, 5, 0)));
+    btRigidBody low(0.0f, &lowState, &shape, btVector3(0, 0, 0));
+    btDefaultMotionState highState(btTransform(btQuaternion::getIdentity(), btVector3(0, 6.5f, 0)));
+    btRigidBody high(1.0f, &highState, &shape, btVector3(1, 1, 1));
+    btDefaultMotionState movedState(btTransform(btQuaternion::getIdentity(), btVector3(20, 5, 0)));
+    btRigidBody moved(1.0f, &movedState, &shape, btVector3(1, 1, 1));
+    for (btRigidBody* body : {&low, &high, &moved}) world.DynamicsWorld()->addRigidBody(body);
+    moved.setActivationState(DISABLE_DEACTIVATION);
+    moved.setCenterOfMassTransform(btTransform(btQuaternion::getIdentity(), btVector3(40, 5, 0)));
+    {
+      PhysicsWorld::StepGateHandle gate =
+          world.InstallStepGate([](btDiscreteDynamicsWorld&) { return true; }, ceiling);
+      ASSERT_TRUE(gate);
+      const PhysicsStepResult result = world.StepOnce();
+      EXPECT_FALSE(result.stoppedByGate);
+      btVector3 lo, hi;
+      world.DynamicsWorld()->getBroadphase()->getAabb(moved.getBroadphaseHandle(), lo, hi);
+      if (ceiling == &far) {
+        EXPECT_EQ(world.Dispatcher()->getNumManifolds(), 1);
+        EXPECT_GT(lo.x(), 30.0f);
+      } else {
+        EXPECT_EQ(world.Dispatcher()->getNumManifolds(), 0);
+        EXPECT_LT(lo.x(), 30.0f);
+      }
+    }
+    // The gate gone, its ceiling goes with it: the next step is Bullet's own.
+    world.StepOnce();
+    EXPECT_EQ(world.Dispatcher()->getNumManifolds(), 1);
+    for (btRigidBody* body : {&low, &high, &moved}) world.DynamicsWorld()->removeRigidBody(body);
+  }
 }
 
 TEST(PhysicsWorld, DestroyEmptiesAndCreateReplaces) {
