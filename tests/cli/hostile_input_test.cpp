@@ -533,6 +533,48 @@ TEST(HostileGathering, PairsTheMotionGathersStopAtTheCeiling) {
   }
 }
 
+// FoldedBarsModel's bones turned to cross its bars at every frame from 0
+// to lastFrame, the other way round at every odd one: the bars cross as
+// CrossedBarsModel lays them, then mirrored, and so on (the two never
+// touch).
+VmdDocument CrossingMotion(uint32_t lastFrame) {
+  VmdDocument vmd;
+  for (int k = 0; k < 3; ++k) {
+    for (uint32_t frame = 0; frame <= lastFrame; ++frame) {
+      VmdBoneKey key;
+      key.name = "f" + std::to_string(k);
+      key.frame = frame;
+      const float sign = frame % 2 == 0 ? 1.0f : -1.0f;
+      for (int c = 0; c < 3; ++c) key.rotation[c] = sign * kFoldedBarTurns[k][c];
+      key.rotation[3] = kFoldedBarTurns[k][3];
+      vmd.bones.push_back(key);
+    }
+  }
+  return vmd;
+}
+
+// 60,000 bars (a 5 MB model) lying flat at rest, so every check before
+// the bake passes them in moments, that the motion turns to meet along
+// every axis without touching, at every step somewhere else: counting their
+// pairs before a step, and the step that moves them, each take seconds.
+// Both read the run's ceiling: under a CPU limit of 20 s the bake stops at
+// its ceiling of 18 s with the run's own line, not the limit's, and nothing
+// is written. One step a frame, on the keys, and no warm-up: turns in
+// between would make the bars touch.
+TEST(HostileGathering, BarsTheMotionCrossesStopAtTheCeiling) {
+  Conversion run(CrossingMotion(30), FoldedBarsModel(60000, 1200.0f));
+  ASSERT_TRUE(XmlConfigWriter()
+                  .Global("animAwakeWaitingTime", "0")
+                  .Bullet("framePerSecond", "30")
+                  .WriteTo(run.dir.File("m.veldrun.xml")));
+  const ProcessResult r = RunRefusedWithinCpu(run, 20);
+  EXPECT_TRUE(HasLineMatching(r.out, "[Error] Motion */w.vmd: at frame <n> the run has taken <n>.<d><d><d> s of CPU, "
+                                     "past its ceiling of 18.000 s."))
+      << Tail(r.out);
+  EXPECT_EQ(CountOf(r.out, "the run has taken"), 1u) << Tail(r.out);
+  run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
+}
+
 // 90,000 boxes following one bone (an 8 MB model): their records alone
 // show that entering the world and leaving it (at the driver's rebuild and
 // the bake's) takes longer than the run's ceiling even on a fast machine,
