@@ -14,7 +14,9 @@
 #include "mmd/bake/RunBudget.h"
 #include "mmd/physics/PhysicsMemory.h"
 #include "mmd/physics/PhysicsWorld.h"
+#include "platform/CpuClock.h"
 #include "tests/fixtures/BodiesModel.h"
+#include "tests/fixtures/CpuSpin.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RecorderBake.h"
 #include "tests/fixtures/VmdWriter.h"
@@ -176,26 +178,41 @@ TEST(BakeAllowance, OneCeilingCountsEveryBakeAndStopsTheBakePastIt) {
 }
 
 // A long warm-up is held to the ceiling step by step too: it ends at the
-// first step past it, not after all of its steps.
+// first step past it, not after all of its steps. The ceiling is read as
+// each step moves the bodies' boxes: one passed before the bake stops its
+// first step (the warm-up's beginning), and none of the warm-up's is
+// taken; one passed as the warm-up begins (its callback spends past it)
+// stops the warm-up's first step.
 TEST(BakeAllowance, TheCeilingEndsALongWarmUpAtItsFirstStepPast) {
-  GatheringBake bake(100, 0, 10);
-  ASSERT_TRUE(bake.loaded);
-  bake.config.globalSettings.animAwakeWaitingTime = 20;  // 600 warm-up steps
-  int warmUpSteps = 0;
-  int holdSteps = 0;
-  BakeCallbacks callbacks;
-  callbacks.step = [&](PMXModel&, const BakeStep& step) {
-    warmUpSteps += step.phase == BakePhase::WarmUp ? 1 : 0;
-    holdSteps += step.phase == BakePhase::Hold ? 1 : 0;
-  };
-  PhysicsAllowance physics;
-  const CpuCeiling tiny(1);
-  std::string out;
-  EXPECT_EQ(bake.Bake(physics, out, callbacks, tiny), BakeResult::Stopped);
-  EXPECT_EQ(warmUpSteps, 1);
-  EXPECT_EQ(holdSteps, 0);
-  EXPECT_NE(out.find("[Error] Motion w.vmd: at frame 0 the run has taken "), std::string::npos)
-      << out;
+  // Far above what the bake takes up to the warm-up, sanitized builds too.
+  constexpr uint64_t kBeforeWarmUpNs = 300000000;
+  for (const bool before : {true, false}) {
+    SCOPED_TRACE(before ? "passed before the bake" : "passed as the warm-up begins");
+    GatheringBake bake(100, 0, 10);
+    ASSERT_TRUE(bake.loaded);
+    bake.config.globalSettings.animAwakeWaitingTime = 20;  // 600 warm-up steps
+    const CpuCeiling ceiling(before ? 1 : kBeforeWarmUpNs);
+    int warmUpSteps = 0;
+    int holdSteps = 0;
+    BakeCallbacks callbacks;
+    callbacks.step = [&](PMXModel&, const BakeStep& step) {
+      if (step.phase == BakePhase::BeginWarmUp && !before) {
+        ASSERT_FALSE(ceiling.Passed());
+        SpendCpu(ceiling.LimitNs() - ceiling.SpentNs() + 1000000, &Platform::ProcessCpuNanoseconds);
+      }
+      warmUpSteps += step.phase == BakePhase::WarmUp ? 1 : 0;
+      holdSteps += step.phase == BakePhase::Hold ? 1 : 0;
+    };
+    PhysicsAllowance physics;
+    std::string out;
+    EXPECT_EQ(bake.Bake(physics, out, callbacks, ceiling), BakeResult::Stopped);
+    EXPECT_EQ(warmUpSteps, before ? 0 : 1);
+    EXPECT_EQ(holdSteps, 0);
+    EXPECT_NE(out.find("[Error] Motion w.vmd: at frame 0 the run has taken "), std::string::npos) << out;
+    // One stop line.
+    const size_t first = out.find("the run has taken");
+    EXPECT_EQ(out.find("the run has taken", first + 1), std::string::npos) << out;
+  }
 }
 
 }  // namespace bake_allowance_test
