@@ -32,6 +32,7 @@
 #include "mmd/bake/PoseAhead.h"
 #include "mmd/bake/SlotRing.h"
 #include "tests/fixtures/BodiesModel.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/PmxWriter.h"
@@ -285,10 +286,10 @@ size_t ExpectSameBakes(const std::vector<uint8_t>& modelBytes, const char* path,
       c->globalSettings.debugAnimEndFrame = lastFrame;
     }
   }
-  testing::internal::CaptureStdout();
+  ConsoleCapture quiet;
   const auto expected = SerialBake(*serial.model, *m1, serial.config);
   const auto actual = PipelinedBake(*ahead.model, *m2, ahead.config);
-  testing::internal::GetCapturedStdout();
+  quiet.Take();
   EXPECT_EQ(actual.size(), expected.size());
   size_t firstDifference = expected.size();
   for (size_t i = 0; i < expected.size() && i < actual.size(); ++i) {
@@ -394,7 +395,7 @@ void ExpectRecordingsComposeToThePoses(const std::vector<uint8_t>& modelBytes, c
   ASSERT_TRUE(motion);
   loaded.config.globalSettings.debugAnimBeginFrame = 0;
   loaded.config.globalSettings.debugAnimEndFrame = lastFrame;
-  testing::internal::CaptureStdout();
+  ConsoleCapture quiet;
   MotionRecorder recorder;
   BakeFrameSink sink;
   std::vector<std::vector<PoseTransform>> posed;  // per frame, per bone of the model
@@ -414,7 +415,7 @@ void ExpectRecordingsComposeToThePoses(const std::vector<uint8_t>& modelBytes, c
   };
   PhysicsAllowance unbounded;
   BakeMotion(*loaded.model, *motion, loaded.config, callbacks, unbounded, CpuCeiling());
-  testing::internal::GetCapturedStdout();
+  quiet.Take();
   const PMXModel& model = *loaded.model;
   const auto frames = static_cast<uint32_t>(lastFrame + 1);
   ASSERT_EQ(posed.size(), frames);

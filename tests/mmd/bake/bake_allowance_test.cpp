@@ -16,6 +16,7 @@
 #include "mmd/physics/PhysicsWorld.h"
 #include "platform/CpuClock.h"
 #include "tests/fixtures/BodiesModel.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/CpuSpin.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RecorderBake.h"
@@ -57,10 +58,9 @@ struct GatheringBake : BakeScene {
   // lines in `out`.
   BakeResult Bake(PhysicsAllowance& physics, std::string& out, const BakeCallbacks& callbacks = {},
                   const CpuCeiling& ceiling = CpuCeiling()) {
-    testing::internal::CaptureStdout();
-    const BakeResult outcome =
-        BakeMotion(*model, Motion(), config, callbacks, physics, ceiling);
-    out = testing::internal::GetCapturedStdout();
+    ConsoleCapture console;
+    const BakeResult outcome = BakeMotion(*model, Motion(), config, callbacks, physics, ceiling);
+    out = console.Take();
     return outcome;
   }
 };

@@ -19,6 +19,7 @@
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BodiesModel.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/VmdWriter.h"
@@ -63,9 +64,10 @@ TEST(BakeDiverged, OverflowingBodiesGoBackAtRestAndTheBakeSaysSo) {
   world->Create(config);
   PMXModel model;
   FileBuffer pmx = BufferOf(WritePmx(desc));
-  testing::internal::CaptureStdout();
-  const bool loaded = PMXImporter::LoadBuffer(model, config, WideString(u"/nonexistent/stiff.pmx"), pmx, true, world);
-  testing::internal::GetCapturedStdout();
+  bool loaded = false;
+  Captured([&] {
+    loaded = PMXImporter::LoadBuffer(model, config, WideString(u"/nonexistent/stiff.pmx"), pmx, true, world);
+  });
   ASSERT_TRUE(loaded);
   VMDMotion motion;
   FileBuffer vmd = BufferOf(WriteVmd(SampleWalkMotion()));
@@ -78,10 +80,8 @@ TEST(BakeDiverged, OverflowingBodiesGoBackAtRestAndTheBakeSaysSo) {
     ++steps;
     if (DivergedBodies(*m.physicsWorld->DynamicsWorld()) > 0) ++divergedSteps;
   };
-  testing::internal::CaptureStdout();
   PhysicsAllowance unbounded;
-  BakeMotion(model, motion, config, callbacks, unbounded, CpuCeiling());
-  const std::string output = testing::internal::GetCapturedStdout();
+  const std::string output = Captured([&] { BakeMotion(model, motion, config, callbacks, unbounded, CpuCeiling()); });
   model.Clear();
 
   EXPECT_GT(steps, 60);

@@ -19,6 +19,7 @@
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BoneModel.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RecorderBake.h"
@@ -110,9 +111,10 @@ struct Scene {
   Scene(int32_t rate, int32_t awake, bool physics = true) : config(Config(rate, awake)) {
     world->Create(config);
     FileBuffer pmx = BufferOf(WritePmx(ScriptModel()));
-    testing::internal::CaptureStdout();
-    bool ok = PMXImporter::LoadBuffer(*model, config, WideString(u"/nonexistent/script.pmx"), pmx, physics, world);
-    testing::internal::GetCapturedStdout();
+    bool ok = false;
+    Captured([&] {
+      ok = PMXImporter::LoadBuffer(*model, config, WideString(u"/nonexistent/script.pmx"), pmx, physics, world);
+    });
     EXPECT_TRUE(ok);
     FileBuffer vmd = BufferOf(WriteVmd(ScriptMotion()));
     EXPECT_TRUE(motion.Parse(vmd));
@@ -159,9 +161,7 @@ Trace RunBake(Scene& scene) {
   cb.frame = [&](PMXModel&, const BakeFrame& f) { trace.frames.push_back(f); };
   cb.progress = [&](int32_t i, int32_t end) { trace.progress.emplace_back(i, end); };
   PhysicsAllowance unbounded;
-  testing::internal::CaptureStdout();
-  BakeMotion(*scene.model, scene.motion, scene.config, cb, unbounded, CpuCeiling());
-  trace.output = testing::internal::GetCapturedStdout();
+  trace.output = Captured([&] { BakeMotion(*scene.model, scene.motion, scene.config, cb, unbounded, CpuCeiling()); });
   return trace;
 }
 
@@ -344,9 +344,7 @@ TEST(Bake, PhysicsOnAndOff) {
       }
     };
     PhysicsAllowance unbounded;
-    testing::internal::CaptureStdout();
-    BakeMotion(*scene.model, scene.motion, scene.config, cb, unbounded, CpuCeiling());
-    testing::internal::GetCapturedStdout();
+    Captured([&] { BakeMotion(*scene.model, scene.motion, scene.config, cb, unbounded, CpuCeiling()); });
     ASSERT_EQ(hairDrop.size(), 21u);
     if (physics) {
       // Pulled down by gravity as far as the drift limit lets it go.
@@ -387,9 +385,11 @@ TEST(Bake, DisabledPMXChainIsNotSolved) {
     PMXModel model;
     XMLConfig config = Config(60, 0);
     FileBuffer pmx = BufferOf(WritePmx(desc));
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(PMXImporter::LoadBuffer(model, config, WideString(u"/nonexistent/ik.pmx"), pmx, false, nullptr));
-    testing::internal::GetCapturedStdout();
+    bool loaded = false;
+    Captured([&] {
+      loaded = PMXImporter::LoadBuffer(model, config, WideString(u"/nonexistent/ik.pmx"), pmx, false, nullptr);
+    });
+    ASSERT_TRUE(loaded);
     model.bones[3]->ik->disabled = disabled;
     model.ResetPose();
     model.UpdateBones();
@@ -412,9 +412,11 @@ TEST(Bake, AfterPhysicsChainIsSolvedOnlyAfterPhysics) {
   PMXModel model;
   XMLConfig config = Config(60, 0);
   FileBuffer pmx = BufferOf(WritePmx(desc));
-  testing::internal::CaptureStdout();
-  ASSERT_TRUE(PMXImporter::LoadBuffer(model, config, WideString(u"/nonexistent/ik.pmx"), pmx, false, nullptr));
-  testing::internal::GetCapturedStdout();
+  bool loaded = false;
+  Captured([&] {
+    loaded = PMXImporter::LoadBuffer(model, config, WideString(u"/nonexistent/ik.pmx"), pmx, false, nullptr);
+  });
+  ASSERT_TRUE(loaded);
   model.ResetPose();
   model.UpdateBones();
   EXPECT_EQ(model.bones[1]->ikRotated, 0);
@@ -427,10 +429,10 @@ TEST(Bake, RecorderGetsEveryFrameAndReducesKeys) {
   MotionRecorder recorder;
   std::vector<int32_t> progress;
   PhysicsAllowance unbounded;
-  testing::internal::CaptureStdout();
-  BakeMotionToRecorder(scene.model, scene.motion, scene.config, recorder, unbounded,
-                       [&](int32_t i, int32_t) { progress.push_back(i); });
-  testing::internal::GetCapturedStdout();
+  Captured([&] {
+    BakeMotionToRecorder(scene.model, scene.motion, scene.config, recorder, unbounded,
+                         [&](int32_t i, int32_t) { progress.push_back(i); });
+  });
   EXPECT_EQ(recorder.frameCount, 20);
   ASSERT_TRUE(recorder.rootRecord);
   ASSERT_EQ(recorder.bones.count, 3u);

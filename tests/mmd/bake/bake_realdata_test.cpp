@@ -22,6 +22,7 @@
 #include "mmd/bake/Bake.h"
 #include "mmd/bake/PhysicsBudget.h"
 #include "tests/fixtures/BoneModel.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RealData.h"
@@ -91,7 +92,7 @@ using ModelLoader = std::function<bool(BakeScene& scene)>;
 bool Bake(const ModelLoader& load, VMDMotion& motion, RealBake& out) {
   BakeScene scene;
   ApplyDefaultsAndForcedFlags(scene.config);
-  testing::internal::CaptureStdout();
+  ConsoleCapture quiet;
   bool ok = load(scene);
   if (ok) {
     scene.Ready();
@@ -121,7 +122,7 @@ bool Bake(const ModelLoader& load, VMDMotion& motion, RealBake& out) {
     for (auto& r : recorder.bones) take(*r);
     if (recorder.rootRecord) take(*recorder.rootRecord);
   }
-  testing::internal::GetCapturedStdout();
+  quiet.Take();
   return ok;
 }
 

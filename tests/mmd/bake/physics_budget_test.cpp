@@ -22,6 +22,7 @@
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/BoneModel.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RealData.h"
@@ -321,9 +322,8 @@ TEST(IKRunWorkCheck, RefusesOnlyWhatCannotFitTheCeilingAtAFastRate) {
     work.poses = row.poses;
     work.perPose = row.perPose;
     work.total = SaturatingMultiply(row.poses, row.perPose);
-    testing::internal::CaptureStdout();
-    const bool accepted = CheckIKRunWork(work, config, row.ceilingNs);
-    const std::string out = testing::internal::GetCapturedStdout();
+    bool accepted = false;
+    const std::string out = Captured([&] { accepted = CheckIKRunWork(work, config, row.ceilingNs); });
     EXPECT_EQ(accepted, *row.line == 0);
     if (std::string(row.line) != "*") EXPECT_EQ(out, row.line);
   }
@@ -378,10 +378,11 @@ TEST(BakeWorkRealData, DefaultsFarBelowTheBoundsHostileSettingsAbove) {
       EXPECT_TRUE(CheckPhysicsWork(work, config, kRunCpuCeilingNs));
     } else {
       EXPECT_EQ(work.step.iterations, 1000);
-      testing::internal::CaptureStdout();
-      EXPECT_FALSE(CheckPhysicsWork(work, config, kRunCpuCeilingNs));
+      bool accepted = true;
+      const std::string out = Captured([&] { accepted = CheckPhysicsWork(work, config, kRunCpuCeilingNs); });
+      EXPECT_FALSE(accepted);
       // At least 2 ns a pass: 1086 s, past the ten minutes.
-      EXPECT_EQ(testing::internal::GetCapturedStdout(),
+      EXPECT_EQ(out,
                 "[Error] framePerSecond 1200, worldSolverInfoNumIterations 1000, animAwakeWaitingTime 600: the bakes "
                 "need 2897040 physics steps of 1000 solver iterations over 87 rigid bodies, 92 joints and 132 pairs "
                 "of bodies that touch, at least 542754672627 solver passes, 1085.509 s of CPU even on a fast machine, "

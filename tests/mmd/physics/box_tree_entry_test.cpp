@@ -12,6 +12,7 @@
 #include "core/CpuCeiling.h"
 #include "mmd/physics/BodyPairs.h"
 #include "mmd/physics/BoxTreeEntry.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/CpuSpin.h"
 #include "tests/mmd/physics/physics_rig.h"
 
@@ -32,10 +33,10 @@ struct ReadRig {
     FileBuffer buffer;
     buffer.Resize(static_cast<uint32_t>(bytes.size()));
     std::memcpy(buffer.bytes.data, bytes.data(), bytes.size());
-    testing::internal::CaptureStdout();
-    const bool ok =
-        PMXImporter::LoadBuffer(*model, config, WideString(u"/nonexistent/tree.pmx"), buffer, true, world);
-    testing::internal::GetCapturedStdout();
+    bool ok = false;
+    Captured([&] {
+      ok = PMXImporter::LoadBuffer(*model, config, WideString(u"/nonexistent/tree.pmx"), buffer, true, world);
+    });
     return ok;
   }
 

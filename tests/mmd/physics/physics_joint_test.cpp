@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "core/PoseMath.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/mmd/physics/physics_rig.h"
 
 using namespace VELDRUN;
@@ -176,9 +178,10 @@ TEST(PhysicsJoint, RefusalsAndRebuild) {
 
   // A body without its Bullet body: refused, silently.
   m.rigidBodies[1]->DestroyBody();
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(joint.CreateConstraint());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  bool created = true;
+  const std::string out = Captured([&] { created = joint.CreateConstraint(); });
+  EXPECT_FALSE(created);
+  EXPECT_EQ(out, "");
   EXPECT_EQ(BulletConstraint(joint), nullptr);
 
   // Rebuilds put back exactly one body set and one constraint.

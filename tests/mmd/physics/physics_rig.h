@@ -21,6 +21,7 @@
 #include "mmd/physics/RigidBodySync.h"
 #include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/BoneModel.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/PmxWriter.h"
 
 namespace VELDRUN::Testing {
@@ -63,9 +64,10 @@ struct PhysicsRig {
       buffer.Resize(static_cast<uint32_t>(bytes.size()));
       std::memcpy(buffer.bytes.data, bytes.data(), bytes.size());
     }
-    testing::internal::CaptureStdout();
-    bool ok = PMXImporter::LoadBuffer(*model, config, WideString(u"/nonexistent/physics.pmx"), buffer, true, world);
-    output = testing::internal::GetCapturedStdout();
+    bool ok = false;
+    output = Captured([&] {
+      ok = PMXImporter::LoadBuffer(*model, config, WideString(u"/nonexistent/physics.pmx"), buffer, true, world);
+    });
     if (ok) Enter();
     return ok;
   }
@@ -76,10 +78,10 @@ struct PhysicsRig {
     world = std::make_shared<PhysicsWorld>();
     world->Create(config);
     model = std::make_shared<PMXModel>();
-    testing::internal::CaptureStdout();
-    bool ok = PMXImporter::Load(*model, config, Utf8ToWide(path.data(), static_cast<int64_t>(path.size())), true,
-                                world);
-    output = testing::internal::GetCapturedStdout();
+    bool ok = false;
+    output = Captured([&] {
+      ok = PMXImporter::Load(*model, config, Utf8ToWide(path.data(), static_cast<int64_t>(path.size())), true, world);
+    });
     if (ok) Enter();
     return ok;
   }
@@ -114,9 +116,9 @@ struct PhysicsRig {
     for (auto& b : model->sortedBones) b->InitPose();
     UpdateBonesAtRest();
     for (auto& body : model->rigidBodies) body->CreateBody();
-    testing::internal::CaptureStdout();
-    for (auto& joint : model->joints) joint->CreateConstraint();
-    output = testing::internal::GetCapturedStdout();
+    output = Captured([&] {
+      for (auto& joint : model->joints) joint->CreateConstraint();
+    });
     EXPECT_TRUE(model->EnterPhysicsWorld(ceiling));
   }
 
