@@ -10,10 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,92 @@ inline int SmallestAddressCapMiB(const std::vector<std::string>& argv, int loMiB
     (RunConvert(argv, usage, uint64_t(mid) << 20) == 0 ? hiMiB : loMiB) = mid;
   }
   return hiMiB;
+}
+
+// One run of the command watched line by line: its console (standard output
+// and error together), the process's CPU when it printed `marker` (read
+// from /proc as the line arrives, to the kernel's tick), and at its end.
+struct WatchedRun {
+  int exitCode = -1;        // -1 when it could not run or a signal ended it
+  int signal = 0;           // the signal that ended it, 0 when it exited
+  double cpuSeconds = 0;    // all its threads, user and system
+  double cpuAtMarker = -1;  // -1 when it never printed `marker`
+  double wallSeconds = 0;
+  double peakMiB = 0;
+  std::vector<std::string> lines;
+};
+
+// The process's CPU so far (all its threads), in seconds; -1 when unread.
+inline double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  // After the name: state (field 3) ... utime (14), stime (15).
+  for (int i = 3; i < 14 && fields >> field; ++i) {}
+  unsigned long long user = 0, system = 0;
+  if (!(fields >> user >> system)) return -1;
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Runs the command under an inherited CPU limit of cpuLimitSeconds (soft
+// and hard alike, as `ulimit -t` sets it; none when 0), its console read
+// line by line.
+inline WatchedRun RunConvertWatched(const std::vector<std::string>& argv, uint64_t cpuLimitSeconds,
+                                    const std::string& marker) {
+  WatchedRun run;
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return run;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child < 0) {
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    return run;
+  }
+  if (child == 0) {
+    if (cpuLimitSeconds) {
+      const rlimit limit{cpuLimitSeconds, cpuLimitSeconds};
+      if (setrlimit(RLIMIT_CPU, &limit) != 0) _exit(126);
+    }
+    close(pipeEnds[0]);
+    dup2(pipeEnds[1], 1);
+    dup2(pipeEnds[1], 2);
+    close(pipeEnds[1]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  std::string pending;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    pending.append(buffer, static_cast<size_t>(n));
+    for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+      run.lines.push_back(pending.substr(0, end));
+      pending.erase(0, end + 1);
+      if (run.cpuAtMarker < 0 && run.lines.back() == marker) run.cpuAtMarker = ProcessCpuSeconds(child);
+    }
+  }
+  if (!pending.empty()) run.lines.push_back(pending);
+  close(pipeEnds[0]);
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) return run;
+  run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return run;
 }
 
 }  // namespace veldrun_bench
