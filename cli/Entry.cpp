@@ -102,7 +102,8 @@ ConversionRun* gProcessRun = nullptr;
 // Physics world, then the model with its bodies and joints, built outside
 // the world; then what their records alone tell of the world: the time
 // they take to enter and leave it and the memory of the pairs they make
-// there, each refused with a line of its own.
+// there, each refused with a line of its own. The count of those pairs
+// reads the run's ceiling: past it, the run's stop line ends the run.
 bool LoadModel(ConversionRun& run) {
   run.physicsWorld = std::make_shared<PhysicsWorld>();
   run.physicsWorld->Create(run.config);
@@ -113,7 +114,7 @@ bool LoadModel(ConversionRun& run) {
     return false;
   }
   return CheckWorldEntry(*run.model, run.command.motionPaths.count, run.ceiling.LimitNs()) &&
-         CheckBodiesEnteringWorld(*run.model, Platform::MemoryAvailableBytes());
+         CheckBodiesEnteringWorld(*run.model, Platform::MemoryAvailableBytes(), run.ceiling);
 }
 
 // Every motion in command-line order; the first failure ends the run.

@@ -177,11 +177,12 @@ bool RigidPair(const PMXModel& model, uint32_t a, uint32_t b, PairKind kind) {
 // sweep along the axis where the fewest boxes meet without meeting at all;
 // not counted when that sweep would compare more than maxVisits box pairs.
 // rigid (when given): the pairs among them RigidPair takes, found on the way.
-// meter (when given): charged the boxes each box is compared with; once it
-// finds its ceiling passed, nothing is counted (stopped).
+// meter (when given): charged the boxes each box is compared with, when the
+// sweep compares at least leastMetered of them; once it finds its ceiling
+// passed, nothing is counted (stopped).
 PairCount CountPairs(std::vector<Box>& boxes, const std::vector<uint64_t>& joined, std::vector<float>& lows,
                      uint64_t maxVisits, const PMXModel& model, const std::vector<btTransform>& frames,
-                     PairCount* rigid = nullptr, CeilingMeter* meter = nullptr) {
+                     PairCount* rigid = nullptr, CeilingMeter* meter = nullptr, uint64_t leastMetered = 0) {
   PairCount count;
   if (boxes.size() < 2) return count;
   int axis = 0;
@@ -197,6 +198,7 @@ PairCount CountPairs(std::vector<Box>& boxes, const std::vector<uint64_t>& joine
     count.counted = false;
     return count;
   }
+  if (count.visits < leastMetered) meter = nullptr;
   std::sort(boxes.begin(), boxes.end(), [axis](const Box& a, const Box& b) { return a.min[axis] < b.min[axis]; });
 
   for (size_t i = 0; i < boxes.size(); ++i) {
@@ -253,7 +255,7 @@ bool MeetsFloor(const PMXRigidBody& body) {
 
 uint64_t CountTouchingBodyPairs(const PMXModel& model) { return CountTouchingBodyPairsAtRest(model).pairs; }
 
-PairCount CountTouchingBodyPairsAtRest(const PMXModel& model, PairCount* rigid) {
+PairCount CountTouchingBodyPairsAtRest(const PMXModel& model, PairCount* rigid, const CpuCeiling* ceiling) {
   if (rigid) *rigid = PairCount();
   std::vector<body_pairs::Box> boxes;
   boxes.reserve(model.rigidBodies.count);
@@ -264,7 +266,10 @@ PairCount CountTouchingBodyPairsAtRest(const PMXModel& model, PairCount* rigid) 
       boxes.push_back(box);
   }
   std::vector<float> lows;
-  return body_pairs::CountPairs(boxes, body_pairs::JoinedPairs(model), lows, UINT64_MAX, model, frames, rigid);
+  const std::vector<uint64_t> joined = body_pairs::JoinedPairs(model);
+  if (!ceiling) return body_pairs::CountPairs(boxes, joined, lows, UINT64_MAX, model, frames, rigid);
+  CeilingMeter meter(*ceiling);
+  return body_pairs::CountPairs(boxes, joined, lows, UINT64_MAX, model, frames, rigid, &meter, kLeastMeteredVisits);
 }
 
 uint32_t CountFloorPairs(const PMXModel& model, bool simulatedOnly) {
@@ -325,12 +330,14 @@ PairCount TouchingPairCounter::CountNow(uint64_t maxVisits, const CpuCeiling* ce
   return body_pairs::CountPairs(boxes_, joined_, lows_, maxVisits, model_, frames_, nullptr, &meter);
 }
 
-PairCount CountBodyPairsEnteringWorld(const PMXModel& model, uint64_t maxVisits) {
+PairCount CountBodyPairsEnteringWorld(const PMXModel& model, uint64_t maxVisits, const CpuCeiling* ceiling) {
   std::vector<body_pairs::Box> boxes;
   std::vector<btTransform> frames(model.rigidBodies.count);
   body_pairs::BulletBoxes(model, false, boxes, frames);
   std::vector<float> lows;
-  return body_pairs::CountPairs(boxes, {}, lows, maxVisits, model, frames);
+  if (!ceiling) return body_pairs::CountPairs(boxes, {}, lows, maxVisits, model, frames);
+  CeilingMeter meter(*ceiling);
+  return body_pairs::CountPairs(boxes, {}, lows, maxVisits, model, frames, nullptr, &meter, kLeastMeteredVisits);
 }
 
 }  // namespace VELDRUN

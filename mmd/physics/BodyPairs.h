@@ -49,6 +49,12 @@ struct PairCount {
 // bodies entering the world) may compare: some seconds of work.
 constexpr uint64_t kLargestPairCountVisits = 4000000000ull;
 
+// Box pairs from which the counts made once before the bake (the bodies
+// entering the world, the rest pose) read the run's ceiling: fewer take a
+// few milliseconds, and a run of a few bodies is stopped in the loops that
+// take its time, not in these.
+constexpr uint64_t kLeastMeteredVisits = uint64_t{1} << 20;
+
 // Pairs of the model's bodies (those with Bullet objects) whose boxes at the
 // rest pose, grown by Bullet's contact and broadphase margins, overlap, whose
 // groups and masks let them collide, and that no joint holds together (a
@@ -59,14 +65,20 @@ uint64_t CountTouchingBodyPairs(const PMXModel& model);
 // The same count with the box pairs it compared. rigid (when given): the
 // pairs among them that touch so in every pose, two bodies following the
 // same bone with the core of one (a sphere's centre, a capsule's axis)
-// inside the other's box, found in the same sweep (its visits 0).
-PairCount CountTouchingBodyPairsAtRest(const PMXModel& model, PairCount* rigid = nullptr);
+// inside the other's box, found in the same sweep (its visits 0). With a
+// ceiling (outliving the call), a count comparing kLeastMeteredVisits box
+// pairs or more reads it as it goes and, past it, stops (stopped, rigid
+// cleared).
+PairCount CountTouchingBodyPairsAtRest(const PMXModel& model, PairCount* rigid = nullptr,
+                                       const CpuCeiling* ceiling = nullptr);
 
 // The pairs Bullet's broadphase makes as the model's bodies (those with
 // Bullet objects) enter the world, each where its Bullet body starts:
 // groups and masks apply, joints not yet (they enter after the bodies).
-// Not counted when that would compare more than maxVisits box pairs.
-PairCount CountBodyPairsEnteringWorld(const PMXModel& model, uint64_t maxVisits = UINT64_MAX);
+// Not counted when that would compare more than maxVisits box pairs. With a
+// ceiling, read as CountTouchingBodyPairsAtRest reads it.
+PairCount CountBodyPairsEnteringWorld(const PMXModel& model, uint64_t maxVisits = UINT64_MAX,
+                                      const CpuCeiling* ceiling = nullptr);
 
 // Bodies with Bullet objects that the world's floor plane pairs with (its
 // box is the whole space): those whose group and mask meet every group, or

@@ -2,7 +2,10 @@
 // world.
 #include "mmd/physics/PhysicsMemory.h"
 
+#include <string>
+
 #include "core/Console.h"
+#include "core/CpuCeiling.h"
 #include "core/SaturatingMath.h"
 #include "core/TextConvert.h"
 #include "mmd/physics/BodyPairs.h"
@@ -24,9 +27,15 @@ void PrintPhysicsMemoryRefusal(const char* modelPath, uint32_t bodies, uint32_t 
                static_cast<unsigned long long>(MegabytesAvailable(availableBytes)));
 }
 
-bool CheckBodiesEnteringWorld(const PMXModel& model, uint64_t availableBytes) {
+bool CheckBodiesEnteringWorld(const PMXModel& model, uint64_t availableBytes, const CpuCeiling& ceiling) {
   if (!model.physicsWorld || !model.physicsWorld->DynamicsWorld()) return true;
-  const PairCount count = CountBodyPairsEnteringWorld(model, kLargestPairCountVisits);
+  const PairCount count = CountBodyPairsEnteringWorld(model, kLargestPairCountVisits, &ceiling);
+  if (count.stopped) {
+    const std::string where =
+        "Model " + std::string(WideToUtf8(model.path).c_str()) + ": as its rigid bodies' pairs are counted";
+    PrintCeilingStop(ceiling, where.c_str());
+    return false;
+  }
   if (!count.counted) {
     ConsolePrint("[Error] Model %s: its %u rigid bodies meet along every axis; counting the pairs that touch would "
                  "compare %llu of them, at most %llu.",

@@ -9,6 +9,8 @@
 
 namespace VELDRUN {
 
+class CpuCeiling;
+
 // The memory the world holds for each pair of touching bodies: its entry in
 // the pair cache, the collision algorithm and the contact manifold, and the
 // solver's rows for its contacts (about 1.6 KB measured on 1,000 overlapping
@@ -36,8 +38,9 @@ void PrintPhysicsMemoryRefusal(const char* modelPath, uint32_t bodies, uint32_t 
 // they enter the world (CountBodyPairsEnteringWorld) fit in availableBytes;
 // otherwise false after a line naming the model (its path) and what they
 // need, or when counting those pairs would compare more than
-// kLargestPairCountVisits box pairs. True without a dynamics world. Asked
-// before the bodies enter the world.
-bool CheckBodiesEnteringWorld(const PMXModel& model, uint64_t availableBytes);
+// kLargestPairCountVisits box pairs, or (the run's stop line) when the run
+// passed `ceiling` as they were counted. True without a dynamics world.
+// Asked before the bodies enter the world.
+bool CheckBodiesEnteringWorld(const PMXModel& model, uint64_t availableBytes, const CpuCeiling& ceiling);
 
 }  // namespace VELDRUN

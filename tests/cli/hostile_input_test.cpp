@@ -982,6 +982,33 @@ TEST(HostileWorldEntry, TheEntryReadsTheRunsCeiling) {
   EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.pmx"}));
 }
 
+// The count of the pairs the bodies make entering the world, before the
+// bakes' bounds are checked, reads the run's ceiling once it compares a
+// million boxes or more (3,000 bars crossing along every axis): a run past
+// it there stops with the one line naming the count, exit code 1, nothing
+// written. In a child, as above, within a ceiling of 50 ms passed before
+// it starts: the check of the bodies' entry (at least 18 ms for 3,000
+// bodies) fits it.
+TEST(HostileWorldEntry, TheCountOfTheBodiesPairsReadsTheRunsCeiling) {
+  TestFolder dir;
+  const std::string model = dir.Write("m.pmx", WritePmx(CrossedBarsModel(3000, 300.0f)));
+  const ProcessResult r = RunInChild([&]() -> int {
+    AlignedArray<WideString> args;
+    for (const std::string& a : {std::string("veldrun"), model})
+      args.PushBack(Utf8ToWideString(NarrowString(a.c_str())));
+    const CpuCeiling ceiling(50000000);
+    SpendCpu(60000000, &Platform::ProcessCpuNanoseconds);
+    return RunConversionWithin(args, ceiling);
+  });
+  EXPECT_EQ(r.exitCode, 1) << Tail(r.out);
+  EXPECT_TRUE(HasLineMatching(r.out, "[Error] Model */m.pmx: as its rigid bodies' pairs are counted the run has "
+                                     "taken <n>.<d><d><d> s of CPU, past its ceiling of 0.050 s."))
+      << Tail(r.out);
+  EXPECT_EQ(CountOf(r.out, "the run has taken"), 1u) << Tail(r.out);
+  EXPECT_EQ(r.out.find("Can't open pmd/pmx file"), std::string::npos) << Tail(r.out);
+  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.pmx"}));
+}
+
 // --- Names holding control characters: the console shows them as "\xNN",
 // so the terminal gets no escape sequence, while the scene keeps the bytes.
 TEST(HostileValue, ControlCharactersInNamesNeverReachTheTerminal) {

@@ -154,6 +154,56 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"CrossedBars", CrossedBarsModel(300, 300.0f), 300 * 299 / 2, 300 * 300 / 5}),
     [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
 
+// The counts made once before the bake (the bodies entering the world, the
+// rest pose) read the run's ceiling as they compare, once they compare
+// kLeastMeteredVisits box pairs or more (3,000 bars crossing along every
+// axis): within it, the counts made without it; past it, they stop with
+// nothing counted. Fewer compares (300 bars) never stop.
+TEST(PairSweep, OneOffCountsStopOnceTheCeilingIsPassed) {
+  PhysicsRig many, few;
+  ASSERT_TRUE(many.Load(CrossedBarsModel(3000, 300.0f)));
+  ASSERT_TRUE(few.Load(CrossedBarsModel(300, 300.0f)));
+  const CpuCeiling far;
+  CpuCeiling passed(1000);
+  SpendCpu(1000000, &Platform::ProcessCpuNanoseconds);
+  ASSERT_TRUE(passed.Passed());
+
+  const PairCount entering = CountBodyPairsEnteringWorld(*many.model);
+  ASSERT_GE(entering.visits, kLeastMeteredVisits);
+  const PairCount enteringWithin = CountBodyPairsEnteringWorld(*many.model, UINT64_MAX, &far);
+  EXPECT_TRUE(enteringWithin.counted);
+  EXPECT_FALSE(enteringWithin.stopped);
+  EXPECT_EQ(enteringWithin.pairs, entering.pairs);
+  EXPECT_EQ(enteringWithin.visits, entering.visits);
+  const PairCount enteringPast = CountBodyPairsEnteringWorld(*many.model, UINT64_MAX, &passed);
+  EXPECT_TRUE(enteringPast.stopped);
+  EXPECT_FALSE(enteringPast.counted);
+  EXPECT_EQ(enteringPast.pairs, 0u);
+
+  PairCount rigid, rigidWithin, rigidPast;
+  const PairCount atRest = CountTouchingBodyPairsAtRest(*many.model, &rigid);
+  ASSERT_GE(atRest.visits, kLeastMeteredVisits);
+  const PairCount atRestWithin = CountTouchingBodyPairsAtRest(*many.model, &rigidWithin, &far);
+  EXPECT_TRUE(atRestWithin.counted);
+  EXPECT_FALSE(atRestWithin.stopped);
+  EXPECT_EQ(atRestWithin.pairs, atRest.pairs);
+  EXPECT_EQ(atRestWithin.visits, atRest.visits);
+  EXPECT_EQ(rigidWithin.pairs, rigid.pairs);
+  const PairCount atRestPast = CountTouchingBodyPairsAtRest(*many.model, &rigidPast, &passed);
+  EXPECT_TRUE(atRestPast.stopped);
+  EXPECT_FALSE(atRestPast.counted);
+  EXPECT_EQ(atRestPast.pairs, 0u);
+  EXPECT_EQ(rigidPast.pairs, 0u);
+
+  const PairCount fewEntering = CountBodyPairsEnteringWorld(*few.model, UINT64_MAX, &passed);
+  ASSERT_LT(fewEntering.visits, kLeastMeteredVisits);
+  EXPECT_TRUE(fewEntering.counted);
+  EXPECT_FALSE(fewEntering.stopped);
+  const PairCount fewAtRest = CountTouchingBodyPairsAtRest(*few.model, nullptr, &passed);
+  EXPECT_TRUE(fewAtRest.counted);
+  EXPECT_FALSE(fewAtRest.stopped);
+}
+
 // The kind of each touching pair, by its shapes and whether a sphere's
 // centre or a capsule's axis stands inside a box (Bullet's penetration
 // solver then runs): counted at rest and where Bullet holds the bodies.
