@@ -243,11 +243,11 @@ int Convert(ConversionRun& run) {
   // recording and the physics world in the memory the machine can give, and
   // the physics and IK work of all the bakes within their bounds. Checked
   // before anything is written, so a run refused leaves no partial output;
-  // the bakes then hold the physics to the same bounds at every step.
+  // the bakes then hold the physics to the same bounds at every step. The
+  // estimate's count of the rest pose's pairs reads the run's ceiling.
   const uint64_t available = Platform::MemoryAvailableBytes();
-  const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config);
-  if (!CheckRunBudget(estimate, run.command.modelPath, available, run.config, run.ceiling.LimitNs()))
-    return kExitBadInput;
+  const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config, run.ceiling);
+  if (!CheckRunBudget(estimate, run.command.modelPath, available, run.config, run.ceiling)) return kExitBadInput;
   RunContext context = MakeRunContext(run.config, estimate, available, run.ceiling);
   // An output that cannot be written where it is named, or that would
   // replace one of the run's inputs, is found now, not after the bake.

@@ -72,7 +72,7 @@ PhysicsStep StepMembers(const PMXModel& model, int32_t iterations, uint32_t bodi
   return step;
 }
 
-PhysicsWork MeasurePhysicsWork(const PMXModel& model, const MotionEstimates& motions) {
+PhysicsWork MeasurePhysicsWork(const PMXModel& model, const MotionEstimates& motions, const CpuCeiling* ceiling) {
   PhysicsWork work;
   const PhysicsWorld* world = model.physicsWorld.get();
   if (!world || !world->DynamicsWorld()) return work;
@@ -86,7 +86,12 @@ PhysicsWork MeasurePhysicsWork(const PMXModel& model, const MotionEstimates& mot
     // The bake counts the pairs before each step of a model with many
     // bodies; at rest the count compares this many boxes.
     PairCount rigid;
-    SetStepPairs(step, CountTouchingBodyPairsAtRest(model, &rigid));
+    const PairCount atRest = CountTouchingBodyPairsAtRest(model, &rigid, ceiling);
+    if (atRest.stopped) {
+      work.stopped = true;
+      return work;
+    }
+    SetStepPairs(step, atRest);
     sure = step;
     SetStepPairs(sure, rigid);
   }

@@ -96,6 +96,9 @@ struct PhysicsWork {
   uint64_t everyPairTotal = 0;
   uint64_t everyPairBytes = 0;
   uint64_t bytes = 0;  // the world's bodies, joints and pairs (kPhysicsBytesPer*), saturating
+  // True (the rest not measured): the run passed its ceiling as the rest
+  // pose's pairs were counted.
+  bool stopped = false;
 };
 
 // The run's meter of the physics its bakes spend: the bytes of the world's
@@ -143,8 +146,12 @@ uint64_t BakePhysicsSteps(const PMXModel& model, const BakeBudget& bake);
 
 // The work of baking every motion on the model (`motions` their
 // estimates), as the world was created: a figure the bakes will at least
-// spend, so that a run refused on it is sure to pass its ceiling.
-PhysicsWork MeasurePhysicsWork(const PMXModel& model, const MotionEstimates& motions);
+// spend, so that a run refused on it is sure to pass its ceiling. With a
+// ceiling (outliving the call), the count of the rest pose's pairs reads it
+// (CountTouchingBodyPairsAtRest): past it, nothing more is measured
+// (stopped).
+PhysicsWork MeasurePhysicsWork(const PMXModel& model, const MotionEstimates& motions,
+                               const CpuCeiling* ceiling = nullptr);
 
 // False, with a line naming the settings, the work and the seconds it needs
 // at the least, when the bakes need more than `ceilingNs` of CPU even at

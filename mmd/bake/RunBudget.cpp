@@ -2,6 +2,7 @@
 #include "mmd/bake/RunBudget.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/Console.h"
 #include "core/SaturatingMath.h"
@@ -12,16 +13,32 @@
 
 namespace VELDRUN {
 
-RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                        const XMLConfig& config) {
+namespace {
+
+// EstimateRun, reading `ceiling` when given.
+RunEstimate EstimateRunWithin(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
+                              const XMLConfig& config, const CpuCeiling* ceiling) {
   RunEstimate estimate;
   for (const SharedHandle<VMDMotion>& motion : motions) {
     if (motion) estimate.motions.PushBack(MotionEstimate{motion, EstimateBake(model, *motion, config)});
   }
-  estimate.physics = MeasurePhysicsWork(model, estimate.motions);
+  estimate.physics = MeasurePhysicsWork(model, estimate.motions, ceiling);
+  if (estimate.physics.stopped) return estimate;
   estimate.ik = MeasureIKRunWork(model, estimate.motions);
   estimate.scene = EstimateScene(model, estimate.motions.count);
   return estimate;
+}
+
+}  // namespace
+
+RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
+                        const XMLConfig& config, const CpuCeiling& ceiling) {
+  return EstimateRunWithin(model, motions, config, &ceiling);
+}
+
+RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
+                        const XMLConfig& config) {
+  return EstimateRunWithin(model, motions, config, nullptr);
 }
 
 SceneWork EstimateScene(const PMXModel& model, uint64_t motions) {
@@ -55,7 +72,14 @@ SceneWork EstimateScene(const PMXModel& model, uint64_t motions) {
 }
 
 bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, uint64_t availableBytes,
-                    const XMLConfig& config, uint64_t ceilingNs) {
+                    const XMLConfig& config, const CpuCeiling& ceiling) {
+  if (estimate.physics.stopped) {
+    const std::string where =
+        "Model " + std::string(WideToUtf8(modelPath).c_str()) + ": as its rigid bodies' pairs at rest are counted";
+    PrintCeilingStop(ceiling, where.c_str());
+    return false;
+  }
+  const uint64_t ceilingNs = ceiling.LimitNs();
   // The physics world with its bodies, joints and contact pairs is held
   // through every bake.
   const PhysicsWork& physics = estimate.physics;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/AlignedArray.h"
+#include "core/CpuCeiling.h"
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
@@ -79,18 +80,24 @@ struct RunEstimate {
 };
 
 // Every motion's bake estimated once, and the physics and IK work of them
-// all from those estimates.
+// all from those estimates. The count of the rest pose's pairs reads the
+// run's ceiling (MeasurePhysicsWork); past it, nothing more is estimated
+// (physics.stopped).
+RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
+                        const XMLConfig& config, const CpuCeiling& ceiling);
+// The same reading no ceiling: for bakes outside a run.
 RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
                         const XMLConfig& config);
 
 // True when the run fits: the physics world (named by modelPath), the
 // scene, its mesh with the side files, and then each estimated motion's recording, the ones before it
 // still held, within availableBytes; each motion's last frame within kLargestBakeFrame; the
-// physics work and the IK work each within the run's ceiling of ceilingNs
-// even on a fast machine. Otherwise false after one line
-// naming the first that does not fit.
+// physics work and the IK work each within the run's ceiling even on a
+// fast machine. Otherwise false after one line naming the first that does
+// not fit; for an estimate stopped at the ceiling, the run's stop line
+// naming the model.
 bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, uint64_t availableBytes,
-                    const XMLConfig& config, uint64_t ceilingNs);
+                    const XMLConfig& config, const CpuCeiling& ceiling);
 
 // The physics meter of a run that passed its check with `estimate` and
 // availableBytes: the driver's rebuild already spent, the bytes the check
