@@ -33,7 +33,7 @@ StepGuard::StepGuard(PMXModel& model, PhysicsAllowance& allowance, const CpuCeil
     SetStepPairs(most, EveryPairInWorld(model));
     counting_ = PhysicsBytes(bodies_, joints_, most.pairs) > allowance_.bytesLimit;
   }
-  gate_ = world->InstallStepGate([this](btDiscreteDynamicsWorld& dynamics) { return Allow(dynamics); }, &ceiling_);
+  gate_ = world->InstallStepGate([this](btDiscreteDynamicsWorld& dynamics) { return Allow(dynamics); }, ceiling_);
 }
 
 void StepGuard::PrintStop(const VMDMotion& motion, int32_t frame) const {

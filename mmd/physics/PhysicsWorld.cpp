@@ -45,9 +45,9 @@ class PhysicsWorld::GuardedWorld : public btDiscreteDynamicsWorld {
     return std::exchange(taken_, PhysicsStepResult());
   }
 
-  // Bullet's own, but for the owner's ceiling: read as the boxes move, and
-  // once past it no pairs are found or tested (the step's broadphase and
-  // narrow phase).
+  // Bullet's own, but for the installed gate's ceiling: read as the boxes
+  // move, and once past it no pairs are found or tested (the step's
+  // broadphase and narrow phase). No gate in, no ceiling: Bullet's own.
   void performDiscreteCollisionDetection() override {
     const CpuCeiling* ceiling = owner_.stepCeiling_;
     if (!ceiling) {
@@ -122,10 +122,10 @@ PhysicsWorld::~PhysicsWorld() { Destroy(); }
 
 btDiscreteDynamicsWorld* PhysicsWorld::DynamicsWorld() const { return dynamicsWorld_.get(); }
 
-PhysicsWorld::StepGateHandle PhysicsWorld::InstallStepGate(StepGate gate, const CpuCeiling* ceiling) {
+PhysicsWorld::StepGateHandle PhysicsWorld::InstallStepGate(StepGate gate, const CpuCeiling& ceiling) {
   if (stepGate_ || !gate) return StepGateHandle();
   stepGate_ = std::move(gate);
-  stepCeiling_ = ceiling;
+  stepCeiling_ = &ceiling;
   return StepGateHandle(this);
 }
 

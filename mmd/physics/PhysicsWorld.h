@@ -77,13 +77,13 @@ class PhysicsWorld {
   class StepGateHandle;
   // Installs `gate` for as long as the returned handle lives. A world holds
   // one gate: while one is installed, as for an empty gate, nothing is
-  // installed and the handle returned is empty. With `ceiling` (outliving
-  // the handle), the steps the gate lets go read it as the broadphase moves
+  // installed and the handle returned is empty. The steps the gate lets go
+  // read the run's `ceiling` (outliving the handle) as the broadphase moves
   // each body's box: bodies a motion moves far among bodies that meet along
   // every axis make one step seconds long. Past it, the step goes on without
   // finding pairs or contacts (bodies and joints as they were): the run is
   // to stop after it.
-  StepGateHandle InstallStepGate(StepGate gate, const CpuCeiling* ceiling = nullptr);
+  StepGateHandle InstallStepGate(StepGate gate, const CpuCeiling& ceiling);
   // True when no gate is installed or the installed one lets this step of
   // `world` (this world's dynamics world) go.
   bool StepAllowed(btDiscreteDynamicsWorld& world) const;
@@ -128,7 +128,10 @@ class PhysicsWorld {
   // The joints in the world between each two bodies.
   std::unordered_map<BodyPair, uint32_t, BodyPairHash> jointsBetween_;
   StepGate stepGate_;
-  const CpuCeiling* stepCeiling_ = nullptr;  // read by the steps while the gate is in
+  // The installed gate's ceiling, read by the steps it lets go: set from
+  // the reference InstallStepGate takes with the gate and cleared with it
+  // (a pointer only to be re-seated), null exactly while no gate is in.
+  const CpuCeiling* stepCeiling_ = nullptr;
 };
 
 // Holds a world's step gate; the gate goes when the handle does.

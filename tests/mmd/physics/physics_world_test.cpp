@@ -131,6 +131,7 @@ TEST(PhysicsWorld, OneStepGateHeldByItsHandle) {
   int asked = 0;
   auto everyOther = [&asked](btDiscreteDynamicsWorld&) { return asked++ % 2 == 0; };
   auto refuseAll = [](btDiscreteDynamicsWorld&) { return false; };
+  const CpuCeiling ceiling;
   auto stepTicks = [&world] {
     g_ticks = 0;
     world.StepFrame();
@@ -138,26 +139,26 @@ TEST(PhysicsWorld, OneStepGateHeldByItsHandle) {
     return g_ticks;
   };
   {
-    PhysicsWorld::StepGateHandle first = world.InstallStepGate(everyOther);
+    PhysicsWorld::StepGateHandle first = world.InstallStepGate(everyOther, ceiling);
     ASSERT_TRUE(first);
     EXPECT_EQ(stepTicks(), 2);
     EXPECT_EQ(asked, 4);
     // A second gate is refused and the first stays.
-    PhysicsWorld::StepGateHandle second = world.InstallStepGate(refuseAll);
+    PhysicsWorld::StepGateHandle second = world.InstallStepGate(refuseAll, ceiling);
     EXPECT_FALSE(second);
     EXPECT_EQ(stepTicks(), 2);
     // The gate moves with its handle.
     PhysicsWorld::StepGateHandle moved = std::move(first);
     EXPECT_FALSE(first);
     EXPECT_TRUE(moved);
-    EXPECT_FALSE(world.InstallStepGate(refuseAll));
+    EXPECT_FALSE(world.InstallStepGate(refuseAll, ceiling));
     EXPECT_EQ(stepTicks(), 2);
     EXPECT_EQ(asked, 12);
   }
   // Its handle gone, the gate goes: every step runs and another gate can come.
   EXPECT_EQ(stepTicks(), 4);
   EXPECT_EQ(asked, 12);
-  PhysicsWorld::StepGateHandle last = world.InstallStepGate(refuseAll);
+  PhysicsWorld::StepGateHandle last = world.InstallStepGate(refuseAll, ceiling);
   ASSERT_TRUE(last);
   EXPECT_EQ(stepTicks(), 0);
   last.Release();
@@ -188,6 +189,7 @@ TEST(PhysicsWorld, StepsReturnWhatTheyDid) {
       {"OnceRefused", false, 0, false, true, 0},
       {"FrameAllowed", true, 2, false, false, 0},
   };
+  const CpuCeiling ceiling;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PhysicsWorld world;
@@ -201,7 +203,7 @@ TEST(PhysicsWorld, StepsReturnWhatTheyDid) {
     int asked = 0;
     PhysicsWorld::StepGateHandle gate;
     if (c.allowed >= 0)
-      gate = world.InstallStepGate([&asked, &c](btDiscreteDynamicsWorld&) { return asked++ < c.allowed; });
+      gate = world.InstallStepGate([&asked, &c](btDiscreteDynamicsWorld&) { return asked++ < c.allowed; }, ceiling);
     const PhysicsStepResult result = c.frame ? world.StepFrame() : world.StepOnce();
     EXPECT_EQ(result.stoppedByGate, c.stopped);
     EXPECT_EQ(result.bodiesPutBack, c.putBack);
@@ -252,7 +254,7 @@ TEST(PhysicsWorld, StepsPastTheGatesCeilingFindNoContacts) {
     moved.setCenterOfMassTransform(btTransform(btQuaternion::getIdentity(), btVector3(40, 5, 0)));
     {
       PhysicsWorld::StepGateHandle gate =
-          world.InstallStepGate([](btDiscreteDynamicsWorld&) { return true; }, ceiling);
+          world.InstallStepGate([](btDiscreteDynamicsWorld&) { return true; }, *ceiling);
       ASSERT_TRUE(gate);
       const PhysicsStepResult result = world.StepOnce();
       EXPECT_FALSE(result.stoppedByGate);
