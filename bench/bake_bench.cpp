@@ -192,7 +192,8 @@ void BM_BakeCharacterDances(benchmark::State& state) {
       scene->AddMotion(WriteVmd(CharacterDance(lengths[i] / static_cast<uint32_t>(state.range(0)), i)),
                        WideString(u"dance.vmd"));
     const AlignedArray<SharedHandle<VMDMotion>>& motions = scene->motions;
-    const RunEstimate estimate = EstimateRun(*model, motions, run);
+    const CpuCeiling ceiling;
+    const RunEstimate estimate = EstimateRun(*model, motions, run, ceiling);
     PhysicsAllowance physics;
     physics.workDone = PhysicsRebuildWork(model->rigidBodies.count);
     const uint64_t start = Platform::ProcessCpuNanoseconds();

@@ -46,7 +46,7 @@ void Step(benchmark::State& state, const PmxModel& pmx, const char* file = nullp
   const float dt = world->fixedTimeStep;
   auto step = [&]() {
     model.PushPoseToBodies();
-    const PairCount count = counter.CountNow();
+    const PairCount count = counter.CountNow(UINT64_MAX, ceiling);
     world->DynamicsWorld()->stepSimulation(dt, 1, dt);
     model.SyncPhysics(dt);
     PhysicsStep charged = shape;
@@ -59,7 +59,7 @@ void Step(benchmark::State& state, const PmxModel& pmx, const char* file = nullp
   for (auto _ : state) passes += static_cast<double>(step());
   state.counters["bodies"] = model.rigidBodies.count;
   state.counters["joints"] = model.joints.count;
-  const PairCount last = counter.CountNow();
+  const PairCount last = counter.CountNow(UINT64_MAX, ceiling);
   state.counters["pairs"] = static_cast<double>(last.pairs);
   state.counters["visits"] = static_cast<double>(last.visits);
   state.counters["passes"] = benchmark::Counter(passes, benchmark::Counter::kAvgIterations);

@@ -61,11 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Fuzz::FillBuffer(motionBytes, walk.data(), walk.size());
       AlignedArray<SharedHandle<VMDMotion>> motions;
       motions.PushBack(std::make_shared<VMDMotion>());
+      const CpuCeiling ceiling;
       if (CheckVertexScaleLimit(config.globalSettings.vertexScale) && motions[0]->Parse(motionBytes) &&
-          EstimateRun(model, motions, config).physics.total <= kFuzzPhysicsWorkLimit) {
-        model.SetupPhysics(CpuCeiling());
+          EstimateRun(model, motions, config, ceiling).physics.total <= kFuzzPhysicsWorkLimit) {
+        model.SetupPhysics(ceiling);
         PhysicsAllowance unbounded;
-        BakeMotion(model, *motions[0], config, {}, unbounded, CpuCeiling());
+        BakeMotion(model, *motions[0], config, {}, unbounded, ceiling);
       }
     }
     model.TearDownPhysics();

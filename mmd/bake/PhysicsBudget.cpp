@@ -72,7 +72,7 @@ PhysicsStep StepMembers(const PMXModel& model, int32_t iterations, uint32_t bodi
   return step;
 }
 
-PhysicsWork MeasurePhysicsWork(const PMXModel& model, const MotionEstimates& motions, const CpuCeiling* ceiling) {
+PhysicsWork MeasurePhysicsWork(const PMXModel& model, const MotionEstimates& motions, const CpuCeiling& ceiling) {
   PhysicsWork work;
   const PhysicsWorld* world = model.physicsWorld.get();
   if (!world || !world->DynamicsWorld()) return work;

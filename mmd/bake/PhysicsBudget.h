@@ -146,12 +146,11 @@ uint64_t BakePhysicsSteps(const PMXModel& model, const BakeBudget& bake);
 
 // The work of baking every motion on the model (`motions` their
 // estimates), as the world was created: a figure the bakes will at least
-// spend, so that a run refused on it is sure to pass its ceiling. With a
-// ceiling (outliving the call), the count of the rest pose's pairs reads it
-// (CountTouchingBodyPairsAtRest): past it, nothing more is measured
+// spend, so that a run refused on it is sure to pass its ceiling. The
+// count of the rest pose's pairs reads the run's `ceiling` (outliving the
+// call; CountTouchingBodyPairsAtRest): past it, nothing more is measured
 // (stopped).
-PhysicsWork MeasurePhysicsWork(const PMXModel& model, const MotionEstimates& motions,
-                               const CpuCeiling* ceiling = nullptr);
+PhysicsWork MeasurePhysicsWork(const PMXModel& model, const MotionEstimates& motions, const CpuCeiling& ceiling);
 
 // False, with a line naming the settings, the work and the seconds it needs
 // at the least, when the bakes need more than `ceilingNs` of CPU even at

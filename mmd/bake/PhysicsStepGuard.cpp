@@ -53,7 +53,7 @@ bool StepGuard::Allow(btDiscreteDynamicsWorld& dynamics) {
   if (counting_) {
     // The count's own time is the run's like any other, and one count can
     // take seconds: it reads the ceiling as it compares the boxes.
-    const PairCount count = counter_.CountNow(UINT64_MAX, &ceiling_);
+    const PairCount count = counter_.CountNow(UINT64_MAX, ceiling_);
     if (count.stopped) {
       pastCeiling_ = true;
       return false;

@@ -13,11 +13,8 @@
 
 namespace VELDRUN {
 
-namespace {
-
-// EstimateRun, reading `ceiling` when given.
-RunEstimate EstimateRunWithin(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                              const XMLConfig& config, const CpuCeiling* ceiling) {
+RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
+                        const XMLConfig& config, const CpuCeiling& ceiling) {
   RunEstimate estimate;
   for (const SharedHandle<VMDMotion>& motion : motions) {
     if (motion) estimate.motions.PushBack(MotionEstimate{motion, EstimateBake(model, *motion, config)});
@@ -27,18 +24,6 @@ RunEstimate EstimateRunWithin(const PMXModel& model, const AlignedArray<SharedHa
   estimate.ik = MeasureIKRunWork(model, estimate.motions);
   estimate.scene = EstimateScene(model, estimate.motions.count);
   return estimate;
-}
-
-}  // namespace
-
-RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                        const XMLConfig& config, const CpuCeiling& ceiling) {
-  return EstimateRunWithin(model, motions, config, &ceiling);
-}
-
-RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                        const XMLConfig& config) {
-  return EstimateRunWithin(model, motions, config, nullptr);
 }
 
 SceneWork EstimateScene(const PMXModel& model, uint64_t motions) {

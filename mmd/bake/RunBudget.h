@@ -85,9 +85,6 @@ struct RunEstimate {
 // (physics.stopped).
 RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
                         const XMLConfig& config, const CpuCeiling& ceiling);
-// The same reading no ceiling: for bakes outside a run.
-RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                        const XMLConfig& config);
 
 // True when the run fits: the physics world (named by modelPath), the
 // scene, its mesh with the side files, and then each estimated motion's recording, the ones before it

@@ -177,12 +177,12 @@ bool RigidPair(const PMXModel& model, uint32_t a, uint32_t b, PairKind kind) {
 // sweep along the axis where the fewest boxes meet without meeting at all;
 // not counted when that sweep would compare more than maxVisits box pairs.
 // rigid (when given): the pairs among them RigidPair takes, found on the way.
-// meter (when given): charged the boxes each box is compared with, when the
-// sweep compares at least leastMetered of them; once it finds its ceiling
-// passed, nothing is counted (stopped).
+// meter: charged the boxes each box is compared with, when the sweep
+// compares at least leastMetered of them; once it finds its ceiling passed,
+// nothing is counted (stopped).
 PairCount CountPairs(std::vector<Box>& boxes, const std::vector<uint64_t>& joined, std::vector<float>& lows,
                      uint64_t maxVisits, const PMXModel& model, const std::vector<btTransform>& frames,
-                     PairCount* rigid = nullptr, CeilingMeter* meter = nullptr, uint64_t leastMetered = 0) {
+                     PairCount* rigid, CeilingMeter& meter, uint64_t leastMetered) {
   PairCount count;
   if (boxes.size() < 2) return count;
   int axis = 0;
@@ -198,7 +198,7 @@ PairCount CountPairs(std::vector<Box>& boxes, const std::vector<uint64_t>& joine
     count.counted = false;
     return count;
   }
-  if (count.visits < leastMetered) meter = nullptr;
+  const bool metered = count.visits >= leastMetered;
   std::sort(boxes.begin(), boxes.end(), [axis](const Box& a, const Box& b) { return a.min[axis] < b.min[axis]; });
 
   for (size_t i = 0; i < boxes.size(); ++i) {
@@ -219,7 +219,7 @@ PairCount CountPairs(std::vector<Box>& boxes, const std::vector<uint64_t>& joine
       }
     }
     // Bodies crossing along every axis: billions of compares, seconds.
-    if (meter && meter->Passed(j - i - 1)) {
+    if (metered && meter.Passed(j - i - 1)) {
       PairCount stopped;
       stopped.visits = count.visits;
       stopped.counted = false;
@@ -253,9 +253,11 @@ bool MeetsFloor(const PMXRigidBody& body) {
 
 }  // namespace body_pairs
 
-uint64_t CountTouchingBodyPairs(const PMXModel& model) { return CountTouchingBodyPairsAtRest(model).pairs; }
+uint64_t CountTouchingBodyPairs(const PMXModel& model, const CpuCeiling& ceiling) {
+  return CountTouchingBodyPairsAtRest(model, nullptr, ceiling).pairs;
+}
 
-PairCount CountTouchingBodyPairsAtRest(const PMXModel& model, PairCount* rigid, const CpuCeiling* ceiling) {
+PairCount CountTouchingBodyPairsAtRest(const PMXModel& model, PairCount* rigid, const CpuCeiling& ceiling) {
   if (rigid) *rigid = PairCount();
   std::vector<body_pairs::Box> boxes;
   boxes.reserve(model.rigidBodies.count);
@@ -267,9 +269,8 @@ PairCount CountTouchingBodyPairsAtRest(const PMXModel& model, PairCount* rigid, 
   }
   std::vector<float> lows;
   const std::vector<uint64_t> joined = body_pairs::JoinedPairs(model);
-  if (!ceiling) return body_pairs::CountPairs(boxes, joined, lows, UINT64_MAX, model, frames, rigid);
-  CeilingMeter meter(*ceiling);
-  return body_pairs::CountPairs(boxes, joined, lows, UINT64_MAX, model, frames, rigid, &meter, kLeastMeteredVisits);
+  CeilingMeter meter(ceiling);
+  return body_pairs::CountPairs(boxes, joined, lows, UINT64_MAX, model, frames, rigid, meter, kLeastMeteredVisits);
 }
 
 uint32_t CountFloorPairs(const PMXModel& model, bool simulatedOnly) {
@@ -323,21 +324,19 @@ TouchingPairCounter::TouchingPairCounter(const PMXModel& model)
 
 TouchingPairCounter::~TouchingPairCounter() = default;
 
-PairCount TouchingPairCounter::CountNow(uint64_t maxVisits, const CpuCeiling* ceiling) {
+PairCount TouchingPairCounter::CountNow(uint64_t maxVisits, const CpuCeiling& ceiling) {
   body_pairs::BulletBoxes(model_, true, boxes_, frames_);
-  if (!ceiling) return body_pairs::CountPairs(boxes_, joined_, lows_, maxVisits, model_, frames_);
-  CeilingMeter meter(*ceiling);
-  return body_pairs::CountPairs(boxes_, joined_, lows_, maxVisits, model_, frames_, nullptr, &meter);
+  CeilingMeter meter(ceiling);
+  return body_pairs::CountPairs(boxes_, joined_, lows_, maxVisits, model_, frames_, nullptr, meter, 0);
 }
 
-PairCount CountBodyPairsEnteringWorld(const PMXModel& model, uint64_t maxVisits, const CpuCeiling* ceiling) {
+PairCount CountBodyPairsEnteringWorld(const PMXModel& model, uint64_t maxVisits, const CpuCeiling& ceiling) {
   std::vector<body_pairs::Box> boxes;
   std::vector<btTransform> frames(model.rigidBodies.count);
   body_pairs::BulletBoxes(model, false, boxes, frames);
   std::vector<float> lows;
-  if (!ceiling) return body_pairs::CountPairs(boxes, {}, lows, maxVisits, model, frames);
-  CeilingMeter meter(*ceiling);
-  return body_pairs::CountPairs(boxes, {}, lows, maxVisits, model, frames, nullptr, &meter, kLeastMeteredVisits);
+  CeilingMeter meter(ceiling);
+  return body_pairs::CountPairs(boxes, {}, lows, maxVisits, model, frames, nullptr, meter, kLeastMeteredVisits);
 }
 
 }  // namespace VELDRUN

@@ -61,24 +61,24 @@ constexpr uint64_t kLeastMeteredVisits = uint64_t{1} << 20;
 // joint turns its own pair's contacts off). A sort and sweep along the
 // axis where the fewest boxes meet without touching: bodies log bodies plus
 // the boxes it compares.
-uint64_t CountTouchingBodyPairs(const PMXModel& model);
+// The count reads the run's `ceiling` as CountTouchingBodyPairsAtRest does
+// (0 once past it).
+uint64_t CountTouchingBodyPairs(const PMXModel& model, const CpuCeiling& ceiling);
 // The same count with the box pairs it compared. rigid (when given): the
 // pairs among them that touch so in every pose, two bodies following the
 // same bone with the core of one (a sphere's centre, a capsule's axis)
-// inside the other's box, found in the same sweep (its visits 0). With a
-// ceiling (outliving the call), a count comparing kLeastMeteredVisits box
-// pairs or more reads it as it goes and, past it, stops (stopped, rigid
+// inside the other's box, found in the same sweep (its visits 0). A count
+// comparing kLeastMeteredVisits box pairs or more reads the run's `ceiling`
+// (outliving the call) as it goes and, past it, stops (stopped, rigid
 // cleared).
-PairCount CountTouchingBodyPairsAtRest(const PMXModel& model, PairCount* rigid = nullptr,
-                                       const CpuCeiling* ceiling = nullptr);
+PairCount CountTouchingBodyPairsAtRest(const PMXModel& model, PairCount* rigid, const CpuCeiling& ceiling);
 
 // The pairs Bullet's broadphase makes as the model's bodies (those with
 // Bullet objects) enter the world, each where its Bullet body starts:
 // groups and masks apply, joints not yet (they enter after the bodies).
-// Not counted when that would compare more than maxVisits box pairs. With a
-// ceiling, read as CountTouchingBodyPairsAtRest reads it.
-PairCount CountBodyPairsEnteringWorld(const PMXModel& model, uint64_t maxVisits = UINT64_MAX,
-                                      const CpuCeiling* ceiling = nullptr);
+// Not counted when that would compare more than maxVisits box pairs. The
+// run's `ceiling` is read as CountTouchingBodyPairsAtRest reads it.
+PairCount CountBodyPairsEnteringWorld(const PMXModel& model, uint64_t maxVisits, const CpuCeiling& ceiling);
 
 // Bodies with Bullet objects that the world's floor plane pairs with (its
 // box is the whole space): those whose group and mask meet every group, or
@@ -107,10 +107,11 @@ class TouchingPairCounter {
   // Pairs among the bodies added to a world, each at its current world
   // transform (a body following its bone there once the step has read it);
   // not counted when that would compare more than maxVisits box pairs.
-  // With a ceiling (outliving the call), its boxes compared read it as they
-  // go: a count of bodies meeting along every axis takes seconds, and one
-  // goes before every step of a bake; past it, the count stops (stopped).
-  PairCount CountNow(uint64_t maxVisits = UINT64_MAX, const CpuCeiling* ceiling = nullptr);
+  // Its boxes compared read the run's `ceiling` (outliving the call) as
+  // they go: a count of bodies meeting along every axis takes seconds, and
+  // one goes before every step of a bake; past it, the count stops
+  // (stopped).
+  PairCount CountNow(uint64_t maxVisits, const CpuCeiling& ceiling);
 
   struct Box {
     float min[3];

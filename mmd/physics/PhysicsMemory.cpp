@@ -29,7 +29,7 @@ void PrintPhysicsMemoryRefusal(const char* modelPath, uint32_t bodies, uint32_t 
 
 bool CheckBodiesEnteringWorld(const PMXModel& model, uint64_t availableBytes, const CpuCeiling& ceiling) {
   if (!model.physicsWorld || !model.physicsWorld->DynamicsWorld()) return true;
-  const PairCount count = CountBodyPairsEnteringWorld(model, kLargestPairCountVisits, &ceiling);
+  const PairCount count = CountBodyPairsEnteringWorld(model, kLargestPairCountVisits, ceiling);
   if (count.stopped) {
     const std::string where =
         "Model " + std::string(WideToUtf8(model.path).c_str()) + ": as its rigid bodies' pairs are counted";

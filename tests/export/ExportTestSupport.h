@@ -144,7 +144,7 @@ inline RunOutcome ExportLoadedModel(const SharedHandle<PMXModel>& model,
     ADD_FAILURE() << "the FBX manager could not be made";
     return RunOutcome::WriteFailed;
   }
-  RunContext run = MakeRunContext(config, EstimateRun(*model, motions, config), UINT64_MAX, ceiling);
+  RunContext run = MakeRunContext(config, EstimateRun(*model, motions, config, ceiling), UINT64_MAX, ceiling);
   if (adjust) adjust(run);
   const RunOutcome outcome = ExportFBX(model, run);
   if (!run.outputs.files.CommitAll().empty()) {

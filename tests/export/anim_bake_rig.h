@@ -162,7 +162,7 @@ struct AnimRig {
   // and keeps the console text; how it ended.
   RunOutcome Bake() {
     const CpuCeiling ceiling;
-    RunContext run = MakeRunContext(config, EstimateRun(*model, motions, config), UINT64_MAX, ceiling);
+    RunContext run = MakeRunContext(config, EstimateRun(*model, motions, config, ceiling), UINT64_MAX, ceiling);
     SceneBuilder builder(model, manager, scene, run);
     ConsoleCapture capture;
     const RunOutcome outcome = SceneBuilder::CreateAnimations(builder, root);

@@ -97,7 +97,7 @@ TEST(ExportEntry, TheContextGivesEachMotionItsOwnEstimateAndSideFile) {
     motions.PushBack(motion);
   }
   const CpuCeiling ceiling;
-  const RunContext run = MakeRunContext(config, EstimateRun(model, motions, config), UINT64_MAX, ceiling);
+  const RunContext run = MakeRunContext(config, EstimateRun(model, motions, config, ceiling), UINT64_MAX, ceiling);
   ASSERT_EQ(run.motions.size(), 2u);
   EXPECT_EQ(run.motions[0].motion, motions[0]);
   EXPECT_EQ(run.motions[0].estimate.frames, 41u);

@@ -226,7 +226,8 @@ TEST(SceneAnimation, TakesWithoutASkeletonRootLeaveTheSceneNotMade) {
   d.bones.push_back(RigBoneKey("center", 0, 1, 0));
   rig.AddMotion(d, u"m.vmd");
   const CpuCeiling ceiling;
-  RunContext run = MakeRunContext(rig.config, EstimateRun(*rig.model, rig.motions, rig.config), UINT64_MAX, ceiling);
+  RunContext run =
+      MakeRunContext(rig.config, EstimateRun(*rig.model, rig.motions, rig.config, ceiling), UINT64_MAX, ceiling);
   SceneBuilder builder(rig.model, rig.manager, rig.scene, run);
   const std::function<RunOutcome()> entries[] = {
       [&] { return SceneBuilder::CreateAnimations(builder, nullptr); },
@@ -253,7 +254,8 @@ TEST(SceneAnimation, TakesWithoutTheirSceneOrMotionLeaveTheSceneNotMade) {
   d.bones.push_back(RigBoneKey("center", 0, 1, 0));
   rig.AddMotion(d, u"m.vmd");
   const CpuCeiling ceiling;
-  RunContext run = MakeRunContext(rig.config, EstimateRun(*rig.model, rig.motions, rig.config), UINT64_MAX, ceiling);
+  RunContext run =
+      MakeRunContext(rig.config, EstimateRun(*rig.model, rig.motions, rig.config, ceiling), UINT64_MAX, ceiling);
   SceneBuilder builder(rig.model, rig.manager, rig.scene, run);
   const RunMotion missing;  // an entry whose motion is not there
   const struct {

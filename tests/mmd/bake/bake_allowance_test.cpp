@@ -148,7 +148,8 @@ TEST(BakeAllowance, AnUncountedRunIsChargedItsStepsNotAWorstCase) {
   EXPECT_EQ(uncounted.workDone, 4 + BakePhysicsSteps(*bake.model, budget) * PhysicsStepWork(alone));
   EXPECT_LT(uncounted.workDone, counted.workDone);
 
-  const RunEstimate estimate = EstimateRun(*bake.model, bake.motions, bake.config);
+  const CpuCeiling ceiling;
+  const RunEstimate estimate = EstimateRun(*bake.model, bake.motions, bake.config, ceiling);
   EXPECT_FALSE(RunPhysicsAllowance(estimate, UINT64_MAX).countSteps);
   // Memory for the two bodies but not for their pair.
   EXPECT_TRUE(RunPhysicsAllowance(estimate, PhysicsBytes(2, 0, 0)).countSteps);

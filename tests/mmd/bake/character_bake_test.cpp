@@ -58,7 +58,8 @@ TEST(CharacterBake, ChargedWhatItCountsWhateverTheOrder) {
   ASSERT_EQ(run.model->joints.count, 229u);
   const uint64_t rebuild = uint64_t{run.model->rigidBodies.count} * run.model->rigidBodies.count;
 
-  const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config);
+  const CpuCeiling ceiling;
+  const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config, ceiling);
   PhysicsAllowance bound;
   ASSERT_TRUE(bound.countSteps);
 

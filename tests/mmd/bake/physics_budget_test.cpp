@@ -124,7 +124,8 @@ TEST_P(PhysicsSteps, CountedAheadAsTheBakeTakesThem) {
   ASSERT_TRUE(LoadWithMotion(SwingModel(), config, c.physics, world, c.lastFrame, *model, *motion));
   AlignedArray<SharedHandle<VMDMotion>> motions;
   motions.PushBack(motion);
-  const RunEstimate estimate = EstimateRun(*model, motions, config);
+  const CpuCeiling ceiling;
+  const RunEstimate estimate = EstimateRun(*model, motions, config, ceiling);
   const PhysicsWork& work = estimate.physics;
   const uint64_t poses = BakePoses(EstimateBake(*model, *motion, config));
   EXPECT_EQ(estimate.ik.poses, poses);
@@ -214,12 +215,13 @@ TEST_P(PairWork, CountedBesideBodiesAndJoints) {
   ASSERT_TRUE(LoadWithMotion(c.model, config, true, world, 2809, *model, *motion));
   AlignedArray<SharedHandle<VMDMotion>> motions;
   motions.PushBack(motion);
-  const PhysicsWork work = EstimateRun(*model, motions, config).physics;
+  const CpuCeiling ceiling;
+  const PhysicsWork work = EstimateRun(*model, motions, config, ceiling).physics;
   EXPECT_EQ(work.step.pairs, c.pairs);
   // The bake's count over the bodies where Bullet holds them finds the same
   // pairs at rest; as the bodies enter the world no joint leaves one out.
-  EXPECT_EQ(TouchingPairCounter(*model).CountNow().pairs, c.pairs);
-  EXPECT_EQ(CountBodyPairsEnteringWorld(*model).pairs, c.pairs + c.joinedPairs);
+  EXPECT_EQ(TouchingPairCounter(*model).CountNow(UINT64_MAX, ceiling).pairs, c.pairs);
+  EXPECT_EQ(CountBodyPairsEnteringWorld(*model, UINT64_MAX, ceiling).pairs, c.pairs + c.joinedPairs);
   // Every body meets the floor plane; the simulated ones make contacts.
   EXPECT_EQ(work.step.floorPairs, work.step.bodies);
   EXPECT_EQ(work.step.floorContacts, work.step.bodies - work.step.kinematicBodies);
@@ -360,7 +362,8 @@ TEST(BakeWorkRealData, DefaultsFarBelowTheBoundsHostileSettingsAbove) {
       }
     }
     // Gene's IK stays far below its bound even at the hostile settings.
-    const RunEstimate estimate = EstimateRun(*model, motions, config);
+    const CpuCeiling ceiling;
+    const RunEstimate estimate = EstimateRun(*model, motions, config, ceiling);
     const IKRunWork& ik = estimate.ik;
     EXPECT_EQ(ik.perPose, MeasureIKWork(*model).total);
     EXPECT_GT(ik.perPose, 0u);

@@ -50,15 +50,16 @@ struct ReadModel {
 
 // 3,000 bars crossing along every axis: the rest pose's count compares
 // over a million boxes and reads the ceiling. Within it, the estimate is
-// the one made without it; past it, the count stops, nothing more is
+// the one made under a ceiling that never passes; past it, the count stops, nothing more is
 // estimated, and the run's check prints the run's stop line, alone. 300
 // bars compare some thousands: their estimate never stops.
 TEST(RunEstimateCeiling, TheRestPoseCountStopsOnceTheCeilingIsPassed) {
   ReadModel many(CrossedBarsModel(3000, 300.0f));
   ASSERT_TRUE(many.loaded);
   const AlignedArray<SharedHandle<VMDMotion>> motions;
+  const CpuCeiling never(UINT64_MAX);
   const CpuCeiling far;
-  const RunEstimate plain = EstimateRun(*many.model, motions, many.config);
+  const RunEstimate plain = EstimateRun(*many.model, motions, many.config, never);
   ASSERT_GE(plain.physics.step.countVisits, kLeastMeteredVisits);
   const RunEstimate within = EstimateRun(*many.model, motions, many.config, far);
   EXPECT_FALSE(within.physics.stopped);

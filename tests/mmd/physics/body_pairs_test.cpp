@@ -62,7 +62,7 @@ TEST_P(TouchingPairs, CountedAheadAsBulletFindsThem) {
   const PairCase& c = GetParam();
   PhysicsRig rig;
   ASSERT_TRUE(rig.Load(c.model));
-  EXPECT_EQ(CountTouchingBodyPairs(*rig.model), c.pairs);
+  EXPECT_EQ(CountTouchingBodyPairs(*rig.model, rig.ceiling), c.pairs);
   rig.Step();
   if (c.exact) {
     EXPECT_EQ(BulletPairs(rig), c.pairs);
@@ -71,7 +71,7 @@ TEST_P(TouchingPairs, CountedAheadAsBulletFindsThem) {
   }
   // The rebuild before each motion's bake finds the same pairs again.
   rig.model->SetupPhysics(rig.ceiling);
-  EXPECT_EQ(CountTouchingBodyPairs(*rig.model), c.pairs);
+  EXPECT_EQ(CountTouchingBodyPairs(*rig.model, rig.ceiling), c.pairs);
   if (c.exact) {
     EXPECT_EQ(BulletPairs(rig), c.pairs);
   }
@@ -114,7 +114,7 @@ TEST_P(PairSweep, ComparesOnlyBoxesThatMeetAlongItsAxis) {
   PhysicsRig rig;
   ASSERT_TRUE(rig.Load(c.model));
   TouchingPairCounter counter(*rig.model);
-  const PairCount count = counter.CountNow();
+  const PairCount count = counter.CountNow(UINT64_MAX, rig.ceiling);
   EXPECT_TRUE(count.counted);
   EXPECT_EQ(count.pairs, 0u);
   EXPECT_LE(count.visits, c.mostVisits);
@@ -122,22 +122,22 @@ TEST_P(PairSweep, ComparesOnlyBoxesThatMeetAlongItsAxis) {
   rig.Step();
   EXPECT_EQ(BulletPairs(rig), 0u);
   // A bound below the sweep's work leaves the pairs uncounted.
-  const PairCount capped = counter.CountNow(count.visits - 1);
+  const PairCount capped = counter.CountNow(count.visits - 1, rig.ceiling);
   EXPECT_FALSE(capped.counted);
   EXPECT_EQ(capped.visits, count.visits);
-  const PairCount entering = CountBodyPairsEnteringWorld(*rig.model, count.visits);
+  const PairCount entering = CountBodyPairsEnteringWorld(*rig.model, count.visits, rig.ceiling);
   EXPECT_TRUE(entering.counted);
   EXPECT_EQ(entering.pairs, 0u);
   // The count reads the run's ceiling as it compares: within it, the same
   // count; past it (as it starts), it stops with nothing counted.
   const CpuCeiling far;
-  const PairCount within = counter.CountNow(UINT64_MAX, &far);
+  const PairCount within = counter.CountNow(UINT64_MAX, far);
   EXPECT_TRUE(within.counted);
   EXPECT_FALSE(within.stopped);
   EXPECT_EQ(within.visits, count.visits);
   const CpuCeiling passed(1000);
   SpendCpu(1000000, &Platform::ProcessCpuNanoseconds);
-  const PairCount stopped = counter.CountNow(UINT64_MAX, &passed);
+  const PairCount stopped = counter.CountNow(UINT64_MAX, passed);
   EXPECT_TRUE(stopped.stopped);
   EXPECT_FALSE(stopped.counted);
   EXPECT_EQ(stopped.pairs, 0u);
@@ -157,49 +157,51 @@ INSTANTIATE_TEST_SUITE_P(
 // The counts made once before the bake (the bodies entering the world, the
 // rest pose) read the run's ceiling as they compare, once they compare
 // kLeastMeteredVisits box pairs or more (3,000 bars crossing along every
-// axis): within it, the counts made without it; past it, they stop with
-// nothing counted. Fewer compares (300 bars) never stop.
+// axis): within it, the counts made under a ceiling that never passes;
+// past it, they stop with nothing counted. Fewer compares (300 bars) never
+// stop.
 TEST(PairSweep, OneOffCountsStopOnceTheCeilingIsPassed) {
   PhysicsRig many, few;
   ASSERT_TRUE(many.Load(CrossedBarsModel(3000, 300.0f)));
   ASSERT_TRUE(few.Load(CrossedBarsModel(300, 300.0f)));
+  const CpuCeiling never(UINT64_MAX);
   const CpuCeiling far;
   CpuCeiling passed(1000);
   SpendCpu(1000000, &Platform::ProcessCpuNanoseconds);
   ASSERT_TRUE(passed.Passed());
 
-  const PairCount entering = CountBodyPairsEnteringWorld(*many.model);
+  const PairCount entering = CountBodyPairsEnteringWorld(*many.model, UINT64_MAX, never);
   ASSERT_GE(entering.visits, kLeastMeteredVisits);
-  const PairCount enteringWithin = CountBodyPairsEnteringWorld(*many.model, UINT64_MAX, &far);
+  const PairCount enteringWithin = CountBodyPairsEnteringWorld(*many.model, UINT64_MAX, far);
   EXPECT_TRUE(enteringWithin.counted);
   EXPECT_FALSE(enteringWithin.stopped);
   EXPECT_EQ(enteringWithin.pairs, entering.pairs);
   EXPECT_EQ(enteringWithin.visits, entering.visits);
-  const PairCount enteringPast = CountBodyPairsEnteringWorld(*many.model, UINT64_MAX, &passed);
+  const PairCount enteringPast = CountBodyPairsEnteringWorld(*many.model, UINT64_MAX, passed);
   EXPECT_TRUE(enteringPast.stopped);
   EXPECT_FALSE(enteringPast.counted);
   EXPECT_EQ(enteringPast.pairs, 0u);
 
   PairCount rigid, rigidWithin, rigidPast;
-  const PairCount atRest = CountTouchingBodyPairsAtRest(*many.model, &rigid);
+  const PairCount atRest = CountTouchingBodyPairsAtRest(*many.model, &rigid, never);
   ASSERT_GE(atRest.visits, kLeastMeteredVisits);
-  const PairCount atRestWithin = CountTouchingBodyPairsAtRest(*many.model, &rigidWithin, &far);
+  const PairCount atRestWithin = CountTouchingBodyPairsAtRest(*many.model, &rigidWithin, far);
   EXPECT_TRUE(atRestWithin.counted);
   EXPECT_FALSE(atRestWithin.stopped);
   EXPECT_EQ(atRestWithin.pairs, atRest.pairs);
   EXPECT_EQ(atRestWithin.visits, atRest.visits);
   EXPECT_EQ(rigidWithin.pairs, rigid.pairs);
-  const PairCount atRestPast = CountTouchingBodyPairsAtRest(*many.model, &rigidPast, &passed);
+  const PairCount atRestPast = CountTouchingBodyPairsAtRest(*many.model, &rigidPast, passed);
   EXPECT_TRUE(atRestPast.stopped);
   EXPECT_FALSE(atRestPast.counted);
   EXPECT_EQ(atRestPast.pairs, 0u);
   EXPECT_EQ(rigidPast.pairs, 0u);
 
-  const PairCount fewEntering = CountBodyPairsEnteringWorld(*few.model, UINT64_MAX, &passed);
+  const PairCount fewEntering = CountBodyPairsEnteringWorld(*few.model, UINT64_MAX, passed);
   ASSERT_LT(fewEntering.visits, kLeastMeteredVisits);
   EXPECT_TRUE(fewEntering.counted);
   EXPECT_FALSE(fewEntering.stopped);
-  const PairCount fewAtRest = CountTouchingBodyPairsAtRest(*few.model, nullptr, &passed);
+  const PairCount fewAtRest = CountTouchingBodyPairsAtRest(*few.model, nullptr, passed);
   EXPECT_TRUE(fewAtRest.counted);
   EXPECT_FALSE(fewAtRest.stopped);
 }
@@ -224,7 +226,8 @@ TEST_P(PairKinds, CountedByTheirShapes) {
   ASSERT_TRUE(rig.Load(ShapePairsModel(3, c.a, c.b, c.deep, true)));
   rig.Step();
   TouchingPairCounter counter(*rig.model);
-  for (const PairCount& count : {CountTouchingBodyPairsAtRest(*rig.model), counter.CountNow()}) {
+  for (const PairCount& count :
+       {CountTouchingBodyPairsAtRest(*rig.model, nullptr, rig.ceiling), counter.CountNow(UINT64_MAX, rig.ceiling)}) {
     EXPECT_EQ(count.pairs, 3u);
     for (int k = 0; k < kPairKinds; ++k) EXPECT_EQ(count.kinds[k], k == c.kind ? 3u : 0u) << k;
   }
@@ -250,7 +253,8 @@ TEST(PairKinds, PileCountsEveryPairByItsKinds) {
   PhysicsRig rig;
   ASSERT_TRUE(rig.Load(MixedPileModel(7)));
   const uint64_t expected[kPairKinds] = {3, 0, 3 * 2, 1, 0, 1, 3 * 2, 2 * 2};
-  for (const PairCount& count : {CountTouchingBodyPairsAtRest(*rig.model), EveryPairInWorld(*rig.model)}) {
+  for (const PairCount& count :
+       {CountTouchingBodyPairsAtRest(*rig.model, nullptr, rig.ceiling), EveryPairInWorld(*rig.model)}) {
     EXPECT_EQ(count.pairs, 21u);
     for (int k = 0; k < kPairKinds; ++k) EXPECT_EQ(count.kinds[k], expected[k]) << k;
   }
@@ -263,7 +267,7 @@ TEST(BodyPairs, RealModelCountedAsBulletFindsThem) {
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "no real data";
   PhysicsRig rig;
   ASSERT_TRUE(rig.LoadFile(path.string()));
-  const uint64_t counted = CountTouchingBodyPairs(*rig.model);
+  const uint64_t counted = CountTouchingBodyPairs(*rig.model, rig.ceiling);
   EXPECT_EQ(counted, 132u);
   rig.Step();
   EXPECT_EQ(BulletPairs(rig), counted);
