@@ -216,8 +216,12 @@ TEST(ConvertFbx, TheOldProjectFolderGoesOnceTheNewFbxIsInPlace) {
     ASSERT_EQ(run.exitCode, 0) << Tail(run.out);
     EXPECT_EQ(fs::exists(fs::symlink_status(folder / "out.fbd")), side == Side::kFile);
     EXPECT_EQ(ReadFileText(folder / "elsewhere/kept.png"), "kept");
-    if (side == Side::kLink) EXPECT_TRUE(fs::is_regular_file(project + "/Project.txt"));
-    if (side == Side::kFile) EXPECT_EQ(ReadFileText(folder / "out.fbd"), "not a project");
+    if (side == Side::kLink) {
+      EXPECT_TRUE(fs::is_regular_file(project + "/Project.txt"));
+    }
+    if (side == Side::kFile) {
+      EXPECT_EQ(ReadFileText(folder / "out.fbd"), "not a project");
+    }
     FbxStatus status;
     FbxFieldIO io(&status);
     io.SetFbx7Mode(true);

@@ -317,7 +317,9 @@ TEST(OutputNames, AnOutputThatCannotBeWrittenKeepsEveryOldOne) {
     EXPECT_EQ(lines.empty() ? "" : lines.back(), line) << Tail(r.out);
     EXPECT_EQ(FilesIn(dir.path()), before);
     EXPECT_FALSE(HoldsATemporary(NamesIn(dir.path())));
-    if (!row.removed) EXPECT_EQ(FilesIn(dir.File("motions")), motionsBefore);
+    if (!row.removed) {
+      EXPECT_EQ(FilesIn(dir.File("motions")), motionsBefore);
+    }
     EXPECT_TRUE(NamesIn(dir.File("tmp")).empty());
   });
 }

@@ -71,11 +71,15 @@ TEST(OutputFileStream, OnlyAWholeClosedFileIsHeld) {
       OutputFileStream stream(outputs.Create(target));
       ASSERT_TRUE(stream.Open(nullptr));
       row.write(stream);
-      if (row.close) EXPECT_EQ(stream.Close(), row.held);
+      if (row.close) {
+        EXPECT_EQ(stream.Close(), row.held);
+      }
       EXPECT_FALSE(stream.Open(nullptr)) << "one file, written once";
       std::unique_ptr<Platform::AtomicFile> file = stream.TakeWrittenFile();
       EXPECT_EQ(file != nullptr, row.held);
-      if (file) EXPECT_TRUE(outputs.Hold(target, std::move(file)));
+      if (file) {
+        EXPECT_TRUE(outputs.Hold(target, std::move(file)));
+      }
     }
     EXPECT_TRUE(outputs.CommitAll().empty());
     if (row.held) {

@@ -118,7 +118,9 @@ TEST_F(WriteFailureTest, UnwritableTargetsAreReported) {
       const std::string out = WriteAll(t.base, w, &ok);
       SetTemporaryCreatedHook(nullptr);
       EXPECT_FALSE(ok) << t.what << " " << w.suffix;
-      if (t.goneWhenWritten) EXPECT_FALSE(fs::exists(gone)) << "the temporary was not made " << w.suffix;
+      if (t.goneWhenWritten) {
+        EXPECT_FALSE(fs::exists(gone)) << "the temporary was not made " << w.suffix;
+      }
       // One line: the file, or its folder, and the cause.
       const std::string line = t.folderLine ? "[Error] Can't write in the output folder " + gone + ": "
                                              : "[Error] Can't write " + t.base + w.suffix + ": ";

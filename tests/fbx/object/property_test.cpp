@@ -424,7 +424,9 @@ TEST_F(PropertyTest, ValueInheritTypeModesGiveOrDropTheOwnValue)
         TestThing* thing = Make(row.name);
         FbxProperty property = row.dynamic ? FbxProperty::Create(thing, FbxNumberDT, "Alone") : thing->Weight;
         ASSERT_TRUE(property.IsValid());
-        if (row.own != 0.0) ASSERT_TRUE(property.SetDouble(row.own));
+        if (row.own != 0.0) {
+          ASSERT_TRUE(property.SetDouble(row.own));
+        }
         EXPECT_EQ(property.SetValueInheritType(row.mode), row.answer);
         EXPECT_EQ(property.GetValueInheritType(), row.inheritType);
         EXPECT_EQ(property.GetDouble(), row.value);

@@ -327,7 +327,9 @@ TEST(IKRunWorkCheck, RefusesOnlyWhatCannotFitTheCeilingAtAFastRate) {
     bool accepted = false;
     const std::string out = Captured([&] { accepted = CheckIKRunWork(work, config, row.ceilingNs); });
     EXPECT_EQ(accepted, *row.line == 0);
-    if (std::string(row.line) != "*") EXPECT_EQ(out, row.line);
+    if (std::string(row.line) != "*") {
+      EXPECT_EQ(out, row.line);
+    }
   }
 }
 

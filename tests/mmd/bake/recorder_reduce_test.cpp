@@ -478,7 +478,9 @@ TEST(MotionRecorder, TheReductionStopsAtTheCeiling) {
   fill(past);
   // Plain: each record converted alone, on a meter of its own.
   for (const auto& record : plain.bones)
-    if (record && record->frames.count != 0) EXPECT_TRUE(Testing::ConvertRecord(*record));
+    if (record && record->frames.count != 0) {
+      EXPECT_TRUE(Testing::ConvertRecord(*record));
+    }
   EXPECT_TRUE(Testing::ConvertRecord(*plain.rootRecord));
   const CpuCeiling generous;
   EXPECT_TRUE(within.ReduceKeys(generous));
