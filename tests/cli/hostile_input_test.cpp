@@ -957,6 +957,19 @@ INSTANTIATE_TEST_SUITE_P(
                          "that touch would compare <n> of them, at most 4000000000."}),
     [](const ::testing::TestParamInfo<WorldRecordsCase>& info) { return std::string(info.param.name); });
 
+// The converter on `model` alone, in-process in a child, within a ceiling
+// of ceilingNs that the child has passed before the run starts.
+ProcessResult ConvertPastTheCeilingInChild(const std::string& model, uint64_t ceilingNs) {
+  return RunInChild([&]() -> int {
+    AlignedArray<WideString> args;
+    for (const std::string& a : {std::string("veldrun"), model})
+      args.PushBack(Utf8ToWideString(NarrowString(a.c_str())));
+    const CpuCeiling ceiling(ceilingNs);
+    SpendCpu(ceilingNs + ceilingNs / 5 + 1000000, &Platform::ProcessCpuNanoseconds);
+    return RunConversionWithin(args, ceiling);
+  });
+}
+
 // The bodies enter the world after every check, reading the run's ceiling
 // as they go: a run already past it when they start stops there with the
 // one line naming the entry, exit code 1, nothing written. In a child, the
@@ -966,14 +979,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HostileWorldEntry, TheEntryReadsTheRunsCeiling) {
   TestFolder dir;
   const std::string model = dir.Write("m.pmx", WritePmx(BoxRowModel(40, 1.0f)));
-  const ProcessResult r = RunInChild([&]() -> int {
-    AlignedArray<WideString> args;
-    for (const std::string& a : {std::string("veldrun"), model})
-      args.PushBack(Utf8ToWideString(NarrowString(a.c_str())));
-    const CpuCeiling ceiling(1000000);
-    SpendCpu(2000000, &Platform::ProcessCpuNanoseconds);
-    return RunConversionWithin(args, ceiling);
-  });
+  const ProcessResult r = ConvertPastTheCeilingInChild(model, 1000000);
   EXPECT_EQ(r.exitCode, 1) << Tail(r.out);
   EXPECT_TRUE(HasLineMatching(r.out, "[Error] Model */m.pmx: as its rigid bodies enter the physics world the run has "
                                      "taken <n>.<d><d><d> s of CPU, past its ceiling of 0.001 s."))
@@ -992,14 +998,7 @@ TEST(HostileWorldEntry, TheEntryReadsTheRunsCeiling) {
 TEST(HostileWorldEntry, TheCountOfTheBodiesPairsReadsTheRunsCeiling) {
   TestFolder dir;
   const std::string model = dir.Write("m.pmx", WritePmx(CrossedBarsModel(3000, 300.0f)));
-  const ProcessResult r = RunInChild([&]() -> int {
-    AlignedArray<WideString> args;
-    for (const std::string& a : {std::string("veldrun"), model})
-      args.PushBack(Utf8ToWideString(NarrowString(a.c_str())));
-    const CpuCeiling ceiling(50000000);
-    SpendCpu(60000000, &Platform::ProcessCpuNanoseconds);
-    return RunConversionWithin(args, ceiling);
-  });
+  const ProcessResult r = ConvertPastTheCeilingInChild(model, 50000000);
   EXPECT_EQ(r.exitCode, 1) << Tail(r.out);
   EXPECT_TRUE(HasLineMatching(r.out, "[Error] Model */m.pmx: as its rigid bodies' pairs are counted the run has "
                                      "taken <n>.<d><d><d> s of CPU, past its ceiling of 0.050 s."))

@@ -216,19 +216,35 @@ TEST(SceneAnimation, ANodeWithoutBoneIsNamedAndLeftOutWithItsSubtree) {
   EXPECT_NE(rig.Node(u"arm")->LclRotation.GetCurveNode(layer), nullptr);
 }
 
+// The rig with null takes on and one motion of one key, its run's context
+// and the scene builder over them: the takes' entries called one by one.
+struct OneMotionTakes {
+  static XMLConfig NullTakesConfig() {
+    XMLConfig config = AnimRigConfig();
+    config.globalSettings.animNullAnimationFlag = 1;
+    return config;
+  }
+  static RunContext RunOf(AnimRig& rig, const CpuCeiling& ceiling) {
+    VmdDocument d;
+    d.bones.push_back(RigBoneKey("center", 0, 1, 0));
+    rig.AddMotion(d, u"m.vmd");
+    return MakeRunContext(rig.config, EstimateRun(*rig.model, rig.motions, rig.config, ceiling), UINT64_MAX,
+                          ceiling);
+  }
+
+  AnimRig rig{NullTakesConfig()};
+  const CpuCeiling ceiling;
+  RunContext run{RunOf(rig, ceiling)};
+  SceneBuilder builder{rig.model, rig.manager, rig.scene, run};
+};
+
 // Without a skeleton root there is nothing to key: each entry of the bake
 // says so and answers that the scene was not made, with no take left in it.
 TEST(SceneAnimation, TakesWithoutASkeletonRootLeaveTheSceneNotMade) {
-  XMLConfig config = AnimRigConfig();
-  config.globalSettings.animNullAnimationFlag = 1;
-  AnimRig rig(config);
-  VmdDocument d;
-  d.bones.push_back(RigBoneKey("center", 0, 1, 0));
-  rig.AddMotion(d, u"m.vmd");
-  const CpuCeiling ceiling;
-  RunContext run =
-      MakeRunContext(rig.config, EstimateRun(*rig.model, rig.motions, rig.config, ceiling), UINT64_MAX, ceiling);
-  SceneBuilder builder(rig.model, rig.manager, rig.scene, run);
+  OneMotionTakes takes;
+  AnimRig& rig = takes.rig;
+  RunContext& run = takes.run;
+  SceneBuilder& builder = takes.builder;
   const std::function<RunOutcome()> entries[] = {
       [&] { return SceneBuilder::CreateAnimations(builder, nullptr); },
       [&] { return SceneBuilder::CreateAnimation(builder, nullptr, run.motions[0]); },
@@ -247,16 +263,10 @@ TEST(SceneAnimation, TakesWithoutASkeletonRootLeaveTheSceneNotMade) {
 // would leave a file that passes for one with every motion: each entry
 // says what could not be made and answers that the scene was not made.
 TEST(SceneAnimation, TakesWithoutTheirSceneOrMotionLeaveTheSceneNotMade) {
-  XMLConfig config = AnimRigConfig();
-  config.globalSettings.animNullAnimationFlag = 1;
-  AnimRig rig(config);
-  VmdDocument d;
-  d.bones.push_back(RigBoneKey("center", 0, 1, 0));
-  rig.AddMotion(d, u"m.vmd");
-  const CpuCeiling ceiling;
-  RunContext run =
-      MakeRunContext(rig.config, EstimateRun(*rig.model, rig.motions, rig.config, ceiling), UINT64_MAX, ceiling);
-  SceneBuilder builder(rig.model, rig.manager, rig.scene, run);
+  OneMotionTakes takes;
+  AnimRig& rig = takes.rig;
+  RunContext& run = takes.run;
+  SceneBuilder& builder = takes.builder;
   const RunMotion missing;  // an entry whose motion is not there
   const struct {
     const char* name;
