@@ -13,12 +13,14 @@
 #include "platform/OutputSet.h"
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/FbxTestTempDir.h"
+#include "tests/fixtures/FileSizeLimit.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace output_file_stream_test {
 
 using namespace VELDRUN;
+using VELDRUN::Testing::FileSizeLimit;
 
 // Writes "abcdef", patches "cd" to "XY" and appends "!" at the end.
 bool WritePatched(OutputFileStream& stream) {
@@ -29,17 +31,13 @@ bool WritePatched(OutputFileStream& stream) {
 
 // Writes past a file size limit of one byte: the write fails.
 void WriteTooMuch(OutputFileStream& stream) {
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = 1;
-  auto* previous = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string block(1 << 16, 'x');
-  stream.Write(block.data(), block.size());
-  stream.Flush();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previous);
+  {
+    const FileSizeLimit limit(1);
+    ASSERT_TRUE(limit.InForce());
+    std::string block(1 << 16, 'x');
+    stream.Write(block.data(), block.size());
+    stream.Flush();
+  }
   EXPECT_NE(stream.GetError(), 0);
   EXPECT_EQ(stream.ErrorNumber(), EFBIG);
 }

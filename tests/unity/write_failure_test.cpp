@@ -16,6 +16,7 @@
 
 #include "mmd/motion/VMDMotion.h"
 #include "tests/fixtures/ConsoleCapture.h"
+#include "tests/fixtures/FileSizeLimit.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/TemporaryCreatedHook.h"
 #include "tests/fixtures/VmdWriter.h"
@@ -149,25 +150,22 @@ TEST_F(WriteFailureTest, UnwritableTargetsAreReported) {
 TEST_F(WriteFailureTest, FullDiskKeepsTheOldFile) {
   const std::string base = folder.File("full");
   const std::vector<uint8_t> good(64, 0x5A);
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
   for (const Writer& w : Writers()) {
     const std::string target = base + w.suffix;
     ASSERT_TRUE(WriteBytesFile(target, good));
-    struct rlimit small = saved;
-    // Every side file of the fixture is larger; the captured console line
-    // (a file too) is smaller.
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool ok = true;
-    const std::string out = WriteAll(base, w, &ok);
-    setrlimit(RLIMIT_FSIZE, &saved);
+    std::string out;
+    {
+      // Every side file of the fixture is larger; the captured console line
+      // (a file too) is smaller.
+      const FileSizeLimit limit(100);
+      ASSERT_TRUE(limit.InForce());
+      out = WriteAll(base, w, &ok);
+    }
     EXPECT_FALSE(ok) << w.suffix;
     EXPECT_EQ(out, "[Error] Can't write " + target + ": " + std::strerror(EFBIG) + "\n");
     EXPECT_EQ(ReadFileBytes(target), good) << w.suffix;
   }
-  signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(EntriesIn(folder.path()), Writers().size());
 
   // With room again every file is replaced.

@@ -20,6 +20,7 @@
 #include "fbx/scene/FbxScene.h"
 #include "tests/fbx/io/FieldTestSupport.h"
 #include "tests/fbx/io/ManagerTestSupport.h"
+#include "tests/fixtures/FileSizeLimit.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
@@ -138,15 +139,12 @@ TEST_F(ExporterTest, AFailingCloseFailsTheExportAndKeepsTheOldFile)
     ASSERT_NE(exporter->GetIOSettings(), nullptr);
     exporter->GetIOSettings()->SetIntOption("Export|AdvOptGrp|Cache|CacheSize", 4096);
 
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 512;
-    auto* previous = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool ok = exporter->Export(scene);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previous);
+    bool ok = true;
+    {
+        const VELDRUN::Testing::FileSizeLimit limit(512);
+        ASSERT_TRUE(limit.InForce());
+        ok = exporter->Export(scene);
+    }
 
     EXPECT_FALSE(ok);
     EXPECT_NE(exporter->GetStatus().GetCode(), FbxStatusSuccess);
