@@ -78,6 +78,15 @@ TEST(OutputNames, LongestNamesThatFitAreWritten) {
       << r.out;
 }
 
+// The environment of a child run under a file-size limit: in the build
+// that counts what runs (`make coverage`) the child writes its counts at
+// exit under that limit, which would cut the build's count files short and
+// spoil every later run's; its counts, and the errors writing them, go to
+// `folder` instead.
+std::vector<std::string> CountsApartIn(const std::string& folder) {
+  return {"GCOV_PREFIX=" + folder + "/counts", "GCOV_ERROR_FILE=" + folder + "/counts-errors"};
+}
+
 // A file-size limit (ulimit -f) is a full disk: the run ends with exit 2,
 // names the cause, and leaves no temporary in the output folder or in the
 // temporary folder.
@@ -87,12 +96,8 @@ TEST(OutputNames, FileSizeLimitExitsTwoAndLeavesNoTemporary) {
   const std::string motion = dir.Write("walk.vmd", SampleMotionBytes());
   fs::create_directories(dir.File("tmp"));
   ProcessOptions options;
-  // In the build that counts what runs (`make coverage`) the child writes
-  // its counts at exit under the same limit, which would cut the build's
-  // count files short and spoil every later run's: its counts, and the
-  // errors writing them, go to a folder of the test's own.
-  options.environment = {"TMPDIR=" + dir.File("tmp"), "GCOV_PREFIX=" + dir.File("counts"),
-                         "GCOV_ERROR_FILE=" + dir.File("counts-errors")};
+  options.environment = CountsApartIn(dir.path());
+  options.environment.push_back("TMPDIR=" + dir.File("tmp"));
   // 16 blocks of 1024 bytes: too small for the scene.
   ProcessResult r = RunProcess({"/bin/sh", "-c", "ulimit -f 16 && exec \"$0\" \"$@\"", VeldrunExecutable(), model,
                                 motion, "-o", dir.File("out.fbx")},
@@ -296,8 +301,10 @@ TEST(OutputNames, AnOutputThatCannotBeWrittenKeepsEveryOldOne) {
     const auto motionsBefore = FilesIn(dir.File("motions"));
     ProcessResult r;
     if (row.limit) {
+      const TestFolder counts;  // beside the folder whose files are compared
       ProcessOptions options;
-      options.environment = {"TMPDIR=" + dir.File("tmp")};
+      options.environment = CountsApartIn(counts.path());
+      options.environment.push_back("TMPDIR=" + dir.File("tmp"));
       r = RunProcess({"/bin/sh", "-c", std::string(row.limit) + " && exec \"$0\" \"$@\"", VeldrunExecutable(), model,
                       motion, "-o", dir.File("out.fbx")},
                      options);
