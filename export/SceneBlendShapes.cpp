@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/Console.h"
+#include "core/CpuCeiling.h"
 #include "core/TextConvert.h"
 #include "export/SceneBuilder.h"
 #include "fbx/scene/FbxBlendShape.h"
@@ -13,6 +14,10 @@
 
 namespace VELDRUN {
 namespace {
+
+// What one shape's channel and shape objects cost against the points it
+// lists, for the meter of the run's ceiling.
+constexpr uint64_t kShapeObjectUnits = 1024;
 
 bool IsBaseMorph(const PMXMorph& morph) { return morph.isMorphBaseVertex && morph.baseMatchesModel; }
 
@@ -164,9 +169,14 @@ RunOutcome SceneBuilder::CreateBlendShapes(SceneBuilder& builder, int32_t partIn
   // shapes the FBX does not have.
   FbxBlendShape* blendShape = FbxBlendShape::Create(builder.scene, "MorphBlends");
   if (!blendShape) return SceneObjectNotMade(NarrowString("the blend shape MorphBlends"));
+  // A model of many morphs makes shapes for seconds: the run's ceiling is
+  // read as they go, and past it the run stops here.
+  CeilingMeter meter(builder.run.ceiling);
   for (uint32_t i = 0; i < model.morphs.count; ++i) {
     const PMXMorph* morph = model.morphs[i].get();
     if (!Qualifies(morph, morphFlags, i)) continue;
+    if (meter.Passed(kShapeObjectUnits + OffsetCount(*morph) + differing.size()))
+      return StopAtCeiling(builder.run.ceiling, "FBX " + builder.run.outputs.fbx + ": as its blend shapes are made");
     const int32_t number = static_cast<int32_t>(i) - (baseIndex >= 0 && baseIndex < static_cast<int32_t>(i) ? 1 : 0);
     const NarrowString name = IntToString(number) + "." + WideToUtf8(morph->nameJp);
 

@@ -91,7 +91,8 @@ struct SceneBuilder {
   // --- scene and meshes (ExportFbx / SceneBuilder*.cpp) ---
   // Fills an empty scene, the run's motions baked within its physics meter:
   // Completed; StoppedAtBound at the first bake stopped at a bound of the
-  // run; SceneNotMade, after a line, without a model or scene, or when a
+  // run, or when the run passes its CPU ceiling as the blend shapes are
+  // made; SceneNotMade, after a line, without a model or scene, or when a
   // mesh, the skeleton or a take cannot be made (the scene is then not to
   // be saved).
   static RunOutcome CreateScene(const SharedHandle<PMXModel>& model, FbxManager* manager, FbxScene* scene,
@@ -127,7 +128,8 @@ struct SceneBuilder {
   // partIndex -1: the single mesh. Completed, also when there is nothing to
   // make; SceneNotMade, after a line, without a model or scene, or when the
   // blend shape, one of its channels or shapes, or a Phong material cannot
-  // be made or attached.
+  // be made or attached; StoppedAtBound, after the run's stop line, when the
+  // run passes its CPU ceiling as the shapes are made.
   static RunOutcome CreateBlendShapes(SceneBuilder& builder, int32_t partIndex);
   static RunOutcome CreateMaterials(SceneBuilder& builder, int32_t partIndex);
 
