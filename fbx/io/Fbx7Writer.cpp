@@ -181,6 +181,20 @@ void Fbx7Writer::ProgressStep(const FbxObject* object)
     mImpl->mCancelled = progress->IsCancelled();
 }
 
+bool Fbx7Writer::PollCancel(uint64_t units)
+{
+    if (mImpl->mCancelled) return true;
+    mImpl->mPollUnits += units;
+    if (mImpl->mPollUnits < kPollStride) return false;
+    mImpl->mPollUnits = 0;
+    FbxProgress* progress = mImpl->mProgress;
+    if (!progress) return false;
+    // Reported as it stands: a question between steps moves nothing.
+    if (!progress->IsCancelled() && !progress->Report()) progress->Cancel();
+    mImpl->mCancelled = progress->IsCancelled();
+    return mImpl->mCancelled;
+}
+
 void Fbx7Writer::WriteObjectProperties(FbxObject* object)
 {
     ProgressStep(object);
@@ -262,6 +276,7 @@ bool Fbx7Writer::WriteDocument(FbxDocument* document, FbxFieldIO* callerFieldIO)
     mImpl->mDocument = document;
     mKindClasses.clear();
     mOwnWriterAnswers.clear();
+    mImpl->mPollUnits = 0;
 
     FbxFieldIO* own = mImpl->mFieldIO;
     if (callerFieldIO) {
@@ -282,6 +297,8 @@ bool Fbx7Writer::WriteDocument(FbxDocument* document, FbxFieldIO* callerFieldIO)
         scene->ConnectTextures();
     }
     document->ResolveMediaPaths();
+    // The paths were resolved over every source of the document.
+    if (ok && PollCancel(static_cast<uint64_t>(document->GetSrcObjectCount()))) ok = false;
     if (ok) ok = WriteDocumentsSection(document);
 
     delete mImpl->mReferences;
@@ -293,7 +310,7 @@ bool Fbx7Writer::WriteDocument(FbxDocument* document, FbxFieldIO* callerFieldIO)
     if (ok) ok = WriteReferences(document, *mImpl->mReferences);
     if (ok) {
         WriteDefinitions(document);
-        if (SectionFailed()) {
+        if (SectionFailed() || mImpl->mCancelled) {
             ok = false;
         } else {
             WriteObjects(document);
@@ -303,7 +320,7 @@ bool Fbx7Writer::WriteDocument(FbxDocument* document, FbxFieldIO* callerFieldIO)
     ReadPasswordOptions();
     if (ok) {
         WriteConnections(document);
-        if (SectionFailed()) ok = false;
+        if (SectionFailed() || mImpl->mCancelled) ok = false;
     }
     if (ok && GetBool("Export|AdvOptGrp|Fbx|Animation", true)) {
         WriteTakes(document);
@@ -485,6 +502,8 @@ bool Fbx7Writer::WriteReferences(FbxDocument* document, Fbx7ReferenceTable& tabl
 
     FbxArray<FbxDocument*> referenced;
     document->GetReferencedDocuments(referenced);
+    // The search went over every source of the document.
+    if (PollCancel(static_cast<uint64_t>(document->GetSrcObjectCount()))) return false;
     for (int i = 0; i < referenced.GetCount(); ++i) {
         FbxDocument* source = referenced[i];
         FbxDocumentInfo* info = source->GetDocumentInfo();
@@ -510,7 +529,9 @@ bool Fbx7Writer::WriteReferences(FbxDocument* document, Fbx7ReferenceTable& tabl
         const bool internal = path.Find(document) >= 0;
         FbxArray<FbxObject*> objects;
         document->GetReferencingObjects(source, objects);
+        if (PollCancel(static_cast<uint64_t>(document->GetSrcObjectCount()))) return false;
         for (int j = 0; j < objects.GetCount(); ++j) {
+            if (PollCancel()) return false;
             FbxObject* object = objects[j];
             FbxString name("Reference_");
             name += ++number;

@@ -121,6 +121,9 @@ struct Fbx7WriterImpl
     FbxProgress* mProgress = nullptr;
     bool mTemplatesInProgress = true;
     bool mCancelled = false;
+    // Units the passes without progress steps have walked since the
+    // callback was last asked (see Fbx7Writer::PollCancel).
+    uint64_t mPollUnits = 0;
 };
 
 // The writer of the three FBX 7 formats. Mode 0 writes text, 1 binary and
@@ -156,6 +159,11 @@ public:
     // Clock for the files this writer creates (null: the local time).
     void SetClock(FbxFieldIO::ClockProc clock);
 
+    // The units of work (objects, connections) a pass that takes no
+    // progress steps of its own walks between two questions to the progress
+    // callback: about a millisecond of the cheapest of them.
+    static constexpr uint64_t kPollStride = 4096;
+
     // Documents in writing order: the document, then its sub-documents
     // depth first in source order, each once; the list is filled afresh.
     static void CollectDocuments(FbxArray<FbxDocument*>& list, FbxDocument* document);
@@ -167,6 +175,13 @@ private:
     // itself.
     static void CollectNested(FbxObject* container, bool once, std::vector<FbxObject*>& containers);
     void ProgressStep(const FbxObject* object);
+    // Counts `units` walked by a pass that steps no progress (the externals
+    // collapse, the references, the counting of the definitions, the class
+    // loops' gathering, the connections); every kPollStride units the
+    // progress callback is asked, without a step (percentage and status
+    // stay), so that such a pass can be cancelled as an object loop can.
+    // True once the write is cancelled.
+    bool PollCancel(uint64_t units = 1);
     bool PrepareFieldIO();
     int ExportFileVersion();
     void ReadCompressionOptions();
@@ -211,8 +226,11 @@ public:
     // Header, progress step and properties in a block; false when the
     // header is refused.
     bool WritePropertiesOnlyObject(FbxObject* object, const char* typeName, const char* subType);
-    static void CollectClassObjects(const FbxClassId& classId, FbxObject* container, Fbx7ClassObjectList& list);
-    static void CollectNodesExcept(FbxObject* container, Fbx7ClassObjectList& list, const FbxNode* excluded);
+    // The gatherings of the class loops walk every source of the
+    // container's documents: a cancel leaves the list short (the loop that
+    // reads it then writes nothing).
+    void CollectClassObjects(const FbxClassId& classId, FbxObject* container, Fbx7ClassObjectList& list);
+    void CollectNodesExcept(FbxObject* container, Fbx7ClassObjectList& list, const FbxNode* excluded);
     void CollectGenericObjects(FbxObject* container, Fbx7ClassObjectList& list);
     void WriteDoubleArray(int count, const double* values);
     void WriteFloatArray(int count, const float* values);

@@ -147,12 +147,16 @@ bool Fbx7Writer::WriteConnectionPP(FbxDocument* document, const FbxProperty& sou
 
 void Fbx7Writer::WriteObjectConnections(FbxDocument* document, FbxObject* object)
 {
+    // One object may hold many links (a blend shape one per channel): each
+    // link walked counts towards the next question to the progress.
+    if (PollCancel()) return;
     if (!object || !object->GetObjectFlags(FbxObject::eFlagSavable)) return;
     if (object->Is(FbxDocument::ClassId)) {
         WriteDocumentConnection(document, static_cast<FbxDocument*>(object));
     } else {
         int count = object->GetSrcObjectCount();
         for (int i = 0; i < count; ++i) {
+            if (PollCancel()) return;
             FbxObject* source = object->GetSrcObject(i);
             if (source && source->GetObjectFlags(FbxObject::eFlagSavable) && source->GetDocument() == document)
                 WriteConnectionOO(document, source, object);
@@ -163,6 +167,7 @@ void Fbx7Writer::WriteObjectConnections(FbxDocument* document, FbxObject* object
         if (property.GetFlag(FbxPropertyFlags::eNotSavable)) continue;
         int propertyCount = property.GetSrcPropertyCount();
         for (int i = 0; i < propertyCount; ++i) {
+            if (PollCancel()) return;
             FbxProperty source = property.GetSrcProperty(i);
             FbxObject* owner = source.GetOwnerObject();
             if (!source.GetFlag(FbxPropertyFlags::eNotSavable) && owner &&
@@ -171,12 +176,14 @@ void Fbx7Writer::WriteObjectConnections(FbxDocument* document, FbxObject* object
         }
         int objectCount = property.GetSrcObjectCount();
         for (int i = 0; i < objectCount; ++i) {
+            if (PollCancel()) return;
             FbxObject* source = property.GetSrcObject(i);
             if (source && source->GetObjectFlags(FbxObject::eFlagSavable)) WriteConnectionOP(document, source, property);
         }
     }
     int rootSources = object->RootProperty().GetSrcPropertyCount();
     for (int i = 0; i < rootSources; ++i) {
+        if (PollCancel()) return;
         FbxProperty source = object->GetSrcProperty(i);
         if (!source.GetFlag(FbxPropertyFlags::eNotSavable)) WriteConnectionPO(document, source, object);
     }
@@ -193,30 +200,32 @@ void Fbx7Writer::WriteConnections(FbxDocument* document)
     CollectDocuments(documents, document);
     const bool characters = GetBool("Export|AdvOptGrp|Fbx|Character", true);
     const FbxClassId plugClass = FbxManager::FindClass("FbxControlSetPlug");
-    for (int d = 0; d < documents.GetCount(); ++d) {
+    // A cancel ends the section where it stands (the write then fails).
+    for (int d = 0; d < documents.GetCount() && !mImpl->mCancelled; ++d) {
         FbxDocument* current = documents[d];
         const int count = current->GetSrcObjectCount();
         if (!characters || !current->Is(FbxScene::ClassId)) {
-            for (int i = 0; i < count; ++i) WriteObjectConnections(current, current->GetSrcObject(i));
+            for (int i = 0; i < count && !mImpl->mCancelled; ++i)
+                WriteObjectConnections(current, current->GetSrcObject(i));
             continue;
         }
         // A scene's control-set plugs come first, then its character
         // constraints, then every other source in source order.
         std::unordered_set<const FbxObject*> first;
         if (plugClass.IsValid()) {
-            for (int i = 0; i < current->GetSrcObjectCount(plugClass); ++i) {
+            for (int i = 0; i < current->GetSrcObjectCount(plugClass) && !mImpl->mCancelled; ++i) {
                 FbxObject* plug = current->GetSrcObject(plugClass, i);
                 first.insert(plug);
                 WriteObjectConnections(current, plug);
             }
         }
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count && !PollCancel(); ++i) {
             FbxObject* source = current->GetSrcObject(i);
             if (!IsCharacterConstraint(source) || first.count(source)) continue;
             first.insert(source);
             WriteObjectConnections(current, source);
         }
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count && !mImpl->mCancelled; ++i) {
             FbxObject* source = current->GetSrcObject(i);
             if (!first.count(source)) WriteObjectConnections(current, source);
         }

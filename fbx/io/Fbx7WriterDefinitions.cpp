@@ -73,6 +73,7 @@ void Fbx7Writer::CollectDefinitions(FbxDocument* document)
         },
         [&](FbxDocument* at, Cursor& cursor, FbxDocument*& inner) {
             if (cursor.next >= cursor.count) return FbxWalkStep::eDone;
+            if (PollCancel()) return FbxWalkStep::eStop;
             FbxObject* source = at->GetSrcObject(cursor.next++);
             if (!source || source == cursor.excluded || !source->GetObjectFlags(FbxObject::eFlagSavable))
                 return FbxWalkStep::eNext;
@@ -133,6 +134,8 @@ void Fbx7Writer::WriteDefinitions(FbxDocument* document)
 {
     if (!document) return;
     CollectDefinitions(document);
+    // A count cut short by a cancel is not written.
+    if (mImpl->mCancelled) return;
     Fbx7Definitions& table = mImpl->mDefinitions;
     if (mImpl->mProgress) mImpl->mProgress->SetTotal(static_cast<float>(table.GetTotal()));
     MarkDefinitionFlags();

@@ -49,11 +49,13 @@ bool Fbx7Writer::CollapseDocument(FbxDocument* document)
     // A document's connections are collapsed once all its sources are done;
     // the count of its sources is read afresh, as a move changes it. A
     // document inside itself (a loop of memberships) is not entered again.
+    // A cancel stops the walk where it stands (the write then fails).
     return FbxWalkDepthFirst(
         document, FbxWalkGuard::eOnPath, [](FbxDocument*) { return 0; },
         [&](FbxDocument* current, int& next, FbxDocument*& inner) {
             FbxObject* currentObject = AsObject(current);
             if (next >= currentObject->GetSrcObjectCount()) return FbxWalkStep::eDone;
+            if (PollCancel()) return FbxWalkStep::eStop;
             FbxObject* source = currentObject->GetSrcObject(next++);
             if (!source) return FbxWalkStep::eNext;
             FbxObject* reference = source->GetReferenceObject();

@@ -23,7 +23,7 @@ bool Fbx7Writer::WriteModels(FbxScene* scene, bool allNodes)
     }
     Fbx7ClassObjectList list;
     CollectNodesExcept(scene, list, scene->GetRootNode());
-    for (int i = 0; i < list.GetCount() && !mImpl->mCancelled; ++i) {
+    for (int i = 0; i < list.GetCount() && !PollCancel(); ++i) {
         FbxObject* object = list[i].mObject;
         // Unsavable nodes are not counted in Definitions, so they are not
         // written either.

@@ -393,8 +393,11 @@ void Fbx7Writer::CollectClassObjects(const FbxClassId& classId, FbxObject* conta
     CollectNested(container, false, containers);
     FbxCriteria criteria = FbxCriteria::ObjectType(classId);
     for (FbxObject* at : containers) {
+        // The count of a class goes over every source, whatever it finds.
+        if (PollCancel(static_cast<uint64_t>(at->GetSrcObjectCount()))) return;
         int count = at->RootProperty().GetSrcObjectCount(criteria);
         for (int i = 0; i < count; ++i) {
+            if (PollCancel()) return;
             FbxObject* object = at->RootProperty().GetSrcObject(criteria, i);
             list.AddByDepth(object, GetReferenceDepth(object));
         }
@@ -407,8 +410,10 @@ void Fbx7Writer::CollectNodesExcept(FbxObject* container, Fbx7ClassObjectList& l
     CollectNested(container, false, containers);
     FbxCriteria criteria = FbxCriteria::ObjectType(FbxNode::ClassId);
     for (FbxObject* at : containers) {
+        if (PollCancel(static_cast<uint64_t>(at->GetSrcObjectCount()))) return;
         int count = at->GetSrcObjectCount(criteria);
         for (int i = 0; i < count; ++i) {
+            if (PollCancel()) return;
             FbxObject* object = at->GetSrcObject(criteria, i);
             if (object != excluded) list.AddByDepth(object, GetReferenceDepth(object));
         }
@@ -422,6 +427,7 @@ void Fbx7Writer::CollectGenericObjects(FbxObject* container, Fbx7ClassObjectList
     for (FbxObject* at : containers) {
         int count = at->GetSrcObjectCount();
         for (int i = 0; i < count; ++i) {
+            if (PollCancel()) return;
             FbxObject* object = at->GetSrcObject(i);
             if (IsGenericObject(object)) list.AddByDepth(object, GetReferenceDepth(object));
         }
@@ -433,7 +439,9 @@ bool Fbx7Writer::WriteClassObjects(const FbxClassId& classId, FbxObject* contain
     if (mImpl->mCancelled || !container || !classId.IsValid()) return false;
     Fbx7ClassObjectList list;
     CollectClassObjects(classId, container, list);
-    for (int i = 0; i < list.GetCount() && !mImpl->mCancelled; ++i) {
+    // The steps stop asking once the progress reads its total (a write may
+    // step more objects than it counted): the loop asks on its own as well.
+    for (int i = 0; i < list.GetCount() && !PollCancel(); ++i) {
         FbxObject* object = list[i].mObject;
         if (object && object->Is(classId) && object->GetObjectFlags(FbxObject::eFlagSavable)) body(*this, object);
     }
@@ -445,7 +453,7 @@ bool Fbx7Writer::WriteRemainingObjects(FbxDocument* document)
     if (!document) return false;
     Fbx7ClassObjectList list;
     CollectGenericObjects(document, list);
-    for (int i = 0; i < list.GetCount() && !mImpl->mCancelled; ++i) {
+    for (int i = 0; i < list.GetCount() && !PollCancel(); ++i) {
         FbxObject* object = list[i].mObject;
         if (object)
             WritePropertiesOnlyObject(object, object->GetRuntimeClassId().GetObjectTypeName(true),
