@@ -40,6 +40,7 @@
 #include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/IKChainModel.h"
 #include "tests/fixtures/LoadSupport.h"
+#include "tests/fixtures/MorphsModel.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/TextSearch.h"
 #include "tests/fixtures/VmdWriter.h"
@@ -269,9 +270,11 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
 }
 
 // The ceilings the hooks below pass: one as the FBX writer is made, one as
-// the console prints the line that begins the key reduction.
+// the console prints gLineThatPasses (such as the line that begins the key
+// reduction).
 const CpuCeiling* gCeilingPassedByTheWriter = nullptr;
-std::atomic<const CpuCeiling*> gCeilingPassedAtPhase2{nullptr};
+std::atomic<const CpuCeiling*> gCeilingPassedAtLine{nullptr};
+const char* gLineThatPasses = "";
 
 // What the process's CPU clock reads ahead of the kernel's (clock_gettime
 // below): a hook moves it past a ceiling at the moment it chooses.
@@ -307,18 +310,19 @@ void* TextWriterInfo(int code, int) {
 }  // namespace export_entry_test
 
 // The C library's fwrite, after passing the armed ceiling when the console
-// writes the line "Phase2" (one write a line): between the bake's last read
-// of the ceiling and the key reduction only that frame's record and these
-// lines are. This program's definition comes before the C library's (and a
-// sanitizer's, which RTLD_NEXT then reaches).
+// writes the armed line (one write a line): between the bake's last read of
+// the ceiling and the key reduction only that frame's record and the line
+// "Phase2" are; before the first shape is made, only the line "Processing
+// Morph. -1". This program's definition comes before the C library's (and
+// a sanitizer's, which RTLD_NEXT then reaches).
 extern "C" size_t fwrite(const void* __restrict data, size_t size, size_t count, FILE* __restrict stream) {
   using Write = size_t (*)(const void*, size_t, size_t, FILE*);
   static const Write system = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "fwrite"));
-  static constexpr char kPhase2[] = "Phase2\n";
-  if (export_entry_test::gCeilingPassedAtPhase2.load() && stream == stdout && size == 1 &&
-      count == sizeof kPhase2 - 1 && std::memcmp(data, kPhase2, count) == 0) {
-    if (const VELDRUN::CpuCeiling* ceiling = export_entry_test::gCeilingPassedAtPhase2.exchange(nullptr))
-      export_entry_test::PassTheCeiling(ceiling);
+  if (export_entry_test::gCeilingPassedAtLine.load() && stream == stdout && size == 1) {
+    const char* line = export_entry_test::gLineThatPasses;
+    if (count == std::strlen(line) && std::memcmp(data, line, count) == 0)
+      if (const VELDRUN::CpuCeiling* ceiling = export_entry_test::gCeilingPassedAtLine.exchange(nullptr))
+        export_entry_test::PassTheCeiling(ceiling);
   }
   return system(data, size, count, stream);
 }
@@ -341,24 +345,41 @@ extern "C" int clock_gettime(clockid_t clock, timespec* now) {
 namespace export_entry_test {
 
 // A run that passes its ceiling in the key reduction of its motion (the
-// bake within it) or while its FBX file is written: the run stops there,
-// after one line naming the motion or the file; nothing is written, the
-// old file is kept and no temporary is left.
-TEST(ExportEntry, TheCeilingStopsTheKeyReductionAndTheWritingOfTheFile) {
-  for (const bool inTheKeyReduction : {true, false}) {
-    SCOPED_TRACE(inTheKeyReduction ? "key reduction" : "writing");
+// bake within it), as its blend shapes are made, or while its FBX file is
+// written: the run stops there, after one line naming the motion or the
+// file; nothing is written, the old file is kept and no temporary is left.
+TEST(ExportEntry, TheCeilingStopsTheKeyReductionTheShapesAndTheWritingOfTheFile) {
+  const struct {
+    const char* name;
+    const char* line;  // the console line the ceiling is passed at; null: as the writer is made
+    const char* where;  // the stop line's place, "<fbx>" for the file
+  } table[] = {
+      {"key reduction", "Phase2\n", "Motion w.vmd: in its key reduction"},
+      {"blend shapes", "Processing Morph. -1\n", "FBX <fbx>: as its blend shapes are made"},
+      {"writing", nullptr, "FBX <fbx>: in its writing"},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
     Testing::TestFolder folder;
     const std::string output = folder.File("out.fbx");
     std::ofstream(output) << "old";
     std::string out;
     const CpuCeiling ceiling;
-    if (inTheKeyReduction) {
-      gCeilingPassedAtPhase2.store(&ceiling);
+    if (row.line) {
+      gLineThatPasses = row.line;
+      gCeilingPassedAtLine.store(&ceiling);
     } else {
       gCeilingPassedByTheWriter = &ceiling;
     }
-    const RunOutcome outcome = ExportTwoBodies(
-        folder, output, kRunCpuCeilingNs,
+    XMLConfig config;
+    ApplyDefaultsAndForcedFlags(config);
+    config.globalSettings.debugAnimEndFrame = 3;
+    // Two bodies, and two vertex morphs on the bodies' own bone.
+    Testing::PmxModel pmx = Testing::SpreadBodiesModel(2);
+    const Testing::PmxModel morphs = Testing::VertexMorphsModel(2, 3, 1);
+    pmx.morphs = morphs.morphs;
+    const RunOutcome outcome = ExportOnce(
+        folder, output, config, pmx, Testing::OneKeyMotion("g0", 3), kRunCpuCeilingNs,
         [](RunContext&) {
           int first = -1, count = 0;
           GetFbxManager()->GetIOPluginRegistry()->RegisterWriter(&CreateWriterPastTheCeiling, &TextWriterInfo, first,
@@ -367,14 +388,17 @@ TEST(ExportEntry, TheCeilingStopsTheKeyReductionAndTheWritingOfTheFile) {
         },
         out, &ceiling);
     gCeilingPassedByTheWriter = nullptr;
-    gCeilingPassedAtPhase2.store(nullptr);
+    gCeilingPassedAtLine.store(nullptr);
     gProcessCpuAheadNs.store(0);
     EXPECT_EQ(outcome, RunOutcome::StoppedAtBound);
-    const std::string where =
-        inTheKeyReduction ? "Motion w.vmd: in its key reduction" : "FBX " + output + ": in its writing";
+    std::string where = row.where;
+    if (const size_t at = where.find("<fbx>"); at != std::string::npos) where.replace(at, 5, output);
     EXPECT_TRUE(Testing::HasLineMatching(
         out, "[Error] " + where + " the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 600.000 s."))
         << out;
+    size_t stopLines = 0;
+    for (size_t at = out.find("[Error]"); at != std::string::npos; at = out.find("[Error]", at + 1)) ++stopLines;
+    EXPECT_EQ(stopLines, 1u) << out;
     EXPECT_EQ(Testing::ReadFileText(output), "old");
     EXPECT_EQ(Testing::NamesIn(folder.path()), std::vector<std::string>{"out.fbx"});
   }

@@ -1,5 +1,6 @@
 // Blend shapes of the scene builder: qualifying morphs, numbering around
-// the base morph, shape points with offsets, and the part filter.
+// the base morph, shape points with offsets, the part filter, and the
+// run's ceiling read as the shapes are made.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,8 +10,10 @@
 #include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxShape.h"
+#include "core/CpuCeiling.h"
 #include "tests/export/ExportTestSupport.h"
 #include "tests/fixtures/ConsoleCapture.h"
+#include "tests/fixtures/TextSearch.h"
 
 namespace scene_blendshape_test {
 
@@ -143,6 +146,33 @@ TEST_F(SceneBlendShapes, PartsTakeTheirMorphsAndRemapOffsets) {
   EXPECT_EQ(in->GetControlPoints()[0][1], static_cast<double>(static_cast<float>(1.0f * 0.1f)));  // vertex 1 at rest
 
   EXPECT_NE(Run(1).find("Skipped Morph. 1"), std::string::npos);
+}
+
+}  // namespace scene_blendshape_test
+
+namespace scene_blendshape_test {
+
+// A run already past its CPU ceiling when its shapes are to be made: the
+// run stops there with its one stop line naming the file, and the mesh is
+// left without the blend shape (the scene is not to be saved).
+TEST_F(SceneBlendShapes, APassedCeilingStopsTheRunAsShapesAreMade) {
+  BuildModel();
+  AddMorph(u"a", kMorphVertex, {0});
+  AddMorph(u"b", kMorphVertex, {1});
+  const CpuCeiling passed(1);
+  RunContext pastIt{config, passed};
+  pastIt.outputs.fbx = "/out/m.fbx";
+  builder = std::make_unique<SceneBuilder>(model, manager, scene, pastIt);
+  SceneBuilder::CreateMesh(*builder);
+  RunOutcome outcome = RunOutcome::Completed;
+  const std::string out = Testing::Captured([&] { outcome = SceneBuilder::CreateBlendShapes(*builder, -1); });
+  EXPECT_EQ(outcome, RunOutcome::StoppedAtBound);
+  EXPECT_TRUE(Testing::HasLineMatching(out,
+                                       "[Error] FBX /out/m.fbx: as its blend shapes are made the run has taken "
+                                       "<n>.<d><d><d> s of CPU, past its ceiling of 0.000 s."))
+      << out;
+  EXPECT_EQ(builder->mesh->GetDeformerCount(), 0);
+  builder.reset();  // it holds the run, which goes first
 }
 
 }  // namespace scene_blendshape_test
