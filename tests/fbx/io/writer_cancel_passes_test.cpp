@@ -110,7 +110,10 @@ TEST_F(WriterCancelPasses, ACancelAtAnyQuestionStopsThePassItFallsIn)
         EXPECT_EQ(questions.asked, k);
         const std::string last = LastSection(text);
         EXPECT_NE(last, "Takes");
-        if (last == "Connections") EXPECT_LT(text.find("\nObjects:  {\n"), text.find("\nConnections:  {\n"));
+        if (last == "Connections")
+        {
+            EXPECT_LT(text.find("\nObjects:  {\n"), text.find("\nConnections:  {\n"));
+        }
         stoppedIn.insert(last);
     }
     EXPECT_EQ(stoppedIn, (std::set<std::string>{"", "References", "Objects", "Connections"}));
