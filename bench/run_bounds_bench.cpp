@@ -22,13 +22,16 @@
 //   no limit (load 5.2-6.5): CPU 14.8 s (13.0-15.2), 0.12 s (0.10-0.19)
 //     after the line; before, 16.8 s (14.8-17.7), 2.8 s (2.7-3.0).
 //   limit -1, 2 s past the CPU of the commit, its ceiling about at the
-//     commit (limits of 15-18 s; load 5.2-5.5): exit 0 within the limit
-//     (2), or exit 1 with every old output kept (3), with the run's own
-//     line at the ceiling (2) or the limit's "The run has taken 14 s of
-//     CPU, its limit: stopped." (1: the blend shapes' making and parts of
-//     the FBX writing read no ceiling for seconds). Before (limits of
-//     13-16 s): exit 0 (2), killed by the hard limit after "End of
-//     export." (2), or two stop lines a second apart (1).
+//     commit (limits of 12-14 s, on two cores of the machine beside a
+//     build; load 9.4-12.7): exit 0 within the limit (4), or exit 1 with
+//     every old output kept and the run's own line at the ceiling (1);
+//     never the limit's line. While the blend shapes' making and parts of
+//     the FBX writing read no ceiling (limits of 15-18 s; load 5.2-5.5):
+//     exit 0 (2), or exit 1 with every old output kept (3), once with the
+//     limit's "The run has taken 14 s of CPU, its limit: stopped.". Before
+//     the run ended at its commit (limits of 13-16 s): exit 0 (2), killed
+//     by the hard limit after "End of export." (2), or two stop lines a
+//     second apart (1).
 //
 // BM_ConvertBoxRow: boxes in a row that follow one bone, with one short
 // motion, under a 60 s CPU limit. Reported as above, with the stop lines
