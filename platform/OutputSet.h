@@ -43,8 +43,6 @@ class OutputSet {
   // Whether a folder (not a link to one) stands at the target's name in its
   // open folder.
   bool IsFolderAt(const std::string& targetPath) const;
-  // The number of folders opened.
-  size_t FolderCount() const { return folders_.size(); }
   // Takes now the memory in which the temporaries of `targets` (in folders
   // this set opened) are listed for removal on a signal while they are
   // held, sized for their names, with room for one more; false when the
