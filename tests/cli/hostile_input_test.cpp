@@ -970,42 +970,40 @@ ProcessResult ConvertPastTheCeilingInChild(const std::string& model, uint64_t ce
   });
 }
 
-// The bodies enter the world after every check, reading the run's ceiling
-// as they go: a run already past it when they start stops there with the
-// one line naming the entry, exit code 1, nothing written. In a child, the
-// converter in-process within a ceiling of 1 ms passed before it starts:
-// no loop before the entry reads it, and the checks fit it (no motion, 40
-// bodies).
-TEST(HostileWorldEntry, TheEntryReadsTheRunsCeiling) {
-  TestFolder dir;
-  const std::string model = dir.Write("m.pmx", WritePmx(BoxRowModel(40, 1.0f)));
-  const ProcessResult r = ConvertPastTheCeilingInChild(model, 1000000);
-  EXPECT_EQ(r.exitCode, 1) << Tail(r.out);
-  EXPECT_TRUE(HasLineMatching(r.out, "[Error] Model */m.pmx: as its rigid bodies enter the physics world the run has "
-                                     "taken <n>.<d><d><d> s of CPU, past its ceiling of 0.001 s."))
-      << Tail(r.out);
-  EXPECT_EQ(CountOf(r.out, "the run has taken"), 1u) << Tail(r.out);
-  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.pmx"}));
-}
-
-// The count of the pairs the bodies make entering the world, before the
-// bakes' bounds are checked, reads the run's ceiling once it compares a
-// million boxes or more (3,000 bars crossing along every axis): a run past
-// it there stops with the one line naming the count, exit code 1, nothing
-// written. In a child, as above, within a ceiling of 50 ms passed before
-// it starts: the check of the bodies' entry (at least 18 ms for 3,000
-// bodies) fits it.
-TEST(HostileWorldEntry, TheCountOfTheBodiesPairsReadsTheRunsCeiling) {
-  TestFolder dir;
-  const std::string model = dir.Write("m.pmx", WritePmx(CrossedBarsModel(3000, 300.0f)));
-  const ProcessResult r = ConvertPastTheCeilingInChild(model, 50000000);
-  EXPECT_EQ(r.exitCode, 1) << Tail(r.out);
-  EXPECT_TRUE(HasLineMatching(r.out, "[Error] Model */m.pmx: as its rigid bodies' pairs are counted the run has "
-                                     "taken <n>.<d><d><d> s of CPU, past its ceiling of 0.050 s."))
-      << Tail(r.out);
-  EXPECT_EQ(CountOf(r.out, "the run has taken"), 1u) << Tail(r.out);
-  EXPECT_EQ(r.out.find("Can't open pmd/pmx file"), std::string::npos) << Tail(r.out);
-  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.pmx"}));
+// The bodies enter the world after every check, and the count of the pairs
+// they make entering it comes before the bakes' bounds are checked: each
+// reads the run's ceiling as it goes, and a run past it there stops with
+// the one line naming where, exit code 1, nothing written. In a child, the
+// converter in-process within a ceiling passed before it starts: 1 ms for
+// the entry (no loop before it reads the ceiling, and the checks fit it: no
+// motion, 40 bodies); 50 ms for the count, which reads it once it compares
+// a million boxes or more (3,000 bars crossing along every axis; the check
+// of their entry, at least 18 ms, fits it).
+TEST(HostileWorldEntry, TheEntryAndTheCountOfItsPairsReadTheRunsCeiling) {
+  const struct {
+    const char* name;
+    PmxModel (*model)();
+    uint64_t ceilingNs;
+    const char* line;
+  } rows[] = {
+      {"entry", [] { return BoxRowModel(40, 1.0f); }, 1000000,
+       "[Error] Model */m.pmx: as its rigid bodies enter the physics world the run has taken <n>.<d><d><d> s of "
+       "CPU, past its ceiling of 0.001 s."},
+      {"count of the pairs", [] { return CrossedBarsModel(3000, 300.0f); }, 50000000,
+       "[Error] Model */m.pmx: as its rigid bodies' pairs are counted the run has taken <n>.<d><d><d> s of CPU, "
+       "past its ceiling of 0.050 s."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestFolder dir;
+    const std::string model = dir.Write("m.pmx", WritePmx(row.model()));
+    const ProcessResult r = ConvertPastTheCeilingInChild(model, row.ceilingNs);
+    EXPECT_EQ(r.exitCode, 1) << Tail(r.out);
+    EXPECT_TRUE(HasLineMatching(r.out, row.line)) << Tail(r.out);
+    EXPECT_EQ(CountOf(r.out, "the run has taken"), 1u) << Tail(r.out);
+    EXPECT_EQ(r.out.find("Can't open pmd/pmx file"), std::string::npos) << Tail(r.out);
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.pmx"}));
+  }
 }
 
 // --- Names holding control characters: the console shows them as "\xNN",
