@@ -17,6 +17,15 @@ namespace {
 uint64_t gNextUniqueId = 1;
 bool gNoRecursiveDestroy = false;
 
+// The source a document's spread is giving the document to, on this thread.
+struct FbxDocumentSpreadCall
+{
+    FbxObject* mSource;
+    FbxDocument* mDocument;
+    bool mReached;
+};
+thread_local FbxDocumentSpreadCall* gDocumentSpreadCall = nullptr;
+
 // The document classes live in a higher layer and derive from FbxObject
 // alone, so the object is the start of their storage (the scene layer's
 // tests hold every such answer against the typed object).
@@ -333,16 +342,55 @@ void FbxObject::SetDocument(FbxDocument* document)
     FbxObject* target = FromDocument(document);
     if (target == this) return;
     if (!IsConnectedDstObject(target)) ConnectDstObject(target);
-    for (int i = 0; i < mRootProperty.GetSrcObjectCount(); ++i) {
-        FbxObject* source = mRootProperty.GetSrcObject(i);
-        if (source && !source->GetDocument() && source != target) source->SetDocument(document);
+    // Reached from a spread that called this object: that spread goes on
+    // into the sources.
+    FbxDocumentSpreadCall* call = gDocumentSpreadCall;
+    if (call && call->mSource == this && call->mDocument == document && !call->mReached) {
+        call->mReached = true;
+        return;
     }
-    for (FbxProperty property = GetFirstProperty(); property.IsValid(); property = GetNextProperty(property)) {
-        for (int i = 0; i < property.GetSrcObjectCount(); ++i) {
-            FbxObject* source = property.GetSrcObject(i);
-            if (source && !source->GetDocument() && source != target) source->SetDocument(document);
-        }
-    }
+    SpreadDocument(document);
+}
+
+void FbxObject::SpreadDocument(FbxDocument* document)
+{
+    // Sources may hold sources to any depth, so the walk keeps its own
+    // stack. Each source still takes the document through its own
+    // SetDocument (classes add steps of their own, before this class's
+    // part); when that call reaches this class's part, the walk enters the
+    // source next, as a call per source would have.
+    FbxObject* target = FromDocument(document);
+    struct Cursor
+    {
+        bool onRoot;
+        FbxProperty property;
+        int next;
+    };
+    FbxWalkDepthFirst(
+        this, FbxWalkGuard::eNone, [](FbxObject* object) { return Cursor{true, object->mRootProperty, 0}; },
+        [document, target](FbxObject* object, Cursor& cursor, FbxObject*& inner) {
+            while (cursor.property.IsValid()) {
+                if (cursor.next >= cursor.property.GetSrcObjectCount()) {
+                    cursor.property = cursor.onRoot ? object->GetFirstProperty()
+                                                    : object->GetNextProperty(cursor.property);
+                    cursor.onRoot = false;
+                    cursor.next = 0;
+                    continue;
+                }
+                FbxObject* source = cursor.property.GetSrcObject(cursor.next++);
+                if (!source || source->GetDocument() || source == target) continue;
+                FbxDocumentSpreadCall call{source, document, false};
+                FbxDocumentSpreadCall* outer = std::exchange(gDocumentSpreadCall, &call);
+                source->SetDocument(document);
+                gDocumentSpreadCall = outer;
+                if (call.mReached) {
+                    inner = source;
+                    return FbxWalkStep::eNext;
+                }
+            }
+            return FbxWalkStep::eDone;
+        },
+        [](FbxObject*) { return true; });
 }
 
 // ---------------------------------------------------------------- names

@@ -208,6 +208,10 @@ public:
     virtual void ClearContent() {}
     virtual FbxPeripheral* GetContentLoader() const;
     virtual bool ReservedQuery(void* argument) const { return false; }
+    // Puts the object in the document (null: takes it out of its own), then
+    // every source of it and of its properties that has no document yet,
+    // depth first. An override that calls this class's SetDocument does so
+    // last: the sources take the document after the override returns.
     virtual void SetDocument(FbxDocument* document);
     virtual const char* GetTypeName() const;
     virtual FbxStringList GetTypeFlags() const;
@@ -378,6 +382,9 @@ private:
     // Marks the object as being destroyed, takes it out of its manager's
     // lists and lets its holder and its users go of it.
     void BeginDestruction();
+    // Gives the document to every source of the object and of its
+    // properties that has none, depth first, each through its SetDocument.
+    void SpreadDocument(FbxDocument* document);
 
     FbxEmitter mEmitter;
     FbxProperty mRootProperty;

@@ -7,10 +7,12 @@
 
 #include "fbx/scene/FbxDocumentInfo.h"
 #include "fbx/scene/FbxLibrary.h"
+#include "fbx/scene/FbxMesh.h"
 #include "fbx/scene/FbxNode.h"
 #include "fbx/scene/FbxScene.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"
 #include "fbx/scene/FbxTakeInfo.h"
+#include "fbx/scene/FbxTexture.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/SmallStack.h"
 
@@ -459,6 +461,122 @@ TEST_F(DocumentTest, ADocumentIsNeverPutInsideItself)
     FbxArray<FbxDocument*> path;
     c->GetDocumentPathToRoot(path);
     EXPECT_EQ(Listed(path), (std::vector<FbxDocument*>{other, a, b, c}));
+}
+
+// An object connected into a document brings its sources in, and theirs,
+// depth first: each source, before its own sources, joins when it has no
+// document yet. What the document lists, in order, is that walk. A source of
+// another document and its sources stay out; a document joins without what
+// is connected to it; a mesh's textures join before the mesh, with their
+// sources.
+TEST_F(DocumentTest, SourcesJoinTheDocumentDepthFirstInTheOrderTheyAreFound)
+{
+    auto make = [this](const char* name) { return FbxObject::Create(manager, name); };
+    FbxNode* top = FbxNode::Create(manager, "top");
+    FbxObject* a = make("a");
+    FbxObject* a1 = make("a1");
+    FbxObject* a2 = make("a2");
+    FbxObject* shared = make("shared");
+    FbxNode* b = FbxNode::Create(manager, "b");
+    FbxDocument* inner = FbxDocument::Create(manager, "inner");
+    FbxObject* onInner = make("onInner");
+    FbxMesh* mesh = FbxMesh::Create(manager, "mesh");
+    FbxFileTexture* texture = FbxFileTexture::Create(manager, "texture");
+    FbxObject* textureSource = make("textureSource");
+    FbxObject* meshSource = make("meshSource");
+    FbxDocument* elsewhere = FbxDocument::Create(manager, "elsewhere");
+    FbxObject* held = make("held");
+    FbxObject* stranded = make("stranded");
+    FbxObject* onProperty = make("onProperty");
+    FbxObject* onPropertySource = make("onPropertySource");
+
+    for (FbxObject* source : {a, static_cast<FbxObject*>(b), static_cast<FbxObject*>(mesh), held})
+        ASSERT_TRUE(top->ConnectSrcObject(source));
+    ASSERT_TRUE(a->ConnectSrcObject(a1));
+    ASSERT_TRUE(a->ConnectSrcObject(a2));
+    ASSERT_TRUE(a1->ConnectSrcObject(shared));
+    for (FbxObject* source : {shared, static_cast<FbxObject*>(top), static_cast<FbxObject*>(inner)})
+        ASSERT_TRUE(b->ConnectSrcObject(source));
+    ASSERT_TRUE(b->LclTranslation.ConnectSrcObject(a2));
+    ASSERT_TRUE(inner->ActiveAnimStackName.ConnectSrcObject(onInner));
+    ASSERT_TRUE(texture->ConnectSrcObject(textureSource));
+    ASSERT_TRUE(mesh->ConnectSrcObject(meshSource));
+    mesh->CreateLayer();
+    FbxLayerElementTexture* textures = FbxLayerElementTexture::Create(mesh, "");
+    textures->SetReferenceMode(FbxLayerElement::eDirect);
+    textures->GetDirectArray().Add(texture);
+    mesh->GetLayer(0)->SetTextures(FbxLayerElement::eTextureDiffuse, textures);
+    ASSERT_TRUE(held->ConnectSrcObject(stranded));
+    // Asked of the source, the connection takes no source along.
+    ASSERT_TRUE(held->ConnectDstObject(elsewhere));
+    ASSERT_TRUE(top->LclRotation.ConnectSrcObject(onProperty));
+    ASSERT_TRUE(onProperty->ConnectSrcObject(onPropertySource));
+
+    FbxDocument* document = FbxDocument::Create(manager, "document");
+    ASSERT_TRUE(document->ConnectSrcObject(top));
+
+    std::vector<std::string> listed;
+    for (int i = 0; i < document->GetSrcObjectCount(); ++i) listed.push_back(document->GetSrcObject(i)->GetName());
+    EXPECT_EQ(listed, (std::vector<std::string>{"top", "a", "a1", "shared", "a2", "b", "inner", "texture",
+                                                "textureSource", "mesh", "meshSource", "onProperty",
+                                                "onPropertySource"}));
+    EXPECT_EQ(onInner->GetDocument(), nullptr);
+    EXPECT_EQ(held->GetDocument(), elsewhere);
+    EXPECT_EQ(stranded->GetDocument(), nullptr);
+}
+
+// A chain of sources deeper than the stack holds a frame per object joins
+// the document it is connected into, on a thread with the default stack of
+// 8 MB: every object once, the deepest last. (Its own suite: CTest runs it
+// beside the rest, the nodes take seconds to make.)
+using DocumentDepthTest = DocumentTest;
+TEST_F(DocumentDepthTest, ADeepChainOfSourcesJoinsItsDocumentOnTheDefaultStack)
+{
+    constexpr size_t stackBytes = size_t{8} << 20;
+    struct Case
+    {
+        const char* name;
+        int length;
+        std::function<FbxDocument*()> document;
+        std::function<FbxObject*()> link;
+        std::function<bool(FbxObject* outer, FbxObject* inner)> connect;
+        std::function<bool(FbxDocument*, FbxObject* top)> join;
+    };
+    const Case cases[] = {
+        {"objects made without a document, connected into one", 150000,
+         [&] { return FbxDocument::Create(manager, "document"); }, [&] { return FbxObject::Create(manager, "o"); },
+         [](FbxObject* outer, FbxObject* inner) { return outer->ConnectSrcObject(inner); },
+         [](FbxDocument* document, FbxObject* top) { return document->ConnectSrcObject(top); }},
+        {"nodes made in the manager, added under a scene's root", 300000,
+         [&] { return FbxScene::Create(manager, "scene"); }, [&] { return FbxNode::Create(manager, "n"); },
+         [](FbxObject* outer, FbxObject* inner) {
+             return static_cast<FbxNode*>(outer)->AddChild(static_cast<FbxNode*>(inner));
+         },
+         [](FbxDocument* document, FbxObject* top) {
+             return static_cast<FbxScene*>(document)->GetRootNode()->AddChild(static_cast<FbxNode*>(top));
+         }},
+    };
+    VELDRUN::Testing::ForEachRow(cases, [&](const Case& c) {
+        FbxDocument* document = c.document();
+        std::vector<FbxObject*> chain;
+        chain.reserve(static_cast<size_t>(c.length));
+        for (int i = 0; i < c.length; ++i) {
+            FbxObject* link = c.link();
+            ASSERT_NE(link, nullptr);
+            if (!chain.empty()) ASSERT_TRUE(c.connect(chain.back(), link));
+            chain.push_back(link);
+        }
+        bool joined = false;
+        ASSERT_TRUE(RunOnSmallStack(stackBytes, [&] { joined = c.join(document, chain.front()); }));
+        EXPECT_TRUE(joined);
+        int members = 0;
+        for (const FbxObject* link : chain) members += link->GetDocument() == document ? 1 : 0;
+        EXPECT_EQ(members, c.length);
+        const int sources = document->GetSrcObjectCount();
+        ASSERT_GT(sources, 0);
+        EXPECT_EQ(document->GetSrcObject(sources - 1), chain.back());
+        document->Destroy();
+    });
 }
 
 TEST_F(DocumentTest, CopyAppendsTakesAndInfo)
