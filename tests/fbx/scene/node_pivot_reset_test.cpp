@@ -144,15 +144,21 @@ TEST_F(NodePivotResetTest, ConversionClearsTheTranslationLimitItBakedIn)
         node->GetScalingLimits().SetActive(true);
 
         node->ConvertPivotAnimationNode(nullptr, true, 30.0, 0, nullptr);
-        // Writing the node copies the record into the properties first.
-        node->UpdatePropertiesFromPivots();
-
-        EXPECT_EQ(node->TranslationActive.Get(), row.activeAfter);
-        EXPECT_EQ(node->GetTranslationLimits().GetActive(), row.activeAfter);
         EXPECT_EQ(node->LclTranslation.Get()[0], row.x);
         EXPECT_EQ(node->LclTranslation.Get()[1], 2.0);
-        EXPECT_FALSE(node->RotationActive.Get());
-        EXPECT_FALSE(node->ScalingActive.Get());
+        auto expectSwitches = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(node->TranslationActive.Get(), row.activeAfter);
+            EXPECT_EQ(node->GetTranslationLimits().GetActive(), row.activeAfter);
+            EXPECT_FALSE(node->RotationActive.Get());
+            EXPECT_FALSE(node->ScalingActive.Get());
+        };
+        // The evaluator reads the switches from the properties as the
+        // conversion leaves them.
+        expectSwitches("after the conversion");
+        // Writing the node copies the record into the properties first.
+        node->UpdatePropertiesFromPivots();
+        expectSwitches("after the record is copied into the properties");
         node->Destroy();
     });
 }
