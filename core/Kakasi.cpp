@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/Console.h"
+#include "core/TextConvert.h"
 #include "platform/Folders.h"
 
 namespace VELDRUN {
@@ -78,6 +79,18 @@ NarrowString KakasiDo(const NarrowString& cp932) {
   out.AssignChars(result, -1);
   if (g_kakasi.kakasi_free) g_kakasi.kakasi_free(result);
   return out;
+}
+
+NarrowString RomanisedName(const WideString& name) {
+  if (!KakasiLoaded()) return WideToUtf8(name);
+  // KAKASI answers in code page 932: plain ASCII for what it read, the
+  // original bytes for what it could not (a kanji it has no reading for),
+  // which are carried over as UTF-8 rather than as raw Shift-JIS bytes.
+  NarrowString romaji = KakasiDo(WideToCp932(name));
+  for (uint32_t i = 0; i < romaji.size(); ++i) {
+    if (static_cast<unsigned char>(romaji[i]) >= 0x80) return WideToUtf8(Cp932ToWide(romaji.c_str(), romaji.size()));
+  }
+  return romaji;
 }
 
 }  // namespace VELDRUN

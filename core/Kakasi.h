@@ -1,7 +1,7 @@
 #pragma once
 // The optional KAKASI romaniser, loaded at run time. The entry table is
 // process-wide: the entry fills it once, export naming and material naming
-// read it. Every user tests the handle or the entry for null before calling;
+// read it through RomanisedName. Every user tests the handle or the entry for null before calling;
 // a missing library only means that names are not romanised.
 #include "core/WideString.h"
 #include "platform/Library.h"
@@ -33,5 +33,10 @@ bool KakasiLoaded();
 // what the library gave (its own bytes); empty when the library or an entry
 // is missing or it returned null.
 NarrowString KakasiDo(const NarrowString& cp932);
+
+// A name as the outputs carry it, in UTF-8: romanised when the library is
+// loaded, else as it stands. The one romanisation of bone and material
+// names alike.
+NarrowString RomanisedName(const WideString& name);
 
 }  // namespace VELDRUN

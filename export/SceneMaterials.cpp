@@ -16,19 +16,13 @@ FbxDouble3 Color3(const Vec4& c) {
   return v;
 }
 
-// The material number, then "." and the name romanised when KAKASI is
-// loaded, else in UTF-8; made safe as a file name.
+// The material number, then "." and the name romanised as the bones' are
+// (UTF-8 either way); made safe as a file name.
 NarrowString MaterialName(int32_t index, const PMXMaterial& material) {
   NarrowString name = IntToString(index);
   if (!material.nameJp.empty()) {
     name += ".";
-    // The romaniser takes code page 932 bytes; converted explicitly, so no
-    // locale switch is needed around it.
-    if (KakasiLoaded()) {
-      name += KakasiDo(WideToCp932(material.nameJp));
-    } else {
-      name += WideToUtf8(material.nameJp);
-    }
+    name += RomanisedName(material.nameJp);
   }
   return SanitizeFileName(name);
 }

@@ -14,17 +14,6 @@ bool NameContains(const WideString& name, const char16_t* piece) { return name.F
 
 bool NameHasIK(const WideString& name) { return NameContains(name, u"ＩＫ") || NameContains(name, u"IK"); }
 
-// KAKASI answers in code page 932: plain ASCII for what it romanised, the
-// original bytes for what it could not. Export names are UTF-8, so whatever
-// it left is carried over as UTF-8 rather than as raw Shift-JIS bytes.
-NarrowString Romanise(const WideString& name) {
-  NarrowString romaji = KakasiDo(WideToCp932(name));
-  for (uint32_t i = 0; i < romaji.size(); ++i) {
-    if (static_cast<unsigned char>(romaji[i]) >= 0x80) return WideToUtf8(Cp932ToWide(romaji.c_str(), romaji.size()));
-  }
-  return romaji;
-}
-
 // Entry of the rename list with which the text begins, or null.
 const Rename* FindRenamePrefix(const XMLConfig& config, const WideString& work) {
   for (const Rename& entry : config.renameList) {
@@ -135,7 +124,7 @@ NarrowString MakeBoneExportName(const WideString& name, const XMLConfig& config)
     const Rename* entry = FindRenamePrefix(config, work);
     if (!entry) {
       out = NarrowString(!gs.prefixRenameFlag ? "" : NameHasIK(name) ? "IK_" : "joint_");
-      out += KakasiLoaded() ? Romanise(name) : WideToUtf8(name);
+      out += RomanisedName(name);
       return out;
     }
     work.EraseRange({0, static_cast<int32_t>(entry->from.size())});

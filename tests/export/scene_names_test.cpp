@@ -1,0 +1,133 @@
+// The names of a whole export: bones and materials romanised alike, in
+// UTF-8.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Kakasi.h"
+#include "mmd/io/PMXImporter.h"
+#include "mmd/physics/PhysicsWorld.h"
+#include "tests/export/ExportTestSupport.h"
+#include "tests/fixtures/BoneModel.h"
+#include "tests/fixtures/ChunkReader.h"
+#include "tests/fixtures/ConsoleCapture.h"
+#include "tests/fixtures/LoadSupport.h"
+#include "tests/fixtures/XmlConfigWriter.h"
+
+namespace scene_names_test {
+
+using namespace export_test_support;
+
+// True when the bytes are UTF-8: no stray or missing continuation byte,
+// no overlong form, no surrogate, nothing past U+10FFFF.
+bool IsUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    const size_t length = lead < 0x80                  ? 1
+                          : lead >= 0xC2 && lead < 0xE0 ? 2
+                          : lead >= 0xE0 && lead < 0xF0 ? 3
+                          : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                        : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+      if ((byte(i + k) & 0xC0) != 0x80) return false;
+      code = code << 6 | (byte(i + k) & 0x3F);
+    }
+    if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+        (code >= 0xD800 && code < 0xE000))
+      return false;
+    i += length;
+  }
+  return true;
+}
+
+// A model of one triangle with a bone and a material of each name, the
+// first material on the triangle.
+Testing::PmxModel NamesModel(const std::vector<std::string>& names) {
+  Testing::PmxModel pmx = Testing::OneTriangleModel("names");
+  pmx.materials.clear();
+  for (const std::string& name : names) {
+    Testing::PmxMaterial material;
+    material.name = name;
+    material.indexCount = pmx.materials.empty() ? 3 : 0;
+    pmx.materials.push_back(material);
+    pmx.bones.push_back(Testing::RigBone(name, 0, 0, 0, -1));
+  }
+  return pmx;
+}
+
+// `pmx` loaded as <folder>/m.pmx with `config`, its output <folder>/m.fbx,
+// then handed to `step` (WriteFailed, with a failure, when it did not
+// load); the console in `out`.
+RunOutcome AfterLoading(const Testing::TestFolder& folder, const Testing::PmxModel& pmx, XMLConfig config,
+                        const std::function<RunOutcome(const SharedHandle<PMXModel>&, XMLConfig&)>& step,
+                        std::string& out) {
+  const WideString modelPath = Utf8ToWideString(NarrowString(folder.File("m.pmx").c_str()));
+  SetFileAndOutputNames(config, modelPath, Utf8ToWideString(NarrowString(folder.File("m.fbx").c_str())));
+  auto world = std::make_shared<PhysicsWorld>();
+  world->Create(config);
+  auto model = std::make_shared<PMXModel>();
+  FileBuffer bytes = Testing::BufferOf(Testing::WritePmx(pmx));
+  RunOutcome outcome = RunOutcome::WriteFailed;
+  bool loaded = false;
+  out = Testing::Captured([&] {
+    loaded = PMXImporter::LoadBuffer(*model, config, modelPath, bytes, true, world);
+    if (loaded) outcome = step(model, config);
+    DestroyFbxManager();
+  });
+  EXPECT_TRUE(loaded) << out;
+  model->Clear();
+  return outcome;
+}
+
+// The driver's export of a loaded model within `ceiling`.
+std::function<RunOutcome(const SharedHandle<PMXModel>&, XMLConfig&)> Exported(const CpuCeiling& ceiling) {
+  return [&ceiling](const SharedHandle<PMXModel>& model, XMLConfig& config) {
+    return ExportLoadedModel(model, {}, config, ceiling);
+  };
+}
+
+// With KAKASI loaded, what it reads becomes romaji and what it has no
+// reading for (黑, 髙: code page 932 0xFC4B, 0xFBFC) comes back as code
+// page 932 bytes: materials carry those over in UTF-8 as bones do, so the
+// whole FBX file is UTF-8 and each name is the same text in both.
+TEST(SceneNames, NamesKakasiCannotReadStayUtf8ForMaterialsAndBonesAlike) {
+  Testing::Captured(LoadKakasi);
+  if (!KakasiLoaded()) GTEST_SKIP() << "KAKASI is not installed";
+  const struct {
+    const char* name;
+    const char* text;  // after "<material number>." and after "joint_"
+  } rows[] = {
+      {"顔", "kao"},  // the first name KAKASI reads settles its input's code page
+      {"黑", "黑"},
+      {"黑1", "黑1"},
+      {"右黑", "migi黑"},
+      {"髙", "髙"},
+  };
+  std::vector<std::string> names;
+  for (const auto& row : rows) names.push_back(row.name);
+  Testing::TestFolder folder;
+  XMLConfig config;
+  ApplyDefaultsAndForcedFlags(config);
+  const CpuCeiling ceiling;
+  std::string out;
+  const RunOutcome outcome = AfterLoading(folder, NamesModel(names), config, Exported(ceiling), out);
+  UnloadKakasi();
+  ASSERT_EQ(outcome, RunOutcome::Completed) << out;
+
+  const std::string fbx = Testing::ReadFileText(folder.File("m.fbx"));
+  EXPECT_TRUE(IsUtf8(fbx));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const std::string text = rows[i].text;
+    EXPECT_NE(fbx.find("\"Material::" + std::to_string(i) + "." + text + "\""), std::string::npos);
+    EXPECT_NE(fbx.find("joint_" + text + "\""), std::string::npos);
+  }
+}
+
+}  // namespace scene_names_test
