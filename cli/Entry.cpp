@@ -263,7 +263,7 @@ int Convert(ConversionRun& run) {
     PrintCeilingStop(run.ceiling, where.c_str());
     return kExitBadInput;
   }
-  PrepareExportNames(*run.model, run.config);
+  if (!PrepareExportNames(*run.model, run.config, run.ceiling)) return kExitBadInput;
   PrintConfigSummary(run.config);
 
   if (!CreateFbxManager()) {

@@ -82,6 +82,26 @@ struct SceneBuilder {
   SceneSkeletonWalk* skeletonWalk = nullptr;  // the bone-node walk under way, if any
   // A bone node or a skin of the skeleton could not be made.
   bool skeletonIncomplete = false;
+  // The skeleton passed the run's ceiling: its walk made no node more.
+  bool skeletonStopped = false;
+  // The work of the scene's bone nodes and materials since its last read of
+  // the run's ceiling, in units of about a microsecond; read once it comes
+  // to 10 ms.
+  uint64_t workSinceCeilingRead = 0;
+  static constexpr uint64_t kWorkPerCeilingRead = 10000;
+
+  // Bone nodes and materials take seconds only for big models (thousands
+  // of bones, tens of thousands of materials): each charges its `work`
+  // here, and the run's ceiling is read once 10 ms' worth has come since
+  // the last read, so the scene of a model of up to some 200 bones and 700
+  // materials never reads it here. True once the ceiling is found passed.
+  bool CeilingPassedAfter(uint64_t work) {
+    if (run.ceiling.Stopped()) return true;
+    workSinceCeilingRead += work;
+    if (workSinceCeilingRead < kWorkPerCeilingRead) return false;
+    workSinceCeilingRead = 0;
+    return run.ceiling.Passed();
+  }
 
   const XMLConfig& Config() const { return run.config; }
   const GlobalSettingsBlock& Settings() const { return run.config.globalSettings; }
@@ -91,10 +111,10 @@ struct SceneBuilder {
   // --- scene and meshes (ExportFbx / SceneBuilder*.cpp) ---
   // Fills an empty scene, the run's motions baked within its physics meter:
   // Completed; StoppedAtBound at the first bake stopped at a bound of the
-  // run, or when the run passes its CPU ceiling as the blend shapes are
-  // made; SceneNotMade, after a line, without a model or scene, or when a
-  // mesh, the skeleton or a take cannot be made (the scene is then not to
-  // be saved).
+  // run, or when the run passes its CPU ceiling as the bone nodes, the
+  // blend shapes or the materials are made; SceneNotMade, after a line,
+  // without a model or scene, or when a mesh, the skeleton or a take cannot
+  // be made (the scene is then not to be saved).
   static RunOutcome CreateScene(const SharedHandle<PMXModel>& model, FbxManager* manager, FbxScene* scene,
                                 RunContext& run);
   // The single mesh "U_CharMesh" on node "U_Char"; null when it cannot be made.
@@ -105,7 +125,8 @@ struct SceneBuilder {
 
   // --- skeleton, skins and clusters (SceneSkeleton*.cpp) ---
   // Makes the skins, the bone nodes and attaches the skins; returns the
-  // skeleton root node (not yet attached to the scene's root).
+  // skeleton root node (not yet attached to the scene's root). A skeleton
+  // stopped at the run's ceiling (skeletonStopped) is not whole.
   static FbxNode* CreateSkeleton(SceneBuilder& builder);
   // `walk`, the walk under way for this model and configuration, answers
   // from the bones it has asked already (a walk asks every bone).
@@ -129,7 +150,7 @@ struct SceneBuilder {
   // make; SceneNotMade, after a line, without a model or scene, or when the
   // blend shape, one of its channels or shapes, or a Phong material cannot
   // be made or attached; StoppedAtBound, after the run's stop line, when the
-  // run passes its CPU ceiling as the shapes are made.
+  // run passes its CPU ceiling as the shapes or the materials are made.
   static RunOutcome CreateBlendShapes(SceneBuilder& builder, int32_t partIndex);
   static RunOutcome CreateMaterials(SceneBuilder& builder, int32_t partIndex);
 

@@ -126,6 +126,13 @@ void CreateClusters(SceneBuilder& builder, PMXBone& bone, FbxNode* node) {
 // extra-bone nodes share.
 FbxNode* MakeBoneNode(SceneBuilder& builder, const Matrix4& parentBind, PMXBone& bone,
                       int skeletonType) {
+  // A node with its cluster takes some 50 us; a split model's, some 20
+  // more for its cluster in each part. Past the run's ceiling the walk
+  // makes nothing more: without a node, no bone under it is asked.
+  if (builder.CeilingPassedAfter(50 + 20 * uint64_t{builder.parts.count})) {
+    builder.skeletonStopped = true;
+    return nullptr;
+  }
   const GlobalSettingsBlock& gs = builder.Settings();
   FbxSkeleton* skeleton = FbxSkeleton::Create(builder.scene, bone.skeletonName.c_str());
   FbxNode* node = FbxNode::Create(builder.scene, bone.skeletonName.c_str());
@@ -188,6 +195,7 @@ FbxNode* SceneBuilder::CreateSkeleton(SceneBuilder& builder) {
   }
 
   builder.skeletonIncomplete = false;
+  builder.skeletonStopped = false;
   if (builder.parts.empty()) {
     builder.skin = FbxSkin::Create(builder.scene, "");
     if (!builder.skin) builder.skeletonIncomplete = true;

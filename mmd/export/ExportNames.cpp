@@ -14,6 +14,13 @@ bool NameContains(const WideString& name, const char16_t* piece) { return name.F
 
 bool NameHasIK(const WideString& name) { return NameContains(name, u"ＩＫ") || NameContains(name, u"IK"); }
 
+// The naming's work in units of about a character's romanisation (a
+// microsecond with KAKASI, a few dozen nanoseconds without): a bone's
+// numbers and node name cost some sixteen more. The ceiling is read once
+// a few milliseconds' worth has come since the last read.
+constexpr uint64_t kNamingWorkPerBone = 16;
+constexpr uint64_t kNamingWorkPerCeilingRead = 4096;
+
 // Entry of the rename list with which the text begins, or null.
 const Rename* FindRenamePrefix(const XMLConfig& config, const WideString& work) {
   for (const Rename& entry : config.renameList) {
@@ -158,7 +165,7 @@ void ShiftExportIndices(PMXModel& model, int32_t p) {
   if (model.rightThumbBone && model.rightThumbBone->sortedBoneID >= p) ++model.rightThumbBone->sortedBoneID;
 }
 
-void PrepareExportNames(PMXModel& model, const XMLConfig& config) {
+bool PrepareExportNames(PMXModel& model, const XMLConfig& config, const CpuCeiling& ceiling) {
   const GlobalSettingsBlock& gs = config.globalSettings;
   // Extra bones of an earlier call would be counted and shifted again.
   model.charBone.reset();
@@ -169,8 +176,20 @@ void PrepareExportNames(PMXModel& model, const XMLConfig& config) {
   const int32_t fileBones = static_cast<int32_t>(model.bones.count);
   int32_t offset = (rootOutsideFile ? 1 : 0) + (gs.dummyCharBoneFlag ? 1 : 0);
 
+  // Thousands of long names romanised take seconds; a small model's
+  // naming never reads the ceiling.
+  uint64_t workSinceCeilingRead = 0;
   for (const auto& bone : model.bones) {
     if (!bone) continue;
+    workSinceCeilingRead += kNamingWorkPerBone + bone->nameJp.size();
+    if (workSinceCeilingRead >= kNamingWorkPerCeilingRead) {
+      workSinceCeilingRead = 0;
+      if (ceiling.Passed()) {
+        const std::string where = "Model " + std::string(WideToUtf8(model.path).c_str()) + ": as its bones are named";
+        PrintCeilingStop(ceiling, where.c_str());
+        return false;
+      }
+    }
     bone->exportName = MakeBoneExportName(bone->nameJp, config);
     bone->boneNumber = bone->index;
     bone->sortedBoneID = bone->originalSortedBoneID + offset;
@@ -203,6 +222,7 @@ void PrepareExportNames(PMXModel& model, const XMLConfig& config) {
   if (gs.handBone4Mecanim) {
     for (const HandSide& hand : kHands) AddThumbBase(model, config, hand);
   }
+  return true;
 }
 
 }  // namespace VELDRUN

@@ -6,6 +6,7 @@
 // thumb-base bones.
 #include <cstdint>
 
+#include "core/CpuCeiling.h"
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
 #include "mmd/model/PMXModel.h"
@@ -13,8 +14,10 @@
 namespace VELDRUN {
 
 // Names, numbers and order of every bone for the export; adds the Char bone
-// and the thumb-base bones the configuration asks for.
-void PrepareExportNames(PMXModel& model, const XMLConfig& config);
+// and the thumb-base bones the configuration asks for. The naming reads the
+// run's `ceiling` as it goes: past it, false after the run's stop line
+// ("Model <path>: as its bones are named"), the bones left half named.
+bool PrepareExportNames(PMXModel& model, const XMLConfig& config, const CpuCeiling& ceiling = CpuCeiling());
 
 // A bone name as UTF-8 export text: the rename list when it consumes the
 // whole name, else the KAKASI romanisation when the library is loaded, else

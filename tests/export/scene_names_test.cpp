@@ -1,9 +1,11 @@
 // The names of a whole export: bones and materials romanised alike, in
-// UTF-8.
+// UTF-8; and the phases that make them (the bones' names, their nodes, the
+// materials), each reading the run's ceiling.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/LoadSupport.h"
+#include "tests/fixtures/Rows.h"
+#include "tests/fixtures/TextSearch.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace scene_names_test {
@@ -128,6 +132,53 @@ TEST(SceneNames, NamesKakasiCannotReadStayUtf8ForMaterialsAndBonesAlike) {
     EXPECT_NE(fbx.find("\"Material::" + std::to_string(i) + "." + text + "\""), std::string::npos);
     EXPECT_NE(fbx.find("joint_" + text + "\""), std::string::npos);
   }
+}
+
+// A run already past its ceiling when the 1,000 bones of its model are
+// named, when their nodes are made (the names within it), or, without a
+// skeleton, when its 1,000 materials are made: each phase reads the
+// ceiling as its work goes (a model of this size, at least once in each),
+// and the run stops there with its one stop line naming where it stood;
+// nothing is written.
+TEST(SceneNames, EachNamingPhaseStopsARunPastItsCeiling) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 1000; ++i) names.push_back("名" + std::to_string(i));
+  const Testing::PmxModel pmx = NamesModel(names);
+  const struct {
+    const char* name;
+    int skeleton;       // createSkeletonFlag
+    bool namesAlone;    // the bones' names, before the export
+    const char* where;  // the stop line's place, after the folder
+  } rows[] = {
+      {"bone names", 1, true, "Model <dir>/m.pmx: as its bones are named"},
+      {"bone nodes", 1, false, "FBX <dir>/m.fbx: as its bone nodes are made"},
+      {"materials", 0, false, "FBX <dir>/m.fbx: as its materials are made"},
+  };
+  Testing::ForEachRow(rows, [&](const auto& row) {
+    Testing::TestFolder folder;
+    XMLConfig config;
+    ApplyDefaultsAndForcedFlags(config);
+    config.globalSettings.createSkeletonFlag = row.skeleton;
+    const CpuCeiling passed(1);
+    const auto namesAlone = [&passed](const SharedHandle<PMXModel>& model, XMLConfig& c) {
+      return PrepareExportNames(*model, c, passed) ? RunOutcome::Completed : RunOutcome::StoppedAtBound;
+    };
+    std::string out;
+    const RunOutcome outcome =
+        AfterLoading(folder, pmx, config, row.namesAlone ? namesAlone : Exported(passed), out);
+    EXPECT_EQ(outcome, RunOutcome::StoppedAtBound);
+    std::vector<std::string> errors;  // the lines that tell of one
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("[Error]", 0) == 0) errors.push_back(line);
+    std::string where = row.where;
+    where.replace(where.find("<dir>"), 5, folder.path());
+    ASSERT_EQ(errors.size(), 1u) << out;
+    EXPECT_TRUE(Testing::MatchesPattern(
+        errors[0], "[Error] " + where + " the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.000 s."))
+        << errors[0];
+    EXPECT_EQ(Testing::NamesIn(folder.path()), std::vector<std::string>{});
+  });
 }
 
 }  // namespace scene_names_test
