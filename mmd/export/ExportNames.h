@@ -17,7 +17,7 @@ namespace VELDRUN {
 // and the thumb-base bones the configuration asks for. The naming reads the
 // run's `ceiling` as it goes: past it, false after the run's stop line
 // ("Model <path>: as its bones are named"), the bones left half named.
-bool PrepareExportNames(PMXModel& model, const XMLConfig& config, const CpuCeiling& ceiling = CpuCeiling());
+bool PrepareExportNames(PMXModel& model, const XMLConfig& config, const CpuCeiling& ceiling);
 
 // A bone name as UTF-8 export text: the rename list when it consumes the
 // whole name, else the KAKASI romanisation when the library is loaded, else

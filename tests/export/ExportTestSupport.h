@@ -139,7 +139,7 @@ inline RunOutcome ExportLoadedModel(const SharedHandle<PMXModel>& model,
                                     const CpuCeiling& ceiling, const std::function<void(RunContext&)>& adjust = {}) {
   ApplyVertexScaleForHeight(config, model->boundingBoxSize.y);
   EXPECT_TRUE(model->SetupPhysics(ceiling));
-  PrepareExportNames(*model, config);
+  PrepareExportNames(*model, config, CpuCeiling());
   if (!CreateFbxManager()) {
     ADD_FAILURE() << "the FBX manager could not be made";
     return RunOutcome::WriteFailed;

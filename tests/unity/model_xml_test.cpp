@@ -64,7 +64,7 @@ TEST_F(ModelXmlTest, SampleModelIsWellFormedWithSignatureAndCrLf) {
     ASSERT_TRUE(PMXImporter::Load(model, config, WideString(u"" VELDRUN_SOURCE_DIR "/samples/mannequin.pmx"), false,
                                   nullptr));
   }
-  PrepareExportNames(model, config);
+  PrepareExportNames(model, config, CpuCeiling());
   // Text XML 1.0 cannot hold: a control character and a lone surrogate.
   model.commentEn = WideString(u"bad \x01 text ") + WideString(std::u16string(1, char16_t(0xD800)));
   const std::string path = folder.File("mannequin.xml");

@@ -47,7 +47,7 @@ inline bool LoadNamedModel(PMXModel& model, const PmxModel& description, const X
   if (!PMXImporter::LoadBuffer(model, config, WideString(u"/nonexistent/model.pmx"), buffer, false, nullptr)) {
     return false;
   }
-  PrepareExportNames(model, config);
+  PrepareExportNames(model, config, CpuCeiling());
   return true;
 }
 

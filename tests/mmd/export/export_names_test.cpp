@@ -198,7 +198,7 @@ TEST(ExportNames, ExportOrderWithCharAndBothThumbBases) {
   model->bones[0]->weightedVertexCount = 5;
   XMLConfig config = DefaultConfig();
   config.globalSettings.dummyCharBoneFlag = 1;
-  PrepareExportNames(*model, config);
+  PrepareExportNames(*model, config, CpuCeiling());
 
   const char16_t* order[] = {u"ルート", u"キャラ", u"センター", u"左足ＩＫ", u"上半身", u"左手首", u"左親指０Ｍ",
                              u"左親指１", u"左親指２", u"右手首", u"右親指0M", u"右親指1", u"右親指2"};
@@ -255,7 +255,7 @@ TEST(ExportNames, ExportOrderWithCharAndBothThumbBases) {
   EXPECT_EQ(model->bones[8]->skeletonName.str(), "8.!IK_" + Utf8Text(u"左足ＩＫ"));
 
   // A second run gives the same numbering, not a second set of extra bones.
-  PrepareExportNames(*model, config);
+  PrepareExportNames(*model, config, CpuCeiling());
   EXPECT_EQ(GetExportBoneCount(*model), 13);
   exported = ExportOrder(*model);
   for (size_t i = 0; i < exported.size(); ++i) EXPECT_EQ(exported[i]->sortedBoneID, static_cast<int>(i));
@@ -264,7 +264,7 @@ TEST(ExportNames, ExportOrderWithCharAndBothThumbBases) {
 TEST(ExportNames, WithoutCharTheFileBonesFollowTheRoot) {
   UnloadKakasi();
   auto model = BuildHandModel({{u"センター", -1, 0}, {u"上半身", 0, 0}}, {1, 0});
-  PrepareExportNames(*model, DefaultConfig());
+  PrepareExportNames(*model, DefaultConfig(), CpuCeiling());
   EXPECT_FALSE(model->charBone);
   EXPECT_EQ(model->rootBone->sortedBoneID, 0);
   EXPECT_EQ(model->bones[1]->sortedBoneID, 1);
@@ -278,7 +278,7 @@ TEST(ExportNames, WithoutCharTheFileBonesFollowTheRoot) {
   bare->bones[0]->parentBone.reset();
   XMLConfig config = DefaultConfig();
   config.globalSettings.dummyCharBoneFlag = 1;
-  PrepareExportNames(*bare, config);
+  PrepareExportNames(*bare, config, CpuCeiling());
   EXPECT_EQ(bare->charBone->sortedBoneID, 0);
   EXPECT_EQ(bare->charBone->boneNumber, 1);
   EXPECT_EQ(bare->bones[0]->sortedBoneID, 1);
@@ -311,7 +311,7 @@ TEST(ExportNames, WhenAThumbBaseIsAdded) {
     XMLConfig config = DefaultConfig();
     config.globalSettings.handBone4Mecanim = r.handBone4Mecanim;
     config.globalSettings.handBone4MecanimModThumb0 = r.thumb0;
-    PrepareExportNames(*model, config);
+    PrepareExportNames(*model, config, CpuCeiling());
     EXPECT_EQ(static_cast<bool>(model->leftThumbBone), r.left);
     EXPECT_FALSE(model->rightThumbBone);
     if (model->leftThumbBone) { EXPECT_EQ(model->leftThumbBone->nameJp.str(), u"左親指0M"); }
@@ -335,7 +335,7 @@ TEST(ExportNames, ThumbBaseTakesTheFirstSegmentRole) {
     model->bones[static_cast<uint32_t>(i)]->fingerType = kFingerThumb;
     model->bones[static_cast<uint32_t>(i)]->boneSide = i == 1 ? kSideLeft : kSideRight;
   }
-  PrepareExportNames(*model, DefaultConfig());
+  PrepareExportNames(*model, DefaultConfig(), CpuCeiling());
   const PMXBone& left0 = *model->bones[1];
   EXPECT_EQ(left0.handBoneType, 0);
   EXPECT_EQ(left0.savedHandBoneType, kHandFinger1);

@@ -86,7 +86,7 @@ TEST(MecanimFiles, SampleModelMapsEveryBodyPart) {
   }
 
   UnloadKakasi();
-  PrepareExportNames(model, MappingConfig());
+  PrepareExportNames(model, MappingConfig(), CpuCeiling());
   ASSERT_TRUE(model.leftThumbBone);
   ASSERT_TRUE(model.rightThumbBone);
   EXPECT_EQ(model.leftThumbBone->humanType, kHumanLeftThumbProximal);
