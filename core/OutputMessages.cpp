@@ -38,4 +38,53 @@ void PrintOutputNotWritten(const Platform::OutputSet& outputs, const std::string
     PrintCantWrite(target, cause);
 }
 
+void PrintOutputRefusal(const OutputRefusal& refusal) {
+  using Why = OutputRefusal::Why;
+  const auto number = [](size_t value) { return static_cast<unsigned>(value); };
+  switch (refusal.why) {
+    case Why::kNone:
+      return;
+    case Why::kPathNamesAFolder:
+      ConsolePrintW(u"[Error] The output path %s names a folder, not a file.", Shown(refusal.path).c_str());
+      return;
+    case Why::kNoBaseName:
+      ConsolePrintW(u"[Error] The output path %s has no name before its extension.", Shown(refusal.path).c_str());
+      return;
+    case Why::kPathTooLong:
+      ConsolePrintW(u"[Error] The output path %s is longer than the system takes (%u bytes).",
+                    Shown(refusal.path).c_str(), number(refusal.limit));
+      return;
+    case Why::kTooFewDescriptors:
+      ConsolePrint("[Error] The run's outputs need %u open files (one a folder, %u to write with); this process may "
+                   "open %u more.",
+                   number(refusal.count), number(refusal.extra), number(refusal.limit));
+      return;
+    case Why::kFolderRefused:
+      PrintOutputFolderRefused(refusal.path, refusal.cause);
+      return;
+    case Why::kNameTooLong:
+      ConsolePrintW(u"[Error] The output name of %s is longer than its folder takes (%u bytes).",
+                    Shown(refusal.path).c_str(), number(refusal.limit));
+      return;
+    case Why::kFolderAtOutput:
+      ConsolePrintW(u"[Error] The output %s is a folder, not a file.", Shown(refusal.path).c_str());
+      return;
+    case Why::kReplacesInput:
+      ConsolePrintW(u"[Error] The output %s would replace the input %s.", Shown(refusal.path).c_str(),
+                    Shown(refusal.other).c_str());
+      return;
+    case Why::kWrittenTwice:
+      ConsolePrintW(u"[Error] Two outputs of the run would both be written to %s.", Shown(refusal.path).c_str());
+      return;
+    case Why::kOneFile:
+      ConsolePrintW(u"[Error] The outputs %s and %s are one file.", Shown(refusal.path).c_str(),
+                    Shown(refusal.other).c_str());
+      return;
+    case Why::kNoMemoryToList:
+      ConsolePrint("[Error] Out of memory: the run's %u outputs cannot be listed for removal on a signal.",
+                   number(refusal.count));
+      return;
+  }
+}
+
 }  // namespace VELDRUN

@@ -1,9 +1,10 @@
 #pragma once
 // The lines that say an output of the run was not written, in one place for
 // every writer of the run: the side files, the FBX save, the driver's check
-// of the output folders and its commit. Each is one line naming the file or
-// the folder and the cause, so that a run that cannot write an output ends
-// with the real reason and nothing else.
+// of the outputs before the bake and its commit. Each is one line naming
+// the file or the folder and the cause, so that a run that cannot write an
+// output ends with the real reason and nothing else.
+#include <cstddef>
 #include <string>
 
 namespace VELDRUN {
@@ -27,5 +28,36 @@ void PrintOutputFolderRefused(const std::string& folder, int cause);
 // files (removed, replaced or made read-only since it was opened), which is
 // then why; else the file's line.
 void PrintOutputNotWritten(const Platform::OutputSet& outputs, const std::string& target, int cause);
+
+// Why the run's outputs are refused before the bake. Paths are the
+// system's bytes.
+struct OutputRefusal {
+  enum class Why {
+    kNone,
+    kPathNamesAFolder,     // path: the output path as configured
+    kNoBaseName,           // path: the output
+    kPathTooLong,          // path: the output; limit: the bytes the system takes
+    kTooFewDescriptors,    // count: the files needed, limit: those left, extra: those to write with
+    kFolderRefused,        // path: the folder; cause: the errno
+    kNameTooLong,          // path: the output; limit: the bytes its folder takes
+    kFolderAtOutput,       // path: the output
+    kReplacesInput,        // path: the output; other: the input
+    kWrittenTwice,         // path: the output named twice
+    kOneFile,              // path, other: two outputs that are one file
+    kNoMemoryToList,       // count: the outputs
+  };
+  Why why = Why::kNone;
+  std::string path;
+  std::string other;
+  size_t count = 0;
+  size_t limit = 0;
+  size_t extra = 0;
+  int cause = 0;
+
+  explicit operator bool() const { return why != Why::kNone; }
+};
+
+// The one line of a refusal ("[Error] ..."); nothing for kNone.
+void PrintOutputRefusal(const OutputRefusal& refusal);
 
 }  // namespace VELDRUN

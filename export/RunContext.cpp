@@ -4,7 +4,6 @@
 #include <cstring>
 #include <set>
 
-#include "core/Console.h"
 #include "core/OutputMessages.h"
 #include "core/Paths.h"
 #include "core/TextConvert.h"
@@ -44,23 +43,110 @@ RunContext MakeRunContext(const XMLConfig& config, const RunEstimate& estimate, 
 
 namespace {
 
-// The path as the console shows a path.
-WideString Shown(const std::string& path) { return WideString(Platform::PathToUtf16(path.data(), path.size())); }
-
-// Every output is named <base><suffix>: a base that is empty, "." or ".."
-// would write hidden files named after nothing.
-bool HasBaseName(const std::string& path, const char* suffix) {
-  const std::string name = Platform::FileNameOfNative(path);
-  const size_t length = std::strlen(suffix);
-  const std::string base = name.size() >= length ? name.substr(0, name.size() - length) : std::string();
-  if (!base.empty() && base != "." && base != "..") return true;
-  ConsolePrintW(u"[Error] The output path %s has no name before its extension.", Shown(path).c_str());
-  return false;
-}
-
 // The descriptors the writing takes at a time besides the folders': the
 // file being written, the save's phases, the copy of an adopted file.
 constexpr size_t kDescriptorsWhileWriting = 8;
+
+// An output of the run with the suffix its name ends in.
+struct Output {
+  const std::string* path;
+  const char* suffix;
+};
+
+// What the checks look at: the run, the files it reads, and every output
+// (the four of the model first, then the motions' in order) with its path.
+struct OutputsUnderCheck {
+  RunContext& run;
+  const std::vector<std::string>& inputs;
+  std::vector<Output> all;
+  std::vector<std::string> paths;
+};
+
+OutputRefusal Refused(OutputRefusal::Why why, const std::string& path = {}) {
+  OutputRefusal refusal;
+  refusal.why = why;
+  refusal.path = path;
+  return refusal;
+}
+
+// The output path names a file, not a folder ("", ".", "..", a trailing
+// '/').
+OutputRefusal OutputPathNamesAFile(OutputsUnderCheck& check) {
+  const WideString& outputPath = check.run.config.outputPath;
+  const WideString fileName = PathFileName(outputPath);
+  if (!fileName.empty() && fileName != u"." && fileName != u"..") return {};
+  return Refused(OutputRefusal::Why::kPathNamesAFolder, Platform::Utf16ToPath(outputPath.c_str(), outputPath.size()));
+}
+
+// Every output is named <base><suffix>, with a base that is not empty, "."
+// or ".." (it would write hidden files named after nothing), and a path the
+// system takes.
+OutputRefusal EveryOutputNameIsWhole(OutputsUnderCheck& check) {
+  for (const Output& output : check.all) {
+    const std::string name = Platform::FileNameOfNative(*output.path);
+    const size_t length = std::strlen(output.suffix);
+    const std::string base = name.size() >= length ? name.substr(0, name.size() - length) : std::string();
+    if (base.empty() || base == "." || base == "..") return Refused(OutputRefusal::Why::kNoBaseName, *output.path);
+    if (output.path->size() > Platform::PathBytesMax()) {
+      OutputRefusal refusal = Refused(OutputRefusal::Why::kPathTooLong, *output.path);
+      refusal.limit = Platform::PathBytesMax();
+      return refusal;
+    }
+  }
+  return {};
+}
+
+// One descriptor stays open a folder until the commit, beside the few the
+// writing takes at a time: a run the process's descriptor limit cannot hold
+// is refused now, not with some outputs written.
+OutputRefusal DescriptorsHoldEveryFolder(OutputsUnderCheck& check) {
+  std::set<std::string> folders;
+  for (const Output& output : check.all) folders.insert(Platform::OutputSet::FolderPathOf(*output.path));
+  const size_t left = Platform::DescriptorsLeft();
+  if (left >= folders.size() + kDescriptorsWhileWriting) return {};
+  OutputRefusal refusal = Refused(OutputRefusal::Why::kTooFewDescriptors);
+  refusal.count = folders.size() + kDescriptorsWhileWriting;
+  refusal.extra = kDescriptorsWhileWriting;
+  refusal.limit = left;
+  return refusal;
+}
+
+// Each folder is resolved and opened once (every output is then made,
+// written and renamed in the folder opened here) and takes the output's
+// name; a folder at an output's name would take the whole bake and then
+// refuse the file.
+OutputRefusal FoldersTakeEveryOutput(OutputsUnderCheck& check) {
+  Platform::OutputSet& files = check.run.outputs.files;
+  for (const Output& output : check.all) {
+    OutputRefusal refusal;
+    if (!files.OpenFolderOf(*output.path, &refusal.cause)) {
+      refusal.why = OutputRefusal::Why::kFolderRefused;
+      refusal.path = Platform::OutputSet::FolderPathOf(*output.path);
+      return refusal;
+    }
+    const size_t nameMax = files.NameMaxOf(*output.path);
+    if (Platform::FileNameOfNative(*output.path).size() > nameMax) {
+      refusal = Refused(OutputRefusal::Why::kNameTooLong, *output.path);
+      refusal.limit = nameMax;
+      return refusal;
+    }
+    if (files.IsFolderAt(*output.path)) return Refused(OutputRefusal::Why::kFolderAtOutput, *output.path);
+  }
+  return {};
+}
+
+// An output over an input would destroy what this run just read.
+OutputRefusal NoOutputReplacesAnInput(OutputsUnderCheck& check) {
+  for (const Output& output : check.all) {
+    for (const std::string& input : check.inputs) {
+      if (!Platform::SameFileNative(*output.path, input)) continue;
+      OutputRefusal refusal = Refused(OutputRefusal::Why::kReplacesInput, *output.path);
+      refusal.other = input;
+      return refusal;
+    }
+  }
+  return {};
+}
 
 // The outputs (indices into the run's list, the four of the model first)
 // are each the .anim.bytes of a motion, all of the same motion file.
@@ -79,95 +165,52 @@ bool OneMotionTwice(const RunContext& run, const std::vector<size_t>& outputs) {
   return true;
 }
 
+// Two outputs that are one file: the second would replace the first. The
+// same motion named twice writes the same bytes twice, and is let be.
+OutputRefusal NoTwoOutputsAreOneFile(OutputsUnderCheck& check) {
+  for (const std::vector<size_t>& same : Platform::OutputSet::SameFiles(check.paths)) {
+    if (OneMotionTwice(check.run, same)) continue;
+    const std::string& first = check.paths[same[0]];
+    const std::string& second = check.paths[same[1]];
+    if (first == second) return Refused(OutputRefusal::Why::kWrittenTwice, first);
+    OutputRefusal refusal = Refused(OutputRefusal::Why::kOneFile, first);
+    refusal.other = second;
+    return refusal;
+  }
+  return {};
+}
+
+// The list of temporaries that a terminating signal removes is sized now
+// for this run's outputs, so that holding them takes no memory.
+OutputRefusal SignalListHoldsEveryOutput(OutputsUnderCheck& check) {
+  if (check.run.outputs.files.ReserveListFor(check.paths)) return {};
+  OutputRefusal refusal = Refused(OutputRefusal::Why::kNoMemoryToList);
+  refusal.count = check.paths.size();
+  return refusal;
+}
+
+// The checks in the order they run: the first that refuses ends them.
+using OutputCheck = OutputRefusal (*)(OutputsUnderCheck&);
+constexpr OutputCheck kOutputChecks[] = {
+    OutputPathNamesAFile,    EveryOutputNameIsWhole,  DescriptorsHoldEveryFolder,   FoldersTakeEveryOutput,
+    NoOutputReplacesAnInput, NoTwoOutputsAreOneFile, SignalListHoldsEveryOutput,
+};
+
 }  // namespace
 
 bool CheckOutputs(RunContext& run, const std::vector<std::string>& inputs) {
-  const WideString fileName = PathFileName(run.config.outputPath);
-  if (fileName.empty() || fileName == u"." || fileName == u"..") {
-    ConsolePrintW(u"[Error] The output path %s names a folder, not a file.", run.config.outputPath.c_str());
-    return false;
-  }
   RunOutputs& outputs = run.outputs;
-  struct Output {
-    const std::string* path;
-    const char* suffix;
-  };
-  std::vector<Output> all{{&outputs.fbx, ".fbx"},
-                          {&outputs.xml, ".xml"},
-                          {&outputs.modelBytes, ".model.bytes"},
-                          {&outputs.extraBytes, ".extra.bytes"}};
-  for (const RunMotion& motion : run.motions) all.push_back({&motion.animBytesPath, ".anim.bytes"});
-
-  for (const Output& output : all) {
-    if (!HasBaseName(*output.path, output.suffix)) return false;
-    if (output.path->size() > Platform::PathBytesMax()) {
-      ConsolePrintW(u"[Error] The output path %s is longer than the system takes (%u bytes).",
-                    Shown(*output.path).c_str(), static_cast<unsigned>(Platform::PathBytesMax()));
-      return false;
-    }
-  }
-  // One descriptor stays open a folder until the commit, beside the few the
-  // writing takes at a time: a run the process's descriptor limit cannot
-  // hold is refused now, not with some outputs written.
-  std::set<std::string> folders;
-  for (const Output& output : all) folders.insert(Platform::OutputSet::FolderPathOf(*output.path));
-  const size_t left = Platform::DescriptorsLeft();
-  if (left < folders.size() + kDescriptorsWhileWriting) {
-    ConsolePrint("[Error] The run's outputs need %u open files (one a folder, %u to write with); this process may "
-                 "open %u more.",
-                 static_cast<unsigned>(folders.size() + kDescriptorsWhileWriting),
-                 static_cast<unsigned>(kDescriptorsWhileWriting), static_cast<unsigned>(left));
-    return false;
-  }
-  // Each folder is resolved and opened once: every output is then made,
-  // written and renamed in the folder opened here.
-  for (const Output& output : all) {
-    int cause = 0;
-    if (!outputs.files.OpenFolderOf(*output.path, &cause)) {
-      PrintOutputFolderRefused(Platform::OutputSet::FolderPathOf(*output.path), cause);
-      return false;
-    }
-    const size_t nameMax = outputs.files.NameMaxOf(*output.path);
-    if (Platform::FileNameOfNative(*output.path).size() > nameMax) {
-      ConsolePrintW(u"[Error] The output name of %s is longer than its folder takes (%u bytes).",
-                    Shown(*output.path).c_str(), static_cast<unsigned>(nameMax));
-      return false;
-    }
-    // A folder at an output's name would take the whole bake and then
-    // refuse the file.
-    if (outputs.files.IsFolderAt(*output.path)) {
-      ConsolePrintW(u"[Error] The output %s is a folder, not a file.", Shown(*output.path).c_str());
-      return false;
-    }
-  }
-  // An output over an input would destroy what this run just read.
-  for (const Output& output : all) {
-    for (const std::string& input : inputs) {
-      if (!Platform::SameFileNative(*output.path, input)) continue;
-      ConsolePrintW(u"[Error] The output %s would replace the input %s.", Shown(*output.path).c_str(),
-                    Shown(input).c_str());
-      return false;
-    }
-  }
-  // Two outputs that are one file: the second would replace the first.
-  // The same motion named twice writes the same bytes twice, and is let be.
-  std::vector<std::string> paths;
-  for (const Output& output : all) paths.push_back(*output.path);
-  for (const std::vector<size_t>& same : Platform::OutputSet::SameFiles(paths)) {
-    if (OneMotionTwice(run, same)) continue;
-    const std::string& first = paths[same[0]];
-    const std::string& second = paths[same[1]];
-    if (first == second)
-      ConsolePrintW(u"[Error] Two outputs of the run would both be written to %s.", Shown(first).c_str());
-    else
-      ConsolePrintW(u"[Error] The outputs %s and %s are one file.", Shown(first).c_str(), Shown(second).c_str());
-    return false;
-  }
-  // The list of temporaries that a terminating signal removes is sized now
-  // for this run's outputs, so that holding them takes no memory.
-  if (!outputs.files.ReserveListFor(paths)) {
-    ConsolePrint("[Error] Out of memory: the run's %u outputs cannot be listed for removal on a signal.",
-                 static_cast<unsigned>(paths.size()));
+  OutputsUnderCheck check{run, inputs, {}, {}};
+  check.all = {{&outputs.fbx, ".fbx"},
+               {&outputs.xml, ".xml"},
+               {&outputs.modelBytes, ".model.bytes"},
+               {&outputs.extraBytes, ".extra.bytes"}};
+  for (const RunMotion& motion : run.motions) check.all.push_back({&motion.animBytesPath, ".anim.bytes"});
+  for (const Output& output : check.all) check.paths.push_back(*output.path);
+  for (const OutputCheck checkOf : kOutputChecks) {
+    const OutputRefusal refusal = checkOf(check);
+    if (!refusal) continue;
+    PrintOutputRefusal(refusal);
     return false;
   }
   return true;
