@@ -95,9 +95,14 @@ void EndProcessRun(const ConversionRun& run) {
   LibKW::GlobalThreadQueue().Stop();
 }
 
-// The run of the process, never torn down; kept here, reachable, for the
-// process's end.
-ConversionRun* gProcessRun = nullptr;
+// The run of the process with its ceiling, which the run reads by
+// reference: never torn down, kept here, reachable, for the process's end.
+struct ProcessRun {
+  explicit ProcessRun(uint64_t ceilingNs) : ceiling(CpuCeiling::FromProcessStart(ceilingNs)), run(ceiling) {}
+  const CpuCeiling ceiling;
+  ConversionRun run;
+};
+ProcessRun* gProcessRun = nullptr;
 
 // Physics world, then the model with its bodies and joints, built outside
 // the world; then what their records alone tell of the world: the time
@@ -329,14 +334,13 @@ int RunConversion(const AlignedArray<WideString>& args) {
   // onto their names it waits for the renames' end), and a minute later in
   // any case.
   Platform::InstallCpuLimit(kRunCpuCeilingNs / 1000000000ull + 1, 60);
-  const CpuCeiling ceiling = CpuCeiling::FromProcessStart(RunCeilingNs(Platform::CpuLimitEndsAtNs()));
   // Once the outputs are committed, or the run stopped, the process has
   // nothing left to do: what the run holds (the scene, the model, the FBX
   // manager; seconds of CPU to free for a large model, read by no ceiling)
   // is left to the process's end.
-  gProcessRun = new ConversionRun(ceiling);
-  const int exitCode = StartAndConvert(*gProcessRun, args);
-  EndProcessRun(*gProcessRun);
+  gProcessRun = new ProcessRun(RunCeilingNs(Platform::CpuLimitEndsAtNs()));
+  const int exitCode = StartAndConvert(gProcessRun->run, args);
+  EndProcessRun(gProcessRun->run);
   Platform::CheckLeaksBeforeExit();
   return exitCode;
 }
