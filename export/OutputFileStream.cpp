@@ -1,10 +1,10 @@
 // The FBX library's stream over a run output's temporary file.
 #include "export/OutputFileStream.h"
 
-#include <sys/types.h>
-
 #include <cerrno>
 #include <utility>
+
+#include "platform/Files.h"
 
 namespace VELDRUN {
 
@@ -68,12 +68,12 @@ int OutputFileStream::Seek(const long long& offset, int origin) {
   if (!stream_) return -1;
   const int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
   errno = 0;
-  if (fseeko(stream_, static_cast<off_t>(offset), whence) == 0) return 0;
+  if (Platform::SeekStream(stream_, offset, whence) == 0) return 0;
   Fail(errno);
   return -1;
 }
 
-long long OutputFileStream::GetPosition() const { return stream_ ? static_cast<long long>(ftello(stream_)) : 0; }
+long long OutputFileStream::GetPosition() const { return stream_ ? Platform::StreamPosition(stream_) : 0; }
 
 void OutputFileStream::SetPosition(long long position) { Seek(position, 0); }
 

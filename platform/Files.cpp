@@ -71,6 +71,12 @@ PathKind KindOfPath(const std::u16string& path, uint64_t* size, int* cause) {
   return PathKind::kRegular;
 }
 
+int SeekStream(std::FILE* file, long long offset, int whence) {
+  return ::fseeko(file, static_cast<off_t>(offset), whence);
+}
+
+long long StreamPosition(std::FILE* file) { return static_cast<long long>(::ftello(file)); }
+
 bool IsRegularFileNative(const std::string& nativePath) {
   struct stat st;
   return !nativePath.empty() && ::stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -36,6 +36,12 @@ bool IsRegularFileNative(const std::string& nativePath);
 // errno, when the target was not replaced.
 bool MoveFileOver(const std::string& fromNative, const std::string& toNative, int* cause = nullptr);
 
+// Moves an open stream's position (fseeko): whence SEEK_SET, SEEK_CUR or
+// SEEK_END. 0 on success, else -1 with errno set.
+int SeekStream(std::FILE* file, long long offset, int whence);
+// An open stream's position (ftello); -1 with errno set on failure.
+long long StreamPosition(std::FILE* file);
+
 // Full path of the running executable; empty when it cannot be read.
 std::u16string ExecutablePath();
 
