@@ -27,6 +27,7 @@
 #include "platform/CpuLimit.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
+#include "platform/Temporaries.h"
 #include "unity/AnimBytes.h"
 #include "unity/ExtraBytes.h"
 #include "unity/ModelBytes.h"
@@ -48,6 +49,9 @@ struct ConversionRun {
   SharedHandle<PhysicsWorld> physicsWorld;  // created before the model, released last
   SharedHandle<PMXModel> model;
   AlignedArray<SharedHandle<VMDMotion>> motions;  // loaded motions, command-line order
+  // Once every output is in place, the run ends as a finished one
+  // whatever ends it.
+  Platform::RunFinish finish;
 };
 
 bool HasExtension(const WideString& argument, const char16_t* lowerExtension) {
@@ -192,8 +196,11 @@ bool CommitOutputs(RunContext& context) {
 // construction sets; then all of them put in place together. The first
 // output that cannot be written ends the run with none in place (the rest
 // are not written), and so do a bake stopped at its bounds, a run past its
-// ceiling and a scene that could not be made.
-RunOutcome ExportAll(const SharedHandle<PMXModel>& model, RunContext& context) {
+// ceiling and a scene that could not be made. Once they are in place the
+// run is finished: a signal or the CPU limit that comes from then on ends
+// it as one, after its last line (exit code 0).
+RunOutcome ExportAll(ConversionRun& run, RunContext& context) {
+  const SharedHandle<PMXModel>& model = run.model;
   ConsolePrint("Export FBX.");
   RunOutcome outcome = ExportFBX(model, context);
   if (outcome == RunOutcome::Completed) outcome = WriteSideFiles(*model, context);
@@ -207,6 +214,7 @@ RunOutcome ExportAll(const SharedHandle<PMXModel>& model, RunContext& context) {
     return RunOutcome::WriteFailed;
   }
   ConsolePrint("End of export.");
+  run.finish.Finish();
   return RunOutcome::Completed;
 }
 
@@ -275,7 +283,7 @@ int Convert(ConversionRun& run) {
     ConsolePrint("Unable to create the FBX manager");
     return kExitBadInput;
   }
-  return ExitCodeOf(ExportAll(run.model, context));
+  return ExitCodeOf(ExportAll(run, context));
 }
 
 // KAKASI, the command line, then the conversion; the exit code.

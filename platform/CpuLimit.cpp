@@ -30,8 +30,16 @@ char gLine[160];
 size_t gLineBytes = 0;
 
 void OnCpuLimit(int) {
-  // During a commit's renames the signal is kept and raised again after.
-  if (!EndingMayBegin(SIGXCPU)) return;
+  // During a commit's renames the signal is kept and raised again after;
+  // a run whose outputs are all in place ends as a finished run.
+  switch (TakeEndingSignal(SIGXCPU)) {
+    case EndingSignal::kKeep:
+      return;
+    case EndingSignal::kEndFinished:
+      EndFinishedRun();
+    case EndingSignal::kEnd:
+      break;
+  }
   // A run that said where it stopped says nothing more: what it still does
   // (letting go of a large physics world takes seconds) ends here quietly.
   if (!gStopLinePrinted.load(std::memory_order_acquire)) {

@@ -6,8 +6,10 @@
 // it stopped) and ends the process with exit code 1, so that no run goes on
 // past it whatever loop it is in. While the run's outputs are being renamed
 // onto their names (see OutputCommitWindow in Temporaries.h) the signal
-// waits for the renames to end, so that they are all old or all new. The
-// hard limit, some seconds later, ends the process whatever it does.
+// waits for the renames to end, so that they are all old or all new; once a
+// run has put every output in place it ends as a finished run, exit code 0
+// (see RunFinish in Temporaries.h). The hard limit, some seconds later,
+// ends the process whatever it does.
 #include <cstdint>
 
 namespace VELDRUN::Platform {

@@ -242,6 +242,7 @@ std::vector<OutputSet::Failure> OutputSet::CommitAll() {
     while (placed < held_.size() && held_[placed].file->Place()) ++placed;
     if (placed == held_.size()) {
       for (Held& held : held_) held.file->Settle();
+      window.Completed();
     } else {
       cause = held_[placed].file->ErrorNumber();
       for (size_t i = placed; i-- > 0;) held_[i].file->Restore();

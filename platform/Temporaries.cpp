@@ -58,10 +58,19 @@ std::atomic<int> gTemporariesCreating{0};
 
 // Where the process stands for its handlers: running, committing its
 // outputs (a handler keeps its signal for the commit's end), or ending (a
-// handler has begun to remove the list).
-enum Phase : int { kRunning = 0, kCommitting = 1, kEnding = 2 };
+// handler has begun to remove the list); and, for a run whose outputs are
+// all in place, saying its last lines (a handler keeps its signal for
+// them), finished (a handler ends the process with exit code 0), or ending
+// so.
+enum Phase : int { kRunning, kCommitting, kEnding, kCommitted, kFinished, kEndingFinished };
 std::atomic<int> gPhase{kRunning};
 std::atomic<int> gKeptSignal{0};
+
+// A RunFinish is open; the signal mask the committing thread had before
+// its window, while the run's end holds the signals off it.
+std::atomic<bool> gRunFinishOpen{false};
+sigset_t gFinishMask;
+bool gFinishMaskHeld = false;
 
 // A creation that hangs (a file system that stopped answering) must not
 // keep the process from ending: the handler waits this long at most.
@@ -136,7 +145,14 @@ void HoldTerminatingSignals(sigset_t* saved) {
 }
 
 void RemoveListedTemporaries(int signalNumber) {
-  if (!EndingMayBegin(signalNumber)) return;  // the commit acts on it when done
+  switch (TakeEndingSignal(signalNumber)) {
+    case EndingSignal::kKeep:
+      return;  // the commit, or the run's end, acts on it
+    case EndingSignal::kEndFinished:
+      EndFinishedRun();
+    case EndingSignal::kEnd:
+      break;
+  }
   RemoveTemporariesOnExit();
   // The default action, which ends the process as soon as the handler
   // returns: the signal stays blocked while this runs.
@@ -181,21 +197,47 @@ void RemoveTemporariesNow() {
   errno = savedErrno;
 }
 
-void RemoveTemporariesOnExit() {
-  gPhase.store(kEnding);
-  // A creation under way on another thread (its own thread holds the
-  // signals off) lists its name first; poll is the wait a handler may use.
+namespace {
+
+// Waits for the creations under way on other threads (their own threads
+// hold the signals off) to list their names, then removes the list; poll
+// is the wait a handler may use.
+void RemoveTemporariesOnceListed() {
   for (int waited = 0; waited < kCreationWaitMilliseconds && gTemporariesCreating.load() > 0; ++waited)
     ::poll(nullptr, 0, 1);
   RemoveTemporariesNow();
 }
 
-bool EndingMayBegin(int signalNumber) {
-  int phase = kRunning;
-  if (gPhase.compare_exchange_strong(phase, kEnding) || phase == kEnding) return true;
-  int none = 0;
-  gKeptSignal.compare_exchange_strong(none, signalNumber);
-  return false;
+bool Ending(int phase) { return phase == kEnding || phase == kEndingFinished; }
+
+}  // namespace
+
+void RemoveTemporariesOnExit() {
+  gPhase.store(kEnding);
+  RemoveTemporariesOnceListed();
+}
+
+void EndFinishedRun() {
+  gPhase.store(kEndingFinished);
+  RemoveTemporariesOnceListed();
+  ::_exit(0);
+}
+
+EndingSignal TakeEndingSignal(int signalNumber) {
+  for (;;) {
+    int phase = gPhase.load();
+    if (phase == kRunning || phase == kFinished) {
+      const int ending = phase == kRunning ? kEnding : kEndingFinished;
+      if (!gPhase.compare_exchange_strong(phase, ending)) continue;
+      return phase == kRunning ? EndingSignal::kEnd : EndingSignal::kEndFinished;
+    }
+    if (phase == kEnding) return EndingSignal::kEnd;
+    if (phase == kEndingFinished) return EndingSignal::kEndFinished;
+    // Committing, or a finished run's last lines: the first signal is kept.
+    int none = 0;
+    gKeptSignal.compare_exchange_strong(none, signalNumber);
+    return EndingSignal::kKeep;
+  }
 }
 
 void InstallTemporaryCleanup() {
@@ -252,7 +294,7 @@ TemporaryCreation::TemporaryCreation() {
   InstallTemporaryCleanup();
   HoldTerminatingSignals(&saved_);
   gTemporariesCreating.fetch_add(1);
-  if (gPhase.load() == kEnding) {
+  if (Ending(gPhase.load())) {
     // A handler on another thread is removing the list and ending the
     // process: nothing more may be created.
     gTemporariesCreating.fetch_sub(1);
@@ -269,22 +311,81 @@ OutputCommitWindow::OutputCommitWindow() {
   InstallTemporaryCleanup();
   HoldTerminatingSignals(&saved_);
   for (;;) {
-    int phase = kRunning;
-    if (gPhase.compare_exchange_strong(phase, kCommitting)) return;
+    // A run whose outputs are in place may commit again: what it keeps
+    // stays kept for its end.
+    int phase = gPhase.load();
+    if ((phase == kRunning || phase == kCommitted || phase == kFinished) &&
+        gPhase.compare_exchange_strong(phase, kCommitting)) {
+      previous_ = phase;
+      return;
+    }
     // A handler has begun to end the process: it ends it. (Another window
     // open on another thread: wait for it to close.)
-    if (phase == kEnding) WaitForTheEnd();
+    if (Ending(phase)) WaitForTheEnd();
     ::poll(nullptr, 0, 1);
   }
 }
 
 OutputCommitWindow::~OutputCommitWindow() {
-  gPhase.store(kRunning);
+  const int next = previous_ == kRunning && completed_ && gRunFinishOpen.load() ? int{kCommitted} : previous_;
+  if (next == kCommitted) {
+    // The run's end takes the signals over: still held off this thread,
+    // kept by the handlers of the others.
+    if (previous_ == kRunning) {
+      gFinishMask = saved_;
+      gFinishMaskHeld = true;
+    }
+    gPhase.store(kCommitted);
+    return;
+  }
+  gPhase.store(next);
   const int kept = gKeptSignal.exchange(0);
   // A signal held off this thread comes now; one another thread's handler
   // kept is raised again.
   ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
   if (kept != 0) ::raise(kept);
+}
+
+namespace {
+
+// Gives the committing thread back the signal mask it had before the
+// commit, when the run's end held the signals off it.
+void ReleaseFinishMask() {
+  if (!gFinishMaskHeld) return;
+  gFinishMaskHeld = false;
+  ::pthread_sigmask(SIG_SETMASK, &gFinishMask, nullptr);
+}
+
+}  // namespace
+
+RunFinish::RunFinish() { gRunFinishOpen.store(true); }
+
+RunFinish::~RunFinish() {
+  gRunFinishOpen.store(false);
+  for (int phase = gPhase.load(); phase == kCommitted || phase == kFinished; phase = gPhase.load()) {
+    if (!gPhase.compare_exchange_strong(phase, kRunning)) continue;
+    const int kept = gKeptSignal.exchange(0);
+    ReleaseFinishMask();
+    if (kept != 0) ::raise(kept);
+    return;
+  }
+}
+
+bool RunFinish::EndAsked() const {
+  if (gKeptSignal.load() != 0) return true;
+  // Held off this thread and not yet taken by another.
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return false;
+  for (int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGXCPU})
+    if (::sigismember(&pending, signalNumber) == 1) return true;
+  return false;
+}
+
+void RunFinish::Finish() {
+  int phase = kCommitted;
+  if (!gPhase.compare_exchange_strong(phase, kFinished)) return;
+  if (EndAsked()) EndFinishedRun();
+  ReleaseFinishMask();
 }
 
 bool TemporaryPath::CreateFile(const std::string& folder, const std::string& prefix, const std::string& suffix) {

@@ -3,8 +3,9 @@
 // is listed in memory taken before it is made (a path, or a name inside a
 // folder kept open); a terminating signal (SIGTERM, SIGINT, SIGHUP) removes
 // those still listed before the process ends; the handler allocates and
-// frees nothing and calls only poll, unlinkat, sigaction and raise.
-// While a run commits its outputs the signals wait for the commit's end.
+// frees nothing and calls only poll, unlinkat, sigaction, raise and _exit.
+// While a run commits its outputs the signals wait for the commit's end;
+// once they are all in place the run ends as a finished one (RunFinish).
 #include <signal.h>
 
 #include <cstddef>
@@ -46,11 +47,21 @@ void RemoveTemporariesNow();
 // other threads to list their names (see TemporaryCreation).
 void RemoveTemporariesOnExit();
 
-// For a handler that ends the process on `signalNumber`: true when it may
-// go on now (the process is marked as ending); false when a commit of
-// outputs is under way, which takes the signal over and acts on it once
-// its renames are done (see OutputCommitWindow).
-bool EndingMayBegin(int signalNumber);
+// What a handler that ends the process does with its signal.
+enum class EndingSignal {
+  kEnd,          // it ends the process now (marked as ending)
+  kKeep,         // kept: a commit of outputs is under way, which acts on it
+                 // once its renames are done (see OutputCommitWindow), or a
+                 // run whose outputs are all in place is saying its last
+                 // lines, after which it ends (see RunFinish)
+  kEndFinished,  // that run has said them: EndFinishedRun
+};
+// For a handler that would end the process on `signalNumber`.
+EndingSignal TakeEndingSignal(int signalNumber);
+// Ends the process of a run whose outputs are all in place at once, with
+// exit code 0 and no line: the listed temporaries (if any) removed first.
+// Safe in a signal handler.
+[[noreturn]] void EndFinishedRun();
 
 // Held from just before a temporary is created until its name is listed,
 // so that no terminating signal (nor the CPU limit's SIGXCPU, see
@@ -75,7 +86,9 @@ class TemporaryCreation {
 // any thread, waits until the window closes and is acted on then, so that
 // the outputs are all old or all new. Only one window at a time; when a
 // handler has already begun to end the process, opening one waits for the
-// end instead.
+// end instead. A window that put every output in place (Completed) while a
+// RunFinish is open closes into that run's end instead: the signal stays
+// kept for it.
 class OutputCommitWindow {
  public:
   OutputCommitWindow();
@@ -83,8 +96,38 @@ class OutputCommitWindow {
   OutputCommitWindow(const OutputCommitWindow&) = delete;
   OutputCommitWindow& operator=(const OutputCommitWindow&) = delete;
 
+  // Every output of the commit is in place.
+  void Completed() { completed_ = true; }
+
  private:
   sigset_t saved_;
+  int previous_ = 0;  // where the process stood when it opened
+  bool completed_ = false;
+};
+
+// The end of a run once its outputs are all in place: its files are new,
+// so whatever ends it from then on ends it as a finished run, exit code 0,
+// not as a stopped one. Open for the run, one at a time, on the thread
+// that commits. From the close of a commit window that put every output in
+// place, a terminating signal or the CPU limit's SIGXCPU (kept through the
+// commit, or coming later, on any thread) is kept while the run says its
+// last lines; Finish then ends the process with exit code 0 when one was
+// kept, and from then on such a signal ends it so, without a line.
+class RunFinish {
+ public:
+  RunFinish();
+  // The run is over (an in-process run): signals act as before, a kept
+  // one now.
+  ~RunFinish();
+  RunFinish(const RunFinish&) = delete;
+  RunFinish& operator=(const RunFinish&) = delete;
+
+  // A signal was kept since the outputs were put in place: the run should
+  // say its last lines and end.
+  bool EndAsked() const;
+  // The run's last line is out: with a signal kept, the process ends now
+  // (EndFinishedRun).
+  void Finish();
 };
 
 // A temporary name owned by the process until it is released: removed

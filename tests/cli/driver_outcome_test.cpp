@@ -3,9 +3,9 @@
 // every manager, the driver's included) ends the run after one line with
 // exit code 2, a manager without its option tree with exit code 1; either
 // writes nothing and keeps every old output; so does an output folder
-// removed during the run; a signal at the commit leaves every output new;
-// and the process's run ends once its outputs are in place, without
-// tearing down what it made.
+// removed during the run; a signal at the commit leaves every output new
+// and ends the run as a finished one; and the process's run ends once its
+// outputs are in place, without tearing down what it made.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -159,8 +159,9 @@ TEST(DriverOutcome, AnOutputFolderRemovedDuringTheRunKeepsEveryOldOutput) {
 
 // A terminating signal, or the CPU limit's SIGXCPU, at the first rename of
 // the commit is acted on once every output is in place: all new, none
-// left under a temporary name.
-TEST(DriverOutcome, ASignalAtTheCommitLeavesEveryOutputNew) {
+// left under a temporary name, and the run ends as a finished one, after
+// its last line, exit code 0.
+TEST(DriverOutcome, ASignalAtTheCommitEndsTheRunAsAFinishedOne) {
   const struct {
     const char* name;
     int signal;
@@ -170,6 +171,7 @@ TEST(DriverOutcome, ASignalAtTheCommitLeavesEveryOutputNew) {
       {"SIGINT", SIGINT, false},
       {"SIGHUP to the process, another thread running", SIGHUP, true},
       {"SIGXCPU", SIGXCPU, false},
+      {"SIGXCPU to the process, another thread running", SIGXCPU, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -187,13 +189,13 @@ TEST(DriverOutcome, ASignalAtTheCommitLeavesEveryOutputNew) {
       if (row.signal == SIGXCPU && !Platform::InstallCpuLimit(100000, 100000)) return 5;
       SignalAtFirstRename(row.signal, row.toTheProcess);
       RunConversionWithin(CommandOf(dir, args), CpuCeiling());
-      return 4;  // not reached: the signal ends the process after the commit
+      return 4;  // not reached: the signal ends the process after the run's last line
     });
-    if (row.signal == SIGXCPU) {
-      EXPECT_EQ(ended.exitCode, 1) << ended.signal << Tail(ended.out);
-    } else {
-      EXPECT_EQ(ended.signal, row.signal) << ended.exitCode << Tail(ended.out);
-    }
+    EXPECT_EQ(ended.signal, 0) << Tail(ended.out);
+    EXPECT_EQ(ended.exitCode, 0) << Tail(ended.out);
+    const std::vector<std::string> lines = ended.Lines();
+    EXPECT_EQ(lines.empty() ? "" : lines.back(), "End of export.") << Tail(ended.out);
+    EXPECT_EQ(ended.out.find("[Error] The run has taken"), std::string::npos) << Tail(ended.out);
     EXPECT_TRUE(old.Replaced());
     EXPECT_FALSE(HoldsATemporary(dir.path()));
   }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "platform/CpuLimit.h"
 #include "platform/Folders.h"
 #include "platform/OutputSet.h"
+#include "platform/Temporaries.h"
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/OutputHooks.h"
 #include "tests/fixtures/PendingSignal.h"
@@ -352,6 +354,54 @@ TEST(OutputSet, SameFileByInodeOrResolvedPath) {
                                          dir.File("link.xml"), dir.File("sub/../new.xml"), dir.File("other.xml"),
                                          dir.File("hard.xml")};
   EXPECT_EQ(OutputSet::SameFiles(targets), (std::vector<std::vector<size_t>>{{0, 4}, {1, 3, 6}}));
+}
+
+// Once every output of a run is in place the run is finished: a
+// terminating signal, or the CPU limit's SIGXCPU, that came during the
+// commit or comes after it is kept while the run says its last lines, and
+// then ends the process with exit code 0, not as a stopped run: here the
+// last line is said, the commit's signal ends it at Finish, a later one
+// quietly.
+TEST(OutputSet, OnceEveryOutputIsInPlaceASignalEndsAFinishedRun) {
+  const struct {
+    const char* name;
+    int signal;
+    bool toTheProcess;
+    bool afterFinish;  // sent after the last line, not at the commit
+  } rows[] = {
+      {"SIGTERM at the commit", SIGTERM, false, false},
+      {"SIGXCPU at the commit", SIGXCPU, false, false},
+      {"SIGHUP to the process at the commit, another thread running", SIGHUP, true, false},
+      {"SIGXCPU to the process at the commit, another thread running", SIGXCPU, true, false},
+      {"SIGINT after the last line", SIGINT, false, true},
+      {"SIGXCPU after the last line", SIGXCPU, false, true},
+  };
+  VELDRUN::Testing::ForEachRow(rows, [&](const auto& row) {
+    TestFolder dir;
+    const VELDRUN::Testing::ProcessResult ended = VELDRUN::Testing::RunInChild([&] {
+      if (row.toTheProcess) std::thread([] { for (;;) ::pause(); }).detach();
+      // A limit far off: only the test's own SIGXCPU reaches the handler.
+      if (row.signal == SIGXCPU && !InstallCpuLimit(100000, 100000)) return 5;
+      RunFinish finish;
+      OutputSet outputs;
+      for (const char* name : {"out.fbx", "out.xml"})
+        if (!outputs.OpenFolderOf(dir.File(name)) || !WriteHeld(outputs, dir.File(name), "new")) return 3;
+      if (!row.afterFinish) SignalAtFirstRename(row.signal, row.toTheProcess);
+      if (!outputs.CommitAll().empty()) return 6;
+      SetOutputRenamedHook(nullptr);
+      std::cout << (finish.EndAsked() ? "asked to end" : "not asked") << std::endl;
+      std::cout << "End of export." << std::endl;
+      finish.Finish();
+      if (!row.afterFinish) return 4;  // not reached: the kept signal ends the process at Finish
+      ::raise(row.signal);
+      return 7;  // not reached either
+    });
+    EXPECT_EQ(ended.signal, 0);
+    EXPECT_EQ(ended.exitCode, 0) << ended.out;
+    EXPECT_EQ(ended.out, std::string(row.afterFinish ? "not asked" : "asked to end") + "\nEnd of export.\n");
+    EXPECT_EQ(ReadFileText(dir.File("out.fbx")), "new");
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"out.fbx", "out.xml"}));
+  });
 }
 
 }  // namespace output_set_test
