@@ -177,16 +177,19 @@ RunOutcome WriteSideFiles(const PMXModel& model, RunContext& context) {
 // The one short phase that puts every output written at its name, all of
 // them or none: the FBX and the side files were all held complete until
 // now, so a run that stopped before it left every old output as it was.
-// Once the new FBX is in place, the side folder an old multi-file project
+// When putting back fails too, every output left new and every old file
+// kept aside is named. Once the new FBX is in place, the side folder an old multi-file project
 // kept beside it (out.fbd for out.fbx) goes with everything in it: the
 // readers would take it for the file.
 bool CommitOutputs(RunContext& context) {
   Platform::OutputSet& files = context.outputs.files;
   if (context.ceiling.Passed()) return false;
-  const std::vector<Platform::OutputSet::Failure> failures = files.CommitAll();
+  std::vector<Platform::OutputSet::NotPutBack> notPutBack;
+  const std::vector<Platform::OutputSet::Failure> failures = files.CommitAll(&notPutBack);
   // A folder that went, or no longer takes files, is what is named.
   for (const Platform::OutputSet::Failure& failure : failures)
     PrintOutputNotWritten(files, failure.target, failure.cause);
+  for (const Platform::OutputSet::NotPutBack& output : notPutBack) PrintNotPutBack(output);
   if (!failures.empty()) return false;
   files.RemoveFolderAt(OutputPath(context.config.outputPath, u".fbd"));
   return true;

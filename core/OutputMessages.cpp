@@ -38,6 +38,21 @@ void PrintOutputNotWritten(const Platform::OutputSet& outputs, const std::string
     PrintCantWrite(target, cause);
 }
 
+void PrintNotPutBack(const Platform::OutputSet::NotPutBack& output) {
+  const WideString target = Shown(output.target);
+  const WideString cause = Reason(output.cause);
+  if (output.oldKeptAs.empty()) {
+    ConsolePrintW(u"[Error] Can't take the new %s back (%s): it stays there; there was no old file.", target.c_str(),
+                  cause.c_str());
+  } else if (output.newInPlace) {
+    ConsolePrintW(u"[Error] Can't put the old %s back (%s): the new file stays there, the old one is kept as %s.",
+                  target.c_str(), cause.c_str(), Shown(output.oldKeptAs).c_str());
+  } else {
+    ConsolePrintW(u"[Error] Can't put the old %s back (%s): it is kept as %s.", target.c_str(), cause.c_str(),
+                  Shown(output.oldKeptAs).c_str());
+  }
+}
+
 void PrintOutputRefusal(const OutputRefusal& refusal) {
   using Why = OutputRefusal::Why;
   const auto number = [](size_t value) { return static_cast<unsigned>(value); };

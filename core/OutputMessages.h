@@ -7,10 +7,9 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/OutputSet.h"
+
 namespace VELDRUN {
-namespace Platform {
-class OutputSet;
-}
 
 // The one line of an output at path (the system's bytes) that could not be
 // written: "[Error] Can't write <path>: <cause>", the cause the system's text
@@ -28,6 +27,12 @@ void PrintOutputFolderRefused(const std::string& folder, int cause);
 // files (removed, replaced or made read-only since it was opened), which is
 // then why; else the file's line.
 void PrintOutputNotWritten(const Platform::OutputSet& outputs, const std::string& target, int cause);
+
+// The line of an output that a failed commit could not give back its old
+// state (a file system that turned read-only meanwhile): the new file that
+// stays at its name, and where the old one is kept, so that the user can
+// mend it by hand.
+void PrintNotPutBack(const Platform::OutputSet::NotPutBack& output);
 
 // Why the run's outputs are refused before the bake. Paths are the
 // system's bytes.

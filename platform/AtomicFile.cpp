@@ -366,7 +366,7 @@ bool AtomicFile::Place() {
       return true;
     }
     const int cause = errno;
-    ::renameat(at, aside_.c_str(), at, target);
+    if (::renameat(at, aside_.c_str(), at, target) != 0) oldKeptAs_ = aside_;
     aside_.clear();
     errno = cause;
     break;
@@ -383,11 +383,14 @@ bool AtomicFile::Restore() {
       return true;
     case Placed::kNew:
       restored = ::renameat(at, targetPath_.c_str(), at, tempPath_.c_str()) == 0;
+      if (!restored) Fail(errno);
       break;
     case Placed::kExchanged:
       restored = ::renameat2(at, tempPath_.c_str(), at, targetPath_.c_str(), RENAME_EXCHANGE) == 0;
       if (!restored) {
         // The old file stays under the temporary's name, never removed.
+        Fail(errno);
+        oldKeptAs_ = tempPath_;
         UnlistTemporary(slot_);
         slot_ = -1;
         tempPath_.clear();
@@ -396,6 +399,10 @@ bool AtomicFile::Restore() {
     case Placed::kMovedAside:
       // The new file goes with the rename; there is nothing left to remove.
       restored = ::renameat(at, aside_.c_str(), at, targetPath_.c_str()) == 0;
+      if (!restored) {
+        Fail(errno);
+        oldKeptAs_ = aside_;
+      }
       aside_.clear();
       break;
   }

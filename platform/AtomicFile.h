@@ -77,6 +77,10 @@ class AtomicFile {
   bool Place();
   bool Restore();
   void Settle();
+  // After a Restore, or a failed Place, that could not give the old file
+  // back its name: the name in the folder under which it stays (never
+  // removed); empty when there was none, or it was given back.
+  const std::string& OldKeptAs() const { return oldKeptAs_; }
 
   // errno of the first failure; 0 when none.
   int ErrorNumber() const { return error_; }
@@ -113,6 +117,7 @@ class AtomicFile {
   enum class Placed { kNo, kNew, kExchanged, kMovedAside };
   Placed placed_ = Placed::kNo;
   std::string aside_;  // the old file's name beside it when moved aside
+  std::string oldKeptAs_;
   unsigned long long device_ = 0;
   unsigned long long inode_ = 0;
 };

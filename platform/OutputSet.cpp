@@ -17,6 +17,16 @@
 #include "platform/Temporaries.h"
 
 namespace VELDRUN::Platform {
+namespace {
+
+// The path of `name` in the folder that `path` names its file in, written
+// as that path writes its folder.
+std::string BesidePath(const std::string& path, const std::string& name) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+
+}  // namespace
 
 OutputSet::~OutputSet() {
   DiscardAll();
@@ -222,7 +232,7 @@ bool OutputSet::Rename(const std::string& fromTarget, const std::string& toTarge
   return false;
 }
 
-std::vector<OutputSet::Failure> OutputSet::CommitAll() {
+std::vector<OutputSet::Failure> OutputSet::CommitAll(std::vector<NotPutBack>* notPutBack) {
   std::vector<Failure> failures;
   // Every output is looked at before any is placed: one whose temporary
   // went (its folder removed, say) keeps every old file.
@@ -235,6 +245,7 @@ std::vector<OutputSet::Failure> OutputSet::CommitAll() {
   }
   // The renames, in a window that keeps the terminating signals for its
   // end, allocate nothing: what failed is only noted here.
+  std::vector<char> putBack(held_.size(), 1);
   size_t placed = 0;
   int cause = 0;
   {
@@ -245,11 +256,24 @@ std::vector<OutputSet::Failure> OutputSet::CommitAll() {
       window.Completed();
     } else {
       cause = held_[placed].file->ErrorNumber();
-      for (size_t i = placed; i-- > 0;) held_[i].file->Restore();
+      for (size_t i = placed; i-- > 0;) putBack[i] = held_[i].file->Restore();
       for (Held& held : held_) held.file->Discard();
     }
   }
-  if (placed < held_.size()) failures.push_back(Failure{held_[placed].target, cause != 0 ? cause : EIO});
+  if (placed < held_.size()) {
+    failures.push_back(Failure{held_[placed].target, cause != 0 ? cause : EIO});
+    // What could not be given back is named: the new files that stay, and
+    // where each old one is.
+    for (size_t i = 0; i <= placed && notPutBack; ++i) {
+      const AtomicFile& file = *held_[i].file;
+      const bool newInPlace = i < placed;
+      if (newInPlace ? putBack[i] : file.OldKeptAs().empty()) continue;
+      const std::string oldKeptAs =
+          file.OldKeptAs().empty() ? std::string() : BesidePath(held_[i].target, file.OldKeptAs());
+      const int error = newInPlace ? file.ErrorNumber() : cause;
+      notPutBack->push_back(NotPutBack{held_[i].target, oldKeptAs, newInPlace, error != 0 ? error : EIO});
+    }
+  }
   held_.clear();
   return failures;
 }

@@ -77,13 +77,24 @@ class OutputSet {
     std::string target;
     int cause = 0;
   };
+  // An output whose old state a failed commit could not give back: the new
+  // file stays at target (newInPlace) or not, and the old one, when there
+  // was one, lies at oldKeptAs in the target's folder; cause, the errno.
+  struct NotPutBack {
+    std::string target;
+    std::string oldKeptAs;
+    bool newInPlace = true;
+    int cause = 0;
+  };
   // Renames every held output onto its name, in the order they were held,
   // all or none: each is checked first, and a rename that fails puts back
   // what the ones before it replaced. A terminating signal or the CPU
   // limit's SIGXCPU meanwhile waits for the end (see OutputCommitWindow).
   // Empty when every output is in place; else the one that could not be
-  // put in place, every old file kept and every temporary removed.
-  std::vector<Failure> CommitAll();
+  // put in place, every old file kept and every temporary removed. When
+  // putting back fails too (a file system that turned read-only), what
+  // could not be put back is added to *notPutBack, in the order held.
+  std::vector<Failure> CommitAll(std::vector<NotPutBack>* notPutBack = nullptr);
   // Removes the folder at path (in a folder this set opened) with
   // everything in it, each step relative to the open folder and never
   // through a link; a link at the name to a folder is removed as a link,

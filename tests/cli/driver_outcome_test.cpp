@@ -4,7 +4,8 @@
 // exit code 2, a manager without its option tree with exit code 1; either
 // writes nothing and keeps every old output; so does an output folder
 // removed during the run; a signal at the commit leaves every output new
-// and ends the run as a finished one; and the process's run ends once its
+// and ends the run as a finished one; a commit that cannot put back what it
+// replaced names every file it left; and the process's run ends once its
 // outputs are in place, without tearing down what it made.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <atomic>
 #include <filesystem>
 #include <cstring>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +41,7 @@
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/PendingSignal.h"
+#include "tests/fixtures/PrivateMounts.h"
 #include "tests/fixtures/TextSearch.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -199,6 +203,64 @@ TEST(DriverOutcome, ASignalAtTheCommitEndsTheRunAsAFinishedOne) {
     EXPECT_TRUE(old.Replaced());
     EXPECT_FALSE(HoldsATemporary(dir.path()));
   }
+}
+
+// A commit whose output folder turns read-only after its first rename can
+// neither place the next output nor put the first back: the run ends with
+// exit code 2 after the line of the output that failed and one naming the
+// new file that stays and where its old one is kept. Skipped where the
+// test cannot mount.
+std::string gReadOnlyAtFirstRename;
+void RemountAtFirstRename(const char*) {
+  if (gReadOnlyAtFirstRename.empty()) return;
+  RemountReadOnly(gReadOnlyAtFirstRename);
+  gReadOnlyAtFirstRename.clear();
+}
+
+TEST(DriverOutcome, ACommitThatCannotPutBackNamesEveryFileItLeft) {
+  TestFolder dir;
+  const std::string model = dir.Write("m.pmx", WritePmx(TwoBoneModel()));
+  dir.Write("out/keep", {'k'});
+  const ProcessResult ended = RunInChild([&] {
+    if (!EnterPrivateMounts() || !MountMemoryFolder(dir.File("out"))) return kNoPrivateMounts;
+    for (const char* name : {"m.fbx", "m.xml"}) std::ofstream(dir.File("out/") + name) << "old " << name;
+    gReadOnlyAtFirstRename = dir.File("out");
+    SetOutputRenamedHook(&RemountAtFirstRename);
+    const int code = RunConversionWithin(CommandOf(dir, {model, "-o", dir.File("out/m.fbx")}), CpuCeiling());
+    SetOutputRenamedHook(nullptr);
+    // What the output folder holds: each file by name and whether it is
+    // old, a temporary's random letters as XXXXXX.
+    std::cout << "Files:";
+    for (std::string name : NamesIn(dir.File("out"))) {
+      const std::string text = ReadFileText(dir.File("out/" + name));
+      if (name[0] == '.') name.replace(name.size() - 6, 6, "XXXXXX");
+      std::cout << " " << name << (text.rfind("old ", 0) == 0 ? " (" + text + ")" : "");
+    }
+    std::cout << std::endl;
+    return code;
+  });
+  if (ended.exitCode == kNoPrivateMounts) GTEST_SKIP() << "no mount namespace of its own here";
+  EXPECT_EQ(ended.exitCode, kExitOutputFailed) << Tail(ended.out);
+  std::vector<std::string> lines;
+  bool exporting = false;
+  for (std::string line : ended.Lines()) {
+    exporting = exporting || line == "Export FBX.";
+    if (!exporting || (line.rfind("[Error]", 0) != 0 && line.rfind("Files:", 0) != 0)) continue;
+    const size_t temporary = line.find("/.m.fbx.");
+    if (temporary != std::string::npos) line.replace(temporary + 8, 6, "XXXXXX");
+    lines.push_back(line);
+  }
+  const std::string out = dir.File("out");
+  // The new model XML, side files and their temporaries cannot be removed
+  // from a read-only folder either.
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "[Error] Can't write in the output folder " + out + ": Read-only file system",
+                "[Error] Can't put the old " + out + "/m.fbx back (Read-only file system): the new file stays there, "
+                "the old one is kept as " + out + "/.m.fbx.XXXXXX.",
+                "Files: .m.extra.bytes.XXXXXX .m.fbx.XXXXXX (old m.fbx) .m.model.bytes.XXXXXX .m.xml.XXXXXX m.fbx m.xml "
+                "(old m.xml)"}))
+      << Tail(ended.out);
 }
 
 // The process's run ends once its outputs are in place: the FBX manager

@@ -22,6 +22,7 @@
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/OutputHooks.h"
 #include "tests/fixtures/PendingSignal.h"
+#include "tests/fixtures/PrivateMounts.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -401,6 +402,81 @@ TEST(OutputSet, OnceEveryOutputIsInPlaceASignalEndsAFinishedRun) {
     EXPECT_EQ(ended.out, std::string(row.afterFinish ? "not asked" : "asked to end") + "\nEnd of export.\n");
     EXPECT_EQ(ReadFileText(dir.File("out.fbx")), "new");
     EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"out.fbx", "out.xml"}));
+  });
+}
+
+// A commit that fails at an output after another was placed, on a file
+// system that turned read-only meanwhile, cannot put the first one back:
+// it says so, naming the new file that stays and where the old one is
+// kept, whether the file system exchanged the old and the new file, moved
+// the old one aside first, or had no old file there. Skipped where the test
+// cannot mount.
+std::string gReadOnlyAtFirstRename;
+void RemountAtFirstRename(const char*) {
+  if (gReadOnlyAtFirstRename.empty()) return;
+  VELDRUN::Testing::RemountReadOnly(gReadOnlyAtFirstRename);
+  gReadOnlyAtFirstRename.clear();
+}
+
+TEST(OutputSet, ACommitThatCannotPutBackNamesEveryFileItLeft) {
+  const struct {
+    const char* name;
+    bool exchange;  // the file system exchanges two names in one step
+    bool oldFirst;  // the first output has an old file
+    const char* report;
+  } rows[] = {
+      {"exchanged", true, true,
+       "failed out/b.xml EROFS; new out/a.fbx stays, old kept as out/.a.fbx.XXXXXX (EROFS) | old out/.a.fbx.XXXXXX | "
+       "a.fbx new | b.xml old"},
+      {"moved aside first", false, true,
+       "failed out/a.fbx EROFS; old kept as out/.a.fbx.XXXXXX (EROFS) | old out/.a.fbx.XXXXXX | b.xml old"},
+      {"no old file", true, false, "failed out/b.xml EROFS; new out/a.fbx stays (EROFS) | a.fbx new | b.xml old"},
+  };
+  VELDRUN::Testing::ForEachRow(rows, [&](const auto& row) {
+    TestFolder dir;
+    fs::create_directories(dir.File("out"));
+    const VELDRUN::Testing::ProcessResult ended = VELDRUN::Testing::RunInChild([&] {
+      using namespace VELDRUN::Testing;
+      if (!EnterPrivateMounts() || !MountMemoryFolder(dir.File("out"))) return kNoPrivateMounts;
+      if (row.oldFirst) WriteTestFile(dir.File("out/a.fbx"), "old");
+      WriteTestFile(dir.File("out/b.xml"), "old");
+      OutputSet outputs;
+      for (const char* name : {"out/a.fbx", "out/b.xml"})
+        if (!outputs.OpenFolderOf(dir.File(name)) || !WriteHeld(outputs, dir.File(name), "new")) return 3;
+      gReadOnlyAtFirstRename = dir.File("out");
+      SetOutputRenamedHook(&RemountAtFirstRename);
+      gRefuseRenameExchange.store(!row.exchange);
+      std::vector<OutputSet::NotPutBack> notPutBack;
+      const std::vector<OutputSet::Failure> failures = outputs.CommitAll(&notPutBack);
+      gRefuseRenameExchange.store(false);
+      SetOutputRenamedHook(nullptr);
+      // Paths below the test's folder, a temporary name as XXXXXX.
+      auto shown = [&](std::string path) {
+        if (path.rfind(dir.path() + "/", 0) == 0) path = path.substr(dir.path().size() + 1);
+        const size_t dot = path.find("/.");
+        if (dot != std::string::npos && path.size() > 6) path.replace(path.size() - 6, 6, "XXXXXX");
+        return path;
+      };
+      auto cause = [](int error) { return std::string(error == EROFS ? "EROFS" : std::to_string(error)); };
+      for (const OutputSet::Failure& failure : failures)
+        std::cout << "failed " << shown(failure.target) << " " << cause(failure.cause);
+      for (const OutputSet::NotPutBack& output : notPutBack) {
+        std::cout << "; " << (output.newInPlace ? "new " + shown(output.target) + " stays" : std::string("old"));
+        if (!output.oldKeptAs.empty()) std::cout << (output.newInPlace ? ", old" : "") << " kept as " << shown(output.oldKeptAs);
+        std::cout << " (" << cause(output.cause) << ")";
+      }
+      for (const std::string& name : NamesIn(dir.File("out"))) {
+        const std::string text = ReadFileText(dir.File("out/" + name));
+        if (name[0] != '.')
+          std::cout << " | " << name << " " << text;
+        else if (text == "old")
+          std::cout << " | old " << shown(dir.File("out/" + name));
+      }
+      return 0;
+    });
+    if (ended.exitCode == VELDRUN::Testing::kNoPrivateMounts) GTEST_SKIP() << "no mount namespace of its own here";
+    EXPECT_EQ(ended.exitCode, 0) << ended.out;
+    EXPECT_EQ(ended.out, row.report);
   });
 }
 
