@@ -135,6 +135,15 @@ OutputRefusal FoldersTakeEveryOutput(OutputsUnderCheck& check) {
   return {};
 }
 
+// An output path that names an existing folder (a link followed) is
+// refused whatever its extension: the run would write beside it, and as
+// the side folder of the FBX (-o proj.fbd) remove it.
+OutputRefusal OutputPathIsNoFolder(OutputsUnderCheck& check) {
+  const WideString& outputPath = check.run.config.outputPath;
+  const std::string path = Platform::Utf16ToPath(outputPath.c_str(), outputPath.size());
+  return Platform::IsFolderNative(path) ? Refused(OutputRefusal::Why::kPathNamesAFolder, path) : OutputRefusal{};
+}
+
 // An output over an input would destroy what this run just read.
 OutputRefusal NoOutputReplacesAnInput(OutputsUnderCheck& check) {
   for (const Output& output : check.all) {
@@ -192,8 +201,8 @@ OutputRefusal SignalListHoldsEveryOutput(OutputsUnderCheck& check) {
 // The checks in the order they run: the first that refuses ends them.
 using OutputCheck = OutputRefusal (*)(OutputsUnderCheck&);
 constexpr OutputCheck kOutputChecks[] = {
-    OutputPathNamesAFile,    EveryOutputNameIsWhole,  DescriptorsHoldEveryFolder,   FoldersTakeEveryOutput,
-    NoOutputReplacesAnInput, NoTwoOutputsAreOneFile, SignalListHoldsEveryOutput,
+    OutputPathNamesAFile,    EveryOutputNameIsWhole, DescriptorsHoldEveryFolder, FoldersTakeEveryOutput,
+    OutputPathIsNoFolder,    NoOutputReplacesAnInput, NoTwoOutputsAreOneFile,   SignalListHoldsEveryOutput,
 };
 
 }  // namespace

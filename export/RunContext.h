@@ -89,7 +89,8 @@ RunContext MakeRunContext(const XMLConfig& config, const RunEstimate& estimate, 
 // True when every output of the run can be written where it is named,
 // checked before the bake, which a bad name or folder would otherwise
 // waste: the output path names a file with a name before its extension (not
-// ".", nor ".."), and so does each .anim.bytes beside its motion; each
+// ".", nor "..", nor an existing folder whatever its extension), and so
+// does each .anim.bytes beside its motion; each
 // output's path and name fit what the system takes; the process may open a
 // descriptor for every folder the run writes into (the output's, each
 // motion's) and a few more to write with; every such folder is opened, once,

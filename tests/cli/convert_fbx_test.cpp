@@ -18,6 +18,7 @@
 #include "tests/fixtures/AssimpReport.h"
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/RealData.h"
+#include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
@@ -229,6 +230,96 @@ TEST(ConvertFbx, TheOldProjectFolderGoesOnceTheNewFbxIsInPlace) {
     EXPECT_EQ(io.FieldReadNamedS("Content", "none"), FbxString("none"));
     EXPECT_TRUE(io.FieldReadBegin("Takes"));
   }
+}
+
+// The names in a folder, a folder moved aside (".x.fbd.<6 letters>") as
+// ".x.fbd.XXXXXX".
+std::vector<std::string> NamesShown(const std::string& folder) {
+  std::vector<std::string> names = NamesIn(folder);
+  for (std::string& name : names)
+    if (name.rfind(".x.fbd.", 0) == 0 && name.size() == 13) name = ".x.fbd.XXXXXX";
+  return names;
+}
+
+// The old project's folder x.fbd beside x.fbx goes only where that loses
+// none of the run's files and is said when it does not go whole: one that
+// holds the model, a motion (read through a link), the folder the run works
+// in, or a motion's side file is kept, with one line naming it and why,
+// before the bake, every file in it intact; "-o x.fbd" naming it is
+// refused, nothing written; one deeper than the removal goes (600 folders)
+// is moved aside, out of the readers' way, and named where it is left.
+TEST(ConvertFbx, TheOldProjectFolderGoesOnlyWhereNothingOfTheRunIsLost) {
+  const struct {
+    const char* name;
+    std::vector<std::string> files;  // laid in the folder (a "->" target makes a link)
+    const char* workIn;              // the folder the run works in, below the fresh one
+    std::vector<std::string> args;   // after the program
+    int exitCode;
+    std::string line;                // in the run's console, ".x.fbd.XXXXXX" standing for the name moved aside
+    std::vector<std::string> names;  // then in the fresh folder
+    std::vector<std::string> project;  // then in x.fbd
+  } rows[] = {
+      {"-o naming it",
+       {"m.pmx"},
+       "",
+       {"m.pmx", "-o", "x.fbd"},
+       2,
+       "[Error] The output path x.fbd names a folder, not a file.",
+       {"m.pmx", "x.fbd"},
+       {"Project.txt"}},
+  };
+  const std::string model = std::string(VELDRUN_SOURCE_DIR) + "/samples/mannequin.pmx";
+  const std::string motion = std::string(VELDRUN_SOURCE_DIR) + "/samples/walk.vmd";
+  if (!fs::is_regular_file(model) || !fs::is_regular_file(motion)) GTEST_SKIP() << "no sample";
+  ForEachRow(rows, [&](const auto& row) {
+    ConvertFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    fs::create_directories(folder / "x.fbd");
+    std::ofstream(folder / "x.fbd/Project.txt") << "old project";
+    if (row.project.empty()) {
+      std::string deep = folder / "x.fbd";
+      for (int i = 0; i < 600; ++i) {
+        deep += "/d";
+        ASSERT_TRUE(fs::create_directory(deep));
+      }
+    }
+    for (const std::string& file : row.files) {
+      const size_t arrow = file.find("->");
+      const std::string name = file.substr(0, arrow);
+      fs::create_directories(fs::path(folder / name).parent_path());
+      if (arrow != std::string::npos)
+        fs::create_symlink(file.substr(arrow + 2), folder / name);
+      else
+        fs::copy_file(name.size() > 4 && name.substr(name.size() - 4) == ".pmx" ? model : motion, folder / name);
+    }
+    ProcessOptions options;
+    options.workingDirectory = folder / row.workIn;
+    const ProcessResult run = RunVeldrun(row.args, options);
+    EXPECT_EQ(run.exitCode, row.exitCode) << Tail(run.out);
+    int found = 0;
+    std::vector<std::string> lines = run.Lines();
+    for (std::string& line : lines) {
+      const size_t moved = line.find(".x.fbd.");
+      if (moved != std::string::npos && line.size() >= moved + 13) line.replace(moved + 7, 6, "XXXXXX");
+      found += line == row.line;
+    }
+    EXPECT_EQ(found, 1) << Tail(run.out);
+    // A folder kept is said before the bake; one left, before the run's
+    // last line.
+    const auto line = std::find(lines.begin(), lines.end(), row.line);
+    const bool kept = row.line.find(" is kept: ") != std::string::npos;
+    EXPECT_TRUE(line < std::find(lines.begin(), lines.end(), kept ? "Export FBX." : "End of export."))
+        << Tail(run.out);
+    EXPECT_EQ(NamesShown(folder.path), row.names);
+    if (!row.project.empty()) {
+      ASSERT_TRUE(fs::is_directory(folder / "x.fbd"));
+      EXPECT_EQ(NamesIn(folder / "x.fbd"), row.project);
+    }
+    for (const std::string& file : row.files) {
+      const std::string name = file.substr(0, file.find("->"));
+      EXPECT_TRUE(fs::exists(folder / name)) << name;
+    }
+  });
 }
 
 }  // namespace convert_fbx_test
