@@ -178,9 +178,10 @@ RunOutcome WriteSideFiles(const PMXModel& model, RunContext& context) {
 // them or none: the FBX and the side files were all held complete until
 // now, so a run that stopped before it left every old output as it was.
 // When putting back fails too, every output left new and every old file
-// kept aside is named. Once the new FBX is in place, the side folder an old multi-file project
-// kept beside it (out.fbd for out.fbx) goes with everything in it: the
-// readers would take it for the file.
+// kept aside is named. Once the new FBX is in place, the side folder an old
+// multi-file project kept beside it (out.fbd for out.fbx) goes with
+// everything in it, unless it holds the run's files: the readers would
+// take it for the file.
 bool CommitOutputs(RunContext& context) {
   Platform::OutputSet& files = context.outputs.files;
   if (context.ceiling.Passed()) return false;
@@ -191,7 +192,7 @@ bool CommitOutputs(RunContext& context) {
     PrintOutputNotWritten(files, failure.target, failure.cause);
   for (const Platform::OutputSet::NotPutBack& output : notPutBack) PrintNotPutBack(output);
   if (!failures.empty()) return false;
-  files.RemoveFolderAt(OutputPath(context.config.outputPath, u".fbd"));
+  if (!context.outputs.sideFolder.empty()) files.RemoveFolderAt(context.outputs.sideFolder);
   return true;
 }
 
@@ -267,7 +268,9 @@ int Convert(ConversionRun& run) {
   RunContext context = MakeRunContext(run.config, estimate, available, run.ceiling);
   // An output that cannot be written where it is named, or that would
   // replace one of the run's inputs, is found now, not after the bake.
-  if (!CheckOutputs(context, InputsOf(run))) return kExitOutputFailed;
+  const std::vector<std::string> inputs = InputsOf(run);
+  if (!CheckOutputs(context, inputs)) return kExitOutputFailed;
+  ChooseSideFolder(context, inputs);
 
   // Physics rebuilt with the final settings, then the bones' export names.
   // The bodies enter the world only here, after every check of the run, not

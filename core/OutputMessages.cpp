@@ -53,6 +53,12 @@ void PrintNotPutBack(const Platform::OutputSet::NotPutBack& output) {
   }
 }
 
+void PrintSideFolderKept(const std::string& folder, const std::string& file, bool read) {
+  ConsolePrintW(read ? u"[Warning] The old project folder %s is kept: the run reads %s in it."
+                     : u"[Warning] The old project folder %s is kept: the run writes %s in it.",
+                Shown(folder).c_str(), Shown(file).c_str());
+}
+
 void PrintOutputRefusal(const OutputRefusal& refusal) {
   using Why = OutputRefusal::Why;
   const auto number = [](size_t value) { return static_cast<unsigned>(value); };

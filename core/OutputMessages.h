@@ -34,6 +34,11 @@ void PrintOutputNotWritten(const Platform::OutputSet& outputs, const std::string
 // mend it by hand.
 void PrintNotPutBack(const Platform::OutputSet::NotPutBack& output);
 
+// The line of the side folder of an older FBX project (the system's
+// bytes) that the run keeps because it holds `file`, one the run reads
+// (`read`) or writes.
+void PrintSideFolderKept(const std::string& folder, const std::string& file, bool read);
+
 // Why the run's outputs are refused before the bake. Paths are the
 // system's bytes.
 struct OutputRefusal {

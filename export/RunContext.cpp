@@ -225,4 +225,22 @@ bool CheckOutputs(RunContext& run, const std::vector<std::string>& inputs) {
   return true;
 }
 
+void ChooseSideFolder(RunContext& run, const std::vector<std::string>& inputs) {
+  RunOutputs& outputs = run.outputs;
+  const std::string folder = OutputPath(run.config.outputPath, u".fbd");
+  std::vector<std::string> written{outputs.fbx, outputs.xml, outputs.modelBytes, outputs.extraBytes};
+  for (const RunMotion& motion : run.motions) written.push_back(motion.animBytesPath);
+  // An input is read through a link at its name; an output replaces a link
+  // at its name, and only its folder counts.
+  const size_t read = outputs.files.FirstHeldIn(folder, inputs, true);
+  const size_t wrote = read < inputs.size() ? written.size() : outputs.files.FirstHeldIn(folder, written, false);
+  outputs.sideFolder.clear();
+  if (read < inputs.size())
+    PrintSideFolderKept(folder, inputs[read], true);
+  else if (wrote < written.size())
+    PrintSideFolderKept(folder, written[wrote], false);
+  else
+    outputs.sideFolder = folder;
+}
+
 }  // namespace VELDRUN

@@ -58,6 +58,10 @@ struct RunOutputs {
   // The folders of every output, opened by CheckOutputs, and the outputs
   // written so far.
   Platform::OutputSet files;
+  // The side folder of an older FBX project of the output's name (out.fbd
+  // for out.fbx) that goes once the new FBX is in place: empty when the
+  // run keeps it (ChooseSideFolder).
+  std::string sideFolder;
 };
 
 struct RunContext {
@@ -103,5 +107,13 @@ RunContext MakeRunContext(const XMLConfig& config, const RunEstimate& estimate, 
 // there. Otherwise false after one line naming the path or the folder and
 // why.
 bool CheckOutputs(RunContext& run, const std::vector<std::string>& inputs);
+
+// Once the outputs are checked, before the bake: the side folder an older
+// FBX project kept beside the output (out.fbd for out.fbx), which FBX
+// readers would take for the new file, is to go once that file is in
+// place (run.outputs.sideFolder), unless it holds, at any depth, one of
+// the run's `inputs` or outputs (by device and inode, through links, "."
+// and ".."): then it is kept, after one line naming it and why.
+void ChooseSideFolder(RunContext& run, const std::vector<std::string>& inputs);
 
 }  // namespace VELDRUN

@@ -175,6 +175,23 @@ bool SameFileNative(const std::string& a, const std::string& b) {
   return ResolvedNative(a) == ResolvedNative(b);
 }
 
+bool FolderHoldsPath(dev_t device, ino_t inode, const std::string& path, bool followFile) {
+  std::string resolved;
+  if (followFile) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      resolved = real;
+      std::free(real);
+    }
+  }
+  if (resolved.empty()) resolved = ResolvedNative(path);
+  // Each folder from the file's up to the root, by its resolved path.
+  for (std::string folder = FolderOfNative(resolved);; folder = FolderOfNative(folder)) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode) return true;
+    if (folder == "/" || folder == ".") return false;
+  }
+}
+
 std::string EnvironmentValue(const char* name, bool* present) {
   const char* value = name ? std::getenv(name) : nullptr;
   if (present) *present = value != nullptr;

@@ -55,6 +55,12 @@ bool SameFileNative(const std::string& a, const std::string& b);
 // SameFileNative compares it; as it is when the folder cannot be resolved.
 std::string ResolvedPathNative(const std::string& path);
 
+// Whether the folder of device and inode (a real folder) holds the file at
+// path at any depth: the file's folder, resolved (links, ".", ".."), or a
+// folder above it, is that folder. With followFile, a link at the path is
+// followed first: the file read through it lies where it leads.
+bool FolderHoldsPath(dev_t device, ino_t inode, const std::string& path, bool followFile);
+
 // The variable's value; *present tells whether it is set at all.
 std::string EnvironmentValue(const char* name, bool* present = nullptr);
 std::string CurrentFolder();

@@ -278,6 +278,19 @@ std::vector<OutputSet::Failure> OutputSet::CommitAll(std::vector<NotPutBack>* no
   return failures;
 }
 
+size_t OutputSet::FirstHeldIn(const std::string& folderPath, const std::vector<std::string>& files,
+                              bool followFiles) const {
+  const Folder* folder = FolderFor(folderPath);
+  struct stat st;
+  if (!folder ||
+      ::fstatat(folder->open->Descriptor(), FileNameOfNative(folderPath).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISDIR(st.st_mode))
+    return files.size();
+  for (size_t i = 0; i < files.size(); ++i)
+    if (FolderHoldsPath(st.st_dev, st.st_ino, files[i], followFiles)) return i;
+  return files.size();
+}
+
 bool OutputSet::RemoveFolderAt(const std::string& path) const {
   const Folder* folder = FolderFor(path);
   if (!folder) return false;

@@ -95,6 +95,13 @@ class OutputSet {
   // putting back fails too (a file system that turned read-only), what
   // could not be put back is added to *notPutBack, in the order held.
   std::vector<Failure> CommitAll(std::vector<NotPutBack>* notPutBack = nullptr);
+  // Of `files` (the system's bytes), the first that the folder at
+  // folderPath (in a folder this set opened; a real folder, a link at the
+  // name holds nothing) holds at any depth, by device and inode (see
+  // FolderHoldsPath, followFiles for each file): its index; files.size()
+  // when none.
+  size_t FirstHeldIn(const std::string& folderPath, const std::vector<std::string>& files, bool followFiles) const;
+
   // Removes the folder at path (in a folder this set opened) with
   // everything in it, each step relative to the open folder and never
   // through a link; a link at the name to a folder is removed as a link,

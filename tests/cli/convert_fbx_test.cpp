@@ -232,22 +232,12 @@ TEST(ConvertFbx, TheOldProjectFolderGoesOnceTheNewFbxIsInPlace) {
   }
 }
 
-// The names in a folder, a folder moved aside (".x.fbd.<6 letters>") as
-// ".x.fbd.XXXXXX".
-std::vector<std::string> NamesShown(const std::string& folder) {
-  std::vector<std::string> names = NamesIn(folder);
-  for (std::string& name : names)
-    if (name.rfind(".x.fbd.", 0) == 0 && name.size() == 13) name = ".x.fbd.XXXXXX";
-  return names;
-}
-
 // The old project's folder x.fbd beside x.fbx goes only where that loses
 // none of the run's files and is said when it does not go whole: one that
 // holds the model, a motion (read through a link), the folder the run works
 // in, or a motion's side file is kept, with one line naming it and why,
 // before the bake, every file in it intact; "-o x.fbd" naming it is
-// refused, nothing written; one deeper than the removal goes (600 folders)
-// is moved aside, out of the readers' way, and named where it is left.
+// refused, nothing written.
 TEST(ConvertFbx, TheOldProjectFolderGoesOnlyWhereNothingOfTheRunIsLost) {
   const struct {
     const char* name;
@@ -255,10 +245,42 @@ TEST(ConvertFbx, TheOldProjectFolderGoesOnlyWhereNothingOfTheRunIsLost) {
     const char* workIn;              // the folder the run works in, below the fresh one
     std::vector<std::string> args;   // after the program
     int exitCode;
-    std::string line;                // in the run's console, ".x.fbd.XXXXXX" standing for the name moved aside
+    std::string line;                // in the run's console
     std::vector<std::string> names;  // then in the fresh folder
     std::vector<std::string> project;  // then in x.fbd
   } rows[] = {
+      {"the model and its motion inside it",
+       {"x.fbd/m.pmx", "x.fbd/w.vmd"},
+       "",
+       {"x.fbd/m.pmx", "x.fbd/w.vmd", "-o", "x.fbx"},
+       0,
+       "[Warning] The old project folder x.fbd is kept: the run reads x.fbd/m.pmx in it.",
+       {"x.extra.bytes", "x.fbd", "x.fbx", "x.model.bytes", "x.xml"},
+       {"Project.txt", "m.pmx", "w.anim.bytes", "w.vmd"}},
+      {"a motion read through a link into it",
+       {"m.pmx", "x.fbd/w.vmd", "v.vmd->x.fbd/w.vmd"},
+       "",
+       {"m.pmx", "v.vmd", "-o", "x.fbx"},
+       0,
+       "[Warning] The old project folder x.fbd is kept: the run reads v.vmd in it.",
+       {"m.pmx", "v.anim.bytes", "v.vmd", "x.extra.bytes", "x.fbd", "x.fbx", "x.model.bytes", "x.xml"},
+       {"Project.txt", "w.vmd"}},
+      {"the run working in it",
+       {"x.fbd/m.pmx"},
+       "x.fbd",
+       {"m.pmx", "-o", "../x.fbx"},
+       0,
+       "[Warning] The old project folder ../x.fbd is kept: the run reads m.pmx in it.",
+       {"x.extra.bytes", "x.fbd", "x.fbx", "x.model.bytes", "x.xml"},
+       {"Project.txt", "m.pmx"}},
+      {"a motion's side file written in it",
+       {"m.pmx", "motions/w.vmd", "x.fbd/w.vmd->../motions/w.vmd"},
+       "x.fbd",
+       {"../m.pmx", "w.vmd", "-o", "../x.fbx"},
+       0,
+       "[Warning] The old project folder ../x.fbd is kept: the run writes w.anim.bytes in it.",
+       {"m.pmx", "motions", "x.extra.bytes", "x.fbd", "x.fbx", "x.model.bytes", "x.xml"},
+       {"Project.txt", "w.anim.bytes", "w.vmd"}},
       {"-o naming it",
        {"m.pmx"},
        "",
@@ -276,13 +298,6 @@ TEST(ConvertFbx, TheOldProjectFolderGoesOnlyWhereNothingOfTheRunIsLost) {
     ASSERT_FALSE(folder.path.empty());
     fs::create_directories(folder / "x.fbd");
     std::ofstream(folder / "x.fbd/Project.txt") << "old project";
-    if (row.project.empty()) {
-      std::string deep = folder / "x.fbd";
-      for (int i = 0; i < 600; ++i) {
-        deep += "/d";
-        ASSERT_TRUE(fs::create_directory(deep));
-      }
-    }
     for (const std::string& file : row.files) {
       const size_t arrow = file.find("->");
       const std::string name = file.substr(0, arrow);
@@ -298,23 +313,14 @@ TEST(ConvertFbx, TheOldProjectFolderGoesOnlyWhereNothingOfTheRunIsLost) {
     EXPECT_EQ(run.exitCode, row.exitCode) << Tail(run.out);
     int found = 0;
     std::vector<std::string> lines = run.Lines();
-    for (std::string& line : lines) {
-      const size_t moved = line.find(".x.fbd.");
-      if (moved != std::string::npos && line.size() >= moved + 13) line.replace(moved + 7, 6, "XXXXXX");
-      found += line == row.line;
-    }
+    for (const std::string& line : lines) found += line == row.line;
     EXPECT_EQ(found, 1) << Tail(run.out);
-    // A folder kept is said before the bake; one left, before the run's
-    // last line.
+    // Said before the bake.
     const auto line = std::find(lines.begin(), lines.end(), row.line);
-    const bool kept = row.line.find(" is kept: ") != std::string::npos;
-    EXPECT_TRUE(line < std::find(lines.begin(), lines.end(), kept ? "Export FBX." : "End of export."))
-        << Tail(run.out);
-    EXPECT_EQ(NamesShown(folder.path), row.names);
-    if (!row.project.empty()) {
-      ASSERT_TRUE(fs::is_directory(folder / "x.fbd"));
-      EXPECT_EQ(NamesIn(folder / "x.fbd"), row.project);
-    }
+    EXPECT_TRUE(line < std::find(lines.begin(), lines.end(), "Export FBX.")) << Tail(run.out);
+    EXPECT_EQ(NamesIn(folder.path), row.names);
+    ASSERT_TRUE(fs::is_directory(folder / "x.fbd"));
+    EXPECT_EQ(NamesIn(folder / "x.fbd"), row.project);
     for (const std::string& file : row.files) {
       const std::string name = file.substr(0, file.find("->"));
       EXPECT_TRUE(fs::exists(folder / name)) << name;
