@@ -178,10 +178,7 @@ RunOutcome WriteSideFiles(const PMXModel& model, RunContext& context) {
 // them or none: the FBX and the side files were all held complete until
 // now, so a run that stopped before it left every old output as it was.
 // When putting back fails too, every output left new and every old file
-// kept aside is named. Once the new FBX is in place, the side folder an old
-// multi-file project kept beside it (out.fbd for out.fbx) goes with
-// everything in it, unless it holds the run's files: the readers would
-// take it for the file.
+// kept aside is named.
 bool CommitOutputs(RunContext& context) {
   Platform::OutputSet& files = context.outputs.files;
   if (context.ceiling.Passed()) return false;
@@ -191,9 +188,22 @@ bool CommitOutputs(RunContext& context) {
   for (const Platform::OutputSet::Failure& failure : failures)
     PrintOutputNotWritten(files, failure.target, failure.cause);
   for (const Platform::OutputSet::NotPutBack& output : notPutBack) PrintNotPutBack(output);
-  if (!failures.empty()) return false;
-  if (!context.outputs.sideFolder.empty()) files.RemoveFolderAt(context.outputs.sideFolder);
-  return true;
+  return failures.empty();
+}
+
+// Once the new FBX is in place, the side folder an old multi-file project
+// kept beside it (out.fbd for out.fbx) goes with everything in it unless it
+// holds the run's files (ChooseSideFolder), the readers would take it for
+// the file: moved aside at once, then removed within the run's ceiling and
+// until a signal asks the run to end. What is left of it is named in one
+// line.
+void RemoveSideFolder(RunContext& context, const Platform::RunFinish& finish) {
+  if (context.outputs.sideFolder.empty()) return;
+  Platform::TreeRemovalBounds bounds;
+  bounds.stop = [&] { return context.ceiling.Passed() || finish.EndAsked(); };
+  const Platform::OutputSet::FolderRemoval removal =
+      context.outputs.files.RemoveFolderAt(context.outputs.sideFolder, bounds);
+  PrintSideFolderLeft(context.outputs.sideFolder, removal, context.ceiling.Stopped());
 }
 
 // FBX file, then the side files, which read the export parents the scene
@@ -217,6 +227,7 @@ RunOutcome ExportAll(ConversionRun& run, RunContext& context) {
     if (context.ceiling.Stopped()) return StopAtCeiling(context.ceiling, "Outputs: before they were put in place");
     return RunOutcome::WriteFailed;
   }
+  RemoveSideFolder(context, run.finish);
   ConsolePrint("End of export.");
   run.finish.Finish();
   return RunOutcome::Completed;

@@ -59,6 +59,32 @@ void PrintSideFolderKept(const std::string& folder, const std::string& file, boo
                 Shown(folder).c_str(), Shown(file).c_str());
 }
 
+void PrintSideFolderLeft(const std::string& folder, const Platform::OutputSet::FolderRemoval& removal,
+                         bool atCeiling) {
+  using Outcome = Platform::OutputSet::FolderRemoval::Outcome;
+  if (removal.outcome == Outcome::kNotMoved) {
+    ConsolePrintW(u"[Warning] The old project folder %s could not be moved aside (%s): it stays beside the new FBX.",
+                  Shown(folder).c_str(), Reason(removal.cause).c_str());
+    return;
+  }
+  if (removal.outcome != Outcome::kPartly) return;
+  const Platform::TreeRemoval& tree = removal.tree;
+  const WideString left = Shown(tree.left);
+  WideString why;
+  if (tree.stopped) {
+    why = atCeiling ? WideString(u"the run passed its CPU ceiling") : WideString(u"the run was asked to end");
+  } else if (tree.cause == EXDEV) {
+    why = left + u" is on another file system";
+  } else if (tree.cause == ELOOP && !tree.left.empty()) {
+    const WideString depth(Platform::Utf8ToUtf16(std::to_string(Platform::TreeRemovalBounds::kDepth)));
+    why = left + u" is more than " + depth + u" folders deep";
+  } else {
+    why = tree.left.empty() ? Reason(tree.cause) : left + u": " + Reason(tree.cause);
+  }
+  ConsolePrintW(u"[Warning] The old project folder %s was not removed whole (%s): what is left of it is in %s.",
+                Shown(folder).c_str(), why.c_str(), Shown(removal.aside).c_str());
+}
+
 void PrintOutputRefusal(const OutputRefusal& refusal) {
   using Why = OutputRefusal::Why;
   const auto number = [](size_t value) { return static_cast<unsigned>(value); };

@@ -39,6 +39,14 @@ void PrintNotPutBack(const Platform::OutputSet::NotPutBack& output);
 // (`read`) or writes.
 void PrintSideFolderKept(const std::string& folder, const std::string& file, bool read);
 
+// The line of that folder when the run did not remove it whole once the
+// new FBX was in place (see OutputSet::RemoveFolderAt): why, and where what
+// is left of it lies; nothing when it went or was not there. A removal
+// stopped was stopped by the run's ceiling (`atCeiling`), else by a signal
+// that asked the run to end.
+void PrintSideFolderLeft(const std::string& folder, const Platform::OutputSet::FolderRemoval& removal,
+                         bool atCeiling);
+
 // Why the run's outputs are refused before the bake. Paths are the
 // system's bytes.
 struct OutputRefusal {

@@ -38,12 +38,9 @@ mode_t OutputModeFor(int folder, const std::string& target) {
 // A new file of a free name made from the template (its X's replaced) in the
 // folder, as mkstemp does but relative to a descriptor; -1 with errno.
 int CreateTemporaryIn(int folder, std::string& name) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  const size_t xs = name.size() - name.find_last_not_of('X') - 1;
-  std::random_device device;
-  std::mt19937_64 pick((static_cast<unsigned long long>(device()) << 32) ^ device());
+  const std::string templ = name;
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    for (size_t i = name.size() - xs; i < name.size(); ++i) name[i] = kLetters[pick() % (sizeof kLetters - 1)];
+    name = AtomicFile::PickTemporaryName(templ);
     const int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -82,6 +79,17 @@ std::string AtomicFile::TemporaryTemplate(const std::string& fileName, size_t na
     while (keep > 0 && (static_cast<unsigned char>(fileName[keep]) & 0xC0) == 0x80) --keep;
   }
   return "." + fileName.substr(0, keep) + kSuffix;
+}
+
+std::string AtomicFile::PickTemporaryName(const std::string& templ) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device device;
+  std::mt19937_64 pick((static_cast<unsigned long long>(device()) << 32) ^ device());
+  std::string name = templ;
+  const size_t last = name.find_last_not_of('X');
+  for (size_t i = last == std::string::npos ? 0 : last + 1; i < name.size(); ++i)
+    name[i] = kLetters[pick() % (sizeof kLetters - 1)];
+  return name;
 }
 
 bool AtomicFile::Open(const std::u16string& targetPath) { return OpenNative(NativePath(targetPath)); }

@@ -93,6 +93,9 @@ class AtomicFile {
   // with the name cut (at a character boundary) so that the whole fits in
   // nameMax bytes wherever the final name fits.
   static std::string TemporaryTemplate(const std::string& fileName, size_t nameMax);
+  // The template with the X's that end it replaced by letters picked at
+  // random, others at each call.
+  static std::string PickTemporaryName(const std::string& templ);
 
  private:
   void Fail(int cause);

@@ -2,41 +2,163 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace VELDRUN::Platform {
 namespace {
 
-// Removes everything below the open folder, never crossing a symbolic link;
-// the *at calls keep every step relative to the folder actually opened.
-void RemoveFolderContents(int folder, int depth) {
-  DIR* dir = ::fdopendir(folder);
-  if (!dir) {
-    ::close(folder);
-    return;
+// A file system as a removal tells it apart: its device and, where the
+// kernel tells it, its mount (a bind mount of a folder of the same device
+// is another mount).
+struct FileSystemOf {
+  dev_t device = 0;
+  uint64_t mount = 0;
+  bool mountKnown = false;
+};
+
+FileSystemOf FileSystemAt(int fd) {
+  FileSystemOf found;
+  struct statx record;
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &record) == 0) {
+    found.device = makedev(record.stx_dev_major, record.stx_dev_minor);
+    found.mountKnown = (record.stx_mask & STATX_MNT_ID) != 0;
+    found.mount = found.mountKnown ? record.stx_mnt_id : 0;
+    return found;
   }
-  while (dirent* entry = ::readdir(dir)) {
-    const char* name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    struct stat st;
-    if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      if (depth < 512) {
-        const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child >= 0) RemoveFolderContents(child, depth + 1);
-      }
-      ::unlinkat(::dirfd(dir), name, AT_REMOVEDIR);
-    } else {
-      ::unlinkat(::dirfd(dir), name, 0);
+  struct stat st;
+  if (::fstat(fd, &st) == 0) found.device = st.st_dev;
+  return found;
+}
+
+bool OnAnotherFileSystem(int root, int folder) {
+  const FileSystemOf a = FileSystemAt(root);
+  const FileSystemOf b = FileSystemAt(folder);
+  return a.device != b.device || (a.mountKnown && b.mountKnown && a.mount != b.mount);
+}
+
+// Removes everything below an open folder, never crossing a symbolic link
+// nor into another file system; the *at calls keep every step relative to
+// the folder actually opened. What cannot be removed is left, the first of
+// it noted.
+class TreeRemover {
+ public:
+  // root: the folder removed, open (not taken).
+  TreeRemover(const TreeRemovalBounds& bounds, int root) : bounds_(bounds), root_(root) {}
+
+  // Empties the open folder (taken), `depth` levels below the root.
+  void Empty(int folder, unsigned depth) {
+    DIR* dir = ::fdopendir(folder);
+    if (!dir) {
+      Leave(errno, nullptr);
+      ::close(folder);
+      return;
     }
+    const int at = ::dirfd(dir);
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir);
+      if (!entry) {
+        if (errno != 0) Leave(errno, nullptr);
+        break;
+      }
+      const char* name = entry->d_name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      if (Stopping()) break;
+      // An entry gone meanwhile is what the removal wants.
+      struct stat st;
+      if (::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) Leave(errno, name);
+      } else if (!S_ISDIR(st.st_mode)) {
+        if (::unlinkat(at, name, 0) != 0 && errno != ENOENT) Leave(errno, name);
+      } else if (depth >= TreeRemovalBounds::kDepth) {
+        Leave(ELOOP, name);
+      } else {
+        EmptyAndRemove(at, name, depth);
+        if (result_.stopped) break;
+      }
+    }
+    ::closedir(dir);
   }
-  ::closedir(dir);
+
+  // Notes the first entry left (the folder being emptied when name is
+  // null) and why.
+  void Leave(int cause, const char* name) {
+    if (result_.cause != 0) return;
+    result_.cause = cause != 0 ? cause : EIO;
+    result_.left = !name ? where_ : where_.empty() ? std::string(name) : where_ + "/" + name;
+  }
+
+  TreeRemoval& Result() { return result_; }
+
+ private:
+  // The subfolder `name` of the open folder `at`, entered when it is on
+  // the root's file system, emptied and removed.
+  void EmptyAndRemove(int at, const char* name, unsigned depth) {
+    const int child = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (child < 0) {
+      Leave(errno, name);
+      return;
+    }
+    const bool elsewhere = bounds_.elsewhere ? bounds_.elsewhere(root_, child) : OnAnotherFileSystem(root_, child);
+    if (elsewhere) {
+      ::close(child);
+      Leave(EXDEV, name);
+      return;
+    }
+    const size_t length = where_.size();
+    if (!where_.empty()) where_ += '/';
+    where_ += name;
+    Empty(child, depth + 1);
+    where_.resize(length);
+    if (!result_.stopped && ::unlinkat(at, name, AT_REMOVEDIR) != 0) Leave(errno, name);
+  }
+
+  bool Stopping() {
+    if (result_.stopped) return true;
+    if (entries_++ % TreeRemovalBounds::kEntriesBetweenStops != 0 || !bounds_.stop) return false;
+    result_.stopped = bounds_.stop();
+    return result_.stopped;
+  }
+
+  const TreeRemovalBounds& bounds_;
+  int root_;
+  TreeRemoval result_;
+  std::string where_;  // the folder being emptied, below the root
+  unsigned entries_ = 0;
+};
+
+// Empties and removes the folder open at fd (taken), `name` in the open
+// folder `parent`.
+TreeRemoval RemoveOpenFolder(int fd, int parent, const char* name, const TreeRemovalBounds& bounds) {
+  // The root stays open beside the descriptor the walk takes over.
+  const int root = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (root < 0) {
+    TreeRemoval result;
+    result.cause = errno;
+    ::close(fd);
+    return result;
+  }
+  TreeRemover remover(bounds, root);
+  remover.Empty(fd, 0);
+  ::close(root);
+  TreeRemoval& result = remover.Result();
+  if (result.stopped) return result;
+  if (::unlinkat(parent, name, AT_REMOVEDIR) == 0) {
+    result = TreeRemoval{};
+    result.whole = true;
+  } else {
+    remover.Leave(errno, nullptr);
+  }
+  return result;
 }
 
 }  // namespace
@@ -93,16 +215,22 @@ bool MakeFolder(const std::string& path, unsigned mode) {
 bool RemoveFolderTree(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;  // missing, not a folder, or a symbolic link
-  RemoveFolderContents(fd, 0);
-  return ::rmdir(path.c_str()) == 0;
+  // The folder removed by its path, as named.
+  return RemoveOpenFolder(fd, AT_FDCWD, path.c_str(), TreeRemovalBounds{}).whole;
 }
 
-bool RemoveFolderTreeIn(int folder, const char* name) {
-  if (!name || !*name || std::strchr(name, '/')) return false;
+TreeRemoval RemoveFolderTreeIn(int folder, const char* name, const TreeRemovalBounds& bounds) {
+  TreeRemoval result;
+  if (!name || !*name || std::strchr(name, '/')) {
+    result.cause = EINVAL;
+    return result;
+  }
   const int fd = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;  // missing, not a folder, or a symbolic link
-  RemoveFolderContents(fd, 0);
-  return ::unlinkat(folder, name, AT_REMOVEDIR) == 0;
+  if (fd < 0) {
+    result.cause = errno;  // missing, not a folder, or a symbolic link
+    return result;
+  }
+  return RemoveOpenFolder(fd, folder, name, bounds);
 }
 
 bool RemoveFileNative(const std::string& path) { return !path.empty() && ::unlink(path.c_str()) == 0; }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,43 @@ bool CanCreateFilesIn(const std::string& path, int* cause = nullptr);
 bool ListFolder(const std::string& path, std::vector<std::string>& names);
 bool MakeFolder(const std::string& path, unsigned mode = 0777);
 // The folder and everything below it; a symbolic link (the folder itself or
-// anything inside) is removed as a link, never followed.
+// anything inside) is removed as a link, never followed, and a folder on
+// another file system (a mount point) is never entered. False when it is
+// not all gone.
 bool RemoveFolderTree(const std::string& path);
-// The same for the folder `name` inside an open folder, every step relative
-// to it; false when no folder (a link is not one) stands at the name.
-bool RemoveFolderTreeIn(int folder, const char* name);
+
+// The bound, the stop and the file-system test of a folder tree's removal.
+struct TreeRemovalBounds {
+  // Folders deeper than this below the one removed are left.
+  static constexpr unsigned kDepth = 512;
+  // Entries removed between two questions to stop.
+  static constexpr unsigned kEntriesBetweenStops = 64;
+  // Asked before the first entry and then every kEntriesBetweenStops
+  // entries: true stops the removal where it stands. None: it never stops.
+  std::function<bool()> stop;
+  // Whether the open folder `folder` lies on another file system than the
+  // open folder `root` that is removed (its device, or its mount, differs:
+  // a mount point, a bind mount of the same device too). None: that test.
+  std::function<bool(int root, int folder)> elsewhere;
+};
+
+// What a removal of a folder tree did.
+struct TreeRemoval {
+  bool whole = false;    // the folder and everything in it are gone
+  bool stopped = false;  // the bounds' stop said so
+  // Else why not, for the first entry left: ENOENT, ENOTDIR or ELOOP when
+  // no folder (a link is none) stands at the name; ELOOP for a folder
+  // deeper than the bound; EXDEV for a folder on another file system; the
+  // errno of the step that failed (EACCES, EMFILE, EBUSY ...).
+  int cause = 0;
+  std::string left;  // that entry, as a path below the folder removed
+};
+
+// Removes the folder `name` inside an open folder with everything in it,
+// every step relative to it, links removed as links and never followed,
+// never entering a folder on another file system: as much as can be, the
+// rest left.
+TreeRemoval RemoveFolderTreeIn(int folder, const char* name, const TreeRemovalBounds& bounds = {});
 bool RemoveFileNative(const std::string& path);
 bool RenameNative(const std::string& from, const std::string& to);
 bool SetFileTimesNative(const std::string& path, long long accessSeconds, long long modifySeconds);

@@ -291,17 +291,67 @@ size_t OutputSet::FirstHeldIn(const std::string& folderPath, const std::vector<s
   return files.size();
 }
 
-bool OutputSet::RemoveFolderAt(const std::string& path) const {
+namespace {
+
+// Renames the folder `name` in the open folder `at` to a free name made
+// from `templ`, in one step; false with errno.
+bool MoveFolderAside(int at, const std::string& name, const std::string& templ, std::string& aside) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    aside = AtomicFile::PickTemporaryName(templ);
+    if (::renameat2(at, name.c_str(), at, aside.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    // No rename that keeps a name taken: the free name is taken first by an
+    // empty folder, which the rename then replaces.
+    if (::mkdirat(at, aside.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    if (::renameat(at, name.c_str(), at, aside.c_str()) == 0) return true;
+    const int cause = errno;
+    ::unlinkat(at, aside.c_str(), AT_REMOVEDIR);
+    errno = cause;
+    return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+}  // namespace
+
+OutputSet::FolderRemoval OutputSet::RemoveFolderAt(const std::string& path, const TreeRemovalBounds& bounds) const {
+  FolderRemoval removal;
   const Folder* folder = FolderFor(path);
-  if (!folder) return false;
+  if (!folder) return removal;
   const int at = folder->open->Descriptor();
   const std::string name = FileNameOfNative(path);
-  if (RemoveFolderTreeIn(at, name.c_str())) return true;
-  // A link to a folder goes as a link; whatever it points to stays.
-  struct stat link;
-  struct stat target;
-  return ::fstatat(at, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode) &&
-         ::fstatat(at, name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode) && ::unlinkat(at, name.c_str(), 0) == 0;
+  struct stat st;
+  if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return removal;
+  if (S_ISLNK(st.st_mode)) {
+    // A link to a folder goes as a link; whatever it points to stays.
+    struct stat target;
+    if (::fstatat(at, name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode) && ::unlinkat(at, name.c_str(), 0) == 0)
+      removal.outcome = FolderRemoval::Outcome::kRemoved;
+    return removal;
+  }
+  if (!S_ISDIR(st.st_mode)) return removal;
+  const long limit = ::fpathconf(at, _PC_NAME_MAX);
+  const std::string templ =
+      AtomicFile::TemporaryTemplate(name, limit > 0 ? static_cast<size_t>(limit) : static_cast<size_t>(NAME_MAX));
+  std::string aside;
+  if (!MoveFolderAside(at, name, templ, aside)) {
+    removal.outcome = FolderRemoval::Outcome::kNotMoved;
+    removal.cause = errno;
+    return removal;
+  }
+  removal.tree = RemoveFolderTreeIn(at, aside.c_str(), bounds);
+  if (removal.tree.whole) {
+    removal.outcome = FolderRemoval::Outcome::kRemoved;
+    return removal;
+  }
+  removal.outcome = FolderRemoval::Outcome::kPartly;
+  removal.aside = BesidePath(path, aside);
+  return removal;
 }
 
 void OutputSet::Discard(const std::string& targetPath) {

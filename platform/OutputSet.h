@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/Folders.h"
 
 namespace VELDRUN::Platform {
 
@@ -102,11 +103,27 @@ class OutputSet {
   // when none.
   size_t FirstHeldIn(const std::string& folderPath, const std::vector<std::string>& files, bool followFiles) const;
 
+  // What RemoveFolderAt did.
+  struct FolderRemoval {
+    enum class Outcome {
+      kNothing,     // no folder, nor a link to one, at the name
+      kRemoved,     // the folder with everything in it, or the link
+      kNotMoved,    // the folder could not be moved aside (cause): it stays
+      kPartly,      // moved aside; what could not be removed is left there
+    };
+    Outcome outcome = Outcome::kNothing;
+    int cause = 0;       // kNotMoved: the errno of the rename
+    std::string aside;   // kPartly: the path of what is left
+    TreeRemoval tree;    // kPartly: how far the removal got
+  };
   // Removes the folder at path (in a folder this set opened) with
-  // everything in it, each step relative to the open folder and never
-  // through a link; a link at the name to a folder is removed as a link,
-  // anything else there is left. False when nothing was removed.
-  bool RemoveFolderAt(const std::string& path) const;
+  // everything in it: first moved aside, in one rename, under a free
+  // temporary name beside it, so that no reader of the name finds it half
+  // emptied; then removed there, each step relative to the open folder,
+  // never through a link nor into another file system, within `bounds`
+  // (see RemoveFolderTreeIn). A link at the name to a folder is removed as
+  // a link; anything else there is left.
+  FolderRemoval RemoveFolderAt(const std::string& path, const TreeRemovalBounds& bounds = {}) const;
   // Removes the outputs held for the target; every held output.
   void Discard(const std::string& targetPath);
   void DiscardAll();

@@ -232,12 +232,22 @@ TEST(ConvertFbx, TheOldProjectFolderGoesOnceTheNewFbxIsInPlace) {
   }
 }
 
+// The names in a folder, a folder moved aside (".x.fbd.<6 letters>") as
+// ".x.fbd.XXXXXX".
+std::vector<std::string> NamesShown(const std::string& folder) {
+  std::vector<std::string> names = NamesIn(folder);
+  for (std::string& name : names)
+    if (name.rfind(".x.fbd.", 0) == 0 && name.size() == 13) name = ".x.fbd.XXXXXX";
+  return names;
+}
+
 // The old project's folder x.fbd beside x.fbx goes only where that loses
 // none of the run's files and is said when it does not go whole: one that
 // holds the model, a motion (read through a link), the folder the run works
 // in, or a motion's side file is kept, with one line naming it and why,
 // before the bake, every file in it intact; "-o x.fbd" naming it is
-// refused, nothing written.
+// refused, nothing written; one deeper than the removal goes (600 folders)
+// is moved aside, out of the readers' way, and named where it is left.
 TEST(ConvertFbx, TheOldProjectFolderGoesOnlyWhereNothingOfTheRunIsLost) {
   const struct {
     const char* name;
@@ -245,7 +255,7 @@ TEST(ConvertFbx, TheOldProjectFolderGoesOnlyWhereNothingOfTheRunIsLost) {
     const char* workIn;              // the folder the run works in, below the fresh one
     std::vector<std::string> args;   // after the program
     int exitCode;
-    std::string line;                // in the run's console
+    std::string line;                // in the run's console, ".x.fbd.XXXXXX" standing for the name moved aside
     std::vector<std::string> names;  // then in the fresh folder
     std::vector<std::string> project;  // then in x.fbd
   } rows[] = {
@@ -289,6 +299,19 @@ TEST(ConvertFbx, TheOldProjectFolderGoesOnlyWhereNothingOfTheRunIsLost) {
        "[Error] The output path x.fbd names a folder, not a file.",
        {"m.pmx", "x.fbd"},
        {"Project.txt"}},
+      {"600 folders deep",
+       {"m.pmx"},
+       "",
+       {"m.pmx", "-o", "x.fbx"},
+       0,
+       [] {
+         std::string chain = "d";
+         for (int i = 0; i < 512; ++i) chain += "/d";
+         return "[Warning] The old project folder x.fbd was not removed whole (" + chain +
+                " is more than 512 folders deep): what is left of it is in .x.fbd.XXXXXX.";
+       }(),
+       {".x.fbd.XXXXXX", "m.pmx", "x.extra.bytes", "x.fbx", "x.model.bytes", "x.xml"},
+       {}},
   };
   const std::string model = std::string(VELDRUN_SOURCE_DIR) + "/samples/mannequin.pmx";
   const std::string motion = std::string(VELDRUN_SOURCE_DIR) + "/samples/walk.vmd";
@@ -298,6 +321,13 @@ TEST(ConvertFbx, TheOldProjectFolderGoesOnlyWhereNothingOfTheRunIsLost) {
     ASSERT_FALSE(folder.path.empty());
     fs::create_directories(folder / "x.fbd");
     std::ofstream(folder / "x.fbd/Project.txt") << "old project";
+    if (row.project.empty()) {
+      std::string deep = folder / "x.fbd";
+      for (int i = 0; i < 600; ++i) {
+        deep += "/d";
+        ASSERT_TRUE(fs::create_directory(deep));
+      }
+    }
     for (const std::string& file : row.files) {
       const size_t arrow = file.find("->");
       const std::string name = file.substr(0, arrow);
@@ -313,14 +343,23 @@ TEST(ConvertFbx, TheOldProjectFolderGoesOnlyWhereNothingOfTheRunIsLost) {
     EXPECT_EQ(run.exitCode, row.exitCode) << Tail(run.out);
     int found = 0;
     std::vector<std::string> lines = run.Lines();
-    for (const std::string& line : lines) found += line == row.line;
+    for (std::string& line : lines) {
+      const size_t moved = line.find(".x.fbd.");
+      if (moved != std::string::npos && line.size() >= moved + 13) line.replace(moved + 7, 6, "XXXXXX");
+      found += line == row.line;
+    }
     EXPECT_EQ(found, 1) << Tail(run.out);
-    // Said before the bake.
+    // A folder kept is said before the bake; one left, before the run's
+    // last line.
     const auto line = std::find(lines.begin(), lines.end(), row.line);
-    EXPECT_TRUE(line < std::find(lines.begin(), lines.end(), "Export FBX.")) << Tail(run.out);
-    EXPECT_EQ(NamesIn(folder.path), row.names);
-    ASSERT_TRUE(fs::is_directory(folder / "x.fbd"));
-    EXPECT_EQ(NamesIn(folder / "x.fbd"), row.project);
+    const bool kept = row.line.find(" is kept: ") != std::string::npos;
+    EXPECT_TRUE(line < std::find(lines.begin(), lines.end(), kept ? "Export FBX." : "End of export."))
+        << Tail(run.out);
+    EXPECT_EQ(NamesShown(folder.path), row.names);
+    if (!row.project.empty()) {
+      ASSERT_TRUE(fs::is_directory(folder / "x.fbd"));
+      EXPECT_EQ(NamesIn(folder / "x.fbd"), row.project);
+    }
     for (const std::string& file : row.files) {
       const std::string name = file.substr(0, file.find("->"));
       EXPECT_TRUE(fs::exists(folder / name)) << name;

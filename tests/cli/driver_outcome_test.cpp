@@ -33,9 +33,11 @@
 #include "fbx/scene/FbxShape.h"
 #include "fbx/scene/FbxSkeleton.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"
+#include "platform/CpuClock.h"
 #include "platform/CpuLimit.h"
 #include "tests/cli/in_process_run.h"
 #include "tests/fixtures/BoneModel.h"
+#include "tests/fixtures/CpuSpin.h"
 #include "tests/fixtures/OldOutputs.h"
 #include "tests/fixtures/OutputHooks.h"
 #include "tests/fixtures/PmxWriter.h"
@@ -164,18 +166,21 @@ TEST(DriverOutcome, AnOutputFolderRemovedDuringTheRunKeepsEveryOldOutput) {
 // A terminating signal, or the CPU limit's SIGXCPU, at the first rename of
 // the commit is acted on once every output is in place: all new, none
 // left under a temporary name, and the run ends as a finished one, after
-// its last line, exit code 0.
+// its last line, exit code 0; an old project folder beside the FBX is moved
+// aside at once and left there, named, not removed.
 TEST(DriverOutcome, ASignalAtTheCommitEndsTheRunAsAFinishedOne) {
   const struct {
     const char* name;
     int signal;
     bool toTheProcess;
+    bool oldProject = false;  // m.fbd beside m.fbx
   } rows[] = {
       {"SIGTERM", SIGTERM, false},
       {"SIGINT", SIGINT, false},
       {"SIGHUP to the process, another thread running", SIGHUP, true},
       {"SIGXCPU", SIGXCPU, false},
       {"SIGXCPU to the process, another thread running", SIGXCPU, true},
+      {"SIGTERM with an old project folder", SIGTERM, false, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -187,6 +192,7 @@ TEST(DriverOutcome, ASignalAtTheCommitEndsTheRunAsAFinishedOne) {
       args.push_back(dir.Write(name + ".vmd", WriteVmd(OneKeyMotion("b0", 3))));
       outputs.push_back(name + ".anim.bytes");
     }
+    if (row.oldProject) dir.Write("m.fbd/Project.txt", {'o', 'l', 'd'});
     const OldOutputs old(dir, outputs);
     const ProcessResult ended = RunInChild([&] {
       if (row.toTheProcess) std::thread([] { for (;;) ::pause(); }).detach();
@@ -201,8 +207,62 @@ TEST(DriverOutcome, ASignalAtTheCommitEndsTheRunAsAFinishedOne) {
     EXPECT_EQ(lines.empty() ? "" : lines.back(), "End of export.") << Tail(ended.out);
     EXPECT_EQ(ended.out.find("[Error] The run has taken"), std::string::npos) << Tail(ended.out);
     EXPECT_TRUE(old.Replaced());
-    EXPECT_FALSE(HoldsATemporary(dir.path()));
+    if (!row.oldProject) {
+      EXPECT_FALSE(HoldsATemporary(dir.path()));
+      continue;
+    }
+    std::vector<std::string> temporaries;
+    for (const std::string& name : NamesIn(dir.path()))
+      if (name[0] == '.') temporaries.push_back(name);
+    ASSERT_EQ(temporaries.size(), 1u);
+    EXPECT_EQ(temporaries[0].rfind(".m.fbd.", 0), 0u) << temporaries[0];
+    EXPECT_EQ(CountLines(ended.out, "[Warning] The old project folder " + dir.File("m.fbd") +
+                                        " was not removed whole (the run was asked to end): what is left of it is in " +
+                                        dir.File(temporaries[0]) + "."),
+              1)
+        << Tail(ended.out);
   }
+}
+
+// The run's ceiling passed while the outputs are put in place: they are
+// all new and the run ends as a finished one, but the old project folder
+// beside the FBX, moved aside at once, is not removed past the ceiling: it
+// is left there, named in one line.
+const CpuCeiling* gCeilingToPass = nullptr;
+void PassTheCeilingAtFirstRename(const char*) {
+  const CpuCeiling* ceiling = gCeilingToPass;
+  gCeilingToPass = nullptr;
+  while (ceiling && !ceiling->Passed()) SpendCpu(1000000, &Platform::ProcessCpuNanoseconds);
+}
+
+TEST(DriverOutcome, TheCeilingPassedAtTheCommitLeavesTheOldProjectFolderAside) {
+  TestFolder dir;
+  const std::string model = dir.Write("m.pmx", WritePmx(TwoBoneModel()));
+  dir.Write("m.fbd/Project.txt", {'o', 'l', 'd'});
+  const OldOutputs old(dir, {"m.extra.bytes", "m.fbx", "m.model.bytes", "m.xml"});
+  // Far above what the run takes before its commit (a few hundredths of a
+  // second, tenths under the sanitizers).
+  const CpuCeiling ceiling(2000000000ull);
+  gCeilingToPass = &ceiling;
+  SetOutputRenamedHook(&PassTheCeilingAtFirstRename);
+  std::string out;
+  const int code = ConvertInProcess(dir, {model}, ceiling, out);
+  SetOutputRenamedHook(nullptr);
+  EXPECT_EQ(gCeilingToPass, nullptr) << "no output was renamed";
+  EXPECT_EQ(code, kExitSuccess) << Tail(out);
+  EXPECT_TRUE(old.Replaced());
+  std::string aside;
+  for (const std::string& name : NamesIn(dir.path()))
+    if (name.rfind(".m.fbd.", 0) == 0) aside = name;
+  ASSERT_FALSE(aside.empty()) << Tail(out);
+  EXPECT_EQ(NamesIn(dir.File(aside)), std::vector<std::string>{"Project.txt"});
+  EXPECT_FALSE(std::filesystem::exists(dir.File("m.fbd")));
+  EXPECT_EQ(CountLines(out, "[Warning] The old project folder " + dir.File("m.fbd") +
+                                " was not removed whole (the run passed its CPU ceiling): what is left of it is in " +
+                                dir.File(aside) + "."),
+            1)
+      << Tail(out);
+  EXPECT_EQ(Tail(out, 15), "End of export.\n") << Tail(out);
 }
 
 // A commit whose output folder turns read-only after its first rename can

@@ -1,9 +1,13 @@
 // The run's outputs as one set: written whole and held under temporary
 // names in folders opened once, put at their names only by the commit, and
 // never through a link that took a folder's place after it was opened.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +15,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -355,6 +360,182 @@ TEST(OutputSet, SameFileByInodeOrResolvedPath) {
                                          dir.File("link.xml"), dir.File("sub/../new.xml"), dir.File("other.xml"),
                                          dir.File("hard.xml")};
   EXPECT_EQ(OutputSet::SameFiles(targets), (std::vector<std::vector<size_t>>{{0, 4}, {1, 3, 6}}));
+}
+
+// What a child process reports of a removal of dir/x.fbd: its outcome, why
+// (stopped, or the cause and the first entry left), the names then in dir
+// and in the folder moved aside, a random name as ".x.fbd.XXXXXX".
+std::string RemovalReport(const OutputSet::FolderRemoval& removal, const TestFolder& dir) {
+  using Outcome = OutputSet::FolderRemoval::Outcome;
+  const char* outcomes[] = {"nothing", "removed", "not moved", "partly"};
+  const struct {
+    int number;
+    const char* name;
+  } causes[] = {{0, "-"},         {EXDEV, "EXDEV"},   {ELOOP, "ELOOP"}, {EMFILE, "EMFILE"},
+                {EACCES, "EACCES"}, {EBUSY, "EBUSY"}, {EPERM, "EPERM"}};
+  std::string cause = std::to_string(removal.tree.cause);
+  for (const auto& known : causes)
+    if (known.number == removal.tree.cause) cause = known.name;
+  std::string report = std::string(outcomes[static_cast<int>(removal.outcome)]) + " " + cause +
+                       (removal.tree.stopped ? " stopped" : "") + " " + removal.tree.left + " |";
+  std::string aside;
+  for (const std::string& name : NamesIn(dir.path())) {
+    const bool moved = name.rfind(".x.fbd.", 0) == 0;
+    report += " " + (moved ? ".x.fbd.XXXXXX" : name);
+    if (moved) aside = dir.File(name);
+  }
+  report += " |";
+  if (removal.outcome == Outcome::kPartly && removal.aside != aside) report += " (named " + removal.aside + ")";
+  if (!aside.empty())
+    for (const std::string& name : NamesIn(aside)) report += " " + name;
+  return report;
+}
+
+// `levels` folders named "d", each in the one before, below `folder`.
+void MakeChain(const std::string& folder, int levels) {
+  int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < levels && at >= 0; ++i) {
+    const int next = ::mkdirat(at, "d", 0755) == 0 ? ::openat(at, "d", O_RDONLY | O_DIRECTORY) : -1;
+    ::close(at);
+    at = next;
+  }
+  ASSERT_GE(at, 0);
+  ::close(at);
+}
+
+// The inode of the folder that a row's file-system test calls another
+// file system.
+ino_t gElsewhereInode = 0;
+bool IsTheFolderElsewhere(int, int folder) {
+  struct stat st;
+  return ::fstat(folder, &st) == 0 && st.st_ino == gElsewhereInode;
+}
+
+// The superuser without the capabilities that let it past permission bits,
+// as a confined service runs; anyone else as it is. False when they could
+// not be dropped.
+bool WithoutPermissionOverride() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+    data[capability / 32].effective &= ~(1u << (capability % 32));
+    data[capability / 32].permitted &= ~(1u << (capability % 32));
+  }
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// An old project's side folder goes whole when it can: moved aside first
+// under a free name beside it, in one rename, so that no reader of its name
+// finds it half emptied, and removed there. What cannot be removed (a
+// folder on another file system, never entered; one past the depth bound;
+// one past the descriptor limit; a file in a read-only folder; what is left
+// when the removal is told to stop) stays under that name, and the removal
+// says what and why. A link to a folder inside is removed as a link.
+TEST(OutputSet, TheOldProjectFolderGoesAsideAndWhatCannotGoIsNamed) {
+  const struct {
+    const char* name;
+    void (*prepare)(const TestFolder& dir);
+    bool (*limit)();                      // in the child, before the removal; false: skip
+    bool stop;                            // the bounds say stop from the first entry
+    bool (*elsewhere)(int root, int folder);
+    const char* report;                   // a pattern of RemovalReport
+  } rows[] = {
+      {"everything goes",
+       [](const TestFolder& dir) {
+         fs::create_directories(dir.File("x.fbd/media/deep"));
+         WriteTestFile(dir.File("x.fbd/media/deep/x.png"), "png");
+         fs::create_directory_symlink(dir.File("elsewhere"), dir.File("x.fbd/outside"));
+       },
+       nullptr, false, nullptr, R"(removed -  \| elsewhere \|)"},
+      {"a folder on another file system",
+       [](const TestFolder& dir) {
+         fs::create_directories(dir.File("x.fbd/a/mnt"));
+         WriteTestFile(dir.File("x.fbd/a/mnt/keep.txt"), "kept");
+         struct stat st;
+         gElsewhereInode = ::stat(dir.File("x.fbd/a/mnt").c_str(), &st) == 0 ? st.st_ino : 0;
+       },
+       nullptr, false, &IsTheFolderElsewhere, R"(partly EXDEV a/mnt \| \.x\.fbd\.XXXXXX elsewhere \| a)"},
+      {"past the depth bound",
+       [](const TestFolder& dir) { MakeChain(dir.File("x.fbd"), 600); },
+       nullptr, false, nullptr, R"(partly ELOOP (d/){512}d \| \.x\.fbd\.XXXXXX elsewhere \| d)"},
+      {"past the descriptor limit",
+       [](const TestFolder& dir) { MakeChain(dir.File("x.fbd"), 100); },
+       [] {
+         const int lowest = ::open("/", O_RDONLY | O_DIRECTORY);
+         ::close(lowest);
+         const rlimit few = {static_cast<rlim_t>(lowest + 24), static_cast<rlim_t>(lowest + 24)};
+         return ::setrlimit(RLIMIT_NOFILE, &few) == 0;
+       },
+       false, nullptr, R"(partly EMFILE (d/){10,}d \| \.x\.fbd\.XXXXXX elsewhere \| d)"},
+      {"a read-only folder",
+       [](const TestFolder& dir) {
+         fs::create_directories(dir.File("x.fbd/ro"));
+         WriteTestFile(dir.File("x.fbd/ro/f"), "f");
+         fs::permissions(dir.File("x.fbd/ro"), fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       &WithoutPermissionOverride, false, nullptr, R"(partly EACCES ro/f \| \.x\.fbd\.XXXXXX elsewhere \| ro)"},
+      {"told to stop",
+       [](const TestFolder& dir) { fs::create_directories(dir.File("x.fbd/media")); },
+       nullptr, true, nullptr, R"(partly - stopped  \| \.x\.fbd\.XXXXXX elsewhere \| Project\.txt media)"},
+  };
+  VELDRUN::Testing::ForEachRow(rows, [](const auto& row) {
+    TestFolder dir;
+    fs::create_directories(dir.File("elsewhere"));
+    WriteTestFile(dir.File("elsewhere/kept.png"), "kept");
+    fs::create_directories(dir.File("x.fbd"));
+    WriteTestFile(dir.File("x.fbd/Project.txt"), "old project");
+    row.prepare(dir);
+    const VELDRUN::Testing::ProcessResult ended = VELDRUN::Testing::RunInChild([&] {
+      OutputSet outputs;
+      if (!outputs.OpenFolderOf(dir.File("x.fbx"))) return 3;
+      if (row.limit && !row.limit()) return VELDRUN::Testing::kNoPrivateMounts;
+      TreeRemovalBounds bounds;
+      if (row.stop) bounds.stop = [] { return true; };
+      if (row.elsewhere) bounds.elsewhere = row.elsewhere;
+      std::cout << RemovalReport(outputs.RemoveFolderAt(dir.File("x.fbd"), bounds), dir);
+      return 0;
+    });
+    // Whatever was left can be removed by the test.
+    for (auto it = fs::recursive_directory_iterator(dir.path()); it != fs::recursive_directory_iterator(); ++it)
+      if (it->is_directory() && !it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all);
+    if (ended.exitCode == VELDRUN::Testing::kNoPrivateMounts) {
+      std::cout << "[ SKIPPED  ] " << row.name << ": the child cannot be limited so here\n";
+      return;
+    }
+    ASSERT_EQ(ended.exitCode, 0) << ended.out;
+    const std::regex pattern(row.report);
+    EXPECT_TRUE(std::regex_match(ended.out, pattern)) << ended.out;
+    EXPECT_EQ(ReadFileText(dir.File("elsewhere/kept.png")), "kept");
+  });
+}
+
+// A folder mounted inside the old project's folder, a memory file system
+// or another folder of the same device bound there, is never entered:
+// both keep every file, the rest goes. Skipped where the test cannot mount.
+TEST(OutputSet, TheOldProjectFolderIsRemovedWithoutEnteringAMount) {
+  TestFolder dir;
+  fs::create_directories(dir.File("outside"));
+  WriteTestFile(dir.File("outside/keep.txt"), "kept");
+  fs::create_directories(dir.File("x.fbd/bound"));
+  fs::create_directories(dir.File("x.fbd/memory"));
+  WriteTestFile(dir.File("x.fbd/Project.txt"), "old project");
+  const VELDRUN::Testing::ProcessResult ended = VELDRUN::Testing::RunInChild([&] {
+    using namespace VELDRUN::Testing;
+    if (!EnterPrivateMounts() || !BindFolder(dir.File("outside"), dir.File("x.fbd/bound")) ||
+        !MountMemoryFolder(dir.File("x.fbd/memory")) || !WriteTestFile(dir.File("x.fbd/memory/m.txt"), "in memory"))
+      return kNoPrivateMounts;
+    OutputSet outputs;
+    if (!outputs.OpenFolderOf(dir.File("x.fbx"))) return 3;
+    const OutputSet::FolderRemoval removal = outputs.RemoveFolderAt(dir.File("x.fbd"));
+    std::cout << RemovalReport(removal, dir) << " | " << ReadFileText(removal.aside + "/memory/m.txt");
+    return 0;
+  });
+  if (ended.exitCode == VELDRUN::Testing::kNoPrivateMounts) GTEST_SKIP() << "no mount namespace of its own here";
+  ASSERT_EQ(ended.exitCode, 0) << ended.out;
+  const std::regex pattern(R"(partly EXDEV (bound|memory) \| \.x\.fbd\.XXXXXX outside \| bound memory \| in memory)");
+  EXPECT_TRUE(std::regex_match(ended.out, pattern)) << ended.out;
+  EXPECT_EQ(ReadFileText(dir.File("outside/keep.txt")), "kept");
 }
 
 // Once every output of a run is in place the run is finished: a
