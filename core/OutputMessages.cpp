@@ -74,7 +74,7 @@ void PrintSideFolderLeft(const std::string& folder, const Platform::OutputSet::F
   if (tree.stopped) {
     why = atCeiling ? WideString(u"the run passed its CPU ceiling") : WideString(u"the run was asked to end");
   } else if (tree.cause == EXDEV) {
-    why = left + u" is on another file system";
+    why = left + u" is another file system or mount";
   } else if (tree.cause == ELOOP && !tree.left.empty()) {
     const WideString depth(Platform::Utf8ToUtf16(std::to_string(Platform::TreeRemovalBounds::kDepth)));
     why = left + u" is more than " + depth + u" folders deep";
