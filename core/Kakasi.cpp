@@ -52,11 +52,15 @@ bool LoadKakasi() {
   g_kakasi.kakasi_free = reinterpret_cast<int (*)(char*)>(Platform::LibrarySymbol(library, "kakasi_free"));
   if (g_kakasi.kakasi_getopt_argv) {
     // Hiragana, katakana, kanji, full-width letters and half-width katakana
-    // all to ASCII romaji. The library may keep these pointers, so they live
-    // for the whole process.
-    static char options[6][8] = {"kakasi", "-Ha", "-Ka", "-Ja", "-Ea", "-ka"};
-    static char* argv[7] = {options[0], options[1], options[2], options[3], options[4], options[5], nullptr};
-    g_kakasi.kakasi_getopt_argv(6, argv);
+    // all to ASCII romaji. In and out in code page 932, said outright: left
+    // to guess, the library settles the code page of all it reads from the
+    // first text it is given, and a first name it cannot read (黑, 0xFC4B)
+    // garbles every name after it. The library may keep these pointers, so
+    // they live for the whole process.
+    static char options[8][8] = {"kakasi", "-Ha", "-Ka", "-Ja", "-Ea", "-ka", "-isjis", "-osjis"};
+    static char* argv[9] = {options[0], options[1], options[2], options[3], options[4],
+                            options[5], options[6], options[7], nullptr};
+    g_kakasi.kakasi_getopt_argv(8, argv);
   }
   return true;
 }

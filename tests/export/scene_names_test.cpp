@@ -99,39 +99,55 @@ std::function<RunOutcome(const SharedHandle<PMXModel>&, XMLConfig&)> Exported(co
 // With KAKASI loaded, what it reads becomes romaji and what it has no
 // reading for (黑, 髙: code page 932 0xFC4B, 0xFBFC) comes back as code
 // page 932 bytes: materials carry those over in UTF-8 as bones do, so the
-// whole FBX file is UTF-8 and each name is the same text in both.
+// whole FBX file is UTF-8 and each name is the same text in both. Left to
+// guess, the library settles the code page of everything it reads from
+// the first text it is given: a model whose first name it cannot read must
+// still romanise the rest.
 TEST(SceneNames, NamesKakasiCannotReadStayUtf8ForMaterialsAndBonesAlike) {
   Testing::Captured(LoadKakasi);
   if (!KakasiLoaded()) GTEST_SKIP() << "KAKASI is not installed";
+  UnloadKakasi();
   const struct {
     const char* name;
     const char* text;  // after "<material number>." and after "joint_"
   } rows[] = {
-      {"顔", "kao"},  // the first name KAKASI reads settles its input's code page
+      {"顔", "kao"},
       {"黑", "黑"},
       {"黑1", "黑1"},
       {"右黑", "migi黑"},
       {"髙", "髙"},
+      {"センター", "senta^"},
   };
-  std::vector<std::string> names;
-  for (const auto& row : rows) names.push_back(row.name);
-  Testing::TestFolder folder;
-  XMLConfig config;
-  ApplyDefaultsAndForcedFlags(config);
-  const CpuCeiling ceiling;
-  std::string out;
-  const RunOutcome outcome = AfterLoading(folder, NamesModel(names), config, Exported(ceiling), out);
-  UnloadKakasi();
-  ASSERT_EQ(outcome, RunOutcome::Completed) << out;
+  const struct {
+    const char* name;
+    std::vector<size_t> order;  // of the rows, as the model names them
+  } orders[] = {
+      {"a name KAKASI reads first", {0, 1, 2, 3, 4, 5}},
+      {"a name KAKASI cannot read first", {1, 0, 2, 3, 4, 5}},
+      {"a name of the extension kanji first", {4, 5, 0, 1, 2, 3}},
+  };
+  Testing::ForEachRow(orders, [&](const auto& order) {
+    std::vector<std::string> names;
+    for (size_t row : order.order) names.push_back(rows[row].name);
+    Testing::TestFolder folder;
+    XMLConfig config;
+    ApplyDefaultsAndForcedFlags(config);
+    const CpuCeiling ceiling;
+    std::string out;
+    Testing::Captured(LoadKakasi);
+    const RunOutcome outcome = AfterLoading(folder, NamesModel(names), config, Exported(ceiling), out);
+    UnloadKakasi();
+    ASSERT_EQ(outcome, RunOutcome::Completed) << out;
 
-  const std::string fbx = Testing::ReadFileText(folder.File("m.fbx"));
-  EXPECT_TRUE(IsUtf8(fbx));
-  for (size_t i = 0; i < std::size(rows); ++i) {
-    SCOPED_TRACE(rows[i].name);
-    const std::string text = rows[i].text;
-    EXPECT_NE(fbx.find("\"Material::" + std::to_string(i) + "." + text + "\""), std::string::npos);
-    EXPECT_NE(fbx.find("joint_" + text + "\""), std::string::npos);
-  }
+    const std::string fbx = Testing::ReadFileText(folder.File("m.fbx"));
+    EXPECT_TRUE(IsUtf8(fbx));
+    for (size_t i = 0; i < order.order.size(); ++i) {
+      SCOPED_TRACE(rows[order.order[i]].name);
+      const std::string text = rows[order.order[i]].text;
+      EXPECT_NE(fbx.find("\"Material::" + std::to_string(i) + "." + text + "\""), std::string::npos);
+      EXPECT_NE(fbx.find("joint_" + text + "\""), std::string::npos);
+    }
+  });
 }
 
 // A run already past its ceiling when the 1,000 bones of its model are
