@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -18,7 +17,6 @@
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/Entry.h"
@@ -34,7 +32,6 @@
 #include "fbx/scene/FbxSkeleton.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"
 #include "platform/CpuClock.h"
-#include "platform/CpuLimit.h"
 #include "tests/cli/in_process_run.h"
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/CpuSpin.h"
@@ -169,20 +166,11 @@ TEST(DriverOutcome, AnOutputFolderRemovedDuringTheRunKeepsEveryOldOutput) {
 // its last line, exit code 0; an old project folder beside the FBX is moved
 // aside at once and left there, named, not removed.
 TEST(DriverOutcome, ASignalAtTheCommitEndsTheRunAsAFinishedOne) {
-  const struct {
-    const char* name;
-    int signal;
-    bool toTheProcess;
+  struct Row : SignalDelivery {
     bool oldProject = false;  // m.fbd beside m.fbx
-  } rows[] = {
-      {"SIGTERM", SIGTERM, false},
-      {"SIGINT", SIGINT, false},
-      {"SIGHUP to the process, another thread running", SIGHUP, true},
-      {"SIGXCPU", SIGXCPU, false},
-      {"SIGXCPU to the process, another thread running", SIGXCPU, true},
-      {"SIGTERM with an old project folder", SIGTERM, false, true},
   };
-  for (const auto& row : rows) {
+  const std::vector<Row> rows = SignalRows<Row>({{{"SIGTERM with an old project folder", SIGTERM, false}, true}});
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TestFolder dir;
     std::vector<std::string> args{dir.Write("m.pmx", WritePmx(TwoBoneModel()))};
@@ -195,9 +183,8 @@ TEST(DriverOutcome, ASignalAtTheCommitEndsTheRunAsAFinishedOne) {
     if (row.oldProject) dir.Write("m.fbd/Project.txt", {'o', 'l', 'd'});
     const OldOutputs old(dir, outputs);
     const ProcessResult ended = RunInChild([&] {
-      if (row.toTheProcess) std::thread([] { for (;;) ::pause(); }).detach();
-      if (row.signal == SIGXCPU && !Platform::InstallCpuLimit(100000, 100000)) return 5;
-      SignalAtFirstRename(row.signal, row.toTheProcess);
+      if (!PrepareFor(row)) return 5;
+      SignalAtFirstRename(row);
       RunConversionWithin(CommandOf(dir, args), CpuCeiling());
       return 4;  // not reached: the signal ends the process after the run's last line
     });

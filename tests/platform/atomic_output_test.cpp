@@ -3,7 +3,6 @@
 // file-size limit and terminating signals in the middle of a write.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +18,8 @@
 #include "platform/Temporaries.h"
 #include "platform/TextCodec.h"
 #include "tests/fixtures/ChunkReader.h"
+#include "tests/fixtures/PendingSignal.h"
+#include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/TemporaryCreatedHook.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -26,10 +27,7 @@
 namespace atomic_output_test {
 
 using namespace VELDRUN::Platform;
-using VELDRUN::Testing::ProcessResult;
-using VELDRUN::Testing::ReadFileText;
-using VELDRUN::Testing::RunInChild;
-using VELDRUN::Testing::WriteTestFile;
+using namespace VELDRUN::Testing;
 namespace fs = std::filesystem;
 
 
@@ -37,8 +35,8 @@ class AtomicOutput : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(dir.empty()); }
   void TearDown() override { SetTemporaryCreatedHook(nullptr); }
-  std::vector<std::string> Names() const { return VELDRUN::Testing::NamesIn(dir); }
-  const VELDRUN::Testing::TestFolder folder;
+  std::vector<std::string> Names() const { return NamesIn(dir); }
+  const TestFolder folder;
   const std::string dir = folder.path();
 };
 
@@ -142,33 +140,34 @@ TEST_F(AtomicOutput, ModeFollowsTheReplacedFileWithoutSetIdBits) {
   umask(mask);
 }
 
-int gSignalInHook = 0;
-void RaiseInHook(const char*) { ::raise(gSignalInHook); }
+PendingSignal gSignalInHook;
+void SignalInHook(const char*) { gSignalInHook.Send(); }
 
-// A terminating signal between creation and commit removes every listed
-// temporary (files and folders) before the process ends by that signal.
+// A terminating signal, or the CPU limit's SIGXCPU, between creation and
+// commit removes every listed temporary (files and folders) before it ends
+// the process.
 TEST_F(AtomicOutput, TerminatingSignalRemovesTheTemporaries) {
-  for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+  ForEachRow(kTerminatingSignals, [&](const SignalDelivery& row) {
     const std::string target = dir + "/out.fbx";
     WriteTestFile(target, "old");
     const ProcessResult ended = RunInChild([&]() -> int {
+      if (!PrepareFor(row)) _exit(5);
       TemporaryPath folder;
       if (!folder.CreateFolder(dir, "VNQ")) _exit(3);
       TemporaryPath reserved;
       if (!reserved.CreateFile(dir, "VNQ", ".tmp")) _exit(3);
       AtomicFile first;
       if (!first.OpenNative(dir + "/side.bytes") || !first.Write("abc", 3)) _exit(3);
-      gSignalInHook = number;
-      SetTemporaryCreatedHook(&RaiseInHook);
+      gSignalInHook.Arm(row);
+      SetTemporaryCreatedHook(&SignalInHook);
       AtomicFile second;
       second.OpenNative(target);
       _exit(4);  // not reached
     });
-    ASSERT_NE(ended.signal, 0) << ended.exitCode;
-    EXPECT_EQ(ended.signal, number);
-    EXPECT_EQ(Names(), std::vector<std::string>{"out.fbx"}) << number;
+    EXPECT_TRUE(EndedBy(ended, row));
+    EXPECT_EQ(Names(), std::vector<std::string>{"out.fbx"});
     EXPECT_EQ(ReadFileText(target), "old");
-  }
+  });
 }
 
 // A file-size limit is a full disk: the write fails with EFBIG, the process

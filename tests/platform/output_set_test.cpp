@@ -17,10 +17,8 @@
 #include <memory>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/CpuLimit.h"
 #include "platform/Folders.h"
 #include "platform/OutputSet.h"
 #include "platform/Temporaries.h"
@@ -35,9 +33,13 @@
 namespace output_set_test {
 
 using namespace VELDRUN::Platform;
+using VELDRUN::Testing::EndedBy;
+using VELDRUN::Testing::kTerminatingSignals;
 using VELDRUN::Testing::NamesIn;
+using VELDRUN::Testing::PrepareFor;
 using VELDRUN::Testing::ReadFileText;
 using VELDRUN::Testing::SignalAtFirstRename;
+using VELDRUN::Testing::SignalDelivery;
 using VELDRUN::Testing::TestFolder;
 using VELDRUN::Testing::WriteTestFile;
 namespace fs = std::filesystem;
@@ -220,37 +222,20 @@ TEST(OutputSet, ACommitThatCannotPlaceEveryOutputKeepsEveryOldFile) {
 // ends the process as it would have.
 TEST(OutputSet, ASignalDuringTheCommitWaitsForItsEnd) {
   constexpr int kOutputs = 600;
-  const struct {
-    const char* name;
-    int signal;
-    bool toTheProcess;
-  } rows[] = {
-      {"SIGTERM on the committing thread", SIGTERM, false},
-      {"SIGINT on the committing thread", SIGINT, false},
-      {"SIGHUP to the process, another thread running", SIGHUP, true},
-      {"SIGXCPU on the committing thread", SIGXCPU, false},
-      {"SIGXCPU to the process, another thread running", SIGXCPU, true},
-  };
-  VELDRUN::Testing::ForEachRow(rows, [&](const auto& row) {
+  VELDRUN::Testing::ForEachRow(kTerminatingSignals, [&](const SignalDelivery& row) {
     TestFolder dir;
     auto target = [&](int i) { return dir.File("m" + std::to_string(i) + ".anim.bytes"); };
     for (int i = 0; i < kOutputs; ++i) WriteTestFile(target(i), "old");
     const VELDRUN::Testing::ProcessResult ended = VELDRUN::Testing::RunInChild([&] {
-      if (row.toTheProcess) std::thread([] { for (;;) ::pause(); }).detach();
-      // A limit far off: only the test's own SIGXCPU reaches the handler.
-      if (row.signal == SIGXCPU && !InstallCpuLimit(100000, 100000)) return 5;
+      if (!PrepareFor(row)) return 5;
       OutputSet outputs;
       for (int i = 0; i < kOutputs; ++i)
         if (!outputs.OpenFolderOf(target(i)) || !WriteHeld(outputs, target(i), "new")) return 3;
-      SignalAtFirstRename(row.signal, row.toTheProcess);
+      SignalAtFirstRename(row);
       outputs.CommitAll();
       return 4;  // not reached: the signal ends the process after the commit
     });
-    if (row.signal == SIGXCPU) {
-      EXPECT_EQ(ended.exitCode, 1) << ended.signal;
-    } else {
-      EXPECT_EQ(ended.signal, row.signal) << ended.exitCode;
-    }
+    EXPECT_TRUE(EndedBy(ended, row));
     const std::vector<std::string> names = NamesIn(dir.path());
     EXPECT_EQ(names.size(), static_cast<size_t>(kOutputs));
     int old = 0;
@@ -545,44 +530,37 @@ TEST(OutputSet, TheOldProjectFolderIsRemovedWithoutEnteringAMount) {
 // last line is said, the commit's signal ends it at Finish, a later one
 // quietly.
 TEST(OutputSet, OnceEveryOutputIsInPlaceASignalEndsAFinishedRun) {
-  const struct {
+  const struct Moment {
     const char* name;
-    int signal;
-    bool toTheProcess;
     bool afterFinish;  // sent after the last line, not at the commit
-  } rows[] = {
-      {"SIGTERM at the commit", SIGTERM, false, false},
-      {"SIGXCPU at the commit", SIGXCPU, false, false},
-      {"SIGHUP to the process at the commit, another thread running", SIGHUP, true, false},
-      {"SIGXCPU to the process at the commit, another thread running", SIGXCPU, true, false},
-      {"SIGINT after the last line", SIGINT, false, true},
-      {"SIGXCPU after the last line", SIGXCPU, false, true},
-  };
-  VELDRUN::Testing::ForEachRow(rows, [&](const auto& row) {
-    TestFolder dir;
-    const VELDRUN::Testing::ProcessResult ended = VELDRUN::Testing::RunInChild([&] {
-      if (row.toTheProcess) std::thread([] { for (;;) ::pause(); }).detach();
-      // A limit far off: only the test's own SIGXCPU reaches the handler.
-      if (row.signal == SIGXCPU && !InstallCpuLimit(100000, 100000)) return 5;
-      RunFinish finish;
-      OutputSet outputs;
-      for (const char* name : {"out.fbx", "out.xml"})
-        if (!outputs.OpenFolderOf(dir.File(name)) || !WriteHeld(outputs, dir.File(name), "new")) return 3;
-      if (!row.afterFinish) SignalAtFirstRename(row.signal, row.toTheProcess);
-      if (!outputs.CommitAll().empty()) return 6;
-      SetOutputRenamedHook(nullptr);
-      std::cout << (finish.EndAsked() ? "asked to end" : "not asked") << std::endl;
-      std::cout << "End of export." << std::endl;
-      finish.Finish();
-      if (!row.afterFinish) return 4;  // not reached: the kept signal ends the process at Finish
-      ::raise(row.signal);
-      return 7;  // not reached either
+  } moments[] = {{"at the commit", false}, {"after the last line", true}};
+  VELDRUN::Testing::ForEachRow(moments, [&](const Moment& moment) {
+    VELDRUN::Testing::ForEachRow(kTerminatingSignals, [&](const SignalDelivery& row) {
+      TestFolder dir;
+      const VELDRUN::Testing::ProcessResult ended = VELDRUN::Testing::RunInChild([&] {
+        if (!PrepareFor(row)) return 5;
+        RunFinish finish;
+        OutputSet outputs;
+        for (const char* name : {"out.fbx", "out.xml"})
+          if (!outputs.OpenFolderOf(dir.File(name)) || !WriteHeld(outputs, dir.File(name), "new")) return 3;
+        if (!moment.afterFinish) SignalAtFirstRename(row);
+        if (!outputs.CommitAll().empty()) return 6;
+        SetOutputRenamedHook(nullptr);
+        std::cout << (finish.EndAsked() ? "asked to end" : "not asked") << std::endl;
+        std::cout << "End of export." << std::endl;
+        finish.Finish();
+        if (!moment.afterFinish) return 4;  // not reached: the kept signal ends the process at Finish
+        VELDRUN::Testing::PendingSignal now;
+        now.Arm(row);
+        now.Send();
+        return 7;  // not reached either
+      });
+      EXPECT_EQ(ended.signal, 0);
+      EXPECT_EQ(ended.exitCode, 0) << ended.out;
+      EXPECT_EQ(ended.out, std::string(moment.afterFinish ? "not asked" : "asked to end") + "\nEnd of export.\n");
+      EXPECT_EQ(ReadFileText(dir.File("out.fbx")), "new");
+      EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"out.fbx", "out.xml"}));
     });
-    EXPECT_EQ(ended.signal, 0);
-    EXPECT_EQ(ended.exitCode, 0) << ended.out;
-    EXPECT_EQ(ended.out, std::string(row.afterFinish ? "not asked" : "asked to end") + "\nEnd of export.\n");
-    EXPECT_EQ(ReadFileText(dir.File("out.fbx")), "new");
-    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"out.fbx", "out.xml"}));
   });
 }
 

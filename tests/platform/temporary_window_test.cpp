@@ -8,18 +8,15 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdarg>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/AtomicFile.h"
-#include "platform/CpuLimit.h"
 #include "platform/Folders.h"
 #include "platform/Temporaries.h"
 #include "tests/fixtures/PendingSignal.h"
@@ -84,6 +81,10 @@ namespace temporary_window_test {
 
 namespace fs = std::filesystem;
 using namespace VELDRUN::Platform;
+using VELDRUN::Testing::EndedBy;
+using VELDRUN::Testing::kTerminatingSignals;
+using VELDRUN::Testing::PrepareFor;
+using VELDRUN::Testing::SignalDelivery;
 
 TEST(TemporaryWindow, SignalRightAfterCreationLeavesNoTemporary) {
   struct Creation {
@@ -102,31 +103,14 @@ TEST(TemporaryWindow, SignalRightAfterCreationLeavesNoTemporary) {
       {"TemporaryPath file", [](const std::string& folder) { return path.CreateFile(folder, "VNQ", ".tmp"); }},
       {"TemporaryPath folder", [](const std::string& folder) { return path.CreateFolder(folder, "VNQ"); }},
   };
-  const struct Delivery {
-    const char* name;
-    int signal;
-    bool toTheProcess;
-  } deliveries[] = {
-      {"SIGINT raised on the creating thread", SIGINT, false},
-      {"SIGTERM raised on the creating thread", SIGTERM, false},
-      {"SIGINT to the process, another thread running", SIGINT, true},
-      {"SIGHUP to the process, another thread running", SIGHUP, true},
-      // The CPU limit's handler ends the process with exit code 1.
-      {"SIGXCPU raised on the creating thread", SIGXCPU, false},
-      {"SIGXCPU to the process, another thread running", SIGXCPU, true},
-  };
   VELDRUN::Testing::ForEachRow(creations, [&](const Creation& creation) {
-    VELDRUN::Testing::ForEachRow(deliveries, [&](const Delivery& delivery) {
+    VELDRUN::Testing::ForEachRow(kTerminatingSignals, [&](const SignalDelivery& delivery) {
       char templ[] = "/tmp/veldrun-window-XXXXXX";
       ASSERT_NE(::mkdtemp(templ), nullptr);
       const std::string folder = templ;
       const VELDRUN::Testing::ProcessResult ended = VELDRUN::Testing::RunInChild([&] {
-        // A thread that takes a signal sent to the process while the
-        // creating thread holds it off.
-        if (delivery.toTheProcess) std::thread([] { for (;;) ::pause(); }).detach();
-        // A limit far off: only the test's own SIGXCPU reaches the handler.
-        if (delivery.signal == SIGXCPU && !InstallCpuLimit(100000, 100000)) return 5;
-        gSignalAfterCreation.Arm(delivery.signal, delivery.toTheProcess);
+        if (!PrepareFor(delivery)) return 5;
+        gSignalAfterCreation.Arm(delivery);
         if (!creation.create(folder)) return 3;
         // Far above the moment the signal takes to arrive, on a loaded
         // machine too.
@@ -134,11 +118,7 @@ TEST(TemporaryWindow, SignalRightAfterCreationLeavesNoTemporary) {
         return 4;  // not reached: the signal ends the process
       });
       ASSERT_TRUE(ended.started);
-      if (delivery.signal == SIGXCPU) {
-        EXPECT_EQ(ended.exitCode, 1) << ended.signal;
-      } else {
-        EXPECT_EQ(ended.signal, delivery.signal) << ended.exitCode;
-      }
+      EXPECT_TRUE(EndedBy(ended, delivery));
       EXPECT_EQ(VELDRUN::Testing::NamesIn(folder), std::vector<std::string>{});
       std::error_code ignored;
       fs::remove_all(folder, ignored);
