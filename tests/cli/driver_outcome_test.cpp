@@ -118,13 +118,6 @@ TEST(DriverOutcome, AnFbxSideThatCannotBeMadeEndsAfterOneLineAndKeepsEveryOldOut
   }
 }
 
-// Temporaries start with '.'.
-bool HoldsATemporary(const std::string& folder) {
-  for (const std::string& name : NamesIn(folder))
-    if (name[0] == '.') return true;
-  return false;
-}
-
 // The folder of a motion removed while the model XML is written, its
 // .anim.bytes already held there: no output is put in place, the line names
 // the folder and the cause (not the "File exists" of a temporary that went
@@ -198,9 +191,7 @@ TEST(DriverOutcome, ASignalAtTheCommitEndsTheRunAsAFinishedOne) {
       EXPECT_FALSE(HoldsATemporary(dir.path()));
       continue;
     }
-    std::vector<std::string> temporaries;
-    for (const std::string& name : NamesIn(dir.path()))
-      if (name[0] == '.') temporaries.push_back(name);
+    const std::vector<std::string> temporaries = TemporariesIn(dir.path());
     ASSERT_EQ(temporaries.size(), 1u);
     EXPECT_EQ(temporaries[0].rfind(".m.fbd.", 0), 0u) << temporaries[0];
     EXPECT_EQ(CountLines(ended.out, "[Warning] The old project folder " + dir.File("m.fbd") +

@@ -20,6 +20,7 @@
 #include "tests/cli/in_process_run.h"
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/ChunkReader.h"
+#include "tests/fixtures/OldOutputs.h"
 #include "tests/fixtures/OutputHooks.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/Rows.h"
@@ -33,13 +34,6 @@ namespace fs = std::filesystem;
 namespace output_names_test {
 
 std::vector<uint8_t> SampleMotionBytes() { return ReadFileBytes(std::string(VELDRUN_SOURCE_DIR) + "/samples/walk.vmd"); }
-
-// Temporaries start with '.' (beside a target) or "VNQ" (the save's phases).
-bool HoldsATemporary(const std::vector<std::string>& names) {
-  for (const std::string& name : names)
-    if (name[0] == '.' || name.rfind("VNQ", 0) == 0) return true;
-  return false;
-}
 
 TEST(OutputNames, BackslashIsAnOrdinaryCharacterForModelMotionAndOutput) {
   TestFolder dir;
@@ -106,7 +100,7 @@ TEST(OutputNames, FileSizeLimitExitsTwoAndLeavesNoTemporary) {
   EXPECT_EQ(r.signal, 0) << r.out;
   EXPECT_EQ(r.exitCode, 2) << r.out;
   EXPECT_NE(r.out.find("File too large"), std::string::npos) << r.out;
-  EXPECT_FALSE(HoldsATemporary(NamesIn(dir.path()))) << r.out;
+  EXPECT_FALSE(HoldsATemporary(dir.path())) << r.out;
   EXPECT_TRUE(NamesIn(dir.File("tmp")).empty());
   EXPECT_FALSE(fs::exists(dir.File("out.fbx")));
 }
@@ -183,7 +177,7 @@ TEST(OutputNames, TwoOutputsThatAreOneFileAreRefusedBeforeTheBake) {
     if (!row.line) {
       EXPECT_EQ(r.exitCode, 0) << Tail(r.out);
       EXPECT_TRUE(fs::is_regular_file(dir.File("w.anim.bytes")));
-      EXPECT_FALSE(HoldsATemporary(NamesIn(dir.path())));
+      EXPECT_FALSE(HoldsATemporary(dir.path()));
       return;
     }
     EXPECT_EQ(r.exitCode, 2) << Tail(r.out);
@@ -221,7 +215,7 @@ TEST(OutputNames, TheDescriptorLimitHoldsEveryFolderOrTheRunIsRefused) {
     ASSERT_TRUE(r.started);
     int old = 0;
     for (const std::string& output : outputs) old += ReadFileText(dir.File(output)) == "old";
-    EXPECT_FALSE(HoldsATemporary(NamesIn(dir.path())));
+    EXPECT_FALSE(HoldsATemporary(dir.path()));
     if (!ownFolders) {
       EXPECT_EQ(r.exitCode, 0) << Tail(r.out);
       EXPECT_EQ(old, 0);
@@ -323,7 +317,7 @@ TEST(OutputNames, AnOutputThatCannotBeWrittenKeepsEveryOldOne) {
     EXPECT_EQ(ExportFailureLines(lines), std::vector<std::string>{line}) << Tail(r.out);
     EXPECT_EQ(lines.empty() ? "" : lines.back(), line) << Tail(r.out);
     EXPECT_EQ(FilesIn(dir.path()), before);
-    EXPECT_FALSE(HoldsATemporary(NamesIn(dir.path())));
+    EXPECT_FALSE(HoldsATemporary(dir.path()));
     if (!row.removed) {
       EXPECT_EQ(FilesIn(dir.File("motions")), motionsBefore);
     }

@@ -23,6 +23,7 @@
 #include "platform/OutputSet.h"
 #include "platform/Temporaries.h"
 #include "tests/fixtures/ChunkReader.h"
+#include "tests/fixtures/OldOutputs.h"
 #include "tests/fixtures/OutputHooks.h"
 #include "tests/fixtures/PendingSignal.h"
 #include "tests/fixtures/PrivateMounts.h"
@@ -34,6 +35,7 @@ namespace output_set_test {
 
 using namespace VELDRUN::Platform;
 using VELDRUN::Testing::EndedBy;
+using VELDRUN::Testing::HoldsATemporary;
 using VELDRUN::Testing::kTerminatingSignals;
 using VELDRUN::Testing::NamesIn;
 using VELDRUN::Testing::PrepareFor;
@@ -116,10 +118,8 @@ TEST(OutputSet, TerminatingSignalRemovesEveryHeldOutput) {
   EXPECT_EQ(ended.signal, SIGTERM) << ended.exitCode;
   const std::vector<std::string> names = NamesIn(dir.path());
   EXPECT_EQ(names.size(), static_cast<size_t>(kOutputs));
-  for (const std::string& name : names) {
-    EXPECT_NE(name[0], '.') << name;
-    EXPECT_EQ(ReadFileText(dir.File(name)), "old") << name;
-  }
+  EXPECT_FALSE(HoldsATemporary(dir.path()));
+  for (const std::string& name : names) EXPECT_EQ(ReadFileText(dir.File(name)), "old") << name;
 }
 
 // A name taken by a folder is found when the output is held.
@@ -238,11 +238,9 @@ TEST(OutputSet, ASignalDuringTheCommitWaitsForItsEnd) {
     EXPECT_TRUE(EndedBy(ended, row));
     const std::vector<std::string> names = NamesIn(dir.path());
     EXPECT_EQ(names.size(), static_cast<size_t>(kOutputs));
+    EXPECT_FALSE(HoldsATemporary(dir.path()));
     int old = 0;
-    for (const std::string& name : names) {
-      EXPECT_NE(name[0], '.') << name;
-      old += ReadFileText(dir.File(name)) == "old";
-    }
+    for (const std::string& name : names) old += ReadFileText(dir.File(name)) == "old";
     EXPECT_EQ(old, 0);
   });
 }
