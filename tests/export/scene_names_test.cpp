@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Kakasi.h"
+#include "core/TextConvert.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/export/ExportTestSupport.h"
