@@ -1,5 +1,7 @@
-// The run's CPU ceiling on the process's CPU clock.
+// The run's CPU ceiling on the process's CPU clocks.
 #include "core/CpuCeiling.h"
+
+#include <algorithm>
 
 #include "core/Console.h"
 #include "platform/CpuClock.h"
@@ -7,17 +9,20 @@
 
 namespace VELDRUN {
 
-CpuCeiling::CpuCeiling(uint64_t limitNs) : CpuCeiling(Platform::ProcessCpuNanoseconds(), limitNs) {}
+CpuCeiling::CpuCeiling(uint64_t limitNs)
+    : CpuCeiling(Platform::ProcessCpuNanoseconds(), Platform::LimitCpuNanoseconds(), limitNs) {}
 
-CpuCeiling::CpuCeiling(uint64_t start, uint64_t limitNs) : start_(start), limit_(limitNs) {}
+CpuCeiling::CpuCeiling(uint64_t start, uint64_t limitStart, uint64_t limitNs)
+    : start_(start), limitStart_(limitStart), limit_(limitNs) {}
 
-CpuCeiling CpuCeiling::FromProcessStart(uint64_t limitNs) { return CpuCeiling(uint64_t{0}, limitNs); }
+CpuCeiling CpuCeiling::FromProcessStart(uint64_t limitNs) { return CpuCeiling(0, 0, limitNs); }
 
 uint64_t CpuCeiling::SpentNs() const {
   const uint64_t stopped = spentAtStop_.load(std::memory_order_relaxed);
   if (stopped != 0) return stopped;
   const uint64_t now = Platform::ProcessCpuNanoseconds();
-  return now > start_ ? now - start_ : 0;
+  const uint64_t charged = Platform::LimitCpuNanoseconds();
+  return std::max(now > start_ ? now - start_ : 0, charged > limitStart_ ? charged - limitStart_ : 0);
 }
 
 bool CpuCeiling::Passed() const {

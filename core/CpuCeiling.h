@@ -1,5 +1,5 @@
 #pragma once
-// The one CPU ceiling of a run, on the process's CPU clock: every thread of
+// The one CPU ceiling of a run, on the process's CPU clocks: every thread of
 // the run counts (the bake's, the one posing ahead of it, the recorder's,
 // the key reduction's workers), whatever the work is (poses, morphs, IK,
 // physics, key reduction, the scene, the writing). The loops a model or a
@@ -25,20 +25,24 @@ class CpuCeiling {
   CpuCeiling(const CpuCeiling&) = delete;
   CpuCeiling& operator=(const CpuCeiling&) = delete;
 
-  // Reads the clock (any thread may): true once the CPU since the start is
-  // past the limit, and from then on without reading it again.
+  // Reads the clocks (any thread may): true once the CPU since the start is
+  // past the limit, and from then on without reading them again.
   bool Passed() const;
   // True once a Passed() found the limit passed; reads no clock.
   bool Stopped() const { return spentAtStop_.load(std::memory_order_relaxed) != 0; }
   // The CPU since the start when the limit was found passed; until then,
-  // the CPU now.
+  // the CPU now: the larger of the CPU clock's figure and the one the
+  // kernel's CPU limit counts, which on a loaded machine runs ahead (see
+  // Platform::LimitCpuNanoseconds), so that a ceiling set below that limit
+  // comes before it on any machine.
   uint64_t SpentNs() const;
   uint64_t LimitNs() const { return limit_; }
 
  private:
-  CpuCeiling(uint64_t start, uint64_t limitNs);
+  CpuCeiling(uint64_t start, uint64_t limitStart, uint64_t limitNs);
 
-  uint64_t start_ = 0;
+  uint64_t start_ = 0;       // on the CPU clock
+  uint64_t limitStart_ = 0;  // on the limit's clock
   uint64_t limit_ = 0;
   mutable std::atomic<uint64_t> spentAtStop_{0};  // 0 until found past
 };

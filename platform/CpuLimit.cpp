@@ -22,6 +22,11 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads 
 constexpr uint64_t kNsPerSecond = 1000000000ull;
 // Where the timer under a one-second hard limit fires.
 constexpr uint64_t kTimerEndsAtNs = 750000000ull;
+// The kernel's clock of the process's user and system time, the one its
+// CPU limit counts (a process clock of pid 0, the caller, of the "prof"
+// kind): CLOCK_PROCESS_CPUTIME_ID is the same process's clock of the
+// "sched" kind, which counts the time run to the nanosecond.
+constexpr clockid_t kLimitClock = static_cast<clockid_t>(~0u << 3);
 // The process's CPU at which the handler ends the run.
 uint64_t gEndsAtNs = UINT64_MAX;
 
@@ -93,7 +98,9 @@ bool InstallCpuLimit(uint64_t seconds, uint64_t graceSeconds) {
   event.sigev_notify = SIGEV_SIGNAL;
   event.sigev_signo = SIGXCPU;
   timer_t id;
-  if (::timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &id) != 0) return false;
+  // On the limit's own clock: on a loaded machine the CPU clock proper
+  // lags it, and the kill would come first.
+  if (::timer_create(kLimitClock, &event, &id) != 0) return false;
   struct itimerspec when;
   std::memset(&when, 0, sizeof when);
   when.it_value.tv_sec = static_cast<time_t>(kTimerEndsAtNs / kNsPerSecond);
@@ -102,6 +109,12 @@ bool InstallCpuLimit(uint64_t seconds, uint64_t graceSeconds) {
 }
 
 uint64_t CpuLimitEndsAtNs() { return gEndsAtNs; }
+
+uint64_t LimitCpuNanoseconds() {
+  timespec now{};
+  if (::clock_gettime(kLimitClock, &now) != 0) return 0;
+  return static_cast<uint64_t>(now.tv_sec) * kNsPerSecond + static_cast<uint64_t>(now.tv_nsec);
+}
 
 void NoteStopLinePrinted() { gStopLinePrinted.store(true, std::memory_order_release); }
 

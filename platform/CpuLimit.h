@@ -22,8 +22,17 @@ namespace VELDRUN::Platform {
 bool InstallCpuLimit(uint64_t seconds, uint64_t graceSeconds);
 
 // The process's CPU, in nanoseconds since it started, at which the limit
-// InstallCpuLimit set ends the run; UINT64_MAX before, or without a limit.
+// InstallCpuLimit set ends the run, on the limit's clock (LimitCpuNanoseconds);
+// UINT64_MAX before, or without a limit.
 uint64_t CpuLimitEndsAtNs();
+
+// The process's CPU as the kernel counts it against the CPU limit, in
+// nanoseconds since it started, every thread together: a whole clock tick
+// charged to the process each time a tick finds one of its threads
+// running. Beside other processes that run in short bursts it runs ahead
+// of the CPU clock proper (ProcessCpuNanoseconds): 10 s charged for 7.3 s
+// used, measured. 0 when it cannot be read.
+uint64_t LimitCpuNanoseconds();
 
 // Marks that the run has printed its own line saying where it stopped:
 // from then on the soft limit ends the process without a line of its own,
