@@ -139,8 +139,8 @@ void DropPairsOf(btDiscreteDynamicsWorld& world,
 namespace bullet_objects {
 
 // The constraints and bodies of `world` out of it, as TakeOutOfWorld says;
-// goOn() is asked after every kBodiesPerCeilingRead bodies taken out while
-// more are left: false leaves the rest in and answers false.
+// goOn(objects in the world) is asked before each body taken out: false
+// leaves the rest in and answers false.
 template <typename GoOn>
 bool TakeOutWhile(btDiscreteDynamicsWorld& dynamics,
                   std::unordered_map<const btTypedConstraint*, JointObjects*> constraints,
@@ -161,15 +161,13 @@ bool TakeOutWhile(btDiscreteDynamicsWorld& dynamics,
   DropPairsOf(*world, ours);
   // The world keeps its moving bodies in the order of its objects.
   const btCollisionObjectArray& objects = world->getCollisionObjectArray();
-  uint32_t taken = 0;
   for (int i = 0; i < objects.size() && !ours.empty();) {
     auto found = ours.find(objects[i]);
     if (found == ours.end()) {
       ++i;
       continue;
     }
-    if (taken > 0 && taken % kBodiesPerCeilingRead == 0 && !goOn()) return false;
-    ++taken;
+    if (!goOn(static_cast<uint64_t>(objects.size()))) return false;
     world->removeRigidBody(found->second->Body());
     found->second->LeftWorld();
     ours.erase(found);
@@ -209,14 +207,15 @@ bool TakeOutOfWorld(const AlignedArray<SharedHandle<PMXJoint>>& joints,
   std::unordered_map<const btCollisionObject*, RigidBodyObjects*> ours;
   btDiscreteDynamicsWorld* world = bullet_objects::OwnersInWorld(joints, bodies, constraints, ours);
   if (!world) return true;
+  WorldEntryMeter meter(ceiling);
   return bullet_objects::TakeOutWhile(*world, std::move(constraints), std::move(ours),
-                                      [&ceiling] { return !ceiling.Passed(); });
+                                      [&meter](uint64_t inWorld) { return !meter.Passed(inWorld); });
 }
 
 void TakeOutOfWorld(btDiscreteDynamicsWorld& dynamics,
                     std::unordered_map<const btTypedConstraint*, JointObjects*> constraints,
                     std::unordered_map<const btCollisionObject*, RigidBodyObjects*> ours) {
-  bullet_objects::TakeOutWhile(dynamics, std::move(constraints), std::move(ours), [] { return true; });
+  bullet_objects::TakeOutWhile(dynamics, std::move(constraints), std::move(ours), [](uint64_t) { return true; });
 }
 
 }  // namespace VELDRUN

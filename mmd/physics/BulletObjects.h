@@ -117,5 +117,36 @@ void TakeOutOfWorld(btDiscreteDynamicsWorld& world,
 // microsecond or so, the read a fraction of that, and a few bodies never
 // take long.
 constexpr uint32_t kBodiesPerCeilingRead = 16;
+// The links of Bullet's box tree the bodies between two reads may walk:
+// a body entering or leaving may walk one for each object in the world
+// (bodies in a row make the tree one chain), about 40 ns each, so about a
+// millisecond of them.
+constexpr uint64_t kLinksPerCeilingRead = uint64_t{1} << 14;
+
+// Reads the run's ceiling between bodies entering or leaving the world:
+// after every kBodiesPerCeilingRead bodies, and sooner once the world
+// holds so many objects that their walks pass kLinksPerCeilingRead.
+class WorldEntryMeter {
+ public:
+  explicit WorldEntryMeter(const CpuCeiling& ceiling) : ceiling_(ceiling) {}
+
+  // Asked before each body, `inWorld` objects in the world: true once the
+  // ceiling is passed, when a read is due.
+  bool Passed(uint64_t inWorld) {
+    if (bodies_ >= kBodiesPerCeilingRead || links_ >= kLinksPerCeilingRead) {
+      bodies_ = 0;
+      links_ = 0;
+      if (ceiling_.Passed()) return true;
+    }
+    ++bodies_;
+    links_ += inWorld + 1;
+    return false;
+  }
+
+ private:
+  const CpuCeiling& ceiling_;
+  uint32_t bodies_ = 0;
+  uint64_t links_ = 0;
+};
 
 }  // namespace VELDRUN

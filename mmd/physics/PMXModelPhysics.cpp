@@ -153,11 +153,10 @@ PhysicsStepResult StepWorldFrame(PMXModel& model) {
 // motion stay out.
 bool PMXModel::EnterPhysicsWorld(const CpuCeiling& ceiling) {
   if (!physicsWorld || !physicsWorld->DynamicsWorld()) return true;
-  uint32_t entered = 0;
+  WorldEntryMeter meter(ceiling);
   for (auto& body : rigidBodies) {
     if (!body || !BulletBody(*body) || WorldOf(*body)) continue;
-    if (entered > 0 && entered % kBodiesPerCeilingRead == 0 && ceiling.Passed()) return false;
-    ++entered;
+    if (meter.Passed(static_cast<uint64_t>(physicsWorld->DynamicsWorld()->getNumCollisionObjects()))) return false;
     const auto group = static_cast<int16_t>(static_cast<uint16_t>(1u << (body->collisionGroupID & 31)));
     const auto mask = static_cast<int16_t>(static_cast<uint16_t>(body->collisionMask));
     BulletObjectsFor(*body).AddToWorld(*physicsWorld, group, mask);

@@ -183,4 +183,25 @@ TEST(WorldEntry, StopsOnceTheCeilingIsPassed) {
   EXPECT_EQ(few.world->DynamicsWorld()->getNumCollisionObjects(), static_cast<int>(kRead) + 1);
 }
 
+// A body entering or leaving a world of many may walk every box in it, a
+// chain for bodies in a row: the ceiling is read sooner than every
+// kBodiesPerCeilingRead bodies once the walks of those since the last read
+// may pass kLinksPerCeilingRead links. 2,000 boxes in a row, a run past its
+// ceiling: fewer of them leave before the stop.
+TEST(WorldEntry, AWorldOfManyBodiesReadsTheCeilingSooner) {
+  constexpr int kBoxes = 2000;
+  static_assert(kBoxes * uint64_t{kBodiesPerCeilingRead} > kLinksPerCeilingRead);
+  ReadRig rig;
+  ASSERT_TRUE(rig.Load(BoxRowModel(kBoxes, 1.0f)));
+  const CpuCeiling within;
+  ASSERT_TRUE(rig.model->EnterPhysicsWorld(within));
+  CpuCeiling passed(0);
+  SpendCpu(1000000);
+  ASSERT_TRUE(passed.Passed());
+  EXPECT_FALSE(rig.model->SetupPhysics(passed));
+  const int left = rig.world->DynamicsWorld()->getNumCollisionObjects() - 1;
+  EXPECT_GT(left, kBoxes - static_cast<int>(kBodiesPerCeilingRead));
+  EXPECT_LT(left, kBoxes);
+}
+
 }  // namespace box_tree_entry_test
