@@ -26,6 +26,31 @@ bool IsFinite(const btTransform& t) {
 
 }  // namespace
 
+// Bullet's dispatcher, whose test of each pair for contacts (its near
+// callback) reads the meter of the step under way, if any: past its
+// ceiling the pair is left untested. Without a meter, and within the
+// ceiling, Bullet's own test.
+class PhysicsWorld::StepDispatcher : public btCollisionDispatcher {
+ public:
+  // A pair's test costs from a microsecond to tens of them (long boxes
+  // that cross): in the meter's units, about a box's move.
+  static constexpr uint64_t kUnitsPerPairTest = 32;
+
+  explicit StepDispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration) {
+    setNearCallback(&TestWithinCeiling);
+  }
+
+  CeilingMeter* meter = nullptr;  // the step's while it tests its pairs
+
+ private:
+  static void TestWithinCeiling(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                const btDispatcherInfo& info) {
+    CeilingMeter* meter = static_cast<StepDispatcher&>(dispatcher).meter;
+    if (meter && meter->Passed(kUnitsPerPairTest)) return;
+    defaultNearCallback(pair, dispatcher, info);
+  }
+};
+
 // The dynamics world with the owner's gate before each of its steps and the
 // put-back after it; Step returns what its steps did. An override
 // rather than a tick callback: the callbacks and the world's user pointer
@@ -46,19 +71,28 @@ class PhysicsWorld::GuardedWorld : public btDiscreteDynamicsWorld {
   }
 
   // Bullet's own, but for the installed gate's ceiling: read as the boxes
-  // move, and once past it no pairs are found or tested (the step's
-  // broadphase and narrow phase). No gate in, no ceiling: Bullet's own.
+  // move, as the broadphase finds the pairs whose boxes meet (through the
+  // pair cache's filter; a box that moves finds its pairs as it moves,
+  // the rest come after) and as each pair is tested for contacts (the
+  // dispatcher's near callback); once past it no more boxes are moved and
+  // no more pairs found or tested. No gate in, no ceiling: Bullet's own.
   void performDiscreteCollisionDetection() override {
     const CpuCeiling* ceiling = owner_.stepCeiling_;
     if (!ceiling) {
       btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
       return;
     }
-    if (!UpdateAabbsWithin(*ceiling)) return;
-    computeOverlappingPairs();
-    if (m_dispatcher1)
-      m_dispatcher1->dispatchAllCollisionPairs(m_broadphasePairCache->getOverlappingPairCache(), getDispatchInfo(),
-                                               m_dispatcher1);
+    CeilingMeter meter(*ceiling, kUnitsPerCeilingRead);
+    btOverlappingPairCache* pairs = m_broadphasePairCache->getOverlappingPairCache();
+    PairFilter filter(meter);
+    pairs->setOverlapFilterCallback(&filter);
+    if (UpdateAabbsWithin(meter)) {
+      computeOverlappingPairs();
+      owner_.dispatcher_->meter = &meter;
+      if (m_dispatcher1) m_dispatcher1->dispatchAllCollisionPairs(pairs, getDispatchInfo(), m_dispatcher1);
+      owner_.dispatcher_->meter = nullptr;
+    }
+    pairs->setOverlapFilterCallback(nullptr);
   }
 
  protected:
@@ -72,17 +106,36 @@ class PhysicsWorld::GuardedWorld : public btDiscreteDynamicsWorld {
   }
 
  private:
-  // Boxes a read of the ceiling: moving one box costs well under a
+  // The step's meter counts a box moved as kUnitsPerBox, a pair found
+  // whose boxes meet as one and a pair tested as
+  // StepDispatcher::kUnitsPerPairTest, and reads the ceiling every
+  // kUnitsPerCeilingRead: every 32 boxes (moving one costs well under a
   // microsecond, or, for a box moved far among long boxes, a walk of the
-  // broadphase's trees that can take a millisecond.
-  static constexpr uint64_t kBoxesPerCeilingRead = 32;
+  // broadphase's trees that can take a millisecond), every 1,024 pairs
+  // found (tens of nanoseconds each), every 32 pairs tested.
+  static constexpr uint64_t kUnitsPerCeilingRead = 1024;
+  static constexpr uint64_t kUnitsPerBox = 32;
+
+  // Bullet's test of a pair found (group against mask, both ways), read
+  // against the step's meter: past its ceiling no pair is added.
+  class PairFilter : public btOverlapFilterCallback {
+   public:
+    explicit PairFilter(CeilingMeter& meter) : meter_(meter) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+      if (meter_.Passed()) return false;
+      return (a->m_collisionFilterGroup & b->m_collisionFilterMask) != 0 &&
+             (b->m_collisionFilterGroup & a->m_collisionFilterMask) != 0;
+    }
+
+   private:
+    CeilingMeter& meter_;
+  };
 
   // updateAabbs as Bullet has it, reading the ceiling on the way; false,
   // the rest of the boxes not moved, once it is past.
-  bool UpdateAabbsWithin(const CpuCeiling& ceiling) {
-    CeilingMeter meter(ceiling, kBoxesPerCeilingRead);
+  bool UpdateAabbsWithin(CeilingMeter& meter) {
     for (int i = 0; i < m_collisionObjects.size(); ++i) {
-      if (meter.Passed()) return false;
+      if (meter.Passed(kUnitsPerBox)) return false;
       btCollisionObject* object = m_collisionObjects[i];
       if (m_forceUpdateAllAabbs || object->isActive()) updateSingleAabb(object);
     }
@@ -122,6 +175,8 @@ PhysicsWorld::~PhysicsWorld() { Destroy(); }
 
 btDiscreteDynamicsWorld* PhysicsWorld::DynamicsWorld() const { return dynamicsWorld_.get(); }
 
+btCollisionDispatcher* PhysicsWorld::Dispatcher() const { return dispatcher_.get(); }
+
 PhysicsWorld::StepGateHandle PhysicsWorld::InstallStepGate(StepGate gate, const CpuCeiling& ceiling) {
   if (stepGate_ || !gate) return StepGateHandle();
   stepGate_ = std::move(gate);
@@ -157,7 +212,7 @@ void PhysicsWorld::Create(const XMLConfig& config) {
   // Default construction info: pools of 4096 and the EPA penetration solver.
   btDefaultCollisionConstructionInfo info;
   collisionConfiguration_ = std::make_unique<btDefaultCollisionConfiguration>(info);
-  dispatcher_ = std::make_unique<btCollisionDispatcher>(collisionConfiguration_.get());
+  dispatcher_ = std::make_unique<StepDispatcher>(collisionConfiguration_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   dynamicsWorld_ = std::make_unique<GuardedWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),

@@ -79,10 +79,11 @@ class PhysicsWorld {
   // one gate: while one is installed, as for an empty gate, nothing is
   // installed and the handle returned is empty. The steps the gate lets go
   // read the run's `ceiling` (outliving the handle) as the broadphase moves
-  // each body's box: bodies a motion moves far among bodies that meet along
-  // every axis make one step seconds long. Past it, the step goes on without
-  // finding pairs or contacts (bodies and joints as they were): the run is
-  // to stop after it.
+  // each body's box, as it finds the pairs whose boxes meet and as each
+  // pair is tested for contacts: bodies a motion moves far among bodies
+  // that meet along every axis make one step seconds long. Past it, the
+  // step goes on without finding more pairs or testing more of them
+  // (bodies and joints as they were): the run is to stop after it.
   StepGateHandle InstallStepGate(StepGate gate, const CpuCeiling& ceiling);
   // True when no gate is installed or the installed one lets this step of
   // `world` (this world's dynamics world) go.
@@ -90,7 +91,7 @@ class PhysicsWorld {
 
   // The Bullet objects, null when not created. No dynamics world: no physics.
   btDiscreteDynamicsWorld* DynamicsWorld() const;
-  btCollisionDispatcher* Dispatcher() const { return dispatcher_.get(); }
+  btCollisionDispatcher* Dispatcher() const;
   btRigidBody* FloorBody() const { return floorBody_.get(); }
 
   int32_t framePerSecond = 0;
@@ -99,7 +100,8 @@ class PhysicsWorld {
  private:
   friend class RigidBodyObjects;
   friend class JointObjects;
-  class GuardedWorld;  // the dynamics world with the gate and the put-back
+  class GuardedWorld;    // the dynamics world with the gate and the put-back
+  class StepDispatcher;  // Bullet's dispatcher, its pairs' tests read against a step's ceiling
   using BodyPair = std::pair<const btRigidBody*, const btRigidBody*>;  // in address order
   struct BodyPairHash {
     size_t operator()(const BodyPair& pair) const;
@@ -114,7 +116,7 @@ class PhysicsWorld {
 
   // Deleted by Destroy in reverse order.
   std::unique_ptr<btDefaultCollisionConfiguration> collisionConfiguration_;
-  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<StepDispatcher> dispatcher_;
   std::unique_ptr<btDbvtBroadphase> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<GuardedWorld> dynamicsWorld_;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "core/CpuCeiling.h"
 #include "platform/CpuClock.h"
@@ -272,6 +274,89 @@ TEST(PhysicsWorld, StepsPastTheGatesCeilingFindNoContacts) {
     world.StepOnce();
     EXPECT_EQ(world.Dispatcher()->getNumManifolds(), 1);
     for (btRigidBody* body : {&low, &high, &moved}) world.DynamicsWorld()->removeRigidBody(body);
+  }
+}
+
+namespace {
+
+// The ceiling a row passes from inside a Bullet step: spends the CPU it
+// has left and finds it passed.
+const CpuCeiling* g_passedInStep = nullptr;
+void PassTheStepsCeiling() {
+  if (const CpuCeiling* ceiling = std::exchange(g_passedInStep, nullptr))
+    while (!ceiling->Passed()) SpendCpu(100000, &Platform::ProcessCpuNanoseconds);
+}
+
+// Bullet's word of each pair it adds to its cache.
+struct PassAtTheFirstPairFound : btOverlappingPairCallback {
+  btBroadphasePair* addOverlappingPair(btBroadphaseProxy*, btBroadphaseProxy*) override {
+    PassTheStepsCeiling();
+    return nullptr;
+  }
+  void* removeOverlappingPair(btBroadphaseProxy*, btBroadphaseProxy*, btDispatcher*) override { return nullptr; }
+  void removeOverlappingPairsContainingProxy(btBroadphaseProxy*, btDispatcher*) override {}
+};
+
+// Bullet's word of a pair's first contact, as it is tested.
+void PassAtTheFirstContact(btPersistentManifold* const&) { PassTheStepsCeiling(); }
+
+}  // namespace
+
+// Past the gate's ceiling the step stops finding pairs and testing them
+// where it stands: twelve spheres gathered (66 pairs, found as they
+// entered) and one put apart, then moved among them, where its box meets
+// all twelve; one step, no gravity. Within the ceiling the step adds the
+// moved sphere's 12 pairs and tests all 78; passed as it adds the first
+// one, it adds no other and tests none; passed as the first pair's contact
+// is found, it tests no other.
+TEST(PhysicsWorld, StepsStopFindingAndTestingPairsPastTheCeiling) {
+  const struct {
+    const char* name;
+    bool passAtPair, passAtContact;
+    int pairs, tested;
+  } rows[] = {
+      {"within", false, false, 78, 78},
+      {"as its pairs are found", true, false, 67, 0},
+      {"as its pairs are tested", false, true, 78, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    XMLConfig config = DefaultPhysicsConfig();
+    config.bulletPhysics.worldAddFloorPlane = 0;
+    config.bulletPhysics.gravityScale = 0;
+    PhysicsWorld world;
+    world.Create(config);
+    btSphereShape shape(1.0f);
+    std::vector<std::unique_ptr<btDefaultMotionState>> states;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    for (int i = 0; i <= 12; ++i) {
+      const float x = i < 12 ? 0.1f * static_cast<float>(i) : 40.0f;
+      states.push_back(
+          std::make_unique<btDefaultMotionState>(btTransform(btQuaternion::getIdentity(), btVector3(x, 5, 0))));
+      bodies.push_back(std::make_unique<btRigidBody>(1.0f, states.back().get(), &shape, btVector3(1, 1, 1)));
+      bodies.back()->setActivationState(DISABLE_DEACTIVATION);
+      world.DynamicsWorld()->addRigidBody(bodies.back().get());
+    }
+    btOverlappingPairCache* cache = world.DynamicsWorld()->getBroadphase()->getOverlappingPairCache();
+    ASSERT_EQ(cache->getNumOverlappingPairs(), 66);
+    bodies.back()->setCenterOfMassTransform(btTransform(btQuaternion::getIdentity(), btVector3(0.55f, 5, 0)));
+    const CpuCeiling ceiling(50000000);  // 50 ms: far above the step, passed by the hooks
+    PassAtTheFirstPairFound pairFound;
+    if (row.passAtPair) cache->setInternalGhostPairCallback(&pairFound);
+    if (row.passAtContact) gContactStartedCallback = &PassAtTheFirstContact;
+    g_passedInStep = row.passAtPair || row.passAtContact ? &ceiling : nullptr;
+    {
+      PhysicsWorld::StepGateHandle gate = world.InstallStepGate([](btDiscreteDynamicsWorld&) { return true; }, ceiling);
+      ASSERT_TRUE(gate);
+      world.StepOnce();
+    }
+    cache->setInternalGhostPairCallback(nullptr);
+    gContactStartedCallback = nullptr;
+    EXPECT_EQ(g_passedInStep, nullptr);
+    EXPECT_EQ(ceiling.Stopped(), row.passAtPair || row.passAtContact);
+    EXPECT_EQ(cache->getNumOverlappingPairs(), row.pairs);
+    EXPECT_EQ(world.Dispatcher()->getNumManifolds(), row.tested);
+    for (auto& body : bodies) world.DynamicsWorld()->removeRigidBody(body.get());
   }
 }
 
