@@ -43,7 +43,7 @@ constexpr int32_t kWalkFrames = 3600;
 std::unique_ptr<VMDMotion> ParseMotion(const std::vector<uint8_t>& bytes) {
   FileBuffer buffer = BufferOf(bytes);
   auto motion = std::make_unique<VMDMotion>();
-  if (!motion->Parse(buffer)) return nullptr;
+  if (!motion->Parse(buffer, CpuCeiling())) return nullptr;
   return motion;
 }
 

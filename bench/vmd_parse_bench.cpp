@@ -52,10 +52,11 @@ void Parse(benchmark::State& state, bool shuffled, bool distinctCurves = false) 
   FileBuffer buffer;
   buffer.Resize(static_cast<uint32_t>(bytes.size()));
   std::memcpy(buffer.bytes.data, bytes.data(), bytes.size());
+  const CpuCeiling ceiling;
   for (auto _ : state) {
     VMDMotion motion;
     buffer.readPosition = 0;
-    bool ok = motion.Parse(buffer);
+    bool ok = motion.Parse(buffer, ceiling);
     benchmark::DoNotOptimize(ok);
     if (!ok || motion.boneTracks.count != 191) state.SkipWithError("parse failed");
   }
@@ -74,7 +75,7 @@ void BM_VmdEvaluateLongTrack(benchmark::State& state) {
   buffer.Resize(static_cast<uint32_t>(bytes.size()));
   std::memcpy(buffer.bytes.data, bytes.data(), bytes.size());
   VMDMotion motion;
-  motion.Parse(buffer);
+  motion.Parse(buffer, CpuCeiling());
   const AlignedArray<BoneKey>& keys = motion.boneTracks[0].keys;
   for (auto _ : state) {
     BoneMotionValue v;

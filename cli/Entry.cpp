@@ -126,12 +126,18 @@ bool LoadModel(ConversionRun& run) {
          CheckBodiesEnteringWorld(*run.model, Platform::MemoryAvailableBytes(), run.ceiling);
 }
 
-// Every motion in command-line order; the first failure ends the run.
+// Every motion in command-line order; the first failure ends the run, as
+// does the run's ceiling passed while one is read (its stop line).
 bool LoadMotions(ConversionRun& run) {
   for (const WideString& path : run.command.motionPaths) {
     SharedHandle<VMDMotion> motion = std::make_shared<VMDMotion>();
-    if (!motion->Load(path)) {
-      ConsolePrintW(u"Don't open vmd file. %s", path.c_str());
+    if (!motion->Load(path, run.ceiling)) {
+      if (run.ceiling.Stopped()) {
+        const std::string where = "Motion " + std::string(WideToUtf8(path).c_str()) + ": as it is read";
+        PrintCeilingStop(run.ceiling, where.c_str());
+      } else {
+        ConsolePrintW(u"Don't open vmd file. %s", path.c_str());
+      }
       return false;
     }
     run.motions.PushBack(motion);

@@ -55,10 +55,15 @@ class CeilingMeter {
  public:
   // About a millisecond of the cheapest loops between two reads.
   static constexpr uint64_t kDefaultStride = uint64_t{1} << 20;
+  // When the first read comes: at the first count, or once a stride is
+  // counted, for work that is short unless large (a stride of it never
+  // stops the run).
+  enum class FirstRead { AtOnce, AfterAStride };
 
   // The meter reads `ceiling`, which outlives it.
-  explicit CeilingMeter(const CpuCeiling& ceiling, uint64_t stride = kDefaultStride)
-      : ceiling_(ceiling), stride_(stride), counted_(stride) {}
+  explicit CeilingMeter(const CpuCeiling& ceiling, uint64_t stride = kDefaultStride,
+                        FirstRead first = FirstRead::AtOnce)
+      : ceiling_(ceiling), stride_(stride), counted_(first == FirstRead::AtOnce ? stride : 0) {}
 
   // Counts `units` of work; true once the ceiling is passed.
   bool Passed(uint64_t units = 1) {

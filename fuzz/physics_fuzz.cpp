@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       AlignedArray<SharedHandle<VMDMotion>> motions;
       motions.PushBack(std::make_shared<VMDMotion>());
       const CpuCeiling ceiling;
-      if (CheckVertexScaleLimit(config.globalSettings.vertexScale) && motions[0]->Parse(motionBytes) &&
+      if (CheckVertexScaleLimit(config.globalSettings.vertexScale) && motions[0]->Parse(motionBytes, ceiling) &&
           EstimateRun(model, motions, config, ceiling).physics.total <= kFuzzPhysicsWorkLimit) {
         model.SetupPhysics(ceiling);
         PhysicsAllowance unbounded;

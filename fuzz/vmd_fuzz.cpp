@@ -10,6 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FileBuffer buffer;
   Fuzz::FillBuffer(buffer, data, size);
   VMDMotion motion;
-  motion.Parse(buffer);
+  motion.Parse(buffer, CpuCeiling());
   return 0;
 }

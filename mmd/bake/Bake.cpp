@@ -229,7 +229,13 @@ BakeResult BakeFrames(PMXModel& model, MotionController& controller, const BakeR
 
 BakeResult BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& config, const BakeCallbacks& callbacks,
                       PhysicsAllowance& physics, const CpuCeiling& ceiling) {
-  MotionController controller(config, &model, &motion);
+  MotionController controller(config, &model, &motion, ceiling);
+  if (!controller.Bound()) {
+    const std::string where = "Motion " + std::string(WideToUtf8(motion.path).c_str()) +
+                              ": as its tracks are matched to the model's bones and morphs";
+    PrintCeilingStop(ceiling, where.c_str());
+    return BakeResult::Stopped;
+  }
   if (!model.SetupPhysics(ceiling)) {
     const std::string where =
         "Motion " + std::string(WideToUtf8(motion.path).c_str()) + ": as the rigid bodies enter the physics world";

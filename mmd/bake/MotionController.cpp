@@ -4,14 +4,27 @@
 
 namespace VELDRUN {
 
-MotionController::MotionController(const XMLConfig& config, PMXModel* m, VMDMotion* v)
+namespace {
+
+// Tracks bound between two reads of the ceiling, the first read after as
+// many: a track costs a fraction of a microsecond, or a few with its line.
+constexpr uint64_t kTracksPerCeilingRead = 256;
+
+}  // namespace
+
+MotionController::MotionController(const XMLConfig& config, PMXModel* m, VMDMotion* v, const CpuCeiling& ceiling)
     : model(m),
       motion(v),
       supportIKDisabled(config.globalSettings.supportVMDIKDisabled != 0 ? 1 : 0),
       supportPhysicsDisabled(config.globalSettings.supportVMDPhysicsDisabled != 0 ? 1 : 0) {
-  if (!model || !motion) return;
+  if (model && motion) bound_ = Bind(ceiling);
+}
+
+bool MotionController::Bind(const CpuCeiling& ceiling) {
+  CeilingMeter meter(ceiling, kTracksPerCeilingRead, CeilingMeter::FirstRead::AfterAStride);
   boneBindings.Reserve(motion->boneTracks.count);
   for (BoneTrack& track : motion->boneTracks) {
+    if (meter.Passed()) return false;
     WideString name = track.Name();
     SharedHandle<PMXBone> bone = model->FindBoneForMotion(name, track.filled == 1);
     if (bone) {
@@ -22,6 +35,7 @@ MotionController::MotionController(const XMLConfig& config, PMXModel* m, VMDMoti
   }
   morphBindings.Reserve(motion->morphTracks.count);
   for (MorphTrack& track : motion->morphTracks) {
+    if (meter.Passed()) return false;
     WideString name = track.Name();
     SharedHandle<PMXMorph> morph = model->FindMorphForMotion(name, track.filled == 1);
     if (morph) {
@@ -35,6 +49,8 @@ MotionController::MotionController(const XMLConfig& config, PMXModel* m, VMDMoti
   if (supportIKDisabled) {
     for (const ShowIKKey& key : motion->showIKKeys) {
       for (const ShowIKEntry& entry : key.entries) {
+        // Each name already bound is compared (a 64th of a track's cost).
+        if (meter.Passed(1 + showIKBindings.count / 64)) return false;
         bool known = false;
         for (const ShowIKBinding& b : showIKBindings) known = known || b.entry.SameName(entry);
         if (known) continue;
@@ -43,6 +59,7 @@ MotionController::MotionController(const XMLConfig& config, PMXModel* m, VMDMoti
       }
     }
   }
+  return true;
 }
 
 PMXBone* MotionController::ShowIKBone(const ShowIKEntry& entry) const {

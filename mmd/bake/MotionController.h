@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/AlignedArray.h"
+#include "core/CpuCeiling.h"
 #include "core/XMLConfig.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/motion/VMDMotion.h"
@@ -38,8 +39,11 @@ struct MotionSample {
 class MotionController {
  public:
   // The model and the motion own what the bindings point to and must
-  // outlive the controller.
-  MotionController(const XMLConfig& config, PMXModel* model, VMDMotion* motion);
+  // outlive the controller. Each track is bound as it is made, a line for
+  // each name the model lacks; `ceiling` is read on the way (a motion of
+  // hundreds of thousands of unknown names takes a second): past it the
+  // binding stops where it stands and Bound() is false.
+  MotionController(const XMLConfig& config, PMXModel* model, VMDMotion* motion, const CpuCeiling& ceiling);
   MotionController(const MotionController&) = delete;
   MotionController& operator=(const MotionController&) = delete;
 
@@ -52,6 +56,8 @@ class MotionController {
   // The bone a show/IK entry names; resolved once per name when the
   // controller is made, so the lookup reads no bone names.
   PMXBone* ShowIKBone(const ShowIKEntry& entry) const;
+  // False when the ceiling stopped the binding.
+  bool Bound() const { return bound_; }
 
   PMXModel* model = nullptr;
   VMDMotion* motion = nullptr;
@@ -62,7 +68,10 @@ class MotionController {
   AlignedArray<ShowIKBinding> showIKBindings;
 
  private:
+  bool Bind(const CpuCeiling& ceiling);
+
   MotionSample scratch_;
+  bool bound_ = true;
 };
 
 }  // namespace VELDRUN

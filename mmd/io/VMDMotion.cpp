@@ -1,10 +1,13 @@
 // Reading of VMD files into the motion record.
 #include "mmd/motion/VMDMotion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "core/Console.h"
@@ -113,52 +116,132 @@ struct SectionReader {
 
 bool FieldFilled(const uint8_t* field, size_t size) { return std::memchr(field, 0, size) == nullptr; }
 
+// What a record costs in a meter's units (about a nanosecond each): a
+// fraction of a microsecond, up to microseconds for one that begins a
+// track (its name converted, the track appended).
+constexpr uint64_t kUnitsPerRecord = 256;
+
+// Indices found by what they lead to (a record's name field, a track's
+// name), in one table of a size set when it is opened: no allocation per
+// entry, none as it fills (a table grown at once touches all its fresh
+// memory, a tenth of a second for a few megabytes on some machines), and
+// it goes in one free.
+class IndexTable {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  // Room for `entries` indices, the slots cleared as `meter` counts them;
+  // false once its ceiling is passed.
+  bool Open(uint32_t entries, CeilingMeter& meter) {
+    size_ = 16;
+    while (size_ < 2 * static_cast<uint64_t>(entries)) size_ *= 2;
+    slots_.reset(new Slot[size_]);
+    for (uint64_t at = 0; at < size_; ++at) {
+      if (at % kSlotsPerCount == 0 && meter.Passed(kSlotsPerCount)) return false;
+      slots_[at].index = kNone;
+    }
+    return true;
+  }
+
+  // The index of `hash` that same(index) accepts; kNone when none does.
+  template <typename Same>
+  uint32_t Find(uint64_t hash, Same same) const {
+    for (uint64_t at = hash & (size_ - 1);; at = (at + 1) & (size_ - 1)) {
+      const Slot& slot = slots_[at];
+      if (slot.index == kNone) return kNone;
+      if (slot.hash == static_cast<uint32_t>(hash) && same(slot.index)) return slot.index;
+    }
+  }
+
+  // Adds `index` under `hash`; no more than the entries opened for.
+  void Insert(uint64_t hash, uint32_t index) {
+    uint64_t at = hash & (size_ - 1);
+    while (slots_[at].index != kNone) at = (at + 1) & (size_ - 1);
+    slots_[at] = Slot{static_cast<uint32_t>(hash), index};
+  }
+
+ private:
+  struct Slot {
+    uint32_t hash;
+    uint32_t index;
+  };
+  // Slots cleared for one unit of the meter.
+  static constexpr uint64_t kSlotsPerCount = 64;
+
+  std::unique_ptr<Slot[]> slots_;
+  uint64_t size_ = 0;
+};
+
+uint64_t NameHash(const char16_t* name, uint32_t length, uint8_t filled) {
+  return std::hash<std::u16string_view>()(std::u16string_view(name, length)) * 3 + filled;
+}
+
 // Groups the records of a section into tracks in order of first
 // appearance. The same raw name field always gives the same track, so each
 // distinct field is converted once; tracks are found by hash instead of a
-// scan over all tracks per record. Returns the track index of every record,
-// or the index of the record whose track could not be appended as
-// `failedRecord`.
+// scan over all tracks per record, and the track array grows once, to the
+// distinct fields' number. Returns the track index of every record, or
+// false: once `meter`'s ceiling is passed, or with the index of the record
+// whose track could not be appended as `failedRecord`.
 template <typename Key>
 bool GroupRecords(AlignedArray<MotionKeyTrack<Key>>& tracks, const uint8_t* records, uint32_t count,
-                  uint64_t recordSize, std::vector<uint32_t>& trackOf, uint32_t& failedRecord) {
+                  uint64_t recordSize, std::vector<uint32_t>& trackOf, uint32_t& failedRecord, CeilingMeter& meter) {
   trackOf.resize(count);
-  std::unordered_map<std::string, uint32_t> byField;
-  std::unordered_map<std::u16string, uint32_t> byName;
-  for (uint32_t i = 0; i < tracks.count; ++i) {
-    std::u16string key(tracks[i].name, tracks[i].nameLength);
-    key.push_back(static_cast<char16_t>(tracks[i].filled));
-    byName.emplace(std::move(key), i);
-  }
+  // The first record of each distinct field.
+  IndexTable byField;
+  if (!byField.Open(count, meter)) return false;
+  uint32_t distinct = 0;
   for (uint32_t r = 0; r < count; ++r) {
+    if (meter.Passed(kUnitsPerRecord)) return false;
     const uint8_t* field = records + recordSize * r;
-    std::string raw(reinterpret_cast<const char*>(field), 15);
-    auto hit = byField.find(raw);
+    const uint64_t hash = std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(field), 15));
+    uint32_t first = byField.Find(
+        hash, [&](uint32_t earlier) { return std::memcmp(records + recordSize * earlier, field, 15) == 0; });
+    if (first == IndexTable::kNone) {
+      byField.Insert(hash, r);
+      first = r;
+      ++distinct;
+    }
+    trackOf[r] = first;
+  }
+  // Each track by its name and filled flag (a 15-byte field converts to at
+  // most 15 units, which the track keeps whole).
+  IndexTable byName;
+  if (!byName.Open(tracks.count + distinct, meter)) return false;
+  for (uint32_t i = 0; i < tracks.count; ++i)
+    byName.Insert(NameHash(tracks[i].name, tracks[i].nameLength, tracks[i].filled), i);
+  tracks.Reserve(tracks.count + distinct);
+  for (uint32_t r = 0; r < count; ++r) {
+    if (meter.Passed(kUnitsPerRecord)) return false;
     uint32_t index;
-    if (hit != byField.end()) {
-      index = hit->second;
+    if (trackOf[r] != r) {
+      index = trackOf[trackOf[r]];  // the field's first record, already given its track
     } else {
+      const uint8_t* field = records + recordSize * r;
       WideString name = Cp932Field15ToWide(field);
-      uint8_t filled = FieldFilled(field, 15) ? 1 : 0;
-      std::u16string key(name.data ? name.data : u"", name.length);
-      key.push_back(static_cast<char16_t>(filled));
-      auto named = byName.find(key);
-      if (named != byName.end()) {
-        index = named->second;
-      } else {
+      const uint8_t filled = FieldFilled(field, 15) ? 1 : 0;
+      const char16_t* text = name.data ? name.data : u"";
+      const uint64_t hash = NameHash(text, name.length, filled);
+      index = byName.Find(hash, [&](uint32_t i) {
+        const MotionKeyTrack<Key>& t = tracks[i];
+        return t.filled == filled && t.nameLength == name.length && std::equal(t.name, t.name + t.nameLength, text);
+      });
+      if (index == IndexTable::kNone) {
         if (!AppendTrack(tracks, name, filled)) {
           failedRecord = r;
           return false;
         }
         index = tracks.count - 1;
-        byName.emplace(std::move(key), index);
+        byName.Insert(hash, index);
       }
-      byField.emplace(std::move(raw), index);
     }
     trackOf[r] = index;
     tracks[index].keyCounter += 1;
   }
-  for (MotionKeyTrack<Key>& t : tracks) t.keys.Reserve(t.keyCounter);
+  for (MotionKeyTrack<Key>& t : tracks) {
+    if (meter.Passed(kUnitsPerRecord)) return false;
+    t.keys.Reserve(t.keyCounter);
+  }
   return true;
 }
 
@@ -181,17 +264,29 @@ bool ReadKeySection(SectionReader& in, const char* countName, uint64_t recordSiz
   return true;
 }
 
+// Every track's keys ordered by frame; false once `meter`'s ceiling is
+// passed.
+template <typename Key>
+bool SortTracks(AlignedArray<MotionKeyTrack<Key>>& tracks, CeilingMeter& meter) {
+  for (MotionKeyTrack<Key>& t : tracks)
+    if (!SortKeysByFrame(t.keys, meter)) return false;
+  return true;
+}
+
 // The readers of the sections of fixed-size records, for count > 0
-// records; false when the motion cannot take them.
-bool ReadBoneKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp& clamp) {
+// records; false when the motion cannot take them, or, without a line,
+// once `meter`'s ceiling is passed.
+bool ReadBoneKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp& clamp,
+                  CeilingMeter& meter) {
   std::vector<uint32_t> trackOf;
-  uint32_t failedRecord = 0;
-  if (!GroupRecords(motion.boneTracks, records, count, kBoneRecord, trackOf, failedRecord)) {
-    ConsolePrint("VMDMotion::Parse(): AddBoneMotion() failed. %u", failedRecord);
+  uint32_t failedRecord = count;  // none
+  if (!GroupRecords(motion.boneTracks, records, count, kBoneRecord, trackOf, failedRecord, meter)) {
+    if (failedRecord < count) ConsolePrint("VMDMotion::Parse(): AddBoneMotion() failed. %u", failedRecord);
     return false;
   }
   BezierTableCache curves;
   for (uint32_t r = 0; r < count; ++r) {
+    if (meter.Passed(kUnitsPerRecord)) return false;
     const uint8_t* rec = records + kBoneRecord * r;
     BoneKey* key = motion.boneTracks[trackOf[r]].keys.PushBack(BoneKey());
     if (!key) return false;
@@ -209,18 +304,19 @@ bool ReadBoneKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, Key
       return false;
     }
   }
-  for (BoneTrack& t : motion.boneTracks) SortKeysByFrame(t.keys);
-  return true;
+  return SortTracks(motion.boneTracks, meter);
 }
 
-bool ReadMorphKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp& clamp) {
+bool ReadMorphKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp& clamp,
+                   CeilingMeter& meter) {
   std::vector<uint32_t> trackOf;
-  uint32_t failedRecord = 0;
-  if (!GroupRecords(motion.morphTracks, records, count, kMorphRecord, trackOf, failedRecord)) {
-    ConsolePrint("VMDMotion::Parse(): AddMorphMotion() failed. %u", failedRecord);
+  uint32_t failedRecord = count;  // none
+  if (!GroupRecords(motion.morphTracks, records, count, kMorphRecord, trackOf, failedRecord, meter)) {
+    if (failedRecord < count) ConsolePrint("VMDMotion::Parse(): AddMorphMotion() failed. %u", failedRecord);
     return false;
   }
   for (uint32_t r = 0; r < count; ++r) {
+    if (meter.Passed(kUnitsPerRecord)) return false;
     const uint8_t* rec = records + kMorphRecord * r;
     MorphKey key;
     key.frame = U32At(rec + 15);
@@ -228,25 +324,24 @@ bool ReadMorphKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, Ke
     if (!motion.morphTracks[trackOf[r]].keys.PushBack(key)) return false;
     if (key.frame > motion.lastFrame) motion.lastFrame = key.frame;
   }
-  for (MorphTrack& t : motion.morphTracks) SortKeysByFrame(t.keys);
-  return true;
+  return SortTracks(motion.morphTracks, meter);
 }
 
 // A section whose keys replace the list's: stale keys of an earlier load
-// never mix with new ones. read(key, record) fills one key; false stops.
+// never mix with new ones. read(key, record) fills one key; false stops,
+// as `meter`'s ceiling passed does.
 template <typename Key, typename ReadOne>
 bool ReplaceKeys(AlignedArray<Key>& keys, const uint8_t* records, uint32_t count, uint64_t recordSize,
-                 ReadOne read) {
+                 CeilingMeter& meter, ReadOne read) {
   keys.Release();
   if (!keys.Resize(count)) return false;
   for (uint32_t r = 0; r < count; ++r)
-    if (!read(keys[r], records + recordSize * r)) return false;
-  SortKeysByFrame(keys);
-  return true;
+    if (meter.Passed(kUnitsPerRecord) || !read(keys[r], records + recordSize * r)) return false;
+  return SortKeysByFrame(keys, meter);
 }
 
-bool ReadCameraKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp&) {
-  return ReplaceKeys(motion.cameraKeys, records, count, kCameraRecord, [](CameraKey& key, const uint8_t* rec) {
+bool ReadCameraKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp&, CeilingMeter& meter) {
+  return ReplaceKeys(motion.cameraKeys, records, count, kCameraRecord, meter, [](CameraKey& key, const uint8_t* rec) {
     key.frame = U32At(rec);
     key.distance = NegateKeepZero(RawFloatAt(rec + 4));
     key.position = {ScrubbedFloatAt(rec + 8), ScrubbedFloatAt(rec + 12), NegateKeepZero(ScrubbedFloatAt(rec + 16)),
@@ -260,8 +355,8 @@ bool ReadCameraKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, K
   });
 }
 
-bool ReadLightKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp&) {
-  return ReplaceKeys(motion.lightKeys, records, count, kLightRecord, [](LightKey& key, const uint8_t* rec) {
+bool ReadLightKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp&, CeilingMeter& meter) {
+  return ReplaceKeys(motion.lightKeys, records, count, kLightRecord, meter, [](LightKey& key, const uint8_t* rec) {
     key.frame = U32At(rec);
     key.color = {ScrubbedFloatAt(rec + 4), ScrubbedFloatAt(rec + 8), ScrubbedFloatAt(rec + 12), 0.0f};
     key.direction = {ScrubbedFloatAt(rec + 16), ScrubbedFloatAt(rec + 20), NegateKeepZero(ScrubbedFloatAt(rec + 24)),
@@ -270,8 +365,9 @@ bool ReadLightKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, Ke
   });
 }
 
-bool ReadSelfShadowKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp&) {
-  return ReplaceKeys(motion.selfShadowKeys, records, count, kSelfShadowRecord,
+bool ReadSelfShadowKeys(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp&,
+                        CeilingMeter& meter) {
+  return ReplaceKeys(motion.selfShadowKeys, records, count, kSelfShadowRecord, meter,
                      [](SelfShadowKey& key, const uint8_t* rec) {
                        key.frame = U32At(rec);
                        key.mode = rec[4];
@@ -286,7 +382,7 @@ struct KeySection {
   const char* countName;
   uint64_t recordSize;
   bool optional;
-  bool (*read)(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp& clamp);
+  bool (*read)(VMDMotion& motion, const uint8_t* records, uint32_t count, KeyValueClamp& clamp, CeilingMeter& meter);
 };
 constexpr KeySection kKeySections[] = {
     {"numTotalBoneKeyFrame", kBoneRecord, false, ReadBoneKeys},
@@ -298,12 +394,13 @@ constexpr KeySection kKeySections[] = {
 
 // Show/IK keys, read one by one after their count (count > 0): the count
 // only reserves what the remaining bytes can hold; each key is checked as it
-// is read.
-bool ReadShowIKKeys(VMDMotion& motion, SectionReader& in, uint32_t count) {
+// is read. False, without a line, once `meter`'s ceiling is passed.
+bool ReadShowIKKeys(VMDMotion& motion, SectionReader& in, uint32_t count, CeilingMeter& meter) {
   motion.showIKKeys.Release();
   uint64_t fits = in.Remaining() / kShowIKRecord;
   motion.showIKKeys.Reserve(static_cast<uint32_t>(fits < count ? fits : count));
   for (uint32_t i = 0; i < count; ++i) {
+    if (meter.Passed(kUnitsPerRecord)) return false;
     const uint8_t* rec = in.Lock(kShowIKRecord);
     if (!rec) {
       ConsolePrint("VMDMotion::Parse(): Read() failed. showIKFrame %u", i);
@@ -322,6 +419,7 @@ bool ReadShowIKKeys(VMDMotion& motion, SectionReader& in, uint32_t count) {
     }
     if (!key->entries.Resize(n)) return false;
     for (uint32_t e = 0; e < n; ++e) {
+      if (meter.Passed(kUnitsPerRecord)) return false;
       const uint8_t* src = entries + kShowIKEntryRecord * e;
       ShowIKEntry& entry = key->entries[e];
       entry.enable = src[20] != 0 ? 1 : 0;
@@ -333,13 +431,12 @@ bool ReadShowIKKeys(VMDMotion& motion, SectionReader& in, uint32_t count) {
       entry.filled = FieldFilled(src, 20) ? 1 : 0;
     }
   }
-  SortKeysByFrame(motion.showIKKeys);
-  return true;
+  return SortKeysByFrame(motion.showIKKeys, meter);
 }
 
 }  // namespace
 
-bool VMDMotion::Load(const WideString& filePath) {
+bool VMDMotion::Load(const WideString& filePath, const CpuCeiling& ceiling) {
   Reset();
   path = filePath;
   FileBuffer buffer;
@@ -348,20 +445,22 @@ bool VMDMotion::Load(const WideString& filePath) {
     Reset();
     return false;
   }
-  bool ok = Parse(buffer);
+  bool ok = Parse(buffer, ceiling);
   buffer.Free();
   return ok;
 }
 
-bool VMDMotion::Parse(FileBuffer& buffer) {
+bool VMDMotion::Parse(FileBuffer& buffer, const CpuCeiling& ceiling) {
   if (buffer.failed || buffer.readPosition < 0 || static_cast<uint64_t>(buffer.readPosition) > buffer.Size()) {
     Reset();
     return false;
   }
   SectionReader in{buffer.Data(), buffer.Size(), static_cast<uint64_t>(buffer.readPosition)};
+  // A motion stopped at the ceiling keeps what it read: the run ends, and
+  // letting go of hundreds of thousands of tracks would put off its line.
   auto failed = [&]() {
     buffer.readPosition = static_cast<int32_t>(in.position);
-    Reset();
+    if (!ceiling.Stopped()) Reset();
     return false;
   };
   KeyValueClamp clamp;
@@ -389,16 +488,19 @@ bool VMDMotion::Parse(FileBuffer& buffer) {
     return failed();
   }
 
+  // The first read once a stride of records is counted: a short motion
+  // never stops the run.
+  CeilingMeter meter(ceiling, CeilingMeter::kDefaultStride, CeilingMeter::FirstRead::AfterAStride);
   uint32_t count = 0;
   const uint8_t* records = nullptr;
   for (const KeySection& section : kKeySections) {
     if (section.optional && in.Remaining() == 0) return succeeded();
     if (!ReadKeySection(in, section.countName, section.recordSize, count, records)) return failed();
-    if (count > 0 && !section.read(*this, records, count, clamp)) return failed();
+    if (count > 0 && !section.read(*this, records, count, clamp, meter)) return failed();
   }
   if (in.Remaining() == 0) return succeeded();
   if (!ReadKeySection(in, "numTotalShowIKKeyFrame", 0, count, records)) return failed();
-  if (count > 0 && !ReadShowIKKeys(*this, in, count)) return failed();
+  if (count > 0 && !ReadShowIKKeys(*this, in, count, meter)) return failed();
   return succeeded();
 }
 

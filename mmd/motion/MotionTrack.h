@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/AlignedArray.h"
+#include "core/CpuCeiling.h"
 #include "core/PoseMath.h"
 #include "core/WideString.h"
 
@@ -121,15 +122,18 @@ using MorphTrack = MotionKeyTrack<MorphKey>;
 // Orders keys by ascending frame with the exchange sort: for each i, every
 // later j whose frame is lower is swapped into i. Keys of equal frame end in
 // the order that procedure gives, which evaluation depends on, so a faster
-// path is only taken where its result is provably the same.
+// path is only taken where its result is provably the same. The exchange
+// sort, quadratic, counts each comparison on `meter` (a track of 400,000
+// keys makes a minute of them): false, the keys left as they were, once
+// the meter's ceiling is passed.
 template <typename Key>
-void SortKeysByFrame(AlignedArray<Key>& keys) {
+bool SortKeysByFrame(AlignedArray<Key>& keys, CeilingMeter& meter) {
   uint32_t n = keys.count;
-  if (n < 2) return;
+  if (n < 2) return true;
   bool ordered = true;
   for (uint32_t i = 1; i < n && ordered; ++i) ordered = keys[i - 1].frame <= keys[i].frame;
   // The exchange sort never swaps keys that are already in order.
-  if (ordered) return;
+  if (ordered) return true;
 
   std::vector<std::pair<uint32_t, uint32_t>> order(n);  // frame, original index
   for (uint32_t i = 0; i < n; ++i) order[i] = {keys[i].frame, i};
@@ -141,9 +145,11 @@ void SortKeysByFrame(AlignedArray<Key>& keys) {
     // Without equal frames every sort yields the same sequence.
     order.swap(sorted);
   } else {
-    for (uint32_t i = 0; i + 1 < n; ++i)
+    for (uint32_t i = 0; i + 1 < n; ++i) {
+      if (meter.Passed(n - i)) return false;
       for (uint32_t j = i + 1; j < n; ++j)
         if (order[j].first < order[i].first) std::swap(order[i], order[j]);
+    }
   }
   // Move the keys into their places along the permutation's cycles.
   std::vector<uint8_t> placed(n, 0);
@@ -162,6 +168,7 @@ void SortKeysByFrame(AlignedArray<Key>& keys) {
       at = from;
     }
   }
+  return true;
 }
 
 }  // namespace VELDRUN

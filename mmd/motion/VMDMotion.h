@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/AlignedArray.h"
+#include "core/CpuCeiling.h"
 #include "core/FileBuffer.h"
 #include "core/WideString.h"
 #include "mmd/motion/MotionTrack.h"
@@ -34,9 +35,12 @@ class VMDMotion {
   void Reset();
   // defined in mmd/io
   // Reads the whole file and parses it; prints nothing itself.
-  bool Load(const WideString& filePath);
-  // False leaves the motion as after Reset.
-  bool Parse(FileBuffer& buffer);
+  bool Load(const WideString& filePath, const CpuCeiling& ceiling);
+  // False leaves the motion as after Reset. The records' grouping and
+  // reading and the keys' ordering read `ceiling`: past it, false without
+  // a line, the motion as far as it was read (the caller finds the ceiling
+  // stopped and says where).
+  bool Parse(FileBuffer& buffer, const CpuCeiling& ceiling);
 
   // defined in mmd/motion
   // Find-or-append by (name, filled); null when the array cannot grow.

@@ -133,6 +133,16 @@ TEST(CeilingMeter, ReadsOncePerStride) {
          EXPECT_TRUE(meter.Passed(50));
          EXPECT_TRUE(soon.Stopped());
        }},
+      {"AfterAStrideTheFirstCountsDoNotRead",
+       [] {
+         const CpuCeiling tiny(1);
+         SpendCpu(100000);
+         CeilingMeter meter(tiny, 100, CeilingMeter::FirstRead::AfterAStride);
+         EXPECT_FALSE(meter.Passed(99));
+         EXPECT_FALSE(tiny.Stopped());
+         EXPECT_TRUE(meter.Passed(1));
+         EXPECT_TRUE(tiny.Stopped());
+       }},
       {"AnotherReadersFindingIsSeenAtOnce",
        [] {
          const CpuCeiling soon(2000000);

@@ -153,7 +153,7 @@ struct AnimRig {
   void AddMotion(const VmdDocument& document, const char16_t* path) {
     auto motion = std::make_shared<VMDMotion>();
     FileBuffer bytes = BufferOf(WriteVmd(document));
-    EXPECT_TRUE(motion->Parse(bytes));
+    EXPECT_TRUE(motion->Parse(bytes, CpuCeiling()));
     motion->path = WideString(path);
     motions.PushBack(motion);
   }

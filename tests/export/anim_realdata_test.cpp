@@ -28,7 +28,7 @@ TEST(SceneAnimationRealData, PhysicsDrivenBonesMoveInTheKeys) {
   ApplyDefaultsAndForcedFlags(config);
   AnimRig rig(config, RealPath("Gene.pmx"));
   auto motion = std::make_shared<VMDMotion>();
-  ASSERT_TRUE(motion->Load(RealPath("gene_stand.vmd")));
+  ASSERT_TRUE(motion->Load(RealPath("gene_stand.vmd"), CpuCeiling()));
   rig.motions.PushBack(motion);
   rig.Bake();
   FbxAnimLayer* layer = AnimRig::Layer(rig.Stack(0));

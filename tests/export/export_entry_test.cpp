@@ -160,8 +160,8 @@ RunOutcome ExportOnce(const Testing::TestFolder& folder, const std::string& outp
   Testing::ConsoleCapture console;
   FileBuffer modelBytes = Testing::BufferOf(Testing::WritePmx(pmx));
   FileBuffer motionBytes = Testing::BufferOf(Testing::WriteVmd(vmd));
-  const bool loaded =
-      PMXImporter::LoadBuffer(*model, config, modelPath, modelBytes, true, world) && motion->Parse(motionBytes);
+  const bool loaded = PMXImporter::LoadBuffer(*model, config, modelPath, modelBytes, true, world) &&
+                      motion->Parse(motionBytes, CpuCeiling());
   motion->path = WideString(u"w.vmd");
   if (loaded) {
     const CpuCeiling ceiling(ceilingNs);

@@ -91,7 +91,7 @@ TEST(AnimBytes, MotionReadFromAFileGetsItsSideFileBesideIt) {
   const std::string path = folder.File("dance.vmd");
   ASSERT_TRUE(SaveVmd(doc, path));
   VMDMotion motion;
-  ASSERT_TRUE(motion.Load(Wide(path)));
+  ASSERT_TRUE(motion.Load(Wide(path), CpuCeiling()));
   ASSERT_TRUE(WriteAnimBytesAlone(motion, folder.File("dance.anim.bytes")));
 
   ChunkFile f = ParseFile(folder.File("dance.anim.bytes"));

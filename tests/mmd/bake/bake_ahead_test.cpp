@@ -206,7 +206,7 @@ void SerialEvaluate(MotionController& c, double frame) {
 std::vector<std::vector<uint8_t>> SerialBake(PMXModel& model, VMDMotion& motion, const XMLConfig& config) {
   std::vector<std::vector<uint8_t>> poses;
   const float frameStep = 1.0f / 30.0f;
-  MotionController controller(config, &model, &motion);
+  MotionController controller(config, &model, &motion, CpuCeiling());
   const CpuCeiling ceiling;
   model.SetupPhysics(ceiling);
   model.ResetMorphs();
@@ -267,7 +267,7 @@ struct Loaded : BakeScene {
 std::unique_ptr<VMDMotion> Motion(const std::vector<uint8_t>& bytes) {
   auto motion = std::make_unique<VMDMotion>();
   FileBuffer file = BufferOf(bytes);
-  if (!motion->Parse(file)) return nullptr;
+  if (!motion->Parse(file, CpuCeiling())) return nullptr;
   return motion;
 }
 

@@ -71,7 +71,7 @@ TEST(BakeDiverged, OverflowingBodiesGoBackAtRestAndTheBakeSaysSo) {
   ASSERT_TRUE(loaded);
   VMDMotion motion;
   FileBuffer vmd = BufferOf(WriteVmd(SampleWalkMotion()));
-  ASSERT_TRUE(motion.Parse(vmd));
+  ASSERT_TRUE(motion.Parse(vmd, CpuCeiling()));
   motion.path = u"/nonexistent/walk.vmd";
 
   int steps = 0, divergedSteps = 0;

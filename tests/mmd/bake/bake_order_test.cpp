@@ -117,7 +117,7 @@ struct Scene {
     });
     EXPECT_TRUE(ok);
     FileBuffer vmd = BufferOf(WriteVmd(ScriptMotion()));
-    EXPECT_TRUE(motion.Parse(vmd));
+    EXPECT_TRUE(motion.Parse(vmd, CpuCeiling()));
     world->DynamicsWorld()->setInternalTickCallback(&Scene::OnTick, this, true);
   }
   ~Scene() {

@@ -188,7 +188,7 @@ TEST(BakeRealData, EveryMotionOnTheLargestModel) {
   for (const fs::path& path : motions) {
     SCOPED_TRACE(path.string());
     VMDMotion motion;
-    if (!motion.Load(Wide(path.string()))) continue;
+    if (!motion.Load(Wide(path.string()), CpuCeiling())) continue;
     RealBake bake;
     ExpectSteadyKeys(load, motion, bake);
   }
@@ -270,7 +270,7 @@ TEST(BakeLongMotion, FastCurvesLateInTheMotionKeepTheReductionsPromise) {
   const ModelLoader load = [&](BakeScene& scene) { return scene.LoadModel(WideString(u"/nonexistent/swing.pmx"), pmx); };
   VMDMotion motion;
   FileBuffer vmd = BufferOf(WriteVmd(SwingMotion()));
-  ASSERT_TRUE(motion.Parse(vmd));
+  ASSERT_TRUE(motion.Parse(vmd, CpuCeiling()));
   RealBake bake;
   ExpectSteadyKeys(load, motion, bake);
   ASSERT_FALSE(bake.records.empty());

@@ -84,7 +84,7 @@ TEST(ControllerBinding, BoneAndMorphBindingTable) {
   ControllerRig c;
   for (const Row& row : bones) AddTrack(c.motion, row.name, row.filled);
   for (const Row& row : morphs) c.motion.AddMorphMotion(WideString(row.name), row.filled);
-  MotionController controller(c.config, c.r.model.get(), &c.motion);
+  MotionController controller(c.config, c.r.model.get(), &c.motion, CpuCeiling());
 
   uint32_t at = 0;
   for (uint32_t t = 0; t < c.motion.boneTracks.count; ++t) {
@@ -118,7 +118,7 @@ TEST(ControllerBinding, EvaluateClampsTheFrameAndTheLastBindingWins) {
   BoneTrack& full = AddTrack(c.motion, u"BoneNameABCzz", 0);
   AddKey(full, 0, V(2, 2, 2));
   c.motion.lastFrame = 8;
-  MotionController controller(c.config, c.r.model.get(), &c.motion);
+  MotionController controller(c.config, c.r.model.get(), &c.motion, CpuCeiling());
 
   controller.Evaluate(5.0);
   EXPECT_TRUE(Near3(c.r.Bone(0).motionTranslation, V(5, 0, 0)));
@@ -140,7 +140,7 @@ TEST(ControllerBinding, MorphWeightsFollowTheirTracks) {
   c.motion.AddMorphMotion(WideString(u"blink"), 0);  // no keys
   c.motion.lastFrame = 10;
   c.Morph(2).weight = 0.7f;
-  MotionController controller(c.config, c.r.model.get(), &c.motion);
+  MotionController controller(c.config, c.r.model.get(), &c.motion, CpuCeiling());
   controller.Evaluate(2.5);
   EXPECT_FLOAT_EQ(c.Morph(0).weight, 0.25f);
   EXPECT_EQ(c.Morph(2).weight, 0.0f);
@@ -160,7 +160,7 @@ TEST(ControllerBinding, PhysicsOffReachesOnlyUnfrozenBodiesWhenSupported) {
     c.r.Bone(0).rigidBody = body;
     BoneTrack& center = AddTrack(c.motion, u"センター", 0);
     AddKey(center, 0, V(0, 0, 0), IdentityQuaternion(), 1);
-    MotionController controller(c.config, c.r.model.get(), &c.motion);
+    MotionController controller(c.config, c.r.model.get(), &c.motion, CpuCeiling());
     controller.Evaluate(0);
     EXPECT_EQ(body->physicsOff, row.expect) << row.support << " " << int(row.frozen);
     c.r.Bone(0).rigidBody.reset();
@@ -185,7 +185,7 @@ TEST(ControllerBinding, ShowIkKeysSwitchChainsWhenSupported) {
     PMXIK& right = *c.r.Bone(4).ik;
     right.disabled = 1;  // no key names it: it keeps its switch
     left.disabled = 1;
-    MotionController controller(c.config, c.r.model.get(), &c.motion);
+    MotionController controller(c.config, c.r.model.get(), &c.motion, CpuCeiling());
     controller.Evaluate(29.9);
     EXPECT_EQ(left.disabled, support ? 0 : 1);
     EXPECT_EQ(right.disabled, 1);
@@ -198,8 +198,8 @@ TEST(ControllerBinding, ShowIkKeysSwitchChainsWhenSupported) {
 TEST(ControllerBinding, WithoutModelOrMotionNothingHappens) {
   ControllerRig c;
   AddTrack(c.motion, u"センター", 0);
-  MotionController noModel(c.config, nullptr, &c.motion);
-  MotionController noMotion(c.config, c.r.model.get(), nullptr);
+  MotionController noModel(c.config, nullptr, &c.motion, CpuCeiling());
+  MotionController noMotion(c.config, c.r.model.get(), nullptr, CpuCeiling());
   EXPECT_EQ(noModel.boneBindings.count, 0u);
   EXPECT_EQ(noMotion.boneBindings.count, 0u);
   noModel.Evaluate(1);

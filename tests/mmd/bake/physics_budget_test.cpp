@@ -88,7 +88,7 @@ bool LoadWithMotion(const PmxModel& pmx, const XMLConfig& config, bool physics, 
   FileBuffer modelBytes = BufferOf(WritePmx(pmx));
   FileBuffer motionBytes = BufferOf(WriteVmd(vmd));
   return PMXImporter::LoadBuffer(model, config, WideString(u"/nonexistent/budget.pmx"), modelBytes, physics, world) &&
-         model.EnterPhysicsWorld(CpuCeiling()) && motion.Parse(motionBytes);
+         model.EnterPhysicsWorld(CpuCeiling()) && motion.Parse(motionBytes, CpuCeiling());
 }
 
 struct StepCase {
@@ -359,7 +359,7 @@ TEST(BakeWorkRealData, DefaultsFarBelowTheBoundsHostileSettingsAbove) {
       ASSERT_TRUE(PMXImporter::Load(*model, config, Wide(modelPath.string()), true, world));
       for (const char* name : {"gene_stand.vmd", "gene_01_happy.vmd"}) {
         auto motion = std::make_shared<VMDMotion>();
-        ASSERT_TRUE(motion->Load(Wide((folder / name).string())));
+        ASSERT_TRUE(motion->Load(Wide((folder / name).string()), CpuCeiling()));
         motions.PushBack(motion);
       }
     }

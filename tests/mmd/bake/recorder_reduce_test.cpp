@@ -308,7 +308,7 @@ TEST(KeyReduction, RealBakesKeepWhatTheFullSearchKeeps) {
   for (const char* name : {"gene_stand.vmd", "gene_01_happy.vmd"}) {
     const std::string path = (folder / name).string();
     VMDMotion motion;
-    if (!motion.Load(Utf8ToWide(path.data(), static_cast<int64_t>(path.size())))) continue;
+    if (!motion.Load(Utf8ToWide(path.data(), static_cast<int64_t>(path.size())), CpuCeiling())) continue;
     Testing::BakeScene scene;
     ApplyDefaultsAndForcedFlags(scene.config);
     const std::string m = modelPath.string();

@@ -40,7 +40,7 @@ ParseOutcome ParseBytes(VMDMotion& motion, const std::vector<uint8_t>& bytes) {
   }
   ConsoleCapture console;
   ParseOutcome r;
-  r.ok = motion.Parse(buffer);
+  r.ok = motion.Parse(buffer, CpuCeiling());
   r.output = console.Take();
   return r;
 }
@@ -497,14 +497,14 @@ TEST(VmdReader, LoadFromFile) {
   ASSERT_TRUE(WriteBytesFile(empty, {}));
 
   VMDMotion motion;
-  EXPECT_TRUE(motion.Load(Utf8ToWide(good.data(), static_cast<int64_t>(good.size()))));
+  EXPECT_TRUE(motion.Load(Utf8ToWide(good.data(), static_cast<int64_t>(good.size())), CpuCeiling()));
   EXPECT_EQ(Utf8(motion.path), good);
   EXPECT_EQ(motion.boneTracks.count, 1u);
 
   ConsoleCapture console;
-  EXPECT_FALSE(motion.Load(Utf8ToWide(empty.data(), static_cast<int64_t>(empty.size()))));
-  EXPECT_FALSE(motion.Load(WideString(u"/nonexistent/motion.vmd")));
-  EXPECT_FALSE(motion.Load(Utf8ToWide(dir.data(), static_cast<int64_t>(dir.size()))));
+  EXPECT_FALSE(motion.Load(Utf8ToWide(empty.data(), static_cast<int64_t>(empty.size())), CpuCeiling()));
+  EXPECT_FALSE(motion.Load(WideString(u"/nonexistent/motion.vmd"), CpuCeiling()));
+  EXPECT_FALSE(motion.Load(Utf8ToWide(dir.data(), static_cast<int64_t>(dir.size())), CpuCeiling()));
   EXPECT_EQ(console.Take(), "");
   EXPECT_EQ(motion.path.length, 0u);
   EXPECT_EQ(motion.boneTracks.count, 0u);
@@ -521,7 +521,7 @@ TEST(VmdReader, RealFilesMatchReferenceCounts) {
     SCOPED_TRACE(entry.path.string());
     VMDMotion motion;
     std::string ps = entry.path.string();
-    ASSERT_TRUE(motion.Load(Utf8ToWide(ps.data(), static_cast<int64_t>(ps.size()))));
+    ASSERT_TRUE(motion.Load(Utf8ToWide(ps.data(), static_cast<int64_t>(ps.size())), CpuCeiling()));
     ExpectMotionCountsMatch(motion, entry.line);
     ++checked;
   }

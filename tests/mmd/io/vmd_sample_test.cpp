@@ -33,7 +33,7 @@ TEST(SampleMotion, CommittedFileMatchesGenerator) {
   EXPECT_TRUE(committed == WriteVmd(SampleWalkMotion())) << "regenerate with make_sample_motion samples/walk.vmd";
 
   VMDMotion motion;
-  ASSERT_TRUE(motion.Load(Wide(kSample)));
+  ASSERT_TRUE(motion.Load(Wide(kSample), CpuCeiling()));
   EXPECT_EQ(motion.lastFrame, 90u);
   EXPECT_EQ(motion.boneTracks.count, 13u);
   const BoneTrack* centre = motion.FindBoneTrack(WideString(u"センター"), 0);

@@ -311,8 +311,10 @@ TEST(KeySort, MatchesExchangeSortOnRandomTracks) {
       bones.PushBack(k);
       morphs.PushBack({float(id), f});
     }
-    SortKeysByFrame(bones);
-    SortKeysByFrame(morphs);
+    const CpuCeiling ceiling;
+    CeilingMeter meter(ceiling);
+    ASSERT_TRUE(SortKeysByFrame(bones, meter));
+    ASSERT_TRUE(SortKeysByFrame(morphs, meter));
     auto expected = reference(input);
     for (int i = 0; i < n; ++i) {
       ASSERT_EQ(bones[i].frame, expected[i].first);

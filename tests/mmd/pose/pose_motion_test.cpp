@@ -90,7 +90,7 @@ struct WalkStats {
 // Bakes every frame in two sub-steps (as at 60 steps per second), checking
 // that every matrix is finite and measuring each leg's gap to its IK bone.
 void Bake(PMXModel& model, VMDMotion& motion, const XMLConfig& config, WalkStats& st) {
-  MotionController controller(config, &model, &motion);
+  MotionController controller(config, &model, &motion, CpuCeiling());
   SharedHandle<PMXBone> legIK[2] = {model.FindBone(WideString(u"左足ＩＫ")), model.FindBone(WideString(u"右足ＩＫ"))};
   SharedHandle<PMXBone> ankle[2] = {model.FindBone(WideString(u"左足首")), model.FindBone(WideString(u"右足首"))};
   SharedHandle<PMXBone> knee[2] = {model.FindBone(WideString(u"左ひざ")), model.FindBone(WideString(u"右ひざ"))};
@@ -154,7 +154,7 @@ TEST(PoseMotion, WalkOnTheSampleModelStaysFiniteAndFeetReachTheirTargets) {
   FileBuffer buffer;
   ASSERT_TRUE(Fill(buffer, Testing::WriteVmd(WalkMotion())));
   VMDMotion motion;
-  ASSERT_TRUE(motion.Parse(buffer));
+  ASSERT_TRUE(motion.Parse(buffer, CpuCeiling()));
   ASSERT_EQ(motion.lastFrame, 60u);
 
   WalkStats st;
@@ -175,7 +175,7 @@ TEST(PoseMotion, SampleFilesBakeWithFeetOnTheirTargets) {
   if (!PMXImporter::Load(model, config, Wide(dir + "mannequin.pmx"), false, nullptr))
     GTEST_SKIP() << "samples/mannequin.pmx not readable";
   VMDMotion motion;
-  if (!motion.Load(Wide(dir + "walk.vmd"))) GTEST_SKIP() << "samples/walk.vmd not readable";
+  if (!motion.Load(Wide(dir + "walk.vmd"), CpuCeiling())) GTEST_SKIP() << "samples/walk.vmd not readable";
   WalkStats st;
   Bake(model, motion, config, st);
   EXPECT_GT(st.checked, 50);

@@ -129,8 +129,8 @@ TEST(PoseReference, MatchesTwoRuntimesOnARealModel) {
   quiet.Take();
   ASSERT_TRUE(loaded);
   VMDMotion motion;
-  ASSERT_TRUE(motion.Load(Wide(motionPath)));
-  MotionController controller(config, &model, &motion);
+  ASSERT_TRUE(motion.Load(Wide(motionPath), CpuCeiling()));
+  MotionController controller(config, &model, &motion, CpuCeiling());
 
   // Names repeat in a model: the n-th row of a runtime's frame is bone n.
   std::map<std::pair<bool, int>, std::map<std::string, std::vector<const Row*>>> tables;

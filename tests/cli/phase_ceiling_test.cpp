@@ -1,0 +1,140 @@
+// The long phases of a run read its CPU ceiling: passed there, the run
+// stops with its own line naming where it stood, exit code 1, nothing
+// written. Each row reaches its phase by its input, the ceiling passed
+// before the run or as the console prints the line that opens the phase;
+// the phases before it are short for that input and read nothing.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/CpuCeiling.h"
+#include "platform/CpuClock.h"
+#include "tests/cli/in_process_run.h"
+#include "tests/fixtures/BoneModel.h"
+#include "tests/fixtures/CpuSpin.h"
+#include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/TextSearch.h"
+#include "tests/fixtures/VmdWriter.h"
+
+namespace phase_ceiling_test {
+
+// The ceiling passed as the console writes a line beginning with
+// gLinePassing (one write a line), then no more.
+std::atomic<const VELDRUN::CpuCeiling*> gPassedAtLine{nullptr};
+const char* gLinePassing = "";
+
+void Pass(const VELDRUN::CpuCeiling& ceiling) {
+  while (!ceiling.Passed()) VELDRUN::Testing::SpendCpu(1000000, &VELDRUN::Platform::ProcessCpuNanoseconds);
+}
+
+}  // namespace phase_ceiling_test
+
+// The C library's fwrite, after passing the armed ceiling at the armed
+// line. This program's definition comes before the C library's (and a
+// sanitizer's, which RTLD_NEXT then reaches).
+extern "C" size_t fwrite(const void* __restrict data, size_t size, size_t count, FILE* __restrict stream) {
+  using Write = size_t (*)(const void*, size_t, size_t, FILE*);
+  static const Write system = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "fwrite"));
+  if (phase_ceiling_test::gPassedAtLine.load() && stream == stdout && size == 1) {
+    const char* line = phase_ceiling_test::gLinePassing;
+    const size_t length = std::strlen(line);
+    if (count >= length && std::memcmp(data, line, length) == 0)
+      if (const VELDRUN::CpuCeiling* ceiling = phase_ceiling_test::gPassedAtLine.exchange(nullptr))
+        phase_ceiling_test::Pass(*ceiling);
+  }
+  return system(data, size, count, stream);
+}
+
+namespace phase_ceiling_test {
+
+using namespace VELDRUN;
+using namespace VELDRUN::Testing;
+
+// `keys` morph keys, each of its own name, which the model lacks.
+VmdDocument UnknownMorphNames(int keys) {
+  VmdDocument vmd;
+  for (int i = 0; i < keys; ++i)
+    vmd.morphs.push_back({"u" + std::to_string(i), "", static_cast<uint32_t>(i % 30), 0.5f});
+  return vmd;
+}
+
+// `keys` keys of one morph, from the last frame down, frames repeated: an
+// order the keys' sort compares each with every other.
+VmdDocument MorphKeysOutOfOrder(int keys) {
+  VmdDocument vmd;
+  for (int i = 0; i < keys; ++i) vmd.morphs.push_back({"m", "", static_cast<uint32_t>((keys - i) / 2), 0.5f});
+  return vmd;
+}
+
+// One show/IK key of `names` entries, each of its own name.
+VmdDocument ShowIKNames(int names) {
+  VmdDocument vmd;
+  VmdShowIKKey key;
+  for (int i = 0; i < names; ++i) key.entries.push_back({"ik" + std::to_string(i), "", 1});
+  vmd.showIK.push_back(key);
+  vmd.morphs.push_back({"m", "", 3, 0.5f});
+  return vmd;
+}
+
+// The stop lines a run printed.
+size_t StopLines(const std::string& out) {
+  size_t lines = 0;
+  for (size_t at = out.find("the run has taken"); at != std::string::npos; at = out.find("the run has taken", at + 1))
+    ++lines;
+  return lines;
+}
+
+TEST(PhaseCeiling, EachLongPhaseStopsTheRunWithItsOwnLine) {
+  const struct {
+    const char* name;
+    VmdDocument (*motion)();
+    const char* passAt;  // the line the ceiling is passed at; null: before the run
+    const char* where;   // the stop line's place
+  } rows[] = {
+      // 5,000 records: the reader reads the ceiling once a stride of them
+      // is counted.
+      {"a motion's records", [] { return UnknownMorphNames(5000); }, nullptr, "Motion */w.vmd: as it is read"},
+      // 2,000 records, read before the first read; their sort compares two
+      // million pairs.
+      {"a motion's keys out of order", [] { return MorphKeysOutOfOrder(2000); }, nullptr,
+       "Motion */w.vmd: as it is read"},
+      // 1,000 names the model lacks, each a line as it is matched.
+      {"a motion's tracks matched to the model", [] { return UnknownMorphNames(1000); }, "CreateAnimation ",
+       "Motion */w.vmd: as its tracks are matched to the model's bones and morphs"},
+      {"a motion's show/IK names matched to the model", [] { return ShowIKNames(1000); }, "CreateAnimation ",
+       "Motion */w.vmd: as its tracks are matched to the model's bones and morphs"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestFolder dir;
+    PmxModel pmx = OneTriangleModel("phase");
+    AppendBones(pmx, 1);
+    const std::string model = dir.Write("m.pmx", WritePmx(pmx));
+    const std::string motion = dir.Write("w.vmd", WriteVmd(row.motion()));
+    const CpuCeiling ceiling(1000000);  // 1 ms
+    if (row.passAt) {
+      gLinePassing = row.passAt;
+      gPassedAtLine.store(&ceiling);
+    } else {
+      Pass(ceiling);
+    }
+    std::string out;
+    const int code = ConvertInProcess(dir, {model, motion}, ceiling, out);
+    gPassedAtLine.store(nullptr);
+    EXPECT_EQ(code, 1) << Tail(out);
+    EXPECT_TRUE(HasLineMatching(out, std::string("[Error] ") + row.where +
+                                         " the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.001 s."))
+        << Tail(out);
+    EXPECT_EQ(StopLines(out), 1u) << Tail(out);
+    EXPECT_EQ(out.find("Don't open vmd file"), std::string::npos) << Tail(out);
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.pmx", "w.vmd"}));
+  }
+}
+
+}  // namespace phase_ceiling_test
