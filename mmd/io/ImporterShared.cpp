@@ -6,7 +6,9 @@
 
 #include "core/Console.h"
 #include "mmd/export/MecanimMapping.h"
+#include "mmd/io/IKBudget.h"
 #include "mmd/io/ModelReader.h"
+#include "mmd/io/ModelValueLimits.h"
 #include "mmd/model/RecordHandedness.h"
 
 namespace VELDRUN {
@@ -155,6 +157,13 @@ void ReadJointFrameAndLimits(ModelReader& r, PMXJoint& joint) {
   ConvertRotationLimitRange(joint.limitRotFrom, joint.limitRotTo);
   joint.springPosition = ReadVec3(r, spring);
   joint.springRotation = ReadVec3(r, spring);
+}
+
+ModelLoad FinishRead(PMXModel& model, const XMLConfig& config, const ScrubbedValues& scrubbed) {
+  if (!CheckIKWork(model)) return ModelLoad::Refused;
+  LimitModelValues(model, scrubbed);
+  model.PrepareAfterLoad(config);
+  return ModelLoad::Loaded;
 }
 
 }  // namespace VELDRUN

@@ -6,6 +6,8 @@
 
 #include "core/FileBuffer.h"
 #include "core/XMLConfig.h"
+#include "mmd/io/ModelReader.h"
+#include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
 
 namespace VELDRUN {
@@ -41,5 +43,11 @@ void ReadRigidBodyPhysics(ModelReader& r, PMXRigidBody& body);
 
 // A joint's fields from its position to its springs.
 void ReadJointFrameAndLimits(ModelReader& r, PMXJoint& joint);
+
+// The end of a model's reading once its records are read: refused, after
+// the refusal's line, when its IK needs more than a pose may spend (the
+// preparation poses the model); otherwise its values limited (`scrubbed`
+// the reads that replaced values) and the model prepared.
+ModelLoad FinishRead(PMXModel& model, const XMLConfig& config, const ScrubbedValues& scrubbed);
 
 }  // namespace VELDRUN

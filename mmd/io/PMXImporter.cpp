@@ -6,22 +6,11 @@
 
 namespace VELDRUN {
 
-bool PMXImporter::Load(PMXModel& model, const XMLConfig& config, const WideString& path, bool physicsEnabled,
-                       const SharedHandle<PhysicsWorld>& physicsWorld) {
-  model.Clear();
-  FileBuffer reader;
-  {
-    // Only regular files: opening a FIFO or a device could block or never end.
-    if (!Platform::IsRegularFile(path.str())) return false;
-    FileHandle file;
-    if (!file.Open(path, "rb")) return false;
-    if (!reader.ReadAll(file)) return false;
-  }
-  return LoadBuffer(model, config, path, reader, physicsEnabled, physicsWorld);
-}
+namespace {
 
-bool PMXImporter::LoadBuffer(PMXModel& model, const XMLConfig& config, const WideString& path, FileBuffer& reader,
-                             bool physicsEnabled, const SharedHandle<PhysicsWorld>& physicsWorld) {
+// LoadBuffer, telling a model refused from one not read.
+ModelLoad LoadFromBuffer(PMXModel& model, const XMLConfig& config, const WideString& path, FileBuffer& reader,
+                         bool physicsEnabled, const SharedHandle<PhysicsWorld>& physicsWorld) {
   model.Clear();
   reader.readPosition = 0;
   reader.failed = false;
@@ -37,18 +26,43 @@ bool PMXImporter::LoadBuffer(PMXModel& model, const XMLConfig& config, const Wid
   model.SetTextureLoader(std::make_shared<PMXTextureLoader>());
 
   WideString ext = ToLowerAscii(PathExtension(path));
-  bool result = false;
+  ModelLoad result = ModelLoad::NotRead;
   if (ext == u".pmd") {
-    result = ReadPMD(model, config, reader);
-    if (result) ReadPMDSideFile(model);
+    result = PMXImporter::ReadPMD(model, config, reader);
+    if (result == ModelLoad::Loaded) PMXImporter::ReadPMDSideFile(model);
   } else if (ext == u".pmx") {
-    result = ReadPMX(model, config, reader);
+    result = PMXImporter::ReadPMX(model, config, reader);
   } else {
     ConsolePrintW(u"Unknown extension. %s", path.c_str());
-    result = false;
   }
   reader.Free();
   return result;
+}
+
+}  // namespace
+
+bool PMXImporter::Load(PMXModel& model, const XMLConfig& config, const WideString& path, bool physicsEnabled,
+                       const SharedHandle<PhysicsWorld>& physicsWorld) {
+  return LoadFile(model, config, path, physicsEnabled, physicsWorld) == ModelLoad::Loaded;
+}
+
+ModelLoad PMXImporter::LoadFile(PMXModel& model, const XMLConfig& config, const WideString& path, bool physicsEnabled,
+                                const SharedHandle<PhysicsWorld>& physicsWorld) {
+  model.Clear();
+  FileBuffer reader;
+  {
+    // Only regular files: opening a FIFO or a device could block or never end.
+    if (!Platform::IsRegularFile(path.str())) return ModelLoad::NotRead;
+    FileHandle file;
+    if (!file.Open(path, "rb")) return ModelLoad::NotRead;
+    if (!reader.ReadAll(file)) return ModelLoad::NotRead;
+  }
+  return LoadFromBuffer(model, config, path, reader, physicsEnabled, physicsWorld);
+}
+
+bool PMXImporter::LoadBuffer(PMXModel& model, const XMLConfig& config, const WideString& path, FileBuffer& reader,
+                             bool physicsEnabled, const SharedHandle<PhysicsWorld>& physicsWorld) {
+  return LoadFromBuffer(model, config, path, reader, physicsEnabled, physicsWorld) == ModelLoad::Loaded;
 }
 
 }  // namespace VELDRUN

@@ -10,6 +10,12 @@
 
 namespace VELDRUN {
 
+// How a model's load ended: read and prepared; not read (the file could
+// not be opened or read, or a line said why); or read whole and refused
+// before it is prepared, the line of the refusal said (the work its IK
+// asks of every pose: preparing it poses the model once).
+enum class ModelLoad { Loaded, NotRead, Refused };
+
 class PMXImporter {
  public:
   // Clears the model, reads the file, copies the configuration and
@@ -17,12 +23,15 @@ class PMXImporter {
   // and prepared.
   static bool Load(PMXModel& model, const XMLConfig& config, const WideString& path, bool physicsEnabled,
                    const SharedHandle<PhysicsWorld>& physicsWorld);
+  // Load, telling a model refused from one not read.
+  static ModelLoad LoadFile(PMXModel& model, const XMLConfig& config, const WideString& path, bool physicsEnabled,
+                            const SharedHandle<PhysicsWorld>& physicsWorld);
   // Load's work after the file is read into a buffer.
   static bool LoadBuffer(PMXModel& model, const XMLConfig& config, const WideString& path, FileBuffer& reader,
                          bool physicsEnabled, const SharedHandle<PhysicsWorld>& physicsWorld);
 
-  static bool ReadPMX(PMXModel& model, const XMLConfig& config, FileBuffer& reader);
-  static bool ReadPMD(PMXModel& model, const XMLConfig& config, FileBuffer& reader);
+  static ModelLoad ReadPMX(PMXModel& model, const XMLConfig& config, FileBuffer& reader);
+  static ModelLoad ReadPMD(PMXModel& model, const XMLConfig& config, FileBuffer& reader);
   // Material names from the side file beside a PMD model; never fails.
   static void ReadPMDSideFile(PMXModel& model);
 };

@@ -14,10 +14,8 @@
 #include "core/Paths.h"
 #include "core/PoseMath.h"
 #include "core/TextConvert.h"
-#include "mmd/io/IKBudget.h"
 #include "mmd/io/ImporterShared.h"
 #include "mmd/io/ModelReader.h"
-#include "mmd/io/ModelValueLimits.h"
 #include "mmd/io/PMXImporter.h"
 #include "platform/Files.h"
 
@@ -375,11 +373,10 @@ bool ReadPMDJoints(PMXModel& model, ModelReader& r) {
   return !r.failed || ClearAndFail(model);
 }
 
-}  // namespace
-
-bool PMXImporter::ReadPMD(PMXModel& model, const XMLConfig& config, FileBuffer& file) {
-  ModelReader r(file);
-  bool allOK = true;
+// The records of a PMD file, read by `r`; false when they could not be.
+// allOK false: read, though an IK chain's or a rigid body's records are
+// not whole.
+bool ReadPMDRecords(PMXModel& model, const XMLConfig& config, ModelReader& r, bool& allOK) {
   if (!ReadHeader(model, r)) return false;
   if (!ReadPMDVertices(model, r)) return false;
   if (!ReadPMDIndices(model, r)) return false;
@@ -405,10 +402,17 @@ bool PMXImporter::ReadPMD(PMXModel& model, const XMLConfig& config, FileBuffer& 
       if (!ReadPMDJoints(model, r)) return false;
     }
   }
-  if (!CheckIKWork(model)) return false;
-  LimitModelValues(model, r.scrubbed);
-  model.PrepareAfterLoad(config);
-  return allOK;
+  return true;
+}
+
+}  // namespace
+
+ModelLoad PMXImporter::ReadPMD(PMXModel& model, const XMLConfig& config, FileBuffer& file) {
+  ModelReader r(file);
+  bool allOK = true;
+  if (!ReadPMDRecords(model, config, r, allOK)) return ModelLoad::NotRead;
+  const ModelLoad read = FinishRead(model, config, r.scrubbed);
+  return read == ModelLoad::Loaded && !allOK ? ModelLoad::NotRead : read;
 }
 
 void PMXImporter::ReadPMDSideFile(PMXModel& model) {

@@ -12,10 +12,8 @@
 #include <vector>
 
 #include "core/Console.h"
-#include "mmd/io/IKBudget.h"
 #include "mmd/io/ImporterShared.h"
 #include "mmd/io/ModelReader.h"
-#include "mmd/io/ModelValueLimits.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/RecordHandedness.h"
 
@@ -283,10 +281,8 @@ bool ReadJoints(PMXModel& model, ModelReader& r) {
   return true;
 }
 
-}  // namespace
-
-bool PMXImporter::ReadPMX(PMXModel& model, const XMLConfig& config, FileBuffer& file) {
-  ModelReader r(file);
+// The records of a PMX file, read by `r`; false when they could not be.
+bool ReadPMXRecords(PMXModel& model, const XMLConfig& config, ModelReader& r) {
   // Header.
   if (RemainingBytes(r) < 8) return UnknownFormat();
   const uint8_t* magic = ReadBytes(r, 4);
@@ -324,10 +320,15 @@ bool PMXImporter::ReadPMX(PMXModel& model, const XMLConfig& config, FileBuffer& 
   if (!ReadJoints(model, r)) return false;
 
   model.textures = model.textureLoader->textures;
-  if (!CheckIKWork(model)) return false;
-  LimitModelValues(model, r.scrubbed);
-  model.PrepareAfterLoad(config);
   return true;
+}
+
+}  // namespace
+
+ModelLoad PMXImporter::ReadPMX(PMXModel& model, const XMLConfig& config, FileBuffer& file) {
+  ModelReader r(file);
+  if (!ReadPMXRecords(model, config, r)) return ModelLoad::NotRead;
+  return FinishRead(model, config, r.scrubbed);
 }
 
 bool PMXMaterial::ReadPMX(int32_t materialIndex, ModelReader& r) {
