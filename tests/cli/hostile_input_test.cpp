@@ -387,7 +387,7 @@ TEST_P(HostileIKWork, RefusedAboveTheBoundNamingTheBone) {
   }
   EXPECT_EQ(r.exitCode, 1) << r.out;
   EXPECT_TRUE(HasLineMatching(r.out, c.line)) << r.out;
-  EXPECT_TRUE(HasLine(r, "Can't open pmd/pmx file. " + model)) << r.out;
+  EXPECT_EQ(r.out.find("Can't open pmd/pmx file"), std::string::npos) << r.out;
   std::vector<std::string> expected{modelName, "w.vmd"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(NamesIn(dir.path()), expected);
