@@ -112,13 +112,15 @@ inline int SmallestAddressCapMiB(const std::vector<std::string>& argv, int loMiB
 }
 
 // One run of the command watched line by line: its console (standard output
-// and error together), the process's CPU when it printed `marker` (read
-// from /proc as the line arrives, to the kernel's tick), and at its end.
+// and error together), the process's CPU and resident memory when it
+// printed `marker` (read from /proc as the line arrives, to the kernel's
+// tick, the process going on meanwhile), and at its end.
 struct WatchedRun {
   int exitCode = -1;        // -1 when it could not run or a signal ended it
   int signal = 0;           // the signal that ended it, 0 when it exited
   double cpuSeconds = 0;    // all its threads, user and system
   double cpuAtMarker = -1;  // -1 when it never printed `marker`
+  double rssAtMarkerMiB = -1;
   double wallSeconds = 0;
   double peakMiB = 0;
   std::vector<std::string> lines;
@@ -137,6 +139,14 @@ inline double ProcessCpuSeconds(pid_t pid) {
   unsigned long long user = 0, system = 0;
   if (!(fields >> user >> system)) return -1;
   return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The process's resident memory now, in MiB; -1 when unread.
+inline double ProcessResidentMiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return -1;
 }
 
 // Runs the command under an inherited CPU limit of cpuLimitSeconds (soft
@@ -180,7 +190,10 @@ inline WatchedRun RunConvertWatched(const std::vector<std::string>& argv, uint64
     for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
       run.lines.push_back(pending.substr(0, end));
       pending.erase(0, end + 1);
-      if (run.cpuAtMarker < 0 && run.lines.back() == marker) run.cpuAtMarker = ProcessCpuSeconds(child);
+      if (run.cpuAtMarker < 0 && run.lines.back() == marker) {
+        run.cpuAtMarker = ProcessCpuSeconds(child);
+        run.rssAtMarkerMiB = ProcessResidentMiB(child);
+      }
     }
   }
   if (!pending.empty()) run.lines.push_back(pending);

@@ -176,6 +176,82 @@ BENCHMARK(BM_MeshConvert)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// Whole conversions whose model has `count` materials, each on one triangle
+// and with a texture of its own or all with one texture, or `count`
+// textures and one material, or
+// whose motion has `count` morph keys,
+// each of a name of its own (a track each) or all of one morph (one track,
+// in order, frames 0 to 99), on the model of BM_MeshConvert: what the run
+// holds for them beyond what it holds when its memory is checked (the
+// model and the motion read), from the check to its end. Reported: the
+// resident memory when the check's summary line is printed
+// ("check_rss_MiB", the process read as the line arrives), the peak
+// ("peak_rss_MiB") and the difference per material, track or key
+// ("held_per"); two counts of a kind give what each more one holds, the
+// up-front estimate's figures (mmd/bake/RunBudget.h).
+enum HeldKind { kMaterials, kTextures, kMorphTracks, kMorphKeys, kMaterialsOneTexture };
+void BM_HeldAfterTheCheck(benchmark::State& state) {
+  const auto kind = static_cast<HeldKind>(state.range(0));
+  const int count = static_cast<int>(state.range(1));
+  std::string folder;
+  if (!veldrun_bench::MakeConvertFolder("held-memory", folder)) {
+    state.SkipWithError("no veldrun built or no temporary folder");
+    return;
+  }
+  PmxModel pmx = OneTriangleModel("held");
+  AppendBones(pmx, 1);
+  VmdDocument vmd = OneKeyMotion("b0", 1);
+  if (kind == kMaterials || kind == kTextures || kind == kMaterialsOneTexture) {
+    pmx.materials.clear();
+    pmx.indices.clear();
+    for (int i = 0; i < (kind == kMaterialsOneTexture ? 1 : count); ++i)
+      pmx.textures.push_back("tex" + std::to_string(i) + ".png");
+    for (int i = 0; i < (kind == kTextures ? 1 : count); ++i) {
+      PmxMaterial material;
+      material.name = "mat" + std::to_string(i);
+      material.texture = kind == kMaterialsOneTexture ? 0 : i;
+      material.indexCount = 3;
+      pmx.materials.push_back(material);
+      for (uint32_t v = 0; v < 3; ++v) pmx.indices.push_back(v);
+    }
+  }
+  for (int i = 0; i < count && (kind == kMorphTracks || kind == kMorphKeys); ++i) {
+    const bool own = kind == kMorphTracks;
+    const auto frame = static_cast<uint32_t>(own ? i % 100 : static_cast<int64_t>(i) * 100 / count);
+    vmd.morphs.push_back({own ? "u" + std::to_string(i) : "m", "", frame, 0.5f});
+  }
+  std::vector<std::string> argv{veldrun_bench::ConvertExecutable(), folder + "/m.pmx", folder + "/w.vmd"};
+  if (!veldrun_bench::WriteConvertFile(argv[1], WritePmx(pmx)) ||
+      !veldrun_bench::WriteConvertFile(argv[2], WriteVmd(vmd))) {
+    state.SkipWithError("the inputs were not written");
+  } else {
+    veldrun_bench::WatchedRun run;
+    for (auto _ : state) {
+      run = veldrun_bench::RunConvertWatched(argv, 0, "-------- XMLConfig --------------");
+      state.SetIterationTime(run.wallSeconds);
+      if (run.exitCode != 0 || run.rssAtMarkerMiB < 0) state.SkipWithError("the run failed or showed no summary");
+    }
+    state.counters["check_rss_MiB"] = run.rssAtMarkerMiB;
+    state.counters["peak_rss_MiB"] = run.peakMiB;
+    state.counters["held_per"] = (run.peakMiB - run.rssAtMarkerMiB) * 1048576.0 / count;
+  }
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_HeldAfterTheCheck)
+    ->Args({kMaterials, 10000})
+    ->Args({kMaterials, 38000})
+    ->Args({kTextures, 10000})
+    ->Args({kTextures, 38000})
+    ->Args({kMorphTracks, 100000})
+    ->Args({kMorphTracks, 420000})
+    ->Args({kMorphKeys, 100000})
+    ->Args({kMorphKeys, 420000})
+    ->Args({kMaterialsOneTexture, 10000})
+    ->Args({kMaterialsOneTexture, 38000})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 void BM_SceneNode(benchmark::State& state) { Measure(state, [](FbxScene& scene) { BoneNodes(scene); }); }
 BENCHMARK(BM_SceneNode)->Iterations(1)->Unit(benchmark::kMillisecond);
 

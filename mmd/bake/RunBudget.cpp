@@ -17,7 +17,12 @@ RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<V
                         const XMLConfig& config, const CpuCeiling& ceiling) {
   RunEstimate estimate;
   for (const SharedHandle<VMDMotion>& motion : motions) {
-    if (motion) estimate.motions.PushBack(MotionEstimate{motion, EstimateBake(model, *motion, config)});
+    if (!motion) continue;
+    uint64_t keys = 0;
+    for (const MorphTrack& track : motion->morphTracks) keys += track.keys.count;
+    const uint64_t morphBytes = SaturatingAdd(SaturatingMultiply(motion->morphTracks.count, kMotionBytesPerMorphTrack),
+                                              SaturatingMultiply(keys, kMotionBytesPerMorphKey));
+    estimate.motions.PushBack(MotionEstimate{motion, EstimateBake(model, *motion, config), keys, morphBytes});
   }
   estimate.physics = MeasurePhysicsWork(model, estimate.motions, ceiling);
   if (estimate.physics.stopped) return estimate;
@@ -53,6 +58,8 @@ SceneWork EstimateScene(const PMXModel& model, uint64_t motions) {
   scene.meshBytes = SaturatingAdd(SaturatingAdd(SaturatingMultiply(scene.vertices, kMeshBytesPerVertex),
                                                 SaturatingMultiply(scene.triangles, kMeshBytesPerTriangle)),
                                   SaturatingMultiply(scene.displayItems, kSideFileBytesPerDisplayItem));
+  scene.materials = model.materials.count;
+  scene.materialBytes = SaturatingMultiply(scene.materials, kSceneBytesPerMaterial);
   return scene;
 }
 
@@ -100,9 +107,19 @@ bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, ui
                  static_cast<unsigned long long>(MegabytesAvailable(afterScene)));
     return false;
   }
+  // The materials are made with the scene.
+  const uint64_t afterMesh = afterScene - scene.meshBytes;
+  if (scene.materialBytes > afterMesh) {
+    ConsolePrint("[Error] Model %s: its %llu materials in the scene need %llu MB, %llu MB available.",
+                 WideToUtf8(modelPath).c_str(), static_cast<unsigned long long>(scene.materials),
+                 static_cast<unsigned long long>(MegabytesNeeded(scene.materialBytes)),
+                 static_cast<unsigned long long>(MegabytesAvailable(afterMesh)));
+    return false;
+  }
   // The recordings of the motions before each one stay held until the scene
-  // is written.
-  uint64_t held = physics.bytes + scene.bytes + scene.meshBytes;
+  // is written; what a motion's morph tracks and keys hold comes with its
+  // bake and side file, one motion at a time.
+  uint64_t held = physics.bytes + scene.bytes + scene.meshBytes + scene.materialBytes;
   for (const MotionEstimate& motion : estimate.motions) {
     const BakeBudget& budget = motion.bake;
     const NarrowString path = WideToUtf8(motion.motion->path);
@@ -112,6 +129,13 @@ bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, ui
       return false;
     }
     const uint64_t left = availableBytes > held ? availableBytes - held : 0;
+    if (motion.morphBytes > left) {
+      ConsolePrint("[Error] Motion %s: its %u morph tracks of %llu keys need %llu MB, %llu MB available.", path.c_str(),
+                   motion.motion->morphTracks.count, static_cast<unsigned long long>(motion.morphKeys),
+                   static_cast<unsigned long long>(MegabytesNeeded(motion.morphBytes)),
+                   static_cast<unsigned long long>(MegabytesAvailable(left)));
+      return false;
+    }
     if (budget.bytes > left) {
       ConsolePrint("[Error] Motion %s: last frame %u needs %llu MB to bake, %llu MB available.", path.c_str(),
                    budget.lastFrame, static_cast<unsigned long long>(MegabytesNeeded(budget.bytes)),
@@ -124,7 +148,8 @@ bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, ui
 }
 
 PhysicsAllowance RunPhysicsAllowance(const RunEstimate& estimate, uint64_t availableBytes) {
-  uint64_t recordings = SaturatingAdd(estimate.scene.bytes, estimate.scene.meshBytes);
+  uint64_t recordings =
+      SaturatingAdd(SaturatingAdd(estimate.scene.bytes, estimate.scene.meshBytes), estimate.scene.materialBytes);
   for (const MotionEstimate& motion : estimate.motions) recordings = SaturatingAdd(recordings, motion.bake.bytes);
   PhysicsAllowance physics;
   // The driver's rebuild, as the check counts it.

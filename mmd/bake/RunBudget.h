@@ -50,6 +50,16 @@ constexpr uint64_t kMeshBytesPerVertex = 528;
 constexpr uint64_t kMeshBytesPerTriangle = 88;
 constexpr uint64_t kSideFileBytesPerDisplayItem = 28;
 
+// What the scene and the side files hold for each of the model's
+// materials from the run's memory check on (the model read), measured by
+// bench/scene_memory_bench.cpp (BM_HeldAfterTheCheck) as whole runs'
+// resident peaks less the memory at the check: 4,797 bytes for each
+// material with a texture of its own, 4,824 with one texture for all,
+// rounded up. A texture holds nothing more once the model is read (38,000
+// textures with one material hold what one does): its record is in the
+// memory the check finds taken.
+constexpr uint64_t kSceneBytesPerMaterial = 5120;
+
 // What the scene of a run will hold, known from the model's records and
 // the number of takes: the objects of each kind and their bytes, and the
 // mesh with what the side files take for it.
@@ -66,6 +76,8 @@ struct SceneWork {
   // The mesh's and the side files' bytes for them (kMeshBytesPer*,
   // kSideFileBytesPerDisplayItem), saturating.
   uint64_t meshBytes = 0;
+  uint64_t materials = 0;      // the model's
+  uint64_t materialBytes = 0;  // kSceneBytesPerMaterial each, saturating
 };
 
 // The scene of the model with the takes of `motions` motions, and the
@@ -87,8 +99,10 @@ RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<V
                         const XMLConfig& config, const CpuCeiling& ceiling);
 
 // True when the run fits: the physics world (named by modelPath), the
-// scene, its mesh with the side files, and then each estimated motion's recording, the ones before it
-// still held, within availableBytes; each motion's last frame within kLargestBakeFrame; the
+// scene, its mesh with the side files, its materials, what each motion's
+// morph tracks and keys hold, and then each estimated motion's recording,
+// the ones before it still held, within availableBytes; each motion's last
+// frame within kLargestBakeFrame; the
 // physics work and the IK work each within the run's ceiling even on a
 // fast machine. Otherwise false after one line naming the first that does
 // not fit; for an estimate stopped at the ceiling, the run's stop line

@@ -59,9 +59,37 @@ PmxModel ManyDisplayItems() {
   return pmx;
 }
 
+// A model of one bone ("b0") and `materials` materials, each on one
+// triangle and with a texture of its own: a 3.7 MB file for 38,000.
+PmxModel MaterialsModel(int materials) {
+  PmxModel pmx = MeshModel(0, 0);
+  pmx.materials.clear();
+  pmx.indices.clear();
+  for (int i = 0; i < materials; ++i) {
+    pmx.textures.push_back("tex" + std::to_string(i) + ".png");
+    PmxMaterial material;
+    material.name = "mat" + std::to_string(i);
+    material.texture = i;
+    material.indexCount = 3;
+    pmx.materials.push_back(material);
+    for (uint32_t v = 0; v < 3; ++v) pmx.indices.push_back(v);
+  }
+  return pmx;
+}
+
+// A one-key motion of "b0", and `keys` morph keys, each of a name of its
+// own the model lacks: a 9.7 MB file for 420,000.
+VmdDocument MorphNamesMotion(int keys) {
+  VmdDocument vmd = OneKeyMotion("b0", 10);
+  for (int i = 0; i < keys; ++i)
+    vmd.morphs.push_back({"u" + std::to_string(i), "", static_cast<uint32_t>(i % 10), 0.5f});
+  return vmd;
+}
+
 // Each row used to do all its work and end "Out of memory." with exit
 // code 2: the 250 MB model XML was built whole and copied (525 MB
-// resident), and the estimate saw neither the mesh nor the side files.
+// resident), and the estimate saw neither the mesh, the side files, the
+// materials nor a motion's morph tracks.
 TEST(SideFileMemory, UnderACapTheRunConvertsOrIsRefusedBeforeTheWork) {
 #if defined(VELDRUN_TEST_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
@@ -71,6 +99,7 @@ TEST(SideFileMemory, UnderACapTheRunConvertsOrIsRefusedBeforeTheWork) {
     PmxModel (*model)();
     int megabytes;
     const char* refusal;  // the line of a run refused; null for one that converts
+    VmdDocument (*motion)() = [] { return OneKeyMotion("b0", 10); };
   } rows[] = {
       {"a 250 MB model XML converts under 400 MB", ManyDisplayItems, 400, nullptr},
       {"240,000 vertices are refused under 150 MB", [] { return MeshModel(240000, 0); }, 150,
@@ -79,12 +108,22 @@ TEST(SideFileMemory, UnderACapTheRunConvertsOrIsRefusedBeforeTheWork) {
       {"820,000 triangles are refused under 80 MB", [] { return MeshModel(0, 820000); }, 80,
        "[Error] Model */m.pmx: its mesh of 3 vertices and 820000 triangles and its 0 display frame items in the "
        "scene and the side files need 69 MB, <n> MB available."},
+      // 222 MB resident at its peak.
+      {"38,000 materials with their textures are refused under 200 MB", [] { return MaterialsModel(38000); }, 200,
+       "[Error] Model */m.pmx: its 38000 materials in the scene need 186 MB, <n> MB available."},
+      {"38,000 materials with their textures convert under 450 MB", [] { return MaterialsModel(38000); }, 450, nullptr},
+      // 142 MB resident at its peak.
+      {"420,000 morph tracks are refused under 100 MB", [] { return MeshModel(0, 0); }, 100,
+       "[Error] Motion */w.vmd: its 420000 morph tracks of 420000 keys need 90 MB, <n> MB available.",
+       [] { return MorphNamesMotion(420000); }},
+      {"420,000 morph tracks convert under 350 MB", [] { return MeshModel(0, 0); }, 350, nullptr,
+       [] { return MorphNamesMotion(420000); }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     TestFolder dir;
     const std::string model = dir.Write("m.pmx", WritePmx(row.model()));
-    const std::string motion = dir.Write("w.vmd", WriteVmd(OneKeyMotion("b0", 10)));
+    const std::string motion = dir.Write("w.vmd", WriteVmd(row.motion()));
     ProcessOptions options;
     options.workingDirectory = dir.path();
     // Far above the second either takes; a refusal comes before the work.
@@ -104,6 +143,7 @@ TEST(SideFileMemory, UnderACapTheRunConvertsOrIsRefusedBeforeTheWork) {
     EXPECT_NE(r.out.find("End of export."), std::string::npos) << Tail(r.out);
     EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.pmx",
                                                              "m.xml", "w.anim.bytes", "w.vmd"}));
+    if (row.model != ManyDisplayItems) continue;
     // The document whole: its items, and the root's end last.
     const std::string xml = dir.File("m.xml");
     EXPECT_GT(fs::file_size(xml), 1990000u * 100);
