@@ -129,16 +129,16 @@ bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, ui
       return false;
     }
     const uint64_t left = availableBytes > held ? availableBytes - held : 0;
+    if (budget.bytes > left) {
+      ConsolePrint("[Error] Motion %s: last frame %u needs %llu MB to bake, %llu MB available.", path.c_str(),
+                   budget.lastFrame, static_cast<unsigned long long>(MegabytesNeeded(budget.bytes)),
+                   static_cast<unsigned long long>(MegabytesAvailable(left)));
+      return false;
+    }
     if (motion.morphBytes > left) {
       ConsolePrint("[Error] Motion %s: its %u morph tracks of %llu keys need %llu MB, %llu MB available.", path.c_str(),
                    motion.motion->morphTracks.count, static_cast<unsigned long long>(motion.morphKeys),
                    static_cast<unsigned long long>(MegabytesNeeded(motion.morphBytes)),
-                   static_cast<unsigned long long>(MegabytesAvailable(left)));
-      return false;
-    }
-    if (budget.bytes > left) {
-      ConsolePrint("[Error] Motion %s: last frame %u needs %llu MB to bake, %llu MB available.", path.c_str(),
-                   budget.lastFrame, static_cast<unsigned long long>(MegabytesNeeded(budget.bytes)),
                    static_cast<unsigned long long>(MegabytesAvailable(left)));
       return false;
     }

@@ -22,10 +22,13 @@
 #include "fbx/base/FbxArray.h"
 #include "fbx/base/FbxMemory.h"
 #include "fbx/base/FbxString.h"
+#include "tests/fixtures/BodiesModel.h"
+#include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/Sanitizers.h"
 #include "tests/fixtures/TextSearch.h"
+#include "tests/fixtures/VmdWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace out_of_memory_test {
@@ -248,6 +251,48 @@ TEST(OutOfMemoryConversion, RealModelWithItsMotionsConvertsUnderACap) {
   EXPECT_EQ(names, (std::vector<std::string>{"Gene.pmx", "gene_01_happy.anim.bytes", "gene_01_happy.vmd",
                                              "gene_stand.anim.bytes", "gene_stand.vmd", "out.extra.bytes",
                                              "out.fbx", "out.model.bytes", "out.xml"}));
+}
+
+// The memory of the physics world is checked twice: before the motions are
+// read, for the pairs the bodies make as they enter the world, and in the
+// run's estimate, against what the motions read have left. 400 bodies
+// that all touch (79,800 pairs, 157 MB) fit under a 250 MB cap as the
+// model is read; a motion of 100,000 bone keys, each on curves of its own
+// (about 125 MB read), then leaves too little: the estimate refuses the
+// physics, after the motion was read, with the same line, and nothing is
+// written.
+TEST(OutOfMemoryConversion, PhysicsLetInAsTheModelIsReadIsRefusedOnceTheMotionsAreRead) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the cap allows";
+  using namespace VELDRUN::Testing;
+  VmdDocument vmd;
+  for (int i = 0; i < 100000; ++i) {
+    VmdBoneKey key;
+    key.name = "x";
+    key.frame = static_cast<uint32_t>(i);
+    key.interpolation =
+        VmdInterpolation::Curve(static_cast<uint8_t>(1 + i % 126), static_cast<uint8_t>(1 + i / 126 % 126),
+                                static_cast<uint8_t>(1 + i / 15876 % 126), 127);
+    vmd.bones.push_back(key);
+  }
+  TestFolder dir;
+  const std::string model = dir.Write("m.pmx", WritePmx(OverlappingBodiesModel(400, 400)));
+  const std::string motion = dir.Write("w.vmd", WriteVmd(vmd));
+  ProcessOptions options;
+  options.workingDirectory = dir.path();
+  options.cpuSeconds = 60;  // far above the second it takes
+  const ProcessResult r = RunProcess(VeldrunUnderAddressCap(250, {model, motion}), options);
+  ASSERT_TRUE(r.started);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 1) << Tail(r.out);
+  const std::vector<std::string> lines = r.Lines();
+  ASSERT_GE(lines.size(), 2u) << Tail(r.out);
+  EXPECT_TRUE(HasLineMatching(lines.back(),
+                              "[Error] Model */m.pmx: its 400 rigid bodies, 0 joints and 79800 pairs of bodies that "
+                              "touch need 157 MB of physics, <n> MB available."))
+      << Tail(r.out);
+  EXPECT_NE(r.out.find("Open VMD " + motion), std::string::npos) << Tail(r.out);
+  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.pmx", "w.vmd"}));
 }
 
 }  // namespace out_of_memory_test
