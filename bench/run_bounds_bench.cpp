@@ -48,9 +48,22 @@
 //     bodies enter the physics world the run has taken 58.0xx s of CPU,
 //     past its ceiling of 58.000 s.". Before: 59.0 s, the limit's "The
 //     run has taken 59 s of CPU, its limit: stopped." (3 of 3).
+//   32,000 boxes under a 20 s limit beside four processes running in
+//     bursts on the run's core (load 4.8-9.7): stopped as they enter with
+//     the run's own line at 18.004 s (3 of 3) on the clock the limit
+//     counts, 13.3 s (13.30-13.40) of CPU as the run's resource use gives
+//     it. Before, when the ceiling read the CPU clock alone: ended by the
+//     limit's "The run has taken 19 s of CPU, its limit: stopped." after
+//     14.1 s (13.90-14.09) of CPU (3 of 3): the kernel charges a whole
+//     tick each time one finds the run on the core, far more than it ran.
 #include <benchmark/benchmark.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -218,7 +231,50 @@ BENCHMARK(BM_ConvertManyMorphs)
     ->UseManualTime()
     ->Iterations(1);
 
-// Arguments: the boxes, the inherited CPU limit in seconds.
+// Processes that run in short bursts (a few milliseconds of CPU, then a
+// sleep of one or two), as a build's compilers and linkers do, all on the
+// core this process runs on, which the runs it starts share with them
+// while this lives.
+class BurstsOnThisCore {
+ public:
+  explicit BurstsOnThisCore(int count) {
+    if (count <= 0 || sched_getaffinity(0, sizeof before_, &before_) != 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) return;
+    pinned_ = true;
+    for (int i = 0; i < count; ++i) {
+      const pid_t child = fork();
+      if (child == 0) Burst(static_cast<unsigned>(i));
+      if (child > 0) children_.push_back(child);
+    }
+  }
+  ~BurstsOnThisCore() {
+    for (const pid_t child : children_) kill(child, SIGKILL);
+    for (const pid_t child : children_) waitpid(child, nullptr, 0);
+    if (pinned_) sched_setaffinity(0, sizeof before_, &before_);
+  }
+  BurstsOnThisCore(const BurstsOnThisCore&) = delete;
+  BurstsOnThisCore& operator=(const BurstsOnThisCore&) = delete;
+
+ private:
+  [[noreturn]] static void Burst(unsigned seed) {
+    for (;;) {
+      seed = seed * 1103515245u + 12345u;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(seed % 3000);
+      while (std::chrono::steady_clock::now() < end) {}
+      usleep(200 + (seed >> 8) % 2000);
+    }
+  }
+
+  cpu_set_t before_{};
+  bool pinned_ = false;
+  std::vector<pid_t> children_;
+};
+
+// Arguments: the boxes, the inherited CPU limit in seconds, the processes
+// running in bursts on the run's core beside it (BurstsOnThisCore).
 void BM_ConvertBoxRow(benchmark::State& state) {
   std::string folder;
   const int boxes = static_cast<int>(state.range(0));
@@ -227,14 +283,18 @@ void BM_ConvertBoxRow(benchmark::State& state) {
     state.SkipWithError("the executable is absent or the inputs could not be written");
     return;
   }
-  MeasureBoundedRuns(state, folder, static_cast<uint64_t>(state.range(1)), "box row, CPU limit");
+  {
+    const BurstsOnThisCore bursts(static_cast<int>(state.range(2)));
+    MeasureBoundedRuns(state, folder, static_cast<uint64_t>(state.range(1)), "box row, CPU limit");
+  }
   state.counters["limit_s"] = static_cast<double>(state.range(1));
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
 }
 BENCHMARK(BM_ConvertBoxRow)
-    ->Args({90000, 60})
-    ->Args({55000, 60})
+    ->Args({90000, 60, 0})
+    ->Args({55000, 60, 0})
+    ->Args({32000, 20, 4})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);

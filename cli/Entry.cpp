@@ -326,6 +326,10 @@ int StartAndConvert(ConversionRun& run, const AlignedArray<WideString>& args) {
 uint64_t RunCeilingNs(uint64_t limitEndsAtNs) {
   // The ceiling stops the run with a line naming where it stood; the
   // limit a little after it is the backstop of loops that do not read it.
+  // Both count the CPU the kernel charges the limit (the ceiling takes the
+  // larger of that and the CPU clock), so the margin covers only what a
+  // run spends between two reads of the ceiling (a few tens of
+  // milliseconds at most) and on to its stop line.
   const uint64_t margin = std::min<uint64_t>(1000000000ull, limitEndsAtNs / 4);
   return std::min(kRunCpuCeilingNs, limitEndsAtNs - margin);
 }
