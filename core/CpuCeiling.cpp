@@ -17,12 +17,24 @@ CpuCeiling::CpuCeiling(uint64_t start, uint64_t limitStart, uint64_t limitNs)
 
 CpuCeiling CpuCeiling::FromProcessStart(uint64_t limitNs) { return CpuCeiling(0, 0, limitNs); }
 
+namespace {
+
+// The limit's clock moves a clock tick at a time (at most 10 ms on any
+// kernel's tick rate), ahead of the CPU clock or behind it by as much:
+// within that it is the CPU clock, which moves with every nanosecond run,
+// that counts.
+constexpr uint64_t kLimitClockStepNs = 10000000;
+
+}  // namespace
+
 uint64_t CpuCeiling::SpentNs() const {
   const uint64_t stopped = spentAtStop_.load(std::memory_order_relaxed);
   if (stopped != 0) return stopped;
   const uint64_t now = Platform::ProcessCpuNanoseconds();
   const uint64_t charged = Platform::LimitCpuNanoseconds();
-  return std::max(now > start_ ? now - start_ : 0, charged > limitStart_ ? charged - limitStart_ : 0);
+  const uint64_t spent = now > start_ ? now - start_ : 0;
+  const uint64_t chargedSince = charged > limitStart_ ? charged - limitStart_ : 0;
+  return std::max(spent, chargedSince > kLimitClockStepNs ? chargedSince - kLimitClockStepNs : 0);
 }
 
 bool CpuCeiling::Passed() const {

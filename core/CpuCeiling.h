@@ -31,10 +31,10 @@ class CpuCeiling {
   // True once a Passed() found the limit passed; reads no clock.
   bool Stopped() const { return spentAtStop_.load(std::memory_order_relaxed) != 0; }
   // The CPU since the start when the limit was found passed; until then,
-  // the CPU now: the larger of the CPU clock's figure and the one the
-  // kernel's CPU limit counts, which on a loaded machine runs ahead (see
-  // Platform::LimitCpuNanoseconds), so that a ceiling set below that limit
-  // comes before it on any machine.
+  // the CPU now: the CPU clock's figure, or the one the kernel's CPU limit
+  // counts when that runs ahead by more than its step of a clock tick, as
+  // it does on a loaded machine (see Platform::LimitCpuNanoseconds), so
+  // that a ceiling set below that limit comes before it on any machine.
   uint64_t SpentNs() const;
   uint64_t LimitNs() const { return limit_; }
 
