@@ -109,11 +109,11 @@ TEST(SideFileMemory, UnderACapTheRunConvertsOrIsRefusedBeforeTheWork) {
        "[Error] Model */m.pmx: its mesh of 3 vertices and 820000 triangles and its 0 display frame items in the "
        "scene and the side files need 69 MB, <n> MB available."},
       // 222 MB resident at its peak.
-      {"38,000 materials with their textures are refused under 200 MB", [] { return MaterialsModel(38000); }, 200,
+      {"38,000 materials with their textures are refused under 150 MB", [] { return MaterialsModel(38000); }, 150,
        "[Error] Model */m.pmx: its 38000 materials in the scene need 186 MB, <n> MB available."},
       {"38,000 materials with their textures convert under 450 MB", [] { return MaterialsModel(38000); }, 450, nullptr},
       // 142 MB resident at its peak.
-      {"420,000 morph tracks are refused under 100 MB", [] { return MeshModel(0, 0); }, 100,
+      {"420,000 morph tracks are refused under 110 MB", [] { return MeshModel(0, 0); }, 110,
        "[Error] Motion */w.vmd: its 420000 morph tracks of 420000 keys need 90 MB, <n> MB available.",
        [] { return MorphNamesMotion(420000); }},
       {"420,000 morph tracks convert under 350 MB", [] { return MeshModel(0, 0); }, 350, nullptr,
