@@ -14,6 +14,7 @@
 #include "fbx/scene/FbxTakeInfo.h"
 #include "fbx/scene/FbxTexture.h"
 #include "tests/fixtures/Rows.h"
+#include "tests/fixtures/Sanitizers.h"
 #include "tests/fixtures/SmallStack.h"
 
 #include <cstdlib>
@@ -528,11 +529,19 @@ TEST_F(DocumentTest, SourcesJoinTheDocumentDepthFirstInTheOrderTheyAreFound)
 // A chain of sources deeper than the stack holds a frame per object joins
 // the document it is connected into, on a thread with the default stack of
 // 8 MB: every object once, the deepest last. (Its own suite: CTest runs it
-// beside the rest, the nodes take seconds to make.)
+// beside the rest, the nodes take seconds to make.) Under a sanitizer, whose
+// frames are larger and whose objects cost minutes and gigabytes at these
+// lengths, an eighth of each chain on an eighth of the stack: still far
+// deeper than a frame per object holds.
 using DocumentDepthTest = DocumentTest;
 TEST_F(DocumentDepthTest, ADeepChainOfSourcesJoinsItsDocumentOnTheDefaultStack)
 {
-    constexpr size_t stackBytes = size_t{8} << 20;
+#if defined(VELDRUN_TEST_SANITIZED)
+    constexpr int scale = 8;
+#else
+    constexpr int scale = 1;
+#endif
+    constexpr size_t stackBytes = (size_t{8} << 20) / scale;
     struct Case
     {
         const char* name;
@@ -543,11 +552,11 @@ TEST_F(DocumentDepthTest, ADeepChainOfSourcesJoinsItsDocumentOnTheDefaultStack)
         std::function<bool(FbxDocument*, FbxObject* top)> join;
     };
     const Case cases[] = {
-        {"objects made without a document, connected into one", 150000,
+        {"objects made without a document, connected into one", 150000 / scale,
          [&] { return FbxDocument::Create(manager, "document"); }, [&] { return FbxObject::Create(manager, "o"); },
          [](FbxObject* outer, FbxObject* inner) { return outer->ConnectSrcObject(inner); },
          [](FbxDocument* document, FbxObject* top) { return document->ConnectSrcObject(top); }},
-        {"nodes made in the manager, added under a scene's root", 300000,
+        {"nodes made in the manager, added under a scene's root", 300000 / scale,
          [&] { return FbxScene::Create(manager, "scene"); }, [&] { return FbxNode::Create(manager, "n"); },
          [](FbxObject* outer, FbxObject* inner) {
              return static_cast<FbxNode*>(outer)->AddChild(static_cast<FbxNode*>(inner));
