@@ -2,10 +2,12 @@
 // with a console line and an exit code (never a signal, a hang or a success
 // with data missing), and a refused run writes nothing.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,13 +88,17 @@ ProcessResult RunRefused(const Conversion& run, const std::vector<std::string>& 
 // sets it: the run's ceiling a second below the limit, so a run refused up
 // front names that ceiling (`cpuSeconds` - 2 s), and a run stopped on the
 // way stops at it, the limit's own line behind it.
-ProcessResult RunRefusedWithinCpu(const Conversion& run, int cpuSeconds) {
+ProcessResult RunWithinCpu(const Conversion& run, int cpuSeconds) {
   const std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -t \"$1\" && shift && exec \"$@\"", "sh",
                                       std::to_string(cpuSeconds), VeldrunExecutable(), run.model, run.motion};
   ProcessOptions options;
   options.workingDirectory = run.dir.path();
   options.cpuSeconds = cpuSeconds + 60;  // the net far above the limit itself
-  return ExpectRefused(RunProcess(argv, options));
+  return RunProcess(argv, options);
+}
+
+ProcessResult RunRefusedWithinCpu(const Conversion& run, int cpuSeconds) {
+  return ExpectRefused(RunWithinCpu(run, cpuSeconds));
 }
 
 // The physics refusals' CPU limit: the ceiling of 18 s they name.
@@ -508,28 +514,54 @@ VmdDocument GatheringMotion(int bodies, uint32_t lastFrame) {
   return vmd;
 }
 
+// The lines of a run that say it stopped at its CPU ceiling (wherever it
+// stood) or at its CPU limit.
+int StopLines(const ProcessResult& r) {
+  int n = 0;
+  for (const std::string& line : r.Lines()) {
+    n += MatchesPattern(line, "[Error] * the run has taken <n>.<d><d><d> s of CPU, past its ceiling of *") ||
+         MatchesPattern(line, "[Error] The run has taken <n> s of CPU, its limit: stopped.");
+  }
+  return n;
+}
+
 // At a thousand solver iterations the gathered bodies cost minutes: the
 // run's ceiling stops the bake, its line naming the frame, and nothing is
-// written, no temporary either. Under `ulimit -t 5` the ceiling is 3 s;
-// under `ulimit -t 1` it is 0.562 s, and should the run pass it where no
-// loop reads it, the limit's handler still ends it with its own line.
+// written, no temporary either. Under `ulimit -t 5` the ceiling is 3 s,
+// some five times what the run takes before the bake in the slowest builds
+// (0.6 s, sanitized or instrumented): the input, not the machine, puts the
+// stop in the bake. Under `ulimit -t 1` the ceiling is 0.562 s, which those
+// builds pass before the bake: wherever the run stands then, it stops with
+// its own line, or, past the ceiling where no loop reads it, the limit's
+// handler ends it with its line. A run the kernel kills at that hard limit
+// of one second (the timer's quarter second ahead of it lost to the host,
+// see CpuLimit's tests) is run again, twice at most.
 TEST(HostileGathering, PairsTheMotionGathersStopAtTheCeiling) {
   const struct {
     int cpuSeconds;
-    const char* ceiling;
-  } rows[] = {{5, "3.000"}, {1, "0.562"}};
+    const char* stop;  // the one stop line the run may give
+    const char* limit;
+  } rows[] = {
+      {5, "[Error] Motion */w.vmd: at frame <n> the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 3.000 s.",
+       nullptr},
+      {1, "[Error] * the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.562 s.",
+       "[Error] The run has taken 1 s of CPU, its limit: stopped."},
+  };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.cpuSeconds);
-    Conversion run(GatheringMotion(300, 1200), SpreadBodiesModel(300));
-    ASSERT_TRUE(
-        XmlConfigWriter().Bullet("worldSolverInfoNumIterations", "1000").WriteTo(run.dir.File("m.veldrun.xml")));
-    const ProcessResult r = RunRefusedWithinCpu(run, row.cpuSeconds);
-    const bool atTheCeiling = HasLineMatching(r.out, std::string("[Error] Motion */w.vmd: at frame <n> the run has "
-                                                                 "taken <n>.<d><d><d> s of CPU, past its ceiling of ") +
-                                                         row.ceiling + " s.");
-    const bool atTheLimit = row.cpuSeconds == 1 && HasLine(r, "[Error] The run has taken 1 s of CPU, its limit: stopped.");
-    EXPECT_TRUE(atTheCeiling || atTheLimit) << Tail(r.out);
-    run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
+    std::unique_ptr<Conversion> run;
+    ProcessResult r;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      run = std::make_unique<Conversion>(GatheringMotion(300, 1200), SpreadBodiesModel(300));
+      ASSERT_TRUE(
+          XmlConfigWriter().Bullet("worldSolverInfoNumIterations", "1000").WriteTo(run->dir.File("m.veldrun.xml")));
+      r = RunWithinCpu(*run, row.cpuSeconds);
+      if (!row.limit || r.signal != SIGKILL) break;
+    }
+    ExpectRefused(r);
+    EXPECT_TRUE(HasLineMatching(r.out, row.stop) || (row.limit && HasLine(r, row.limit))) << Tail(r.out);
+    EXPECT_EQ(StopLines(r), 1) << Tail(r.out);
+    run->ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
   }
 }
 
