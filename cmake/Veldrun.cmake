@@ -32,9 +32,11 @@ endfunction()
 # CTest runs each program once for all its tests, since starting a
 # sanitizer-built program costs more than most tests do. The suites named
 # after SLOW run as tests of their own and start first, so that two cores
-# finish together; COST marks a whole program as slow.
+# finish together; COST marks a whole program as slow. The suites named
+# after CPU_LIMIT (rows that hold a run to a CPU limit or ceiling) run so
+# too, one at a time across the whole suite (veldrun_add_suite_tests).
 function(veldrun_test_folder name)
-  cmake_parse_arguments(ARG "" "COST" "DEPS;SLOW" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "DEPS;SLOW;CPU_LIMIT" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT _srcs)
     return()
@@ -45,7 +47,7 @@ function(veldrun_test_folder name)
   if(NOT ARG_COST)
     list(LENGTH _srcs ARG_COST)
   endif()
-  veldrun_add_suite_tests(${name} ${ARG_COST} "*" SLOW ${ARG_SLOW})
+  veldrun_add_suite_tests(${name} ${ARG_COST} "*" SLOW ${ARG_SLOW} CPU_LIMIT ${ARG_CPU_LIMIT})
 endfunction()
 
 # The GoogleTest filter (into `out`) of the suites given: with PREFIXED a
@@ -63,24 +65,31 @@ function(veldrun_suite_filter out)
   set(${out} "${_patterns}" PARENT_SCOPE)
 endfunction()
 
-# The CTest tests of one program: each suite after SLOW a test of its own,
-# started first, and one test (of `cost`) for the rest of `filter` (GoogleTest
-# patterns). With PREFIXED a suite also matches under a parameterized
-# instantiation's prefix. OUT names a variable for the tests' names.
+# The CTest tests of one program: each suite after SLOW or CPU_LIMIT a test
+# of its own, started first, and one test (of `cost`) for the rest of
+# `filter` (GoogleTest patterns). With PREFIXED a suite also matches under a
+# parameterized instantiation's prefix. OUT names a variable for the tests'
+# names. The CPU_LIMIT tests hold one lock, so that no two of them run
+# together: a child held to a few seconds of CPU, or a run whose ceiling
+# must fall in one place, shares the machine with the other tests but never
+# with another such row.
 function(veldrun_add_suite_tests name cost filter)
-  cmake_parse_arguments(ARG "PREFIXED" "OUT" "SLOW" ${ARGN})
+  cmake_parse_arguments(ARG "PREFIXED" "OUT" "SLOW;CPU_LIMIT" ${ARGN})
   set(_prefixed "")
   if(ARG_PREFIXED)
     set(_prefixed PREFIXED)
   endif()
   set(_tests "")
-  foreach(_suite IN LISTS ARG_SLOW)
+  foreach(_suite IN LISTS ARG_SLOW ARG_CPU_LIMIT)
     veldrun_suite_filter(_patterns ${_prefixed} ${_suite})
     veldrun_add_test(${name}:${_suite} ${name} 1000 --gtest_filter=${_patterns})
     list(APPEND _tests ${name}:${_suite})
+    if(_suite IN_LIST ARG_CPU_LIMIT)
+      set_tests_properties(${name}:${_suite} PROPERTIES RESOURCE_LOCK veldrun_cpu_limit)
+    endif()
   endforeach()
-  if(ARG_SLOW)
-    veldrun_suite_filter(_slow ${_prefixed} ${ARG_SLOW})
+  if(ARG_SLOW OR ARG_CPU_LIMIT)
+    veldrun_suite_filter(_slow ${_prefixed} ${ARG_SLOW} ${ARG_CPU_LIMIT})
     set(filter "${filter}-${_slow}")
   endif()
   veldrun_add_test(${name} ${name} ${cost} --gtest_filter=${filter})
