@@ -58,23 +58,33 @@ TEST(RunCeiling, ABoneMorphOfManyOffsetsConvertsWithinASmallCeiling) {
 }
 
 // An IK chain that never settles (about a million bone updates a pose) on
-// a model without bodies: the time goes to poses. Past a ceiling of 0.2 s
+// a model without bodies: the time goes to poses. Past a ceiling of 0.5 s
 // the run stops at the frame it reached, long before the motion's end,
 // with one line and exit code 1; every output of an earlier run stays as
-// it was and no other file appears.
+// it was and no other file appears. The IK bone stands on the target at
+// rest, so that the pose the model is loaded with settles at once (at
+// -O0 it took seconds, past the ceiling before the bake began), and the
+// motion's one key moves it beside the chain, where every pose of the
+// bake runs all its iterations: the input puts the stop in the bake.
 TEST(RunCeiling, ARunPastItStopsWithEveryOldOutputKept) {
   TestFolder dir;
-  const std::string model = dir.Write("m.pmx", WritePmx(LockedIKChainModel(SlowIKChainShape())));
-  const std::string motion = dir.Write("w.vmd", WriteVmd(OneKeyMotion("ik0", kSlowIKChainKeyFrame)));
+  IKChainShape shape = SlowIKChainShape();
+  shape.goalOnTarget = true;
+  const std::string model = dir.Write("m.pmx", WritePmx(LockedIKChainModel(shape)));
+  VmdDocument vmd = OneKeyMotion("ik0", kSlowIKChainKeyFrame);
+  // From the target to where the chain's IK bone stands beside it.
+  vmd.bones[0].position[0] = 1.0f;
+  vmd.bones[0].position[1] = -0.05f * static_cast<float>(shape.links);
+  const std::string motion = dir.Write("w.vmd", WriteVmd(vmd));
   ASSERT_TRUE(XmlConfigWriter().Global("animAwakeWaitingTime", "0").WriteTo(dir.File("m.veldrun.xml")));
   const OldOutputs old(dir, {"m.extra.bytes", "m.fbx", "m.model.bytes", "m.xml", "w.anim.bytes"});
 
   std::string out;
-  EXPECT_EQ(ConvertInProcess(dir, {model, motion}, CpuCeiling(200000000), out), 1) << Tail(out);
+  EXPECT_EQ(ConvertInProcess(dir, {model, motion}, CpuCeiling(500000000), out), 1) << Tail(out);
   std::vector<std::string> line;  // the folder, the frame, the CPU time
   ASSERT_TRUE(HasLineMatching(
       out,
-      "[Error] Motion */w.vmd: at frame <n> the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.200 s.",
+      "[Error] Motion */w.vmd: at frame <n> the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.500 s.",
       &line))
       << Tail(out);
   EXPECT_LT(std::stoi(line[1]), kSlowIKChainKeyFrame);

@@ -442,12 +442,12 @@ TEST(ExportEntry, TheCeilingStopsARunWhoseTimeGoesToPoses) {
   std::string out;
   const RunOutcome outcome = ExportOnce(
       folder, output, config, Testing::LockedIKChainModel(Testing::SlowIKChainShape()),
-      Testing::OneKeyMotion("ik0", Testing::kSlowIKChainKeyFrame), 200000000,  // 0.2 s
+      Testing::OneKeyMotion("ik0", Testing::kSlowIKChainKeyFrame), 500000000,  // 0.5 s
       [](RunContext&) {}, out);
   EXPECT_EQ(outcome, RunOutcome::StoppedAtBound);
   std::vector<std::string> line;  // the frame, the CPU time
   ASSERT_TRUE(Testing::HasLineMatching(
-      out, "[Error] Motion w.vmd: at frame <n> the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.200 s.",
+      out, "[Error] Motion w.vmd: at frame <n> the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.500 s.",
       &line))
       << out;
   EXPECT_LT(std::stoi(line[0]), Testing::kSlowIKChainKeyFrame);
