@@ -31,10 +31,11 @@ namespace fs = std::filesystem;
 namespace run_ceiling_test {
 
 // A 9.9 MB model of one bone and one bone morph of 340,000 offsets, a
-// 30,001-frame motion of one key and 1,200 steps a second in the model's
+// 5,001-frame motion of one key and 1,200 steps a second in the model's
 // own settings file: 40 poses a frame, each walking every offset at weight
-// 0, took 15 minutes of CPU. Its poses now cost next to nothing, and the
-// whole run fits in a ceiling of 60 s with every output written.
+// 0, took some 0.75 ms a pose, 150 s of CPU (15 minutes for 30,001 frames).
+// Its poses now cost next to nothing, and the whole run fits in a ceiling
+// of 20 s with every output written (some 2 s here, 8 s at -O0).
 TEST(RunCeiling, ABoneMorphOfManyOffsetsConvertsWithinASmallCeiling) {
   TestFolder dir;
   PmxModel pmx = OneTriangleModel("morph");
@@ -47,12 +48,12 @@ TEST(RunCeiling, ABoneMorphOfManyOffsetsConvertsWithinASmallCeiling) {
   pmx.morphs.push_back(morph);
   const std::string model = dir.Write("m.pmx", WritePmx(pmx));
   ASSERT_GT(fs::file_size(model), 9800000u);
-  const std::string motion = dir.Write("w.vmd", WriteVmd(OneKeyMotion("b0", 30000)));
+  const std::string motion = dir.Write("w.vmd", WriteVmd(OneKeyMotion("b0", 5000)));
   ASSERT_TRUE(XmlConfigWriter().Bullet("framePerSecond", "1200").WriteTo(dir.File("m.veldrun.xml")));
 
   std::string out;
-  EXPECT_EQ(ConvertInProcess(dir, {model, motion}, CpuCeiling(60000000000ull), out), 0) << Tail(out);
-  EXPECT_NE(out.find("\n30000/30000\n"), std::string::npos) << Tail(out);
+  EXPECT_EQ(ConvertInProcess(dir, {model, motion}, CpuCeiling(20000000000ull), out), 0) << Tail(out);
+  EXPECT_NE(out.find("\n5000/5000\n"), std::string::npos) << Tail(out);
   EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.extra.bytes", "m.fbx", "m.model.bytes", "m.pmx",
                                                             "m.veldrun.xml", "m.xml", "w.anim.bytes", "w.vmd"}));
 }
@@ -105,27 +106,29 @@ void PassTheCeilingAt(const char* temporary) {
 
 // The side files come after the FBX and read the ceiling as it does, and
 // no output is put in place before all are written: passed while the
-// outputs after the FBX are written (the 250 MB model XML), or after the
-// last of them, the run stops with the ceiling's line and exit code 1,
-// every old output as it was and no temporary left.
+// outputs after the FBX are written (the model XML), or after the last of
+// them, the run stops with the ceiling's line and exit code 1, every old
+// output as it was and no temporary left. The model XML's writer reads
+// the ceiling from its first item on: a small model shows it as a large
+// one would.
 TEST(RunCeiling, PassedWhileTheSideFilesAreWrittenNothingIsReplaced) {
   const struct {
     const char* name;
-    size_t items;        // in the model's display frame
     const char* passAt;  // the temporary after which the ceiling is passed
     const char* where;   // the stop line's place
   } rows[] = {
-      {"before the model XML", 2000000, "/.w.anim.bytes.", "Output */m.xml: in its writing"},
-      {"before the commit", 1000, "/.m.extra.bytes.", "Outputs: before they were put in place"},
+      {"before the model XML", "/.w.anim.bytes.", "Output */m.xml: in its writing"},
+      {"before the commit", "/.m.extra.bytes.", "Outputs: before they were put in place"},
   };
   ForEachRow(rows, [&](const auto& row) {
     TestFolder dir;
-    const std::string model = dir.Write("m.pmx", WritePmx(DisplayItemsModel(row.items)));
+    const std::string model = dir.Write("m.pmx", WritePmx(DisplayItemsModel(1000)));
     const std::string motion = dir.Write("w.vmd", WriteVmd(OneKeyMotion("b0", 10)));
     const OldOutputs old(dir, {"m.extra.bytes", "m.fbx", "m.model.bytes", "m.xml", "w.anim.bytes"});
-    // Three seconds fit the run up to that temporary on any machine; the
-    // hook then spends what is left.
-    const CpuCeiling ceiling(3000000000ull);
+    // A second fits the run up to that temporary on any machine (some
+    // 0.2 s at -O0 or under the sanitizers); the hook then spends what is
+    // left.
+    const CpuCeiling ceiling(1000000000ull);
     gCeiling = &ceiling;
     gPassAt = row.passAt;
     gPassed = false;
@@ -136,7 +139,7 @@ TEST(RunCeiling, PassedWhileTheSideFilesAreWrittenNothingIsReplaced) {
     EXPECT_EQ(code, 1) << Tail(out);
     EXPECT_TRUE(gPassed) << Tail(out);
     EXPECT_TRUE(HasLineMatching(out, std::string("[Error] ") + row.where +
-                                         " the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 3.000 s."))
+                                         " the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 1.000 s."))
         << Tail(out);
     EXPECT_EQ(out.find("End of export."), std::string::npos) << Tail(out);
     EXPECT_TRUE(old.Kept());
