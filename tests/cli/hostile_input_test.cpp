@@ -365,8 +365,8 @@ PmxModel OneHeavyChain() {
 struct IKWorkCase {
   const char* name;
   bool pmd;  // the model written as a PMD
-  PmxModel model;
-  const char* line;  // the refusal, or empty when the model is accepted
+  PmxModel (*model)();  // made when the row runs, not as the program starts
+  const char* line;     // the refusal, or empty when the model is accepted
 };
 
 class HostileIKWork : public ::testing::TestWithParam<IKWorkCase> {};
@@ -376,7 +376,7 @@ TEST_P(HostileIKWork, RefusedAboveTheBoundNamingTheBone) {
   TestFolder dir;
   const std::string modelName = c.pmd ? "m.pmd" : "m.pmx";
   const std::string model =
-      c.pmd ? dir.Write(modelName, WritePmd(PmdFromPmx(c.model))) : dir.Write(modelName, WritePmx(c.model));
+      c.pmd ? dir.Write(modelName, WritePmd(PmdFromPmx(c.model()))) : dir.Write(modelName, WritePmx(c.model()));
   const std::string motion = dir.Write("w.vmd", WriteVmd(OneBoneKey(3)));
   ProcessOptions options;
   options.workingDirectory = dir.path();
@@ -402,20 +402,20 @@ TEST_P(HostileIKWork, RefusedAboveTheBoundNamingTheBone) {
 INSTANTIATE_TEST_SUITE_P(
     Models, HostileIKWork,
     ::testing::Values(
-        IKWorkCase{"LongChain", false, ChainModel(1, 2000, 1024),
+        IKWorkCase{"LongChain", false, [] { return ChainModel(1, 2000, 1024); },
                    "[Error] IK bone 2001:ik0: links 2000, iterations 1024; the model's IK needs <n> bone "
                    "updates per pose, at most 1000000."},
-        IKWorkCase{"HugeLoopCount", false, ChainModel(1, 40, 2147483647),
+        IKWorkCase{"HugeLoopCount", false, [] { return ChainModel(1, 40, 2147483647); },
                    "[Error] IK bone 41:ik0: links 40, iterations 2147483647; the model's IK needs 1372<d><d><d> *"},
         // Each chain is cheap; the pass over every bone after each is not.
-        IKWorkCase{"ManyIKBones", false, ChainModel(3000, 1, 1),
+        IKWorkCase{"ManyIKBones", false, [] { return ChainModel(3000, 1, 1); },
                    "[Error] IK bone 2:ik0: links 1, iterations 1; the model's IK needs <d><d><d><d><d><d><d><d> *"},
-        IKWorkCase{"LargestShareNamed", false, OneHeavyChain(), "[Error] IK bone 147:ik3: links 35, iterations 1024;*"},
-        IKWorkCase{"PmdLongChain", true, ChainModel(1, 200, 1024),
+        IKWorkCase{"LargestShareNamed", false, OneHeavyChain, "[Error] IK bone 147:ik3: links 35, iterations 1024;*"},
+        IKWorkCase{"PmdLongChain", true, [] { return ChainModel(1, 200, 1024); },
                    "[Error] IK bone 201:ik0: links 200, iterations 1024; the model's IK needs <n> bone *"},
         // Either side of the bound: 966,756 and 1,013,863 bone updates.
-        IKWorkCase{"JustUnderTheBound", false, ChainModel(1, 32, 1024, true), ""},
-        IKWorkCase{"JustOverTheBound", false, ChainModel(1, 33, 1024, true),
+        IKWorkCase{"JustUnderTheBound", false, [] { return ChainModel(1, 32, 1024, true); }, ""},
+        IKWorkCase{"JustOverTheBound", false, [] { return ChainModel(1, 33, 1024, true); },
                    "[Error] IK bone 34:ik0: links 33, iterations 1024; the model's IK needs 1013863 bone *"}),
     [](const ::testing::TestParamInfo<IKWorkCase>& info) { return std::string(info.param.name); });
 
@@ -896,8 +896,8 @@ INSTANTIATE_TEST_SUITE_P(
 // is written.
 struct PairMemoryCase {
   const char* name;
-  PmxModel model;
-  VmdDocument motion;
+  PmxModel (*model)();  // both made when the row runs, not as the program starts
+  VmdDocument (*motion)();
   const char* line;
 };
 
@@ -911,8 +911,8 @@ TEST_P(HostilePairMemory, RefusedWithTheirPairsNamed) {
 #else
   const PairMemoryCase& c = GetParam();
   TestFolder dir;
-  const std::string model = dir.Write("m.pmx", WritePmx(c.model));
-  const std::string motion = dir.Write("w.vmd", WriteVmd(c.motion));
+  const std::string model = dir.Write("m.pmx", WritePmx(c.model()));
+  const std::string motion = dir.Write("w.vmd", WriteVmd(c.motion()));
   const ProcessResult r = RunRefusedUnderMemoryLimit(dir.path(), 400, {model, motion}, 30);
   EXPECT_TRUE(HasLineMatching(r.out, c.line)) << r.out;
   std::vector<std::string> expected{"m.pmx", "w.vmd"};
@@ -924,17 +924,19 @@ INSTANTIATE_TEST_SUITE_P(
     Shapes, HostilePairMemory,
     ::testing::Values(
         // Overlapping at rest: refused before the run starts.
-        PairMemoryCase{"OverlappingBodies", OverlappingBodiesModel(700, 700), OneBoneKey(3),
+        PairMemoryCase{"OverlappingBodies", [] { return OverlappingBodiesModel(700, 700); }, [] { return OneBoneKey(3); },
                        "[Error] Model */m.pmx: its 700 rigid bodies, 0 joints and 244650 pairs of "
                        "bodies that touch need <n> MB of physics, <n> MB available."},
         // Bullet makes every pair as the bodies enter the world: 6,000 of
         // them (a 470 KB file) would ask for gigabytes there.
-        PairMemoryCase{"OverlappingBodiesEnteringTheWorld", OverlappingBodiesModel(6000, 6000), OneBoneKey(3),
+        PairMemoryCase{"OverlappingBodiesEnteringTheWorld", [] { return OverlappingBodiesModel(6000, 6000); },
+                       [] { return OneBoneKey(3); },
                        "[Error] Model */m.pmx: its 6000 rigid bodies, 0 joints and 17997000 pairs "
                        "of bodies that touch need <n> MB of physics, <n> MB available."},
         // Apart at rest, gathered by the motion: the bake stops at the step
         // whose pairs need more than the check left the physics.
-        PairMemoryCase{"BodiesAMotionGathers", SpreadBodiesModel(800), GatheringMotion(800, 60),
+        PairMemoryCase{"BodiesAMotionGathers", [] { return SpreadBodiesModel(800); },
+                       [] { return GatheringMotion(800, 60); },
                        "[Error] Motion */w.vmd: at frame <n> its <n> pairs of bodies that "
                        "touch need <n> MB of physics, <n> MB available."}),
     [](const ::testing::TestParamInfo<PairMemoryCase>& info) { return std::string(info.param.name); });
@@ -946,7 +948,7 @@ INSTANTIATE_TEST_SUITE_P(
 // opened, nothing written. The motion beside it is not one.
 struct WorldRecordsCase {
   const char* name;
-  PmxModel model;
+  PmxModel (*model)();  // made when the row runs, not as the program starts
   int megabytes;  // the address-space cap; 0 for none
   const char* line;
 };
@@ -961,7 +963,7 @@ TEST_P(HostileWorldRecords, RefusedAsTheModelIsLoaded) {
   if (c.megabytes) GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
 #endif
   TestFolder dir;
-  const std::string model = dir.Write("m.pmx", WritePmx(c.model));
+  const std::string model = dir.Write("m.pmx", WritePmx(c.model()));
   const std::string motion = dir.Write("w.vmd", std::vector<uint8_t>(64, 'x'));
   ProcessOptions options;
   options.workingDirectory = dir.path();
@@ -979,12 +981,12 @@ INSTANTIATE_TEST_SUITE_P(
     Records, HostileWorldRecords,
     ::testing::Values(
         // Every two of 6,000 bodies overlap: their pairs need gigabytes.
-        WorldRecordsCase{"PairsPastTheMemory", OverlappingBodiesModel(6000, 6000), 400,
+        WorldRecordsCase{"PairsPastTheMemory", [] { return OverlappingBodiesModel(6000, 6000); }, 400,
                          "[Error] Model */m.pmx: its 6000 rigid bodies, 0 joints and 17997000 pairs of bodies that "
                          "touch need <n> MB of physics, <n> MB available."},
         // 160,000 bars (a 13 MB model) crossing each other along every axis:
         // the count of their pairs alone would compare billions of boxes.
-        WorldRecordsCase{"BodiesMeetingAlongEveryAxis", CrossedBarsModel(160000, 1000.0f), 0,
+        WorldRecordsCase{"BodiesMeetingAlongEveryAxis", [] { return CrossedBarsModel(160000, 1000.0f); }, 0,
                          "[Error] Model */m.pmx: its 160000 rigid bodies meet along every axis; counting the pairs "
                          "that touch would compare <n> of them, at most 4000000000."}),
     [](const ::testing::TestParamInfo<WorldRecordsCase>& info) { return std::string(info.param.name); });
