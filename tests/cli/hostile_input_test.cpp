@@ -12,14 +12,12 @@
 #include <vector>
 
 #include "cli/Entry.h"
-#include "core/CpuCeiling.h"
-#include "core/TextConvert.h"
-#include "platform/CpuClock.h"
+#include "tests/cli/in_process_run.h"
 #include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/ChunkReader.h"
-#include "tests/fixtures/CpuSpin.h"
 #include "tests/fixtures/IKChainModel.h"
+#include "tests/fixtures/PassedCeiling.h"
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"
@@ -991,16 +989,13 @@ INSTANTIATE_TEST_SUITE_P(
                          "that touch would compare <n> of them, at most 4000000000."}),
     [](const ::testing::TestParamInfo<WorldRecordsCase>& info) { return std::string(info.param.name); });
 
-// The converter on `model` alone, in-process in a child, within a ceiling
-// of ceilingNs that the child has passed before the run starts.
-ProcessResult ConvertPastTheCeilingInChild(const std::string& model, uint64_t ceilingNs) {
+// The converter on `model` (in `dir`) alone, in-process in a child, within
+// a ceiling of ceilingNs that the child has passed before the run starts.
+ProcessResult ConvertPastTheCeilingInChild(const TestFolder& dir, const std::string& model, uint64_t ceilingNs) {
   return RunInChild([&]() -> int {
-    AlignedArray<WideString> args;
-    for (const std::string& a : {std::string("veldrun"), model})
-      args.PushBack(Utf8ToWideString(NarrowString(a.c_str())));
-    const CpuCeiling ceiling(ceilingNs);
-    SpendCpu(ceilingNs + ceilingNs / 5 + 1000000, &Platform::ProcessCpuNanoseconds);
-    return RunConversionWithin(args, ceiling);
+    const AlignedArray<WideString> command = CommandOf(dir, {model});
+    const PassedCeiling ceiling(ceilingNs);
+    return RunConversionWithin(command, ceiling);
   });
 }
 
@@ -1031,7 +1026,7 @@ TEST(HostileWorldEntry, TheEntryAndTheCountOfItsPairsReadTheRunsCeiling) {
     SCOPED_TRACE(row.name);
     TestFolder dir;
     const std::string model = dir.Write("m.pmx", WritePmx(row.model()));
-    const ProcessResult r = ConvertPastTheCeilingInChild(model, row.ceilingNs);
+    const ProcessResult r = ConvertPastTheCeilingInChild(dir, model, row.ceilingNs);
     EXPECT_EQ(r.exitCode, 1) << Tail(r.out);
     EXPECT_TRUE(HasLineMatching(r.out, row.line)) << Tail(r.out);
     EXPECT_EQ(CountOf(r.out, "the run has taken"), 1u) << Tail(r.out);

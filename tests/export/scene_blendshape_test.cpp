@@ -13,6 +13,7 @@
 #include "core/CpuCeiling.h"
 #include "tests/export/ExportTestSupport.h"
 #include "tests/fixtures/ConsoleCapture.h"
+#include "tests/fixtures/PassedCeiling.h"
 #include "tests/fixtures/TextSearch.h"
 
 namespace scene_blendshape_test {
@@ -159,7 +160,7 @@ TEST_F(SceneBlendShapes, APassedCeilingStopsTheRunAsShapesAreMade) {
   BuildModel();
   AddMorph(u"a", kMorphVertex, {0});
   AddMorph(u"b", kMorphVertex, {1});
-  const CpuCeiling passed(1);
+  const Testing::PassedCeiling passed;
   RunContext pastIt{config, passed};
   pastIt.outputs.fbx = "/out/m.fbx";
   builder = std::make_unique<SceneBuilder>(model, manager, scene, pastIt);

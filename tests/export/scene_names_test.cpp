@@ -18,6 +18,7 @@
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/LoadSupport.h"
+#include "tests/fixtures/PassedCeiling.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/TextSearch.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -176,7 +177,7 @@ TEST(SceneNames, EachNamingPhaseStopsARunPastItsCeiling) {
     XMLConfig config;
     ApplyDefaultsAndForcedFlags(config);
     config.globalSettings.createSkeletonFlag = row.skeleton;
-    const CpuCeiling passed(1);
+    const Testing::PassedCeiling passed;
     const auto namesAlone = [&passed](const SharedHandle<PMXModel>& model, XMLConfig& c) {
       return PrepareExportNames(*model, c, passed) ? RunOutcome::Completed : RunOutcome::StoppedAtBound;
     };

@@ -14,11 +14,10 @@
 #include "mmd/io/PMXImporter.h"
 #include "mmd/physics/BodyPairs.h"
 #include "mmd/physics/PhysicsWorld.h"
-#include "platform/CpuClock.h"
 #include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/ConsoleCapture.h"
-#include "tests/fixtures/CpuSpin.h"
 #include "tests/fixtures/LoadSupport.h"
+#include "tests/fixtures/PassedCeiling.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/TextSearch.h"
 
@@ -69,8 +68,7 @@ TEST(RunEstimateCeiling, TheRestPoseCountStopsOnceTheCeilingIsPassed) {
   EXPECT_EQ(within.physics.bytes, plain.physics.bytes);
   EXPECT_EQ(within.scene.bytes, plain.scene.bytes);
 
-  CpuCeiling passed(1000);
-  SpendCpu(1000000, &Platform::ProcessCpuNanoseconds);
+  const PassedCeiling passed;
   ASSERT_TRUE(passed.Passed());
   const RunEstimate past = EstimateRun(*many.model, motions, many.config, passed);
   EXPECT_TRUE(past.physics.stopped);

@@ -8,9 +8,8 @@
 
 #include "core/CpuCeiling.h"
 #include "mmd/physics/BodyPairs.h"
-#include "platform/CpuClock.h"
 #include "tests/fixtures/BodiesModel.h"
-#include "tests/fixtures/CpuSpin.h"
+#include "tests/fixtures/PassedCeiling.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/mmd/physics/physics_rig.h"
 
@@ -135,8 +134,7 @@ TEST_P(PairSweep, ComparesOnlyBoxesThatMeetAlongItsAxis) {
   EXPECT_TRUE(within.counted);
   EXPECT_FALSE(within.stopped);
   EXPECT_EQ(within.visits, count.visits);
-  const CpuCeiling passed(1000);
-  SpendCpu(1000000, &Platform::ProcessCpuNanoseconds);
+  const PassedCeiling passed;
   const PairCount stopped = counter.CountNow(UINT64_MAX, passed);
   EXPECT_TRUE(stopped.stopped);
   EXPECT_FALSE(stopped.counted);
@@ -166,8 +164,7 @@ TEST(PairSweep, OneOffCountsStopOnceTheCeilingIsPassed) {
   ASSERT_TRUE(few.Load(CrossedBarsModel(300, 300.0f)));
   const CpuCeiling never(UINT64_MAX);
   const CpuCeiling far;
-  CpuCeiling passed(1000);
-  SpendCpu(1000000, &Platform::ProcessCpuNanoseconds);
+  const PassedCeiling passed;
   ASSERT_TRUE(passed.Passed());
 
   const PairCount entering = CountBodyPairsEnteringWorld(*many.model, UINT64_MAX, never);

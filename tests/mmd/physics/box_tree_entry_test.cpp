@@ -13,7 +13,7 @@
 #include "mmd/physics/BodyPairs.h"
 #include "mmd/physics/BoxTreeEntry.h"
 #include "tests/fixtures/ConsoleCapture.h"
-#include "tests/fixtures/CpuSpin.h"
+#include "tests/fixtures/PassedCeiling.h"
 #include "tests/mmd/physics/physics_rig.h"
 
 using namespace VELDRUN;
@@ -163,8 +163,7 @@ TEST(WorldEntry, StopsOnceTheCeilingIsPassed) {
   constexpr uint32_t kRead = kBodiesPerCeilingRead;
   ReadRig rig;
   ASSERT_TRUE(rig.Load(BoxRowModel(3 * kRead, 1.0f)));
-  CpuCeiling passed(0);
-  SpendCpu(1000000);
+  const PassedCeiling passed(0);
   ASSERT_TRUE(passed.Passed());
   EXPECT_FALSE(rig.model->EnterPhysicsWorld(passed));
   EXPECT_EQ(rig.world->DynamicsWorld()->getNumCollisionObjects(), static_cast<int>(kRead) + 1);
@@ -195,8 +194,7 @@ TEST(WorldEntry, AWorldOfManyBodiesReadsTheCeilingSooner) {
   ASSERT_TRUE(rig.Load(BoxRowModel(kBoxes, 1.0f)));
   const CpuCeiling within;
   ASSERT_TRUE(rig.model->EnterPhysicsWorld(within));
-  CpuCeiling passed(0);
-  SpendCpu(1000000);
+  const PassedCeiling passed(0);
   ASSERT_TRUE(passed.Passed());
   EXPECT_FALSE(rig.model->SetupPhysics(passed));
   const int left = rig.world->DynamicsWorld()->getNumCollisionObjects() - 1;

@@ -10,6 +10,7 @@
 #include "core/CpuCeiling.h"
 #include "platform/CpuClock.h"
 #include "tests/fixtures/CpuSpin.h"
+#include "tests/fixtures/PassedCeiling.h"
 #include "tests/mmd/physics/physics_rig.h"
 
 using namespace VELDRUN;
@@ -236,9 +237,9 @@ TEST(PhysicsWorld, StepsReturnWhatTheyDid) {
 // stepped. Two spheres, one resting on the other, and a third moved away.
 TEST(PhysicsWorld, StepsPastTheGatesCeilingFindNoContacts) {
   const CpuCeiling far;
-  const CpuCeiling passed(1000);
-  SpendCpu(1000000, &Platform::ProcessCpuNanoseconds);
-  for (const CpuCeiling* ceiling : {&far, &passed}) {
+  const PassedCeiling passed;
+  const CpuCeiling* const ceilings[] = {&far, &passed};
+  for (const CpuCeiling* ceiling : ceilings) {
     SCOPED_TRACE(ceiling == &far ? "within" : "past");
     XMLConfig config = DefaultPhysicsConfig();
     config.bulletPhysics.worldAddFloorPlane = 0;
