@@ -3,12 +3,8 @@
 // written. Each row reaches its phase by its input, the ceiling passed
 // before the run or as the console prints the line that opens the phase;
 // the phases before it are short for that input and read nothing.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +12,7 @@
 #include "platform/CpuClock.h"
 #include "tests/cli/in_process_run.h"
 #include "tests/fixtures/BoneModel.h"
+#include "tests/fixtures/CeilingAtConsoleLine.h"
 #include "tests/fixtures/CpuSpin.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"
@@ -24,37 +21,13 @@
 
 namespace phase_ceiling_test {
 
-// The ceiling passed as the console writes a line beginning with
-// gLinePassing (one write a line), then no more.
-std::atomic<const VELDRUN::CpuCeiling*> gPassedAtLine{nullptr};
-const char* gLinePassing = "";
-
-void Pass(const VELDRUN::CpuCeiling& ceiling) {
-  while (!ceiling.Passed()) VELDRUN::Testing::SpendCpu(1000000, &VELDRUN::Platform::ProcessCpuNanoseconds);
-}
-
-}  // namespace phase_ceiling_test
-
-// The C library's fwrite, after passing the armed ceiling at the armed
-// line. This program's definition comes before the C library's (and a
-// sanitizer's, which RTLD_NEXT then reaches).
-extern "C" size_t fwrite(const void* __restrict data, size_t size, size_t count, FILE* __restrict stream) {
-  using Write = size_t (*)(const void*, size_t, size_t, FILE*);
-  static const Write system = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "fwrite"));
-  if (phase_ceiling_test::gPassedAtLine.load() && stream == stdout && size == 1) {
-    const char* line = phase_ceiling_test::gLinePassing;
-    const size_t length = std::strlen(line);
-    if (count >= length && std::memcmp(data, line, length) == 0)
-      if (const VELDRUN::CpuCeiling* ceiling = phase_ceiling_test::gPassedAtLine.exchange(nullptr))
-        phase_ceiling_test::Pass(*ceiling);
-  }
-  return system(data, size, count, stream);
-}
-
-namespace phase_ceiling_test {
-
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;
+
+// Passes the ceiling by spending CPU past it.
+void Pass(const CpuCeiling& ceiling) {
+  while (!ceiling.Passed()) SpendCpu(1000000, &Platform::ProcessCpuNanoseconds);
+}
 
 // `keys` morph keys, each of its own name, which the model lacks.
 VmdDocument UnknownMorphNames(int keys) {
@@ -119,14 +92,13 @@ TEST(PhaseCeiling, EachLongPhaseStopsTheRunWithItsOwnLine) {
     const std::string motion = dir.Write("w.vmd", WriteVmd(row.motion()));
     const CpuCeiling ceiling(1000000);  // 1 ms
     if (row.passAt) {
-      gLinePassing = row.passAt;
-      gPassedAtLine.store(&ceiling);
+      PassCeilingAtConsoleLine(ceiling, row.passAt, &Pass);
     } else {
       Pass(ceiling);
     }
     std::string out;
     const int code = ConvertInProcess(dir, {model, motion}, ceiling, out);
-    gPassedAtLine.store(nullptr);
+    DisarmCeilingAtConsoleLine();
     EXPECT_EQ(code, 1) << Tail(out);
     EXPECT_TRUE(HasLineMatching(out, std::string("[Error] ") + row.where +
                                          " the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.001 s."))

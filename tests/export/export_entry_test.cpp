@@ -36,6 +36,7 @@
 #include "mmd/physics/PhysicsWorld.h"
 #include "tests/export/ExportTestSupport.h"
 #include "tests/fixtures/BodiesModel.h"
+#include "tests/fixtures/CeilingAtConsoleLine.h"
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/IKChainModel.h"
@@ -269,12 +270,10 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
   }
 }
 
-// The ceilings the hooks below pass: one as the FBX writer is made, one as
-// the console prints gLineThatPasses (such as the line that begins the key
-// reduction).
+// The ceiling the hook below passes as the FBX writer is made (the other
+// rows pass theirs as the console prints a line, such as the one that
+// begins the key reduction).
 const CpuCeiling* gCeilingPassedByTheWriter = nullptr;
-std::atomic<const CpuCeiling*> gCeilingPassedAtLine{nullptr};
-const char* gLineThatPasses = "";
 
 // What the process's CPU clock reads ahead of the kernel's (clock_gettime
 // below): a hook moves it past a ceiling at the moment it chooses.
@@ -283,15 +282,15 @@ std::atomic<uint64_t> gProcessCpuAheadNs{0};
 // The run was within `ceiling` until now, and is past it from here on: the
 // process's CPU clock, as every reader of the ceiling reads it, jumps past
 // its limit.
-void PassTheCeiling(const CpuCeiling* ceiling) {
-  gProcessCpuAheadNs.store(ceiling->LimitNs() + 1);
-  EXPECT_TRUE(ceiling->Passed());
+void PassTheCeiling(const CpuCeiling& ceiling) {
+  gProcessCpuAheadNs.store(ceiling.LimitNs() + 1);
+  EXPECT_TRUE(ceiling.Passed());
 }
 
 // The FBX text writer, made once the run's ceiling is passed: the run was
 // within it until the file was begun, and is past it while it is written.
 FbxWriter* CreateWriterPastTheCeiling(FbxManager& manager, FbxObject* exporter, int, int index) {
-  if (const CpuCeiling* ceiling = gCeilingPassedByTheWriter) PassTheCeiling(ceiling);
+  if (const CpuCeiling* ceiling = gCeilingPassedByTheWriter) PassTheCeiling(*ceiling);
   return Fbx7WriterCreate(manager, exporter, 1, index);
 }
 
@@ -308,24 +307,6 @@ void* TextWriterInfo(int code, int) {
 }
 
 }  // namespace export_entry_test
-
-// The C library's fwrite, after passing the armed ceiling when the console
-// writes the armed line (one write a line): between the bake's last read of
-// the ceiling and the key reduction only that frame's record and the line
-// "Phase2" are; before the first shape is made, only the line "Processing
-// Morph. -1". This program's definition comes before the C library's (and
-// a sanitizer's, which RTLD_NEXT then reaches).
-extern "C" size_t fwrite(const void* __restrict data, size_t size, size_t count, FILE* __restrict stream) {
-  using Write = size_t (*)(const void*, size_t, size_t, FILE*);
-  static const Write system = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "fwrite"));
-  if (export_entry_test::gCeilingPassedAtLine.load() && stream == stdout && size == 1) {
-    const char* line = export_entry_test::gLineThatPasses;
-    if (count == std::strlen(line) && std::memcmp(data, line, count) == 0)
-      if (const VELDRUN::CpuCeiling* ceiling = export_entry_test::gCeilingPassedAtLine.exchange(nullptr))
-        export_entry_test::PassTheCeiling(ceiling);
-  }
-  return system(data, size, count, stream);
-}
 
 // The C library's clock_gettime, the process's CPU clock read
 // gProcessCpuAheadNs ahead (0 but while a row has passed its ceiling).
@@ -351,7 +332,11 @@ namespace export_entry_test {
 TEST(ExportEntry, TheCeilingStopsTheKeyReductionTheShapesAndTheWritingOfTheFile) {
   const struct {
     const char* name;
-    const char* line;  // the console line the ceiling is passed at; null: as the writer is made
+    // The console line the ceiling is passed at (null: as the writer is
+    // made): between the bake's last read of the ceiling and the key
+    // reduction only that frame's record and the line "Phase2" are; before
+    // the first shape is made, only the line "Processing Morph. -1".
+    const char* line;
     const char* where;  // the stop line's place, "<fbx>" for the file
   } table[] = {
       {"key reduction", "Phase2\n", "Motion w.vmd: in its key reduction"},
@@ -366,8 +351,7 @@ TEST(ExportEntry, TheCeilingStopsTheKeyReductionTheShapesAndTheWritingOfTheFile)
     std::string out;
     const CpuCeiling ceiling;
     if (row.line) {
-      gLineThatPasses = row.line;
-      gCeilingPassedAtLine.store(&ceiling);
+      Testing::PassCeilingAtConsoleLine(ceiling, row.line, &PassTheCeiling);
     } else {
       gCeilingPassedByTheWriter = &ceiling;
     }
@@ -388,7 +372,7 @@ TEST(ExportEntry, TheCeilingStopsTheKeyReductionTheShapesAndTheWritingOfTheFile)
         },
         out, &ceiling);
     gCeilingPassedByTheWriter = nullptr;
-    gCeilingPassedAtLine.store(nullptr);
+    Testing::DisarmCeilingAtConsoleLine();
     gProcessCpuAheadNs.store(0);
     EXPECT_EQ(outcome, RunOutcome::StoppedAtBound);
     std::string where = row.where;
