@@ -1,11 +1,9 @@
 // The run's CPU ceiling: it counts the CPU of every thread of the process
 // from its start, stays passed once found passed, and its meter reads the
 // clock only once a stride of work is counted.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <time.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -16,37 +14,18 @@
 #include "core/CpuCeiling.h"
 #include "platform/CpuClock.h"
 #include "platform/CpuLimit.h"
+#include "tests/fixtures/ClockAhead.h"
 #include "tests/fixtures/CpuSpin.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
 
 namespace cpu_ceiling_test {
 
-// How far the kernel's clock of the CPU its limit counts reads ahead (0
-// but while a row pushes it).
-std::atomic<uint64_t> gLimitClockAheadNs{0};
-
-}  // namespace cpu_ceiling_test
-
-// The C library's clock_gettime, the process's clock of the kind its CPU
-// limit counts (pid 0, "prof") read gLimitClockAheadNs ahead.
-extern "C" int clock_gettime(clockid_t clock, timespec* now) {
-  using Read = int (*)(clockid_t, timespec*);
-  static const Read system = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "clock_gettime"));
-  const int result = system(clock, now);
-  const uint64_t ahead = cpu_ceiling_test::gLimitClockAheadNs.load();
-  if (result == 0 && ahead != 0 && clock == static_cast<clockid_t>(~0u << 3)) {
-    const uint64_t ns = static_cast<uint64_t>(now->tv_nsec) + ahead % 1000000000u;
-    now->tv_sec += static_cast<time_t>(ahead / 1000000000u + ns / 1000000000u);
-    now->tv_nsec = static_cast<long>(ns % 1000000000u);
-  }
-  return result;
-}
-
-namespace cpu_ceiling_test {
-
 using namespace VELDRUN;
 using Testing::SpendCpu;
+
+// The process's clock of the CPU its limit counts (pid 0, "prof").
+const clockid_t kLimitClock = static_cast<clockid_t>(~0u << 3);
 
 // The work of a thread other than the one reading counts; sleeping does not.
 TEST(CpuCeiling, CountsEveryThreadsWorkNotItsSleep) {
@@ -101,10 +80,10 @@ TEST(CpuCeiling, CountsTheCpuTheLimitCharges) {
   const CpuCeiling sinceStart = CpuCeiling::FromProcessStart(Platform::ProcessCpuNanoseconds() + 1000000000);
   EXPECT_FALSE(fromNow.Passed());
   EXPECT_FALSE(sinceStart.Passed());
-  gLimitClockAheadNs.store(3000000000);
+  Testing::SetClockAhead(kLimitClock, 3000000000);
   EXPECT_TRUE(fromNow.Passed());
   EXPECT_TRUE(sinceStart.Passed());
-  gLimitClockAheadNs.store(0);
+  Testing::SetClockAhead(kLimitClock, 0);
   EXPECT_GT(fromNow.SpentNs(), 2000000000u);
   EXPECT_LT(Platform::ProcessCpuNanoseconds(), sinceStart.LimitNs());
 }

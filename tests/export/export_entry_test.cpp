@@ -2,9 +2,6 @@
 // line, the output name, and what an export reports.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +35,7 @@
 #include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/CeilingAtConsoleLine.h"
 #include "tests/fixtures/ChunkReader.h"
+#include "tests/fixtures/ClockAhead.h"
 #include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/IKChainModel.h"
 #include "tests/fixtures/LoadSupport.h"
@@ -275,15 +273,11 @@ TEST(ExportEntry, OutcomeTellsWrittenFailedAndStoppedApart) {
 // begins the key reduction).
 const CpuCeiling* gCeilingPassedByTheWriter = nullptr;
 
-// What the process's CPU clock reads ahead of the kernel's (clock_gettime
-// below): a hook moves it past a ceiling at the moment it chooses.
-std::atomic<uint64_t> gProcessCpuAheadNs{0};
-
 // The run was within `ceiling` until now, and is past it from here on: the
 // process's CPU clock, as every reader of the ceiling reads it, jumps past
 // its limit.
 void PassTheCeiling(const CpuCeiling& ceiling) {
-  gProcessCpuAheadNs.store(ceiling.LimitNs() + 1);
+  Testing::SetClockAhead(CLOCK_PROCESS_CPUTIME_ID, ceiling.LimitNs() + 1);
   EXPECT_TRUE(ceiling.Passed());
 }
 
@@ -305,25 +299,6 @@ void* TextWriterInfo(int code, int) {
     default: return nullptr;
   }
 }
-
-}  // namespace export_entry_test
-
-// The C library's clock_gettime, the process's CPU clock read
-// gProcessCpuAheadNs ahead (0 but while a row has passed its ceiling).
-extern "C" int clock_gettime(clockid_t clock, timespec* now) {
-  using Read = int (*)(clockid_t, timespec*);
-  static const Read system = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "clock_gettime"));
-  const int result = system(clock, now);
-  const uint64_t ahead = export_entry_test::gProcessCpuAheadNs.load();
-  if (result == 0 && ahead != 0 && clock == CLOCK_PROCESS_CPUTIME_ID) {
-    const uint64_t ns = static_cast<uint64_t>(now->tv_nsec) + ahead % 1000000000u;
-    now->tv_sec += static_cast<time_t>(ahead / 1000000000u + ns / 1000000000u);
-    now->tv_nsec = static_cast<long>(ns % 1000000000u);
-  }
-  return result;
-}
-
-namespace export_entry_test {
 
 // A run that passes its ceiling in the key reduction of its motion (the
 // bake within it), as its blend shapes are made, or while its FBX file is
@@ -373,7 +348,7 @@ TEST(ExportEntry, TheCeilingStopsTheKeyReductionTheShapesAndTheWritingOfTheFile)
         out, &ceiling);
     gCeilingPassedByTheWriter = nullptr;
     Testing::DisarmCeilingAtConsoleLine();
-    gProcessCpuAheadNs.store(0);
+    Testing::SetClockAhead(CLOCK_PROCESS_CPUTIME_ID, 0);
     EXPECT_EQ(outcome, RunOutcome::StoppedAtBound);
     std::string where = row.where;
     if (const size_t at = where.find("<fbx>"); at != std::string::npos) where.replace(at, 5, output);
