@@ -4,6 +4,7 @@
 #include "fbx/base/FbxPathUtils.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Files.h"
 #include "platform/Folders.h"
 
 #include <cctype>
@@ -103,14 +104,14 @@ void FbxFile::Seek(long long offset, int origin)
         return;
     }
     int whence = origin == eCurrent ? SEEK_CUR : (origin == eEnd ? SEEK_END : SEEK_SET);
-    fseeko(mFile, static_cast<off_t>(offset), whence);
+    VELDRUN::Platform::SeekStream(mFile, offset, whence);
 }
 
 long long FbxFile::Tell() const
 {
     if (!mIsOpen) return 0;
     if (mIsStream) return mStream->GetPosition();
-    return static_cast<long long>(ftello(mFile));
+    return VELDRUN::Platform::StreamPosition(mFile);
 }
 
 size_t FbxFile::Read(void* buffer, size_t count)

@@ -2,6 +2,7 @@
 
 #include "fbx/base/FbxPathUtils.h"
 
+#include "platform/Files.h"
 #include "platform/Folders.h"
 
 #include <string>
@@ -67,10 +68,10 @@ int FbxTempFileStream::Seek(const long long& offset, int origin)
 {
     if (!mOpen || origin < 0 || origin > 2) return 1;
     static const int kWhence[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    return fseeko(mFile, static_cast<off_t>(offset), kWhence[origin]);
+    return VELDRUN::Platform::SeekStream(mFile, offset, kWhence[origin]);
 }
 
-long long FbxTempFileStream::GetPosition() const { return mOpen ? static_cast<long long>(ftello(mFile)) : 0; }
+long long FbxTempFileStream::GetPosition() const { return mOpen ? VELDRUN::Platform::StreamPosition(mFile) : 0; }
 
 void FbxTempFileStream::SetPosition(long long position) { Seek(position, 0); }
 
