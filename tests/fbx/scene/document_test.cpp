@@ -572,7 +572,9 @@ TEST_F(DocumentDepthTest, ADeepChainOfSourcesJoinsItsDocumentOnTheDefaultStack)
         for (int i = 0; i < c.length; ++i) {
             FbxObject* link = c.link();
             ASSERT_NE(link, nullptr);
-            if (!chain.empty()) ASSERT_TRUE(c.connect(chain.back(), link));
+            if (!chain.empty()) {
+                ASSERT_TRUE(c.connect(chain.back(), link));
+            }
             chain.push_back(link);
         }
         bool joined = false;
