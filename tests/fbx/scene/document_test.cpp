@@ -531,12 +531,13 @@ TEST_F(DocumentTest, SourcesJoinTheDocumentDepthFirstInTheOrderTheyAreFound)
 // 8 MB: every object once, the deepest last. (Its own suite: CTest runs it
 // beside the rest, the nodes take seconds to make.) Under a sanitizer, whose
 // frames are larger and whose objects cost minutes and gigabytes at these
-// lengths, an eighth of each chain on an eighth of the stack: still far
-// deeper than a frame per object holds.
+// lengths, and in the coverage build, where they cost minutes at -O0, an
+// eighth of each chain on an eighth of the stack: still far deeper than a
+// frame per object holds.
 using DocumentDepthTest = DocumentTest;
 TEST_F(DocumentDepthTest, ADeepChainOfSourcesJoinsItsDocumentOnTheDefaultStack)
 {
-#if defined(VELDRUN_TEST_SANITIZED)
+#if defined(VELDRUN_TEST_SANITIZED) || defined(VELDRUN_TEST_COVERAGE)
     constexpr int scale = 8;
 #else
     constexpr int scale = 1;
