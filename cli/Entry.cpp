@@ -11,7 +11,6 @@
 #include "core/Kakasi.h"
 #include "core/OutputMessages.h"
 #include "core/Paths.h"
-#include "core/TextConvert.h"
 #include "core/XMLConfig.h"
 #include "export/ExportFbx.h"
 #include "mmd/bake/PhysicsBudget.h"
@@ -138,8 +137,7 @@ bool LoadMotions(ConversionRun& run) {
     SharedHandle<VMDMotion> motion = std::make_shared<VMDMotion>();
     if (!motion->Load(path, run.ceiling)) {
       if (run.ceiling.Stopped()) {
-        const std::string where = "Motion " + std::string(WideToUtf8(path).c_str()) + ": as it is read";
-        PrintCeilingStop(run.ceiling, where.c_str());
+        PrintCeilingStop(run.ceiling, "Motion", path, "as it is read");
       } else {
         ConsolePrintW(u"Don't open vmd file. %s", path.c_str());
       }
@@ -299,9 +297,7 @@ int Convert(ConversionRun& run) {
   // as the model is read: a refused run never waits for them, and for many
   // bodies in a row entering takes minutes, read against the ceiling.
   if (!run.model->SetupPhysics(run.ceiling)) {
-    const std::string where =
-        "Model " + std::string(WideToUtf8(run.model->path).c_str()) + ": as its rigid bodies enter the physics world";
-    PrintCeilingStop(run.ceiling, where.c_str());
+    PrintCeilingStop(run.ceiling, "Model", run.model->path, "as its rigid bodies enter the physics world");
     return kExitBadInput;
   }
   if (!PrepareExportNames(*run.model, run.config, run.ceiling)) return kExitBadInput;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/Console.h"
+#include "core/TextConvert.h"
 #include "platform/CpuClock.h"
 #include "platform/CpuLimit.h"
 
@@ -53,6 +54,11 @@ void PrintCeilingStop(const CpuCeiling& ceiling, const char* where) {
   // The run ends after this line; should the process's CPU limit come
   // first, it ends the run without another.
   Platform::NoteStopLinePrinted();
+}
+
+void PrintCeilingStop(const CpuCeiling& ceiling, const char* kind, const WideString& path, const std::string& place) {
+  const std::string where = std::string(kind) + " " + WideToUtf8(path).c_str() + ": " + place;
+  PrintCeilingStop(ceiling, where.c_str());
 }
 
 }  // namespace VELDRUN

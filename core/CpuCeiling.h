@@ -6,6 +6,9 @@
 // motion can make long read it and, past it, stop the run where they stand.
 #include <atomic>
 #include <cstdint>
+#include <string>
+
+#include "core/WideString.h"
 
 namespace VELDRUN {
 
@@ -84,5 +87,8 @@ class CeilingMeter {
 // "Motion m.vmd: at frame 12"). The process's CPU limit, should it come
 // before the run's end, then ends it without a line of its own.
 void PrintCeilingStop(const CpuCeiling& ceiling, const char* where);
+// The same line where a run stood in one of its files: `where` is "<kind>
+// <path>: <place>" ("Motion", m.vmd, "at frame 12"), the path in UTF-8.
+void PrintCeilingStop(const CpuCeiling& ceiling, const char* kind, const WideString& path, const std::string& place);
 
 }  // namespace VELDRUN

@@ -132,9 +132,7 @@ class BakeSteps {
     if (guard_.RefusedForMemory()) {
       guard_.PrintStop(motion_, frame);
     } else {
-      const std::string where = "Motion " + std::string(WideToUtf8(motion_.path).c_str()) + ": at frame " +
-                                std::to_string(frame);
-      PrintCeilingStop(ceiling_, where.c_str());
+      PrintCeilingStop(ceiling_, "Motion", motion_.path, "at frame " + std::to_string(frame));
     }
     return BakeResult::Stopped;
   }
@@ -231,15 +229,11 @@ BakeResult BakeMotion(PMXModel& model, VMDMotion& motion, const XMLConfig& confi
                       PhysicsAllowance& physics, const CpuCeiling& ceiling) {
   MotionController controller(config, &model, &motion, ceiling);
   if (!controller.Bound()) {
-    const std::string where = "Motion " + std::string(WideToUtf8(motion.path).c_str()) +
-                              ": as its tracks are matched to the model's bones and morphs";
-    PrintCeilingStop(ceiling, where.c_str());
+    PrintCeilingStop(ceiling, "Motion", motion.path, "as its tracks are matched to the model's bones and morphs");
     return BakeResult::Stopped;
   }
   if (!model.SetupPhysics(ceiling)) {
-    const std::string where =
-        "Motion " + std::string(WideToUtf8(motion.path).c_str()) + ": as the rigid bodies enter the physics world";
-    PrintCeilingStop(ceiling, where.c_str());
+    PrintCeilingStop(ceiling, "Motion", motion.path, "as the rigid bodies enter the physics world");
     return BakeResult::Stopped;
   }
   model.ResetMorphs();

@@ -66,9 +66,7 @@ SceneWork EstimateScene(const PMXModel& model, uint64_t motions) {
 bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, uint64_t availableBytes,
                     const XMLConfig& config, const CpuCeiling& ceiling) {
   if (estimate.physics.stopped) {
-    const std::string where =
-        "Model " + std::string(WideToUtf8(modelPath).c_str()) + ": as its rigid bodies' pairs at rest are counted";
-    PrintCeilingStop(ceiling, where.c_str());
+    PrintCeilingStop(ceiling, "Model", modelPath, "as its rigid bodies' pairs at rest are counted");
     return false;
   }
   const uint64_t ceilingNs = ceiling.LimitNs();

@@ -185,8 +185,7 @@ bool PrepareExportNames(PMXModel& model, const XMLConfig& config, const CpuCeili
     if (workSinceCeilingRead >= kNamingWorkPerCeilingRead) {
       workSinceCeilingRead = 0;
       if (ceiling.Passed()) {
-        const std::string where = "Model " + std::string(WideToUtf8(model.path).c_str()) + ": as its bones are named";
-        PrintCeilingStop(ceiling, where.c_str());
+        PrintCeilingStop(ceiling, "Model", model.path, "as its bones are named");
         return false;
       }
     }

@@ -31,9 +31,7 @@ bool CheckBodiesEnteringWorld(const PMXModel& model, uint64_t availableBytes, co
   if (!model.physicsWorld || !model.physicsWorld->DynamicsWorld()) return true;
   const PairCount count = CountBodyPairsEnteringWorld(model, kLargestPairCountVisits, ceiling);
   if (count.stopped) {
-    const std::string where =
-        "Model " + std::string(WideToUtf8(model.path).c_str()) + ": as its rigid bodies' pairs are counted";
-    PrintCeilingStop(ceiling, where.c_str());
+    PrintCeilingStop(ceiling, "Model", model.path, "as its rigid bodies' pairs are counted");
     return false;
   }
   if (!count.counted) {
