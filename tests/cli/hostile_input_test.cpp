@@ -251,12 +251,6 @@ TEST(HostileValue, DeepBoneChainConvertsOnASmallStack) {
   EXPECT_NE(fbx.find("\"Model::1999.!joint_b1999\", \"LimbNode\""), std::string::npos);
 }
 
-size_t CountOf(const std::string& text, const std::string& piece) {
-  size_t n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
-
 // Under an address-space limit a long motion's run either refuses the
 // motion, ends with "Out of memory." and exit code 2, or converts whole:
 // never a signal, never success with curves missing.

@@ -55,14 +55,6 @@ VmdDocument ShowIKNames(int names) {
   return vmd;
 }
 
-// The stop lines a run printed.
-size_t StopLines(const std::string& out) {
-  size_t lines = 0;
-  for (size_t at = out.find("the run has taken"); at != std::string::npos; at = out.find("the run has taken", at + 1))
-    ++lines;
-  return lines;
-}
-
 TEST(PhaseCeiling, EachLongPhaseStopsTheRunWithItsOwnLine) {
   const struct {
     const char* name;
@@ -103,7 +95,7 @@ TEST(PhaseCeiling, EachLongPhaseStopsTheRunWithItsOwnLine) {
     EXPECT_TRUE(HasLineMatching(out, std::string("[Error] ") + row.where +
                                          " the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.001 s."))
         << Tail(out);
-    EXPECT_EQ(StopLines(out), 1u) << Tail(out);
+    EXPECT_EQ(CountOf(out, "the run has taken"), 1u) << Tail(out);
     EXPECT_EQ(out.find("Don't open vmd file"), std::string::npos) << Tail(out);
     EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.pmx", "w.vmd"}));
   }

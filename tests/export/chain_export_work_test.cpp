@@ -18,6 +18,7 @@
 #include "tests/fixtures/ChunkReader.h"
 #include "tests/fixtures/LoadSupport.h"
 #include "tests/fixtures/PmxWriter.h"
+#include "tests/fixtures/TextSearch.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
 namespace chain_export_work_test {
@@ -51,9 +52,8 @@ unsigned long long ExportWork(int bones) {
   }
   model->Clear();
   const std::string fbx = ReadFileText(folder.File("chain.fbx"));
-  int limbNodes = 0;
-  for (size_t at = fbx.find("\"LimbNode\""); at != std::string::npos; at = fbx.find("\"LimbNode\"", at + 1)) ++limbNodes;
-  EXPECT_EQ(limbNodes, 2 * bones);  // each bone's node and its skeleton attribute
+  // Each bone's node and its skeleton attribute.
+  EXPECT_EQ(CountOf(fbx, "\"LimbNode\""), static_cast<size_t>(2 * bones));
   return work;
 }
 

@@ -355,9 +355,7 @@ TEST(ExportEntry, TheCeilingStopsTheKeyReductionTheShapesAndTheWritingOfTheFile)
     EXPECT_TRUE(Testing::HasLineMatching(
         out, "[Error] " + where + " the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 600.000 s."))
         << out;
-    size_t stopLines = 0;
-    for (size_t at = out.find("[Error]"); at != std::string::npos; at = out.find("[Error]", at + 1)) ++stopLines;
-    EXPECT_EQ(stopLines, 1u) << out;
+    EXPECT_EQ(Testing::CountOf(out, "[Error]"), 1u) << out;
     EXPECT_EQ(Testing::ReadFileText(output), "old");
     EXPECT_EQ(Testing::NamesIn(folder.path()), std::vector<std::string>{"out.fbx"});
   }

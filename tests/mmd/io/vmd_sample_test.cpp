@@ -9,6 +9,7 @@
 #include "core/TextConvert.h"
 #include "mmd/motion/VMDMotion.h"
 #include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/TextSearch.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 #include "tests/fixtures/TextSupport.h"
@@ -85,10 +86,7 @@ TEST(SampleMotion, ThroughTheEntry) {
   EXPECT_TRUE(Contains(failed.out, "VMDMotion::Parse(): ReadLock() failed. numTotalBoneKeyFrame")) << failed.out;
   EXPECT_TRUE(Contains(failed.out, "Don't open vmd file. " + bad + "\n")) << failed.out;
   // The motion after the bad one is never tried.
-  size_t opened = 0;
-  for (size_t at = failed.out.find("Open VMD "); at != std::string::npos; at = failed.out.find("Open VMD ", at + 1))
-    ++opened;
-  EXPECT_EQ(opened, 1u);
+  EXPECT_EQ(CountOf(failed.out, "Open VMD "), 1u);
 
   ProcessResult missing = RunVeldrun({kModel, dir + "/no_such_motion.vmd", "-o", out});
   EXPECT_EQ(missing.exitCode, 1);
