@@ -22,11 +22,6 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads 
 constexpr uint64_t kNsPerSecond = 1000000000ull;
 // Where the timer under a one-second hard limit fires.
 constexpr uint64_t kTimerEndsAtNs = 750000000ull;
-// The kernel's clock of the process's user and system time, the one its
-// CPU limit counts (a process clock of pid 0, the caller, of the "prof"
-// kind): CLOCK_PROCESS_CPUTIME_ID is the same process's clock of the
-// "sched" kind, which counts the time run to the nanosecond.
-constexpr clockid_t kLimitClock = static_cast<clockid_t>(~0u << 3);
 // The process's CPU at which the handler ends the run.
 uint64_t gEndsAtNs = UINT64_MAX;
 

@@ -10,9 +10,17 @@
 // run has put every output in place it ends as a finished run, exit code 0
 // (see RunFinish in Temporaries.h). The hard limit, some seconds later,
 // ends the process whatever it does.
+#include <time.h>
+
 #include <cstdint>
 
 namespace VELDRUN::Platform {
+
+// The kernel's clock of the process's user and system time, the one its
+// CPU limit counts (a process clock of pid 0, the caller, of the "prof"
+// kind): CLOCK_PROCESS_CPUTIME_ID is the same process's clock of the
+// "sched" kind, which counts the time run to the nanosecond.
+constexpr clockid_t kLimitClock = static_cast<clockid_t>(~0u << 3);
 
 // Sets the process's CPU limit to `seconds` since it started (soft) and
 // `graceSeconds` more (hard), never above a limit already set, and installs

@@ -24,9 +24,6 @@ namespace cpu_ceiling_test {
 using namespace VELDRUN;
 using Testing::SpendCpu;
 
-// The process's clock of the CPU its limit counts (pid 0, "prof").
-const clockid_t kLimitClock = static_cast<clockid_t>(~0u << 3);
-
 // The work of a thread other than the one reading counts; sleeping does not.
 TEST(CpuCeiling, CountsEveryThreadsWorkNotItsSleep) {
   const CpuCeiling ceiling(50000000);  // 50 ms
@@ -80,10 +77,10 @@ TEST(CpuCeiling, CountsTheCpuTheLimitCharges) {
   const CpuCeiling sinceStart = CpuCeiling::FromProcessStart(Platform::ProcessCpuNanoseconds() + 1000000000);
   EXPECT_FALSE(fromNow.Passed());
   EXPECT_FALSE(sinceStart.Passed());
-  Testing::SetClockAhead(kLimitClock, 3000000000);
+  Testing::SetClockAhead(Platform::kLimitClock, 3000000000);
   EXPECT_TRUE(fromNow.Passed());
   EXPECT_TRUE(sinceStart.Passed());
-  Testing::SetClockAhead(kLimitClock, 0);
+  Testing::SetClockAhead(Platform::kLimitClock, 0);
   EXPECT_GT(fromNow.SpentNs(), 2000000000u);
   EXPECT_LT(Platform::ProcessCpuNanoseconds(), sinceStart.LimitNs());
 }
