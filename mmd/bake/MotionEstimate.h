@@ -2,6 +2,7 @@
 // A motion of the run with the estimate of its bake, made once before the
 // first bake and read by every check of the run's work and memory.
 #include "core/AlignedArray.h"
+#include "core/SaturatingMath.h"
 #include "mmd/bake/Bake.h"
 #include "mmd/motion/VMDMotion.h"
 
@@ -21,9 +22,13 @@ struct MotionEstimate {
   SharedHandle<VMDMotion> motion;
   BakeBudget bake;  // EstimateBake of the motion
   uint64_t morphKeys = 0;  // in all its morph tracks
+
   // What its morph tracks and keys hold (kMotionBytesPerMorph*),
   // saturating.
-  uint64_t morphBytes = 0;
+  uint64_t MorphBytes() const {
+    return SaturatingAdd(SaturatingMultiply(motion->morphTracks.count, kMotionBytesPerMorphTrack),
+                         SaturatingMultiply(morphKeys, kMotionBytesPerMorphKey));
+  }
 };
 
 using MotionEstimates = AlignedArray<MotionEstimate>;

@@ -20,9 +20,7 @@ RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<V
     if (!motion) continue;
     uint64_t keys = 0;
     for (const MorphTrack& track : motion->morphTracks) keys += track.keys.count;
-    const uint64_t morphBytes = SaturatingAdd(SaturatingMultiply(motion->morphTracks.count, kMotionBytesPerMorphTrack),
-                                              SaturatingMultiply(keys, kMotionBytesPerMorphKey));
-    estimate.motions.PushBack(MotionEstimate{motion, EstimateBake(model, *motion, config), keys, morphBytes});
+    estimate.motions.PushBack(MotionEstimate{motion, EstimateBake(model, *motion, config), keys});
   }
   estimate.physics = MeasurePhysicsWork(model, estimate.motions, ceiling);
   if (estimate.physics.stopped) return estimate;
@@ -133,10 +131,11 @@ bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, ui
                    static_cast<unsigned long long>(MegabytesAvailable(left)));
       return false;
     }
-    if (motion.morphBytes > left) {
+    const uint64_t morphBytes = motion.MorphBytes();
+    if (morphBytes > left) {
       ConsolePrint("[Error] Motion %s: its %u morph tracks of %llu keys need %llu MB, %llu MB available.", path.c_str(),
                    motion.motion->morphTracks.count, static_cast<unsigned long long>(motion.morphKeys),
-                   static_cast<unsigned long long>(MegabytesNeeded(motion.morphBytes)),
+                   static_cast<unsigned long long>(MegabytesNeeded(morphBytes)),
                    static_cast<unsigned long long>(MegabytesAvailable(left)));
       return false;
     }
