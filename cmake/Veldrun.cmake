@@ -183,11 +183,6 @@ function(veldrun_test_code target)
   # time for about 5 % more time running the tests. clang compiles the inline
   # checks quicker than the calls (the largest test batch 15-19 s against
   # 18-21 s), so they stay inline there.
-  # The coverage build's tests may run a smaller input where the full one
-  # only costs time at -O0 with every line counted.
-  if(VELDRUN_COVERAGE)
-    target_compile_definitions(${target} PRIVATE VELDRUN_TEST_COVERAGE=1)
-  endif()
   if(VELDRUN_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

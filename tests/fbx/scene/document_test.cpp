@@ -14,7 +14,6 @@
 #include "fbx/scene/FbxTakeInfo.h"
 #include "fbx/scene/FbxTexture.h"
 #include "tests/fixtures/Rows.h"
-#include "tests/fixtures/Sanitizers.h"
 #include "tests/fixtures/SmallStack.h"
 
 #include <cstdlib>
@@ -527,22 +526,16 @@ TEST_F(DocumentTest, SourcesJoinTheDocumentDepthFirstInTheOrderTheyAreFound)
 }
 
 // A chain of sources deeper than the stack holds a frame per object joins
-// the document it is connected into, on a thread with the default stack of
-// 8 MB: every object once, the deepest last. (Its own suite: CTest runs it
-// beside the rest, the nodes take seconds to make.) Under a sanitizer, whose
-// frames are larger and whose objects cost minutes and gigabytes at these
-// lengths, and in the coverage build, where they cost minutes at -O0, an
-// eighth of each chain on an eighth of the stack: still far deeper than a
-// frame per object holds.
+// the document it is connected into, on a thread with a stack of 1 MB:
+// every object once, the deepest last. The chains leave the stack at most
+// 56 bytes an object, less than a call per object takes in any build; the
+// same ratio on the default 8 MB stack would only cost time (seconds here,
+// minutes under a sanitizer or at -O0). (Its own suite: CTest runs it
+// beside the rest.)
 using DocumentDepthTest = DocumentTest;
-TEST_F(DocumentDepthTest, ADeepChainOfSourcesJoinsItsDocumentOnTheDefaultStack)
+TEST_F(DocumentDepthTest, ADeepChainOfSourcesJoinsItsDocumentOnASmallStack)
 {
-#if defined(VELDRUN_TEST_SANITIZED) || defined(VELDRUN_TEST_COVERAGE)
-    constexpr int scale = 8;
-#else
-    constexpr int scale = 1;
-#endif
-    constexpr size_t stackBytes = (size_t{8} << 20) / scale;
+    constexpr size_t stackBytes = size_t{1} << 20;
     struct Case
     {
         const char* name;
@@ -553,11 +546,11 @@ TEST_F(DocumentDepthTest, ADeepChainOfSourcesJoinsItsDocumentOnTheDefaultStack)
         std::function<bool(FbxDocument*, FbxObject* top)> join;
     };
     const Case cases[] = {
-        {"objects made without a document, connected into one", 150000 / scale,
+        {"objects made without a document, connected into one", 18750,
          [&] { return FbxDocument::Create(manager, "document"); }, [&] { return FbxObject::Create(manager, "o"); },
          [](FbxObject* outer, FbxObject* inner) { return outer->ConnectSrcObject(inner); },
          [](FbxDocument* document, FbxObject* top) { return document->ConnectSrcObject(top); }},
-        {"nodes made in the manager, added under a scene's root", 300000 / scale,
+        {"nodes made in the manager, added under a scene's root", 37500,
          [&] { return FbxScene::Create(manager, "scene"); }, [&] { return FbxNode::Create(manager, "n"); },
          [](FbxObject* outer, FbxObject* inner) {
              return static_cast<FbxNode*>(outer)->AddChild(static_cast<FbxNode*>(inner));
