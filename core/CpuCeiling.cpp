@@ -5,6 +5,7 @@
 
 #include "core/Console.h"
 #include "core/TextConvert.h"
+#include "core/WideString.h"
 #include "platform/CpuClock.h"
 #include "platform/CpuLimit.h"
 

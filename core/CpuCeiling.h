@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/WideString.h"
-
 namespace VELDRUN {
+
+class WideString;
 
 // The CPU one conversion may take: 10 minutes, whatever the machine and
 // whatever it is spent on.
