@@ -19,6 +19,7 @@
 #include "fbx/scene/FbxSurfaceMaterial.h"
 #include "tests/fbx/io/Fbx7WholeWriteSupport.h"
 #include "tests/fixtures/Rows.h"
+#include "tests/fixtures/TextSearch.h"
 
 namespace fbx7_document_rows_test {
 
@@ -70,11 +71,7 @@ TEST_F(Fbx7DocumentRowsTest, RareFormsOfWholeWrites)
                        std::string::npos)
                  << connections;
              EXPECT_EQ(connections.find("Hidden"), std::string::npos) << connections;
-             size_t pp = 0;
-             for (size_t at = connections.find("\"PP\""); at != std::string::npos;
-                  at = connections.find("\"PP\"", at + 1))
-                 ++pp;
-             EXPECT_EQ(pp, 1u) << connections;
+             EXPECT_EQ(VELDRUN::Testing::CountOf(connections, "\"PP\""), 1u) << connections;
          }},
         {"a marker's body is the type flags of its first node",
          [&] {
