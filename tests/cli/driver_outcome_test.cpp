@@ -41,6 +41,7 @@
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/PendingSignal.h"
 #include "tests/fixtures/PrivateMounts.h"
+#include "tests/fixtures/ReadOnlyAtFirstRename.h"
 #include "tests/fixtures/TextSearch.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -248,13 +249,6 @@ TEST(DriverOutcome, TheCeilingPassedAtTheCommitLeavesTheOldProjectFolderAside) {
 // exit code 2 after the line of the output that failed and one naming the
 // new file that stays and where its old one is kept. Skipped where the
 // test cannot mount.
-std::string gReadOnlyAtFirstRename;
-void RemountAtFirstRename(const char*) {
-  if (gReadOnlyAtFirstRename.empty()) return;
-  RemountReadOnly(gReadOnlyAtFirstRename);
-  gReadOnlyAtFirstRename.clear();
-}
-
 TEST(DriverOutcome, ACommitThatCannotPutBackNamesEveryFileItLeft) {
   TestFolder dir;
   const std::string model = dir.Write("m.pmx", WritePmx(TwoBoneModel()));
@@ -262,8 +256,7 @@ TEST(DriverOutcome, ACommitThatCannotPutBackNamesEveryFileItLeft) {
   const ProcessResult ended = RunInChild([&] {
     if (!EnterPrivateMounts() || !MountMemoryFolder(dir.File("out"))) return kNoPrivateMounts;
     for (const char* name : {"m.fbx", "m.xml"}) std::ofstream(dir.File("out/") + name) << "old " << name;
-    gReadOnlyAtFirstRename = dir.File("out");
-    SetOutputRenamedHook(&RemountAtFirstRename);
+    ReadOnlyAtFirstRename(dir.File("out"));
     const int code = RunConversionWithin(CommandOf(dir, {model, "-o", dir.File("out/m.fbx")}), CpuCeiling());
     SetOutputRenamedHook(nullptr);
     // What the output folder holds: each file by name and whether it is

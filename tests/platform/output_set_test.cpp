@@ -27,6 +27,7 @@
 #include "tests/fixtures/OutputHooks.h"
 #include "tests/fixtures/PendingSignal.h"
 #include "tests/fixtures/PrivateMounts.h"
+#include "tests/fixtures/ReadOnlyAtFirstRename.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/XmlConfigWriter.h"
@@ -568,13 +569,6 @@ TEST(OutputSet, OnceEveryOutputIsInPlaceASignalEndsAFinishedRun) {
 // kept, whether the file system exchanged the old and the new file, moved
 // the old one aside first, or had no old file there. Skipped where the test
 // cannot mount.
-std::string gReadOnlyAtFirstRename;
-void RemountAtFirstRename(const char*) {
-  if (gReadOnlyAtFirstRename.empty()) return;
-  VELDRUN::Testing::RemountReadOnly(gReadOnlyAtFirstRename);
-  gReadOnlyAtFirstRename.clear();
-}
-
 TEST(OutputSet, ACommitThatCannotPutBackNamesEveryFileItLeft) {
   const struct {
     const char* name;
@@ -600,8 +594,7 @@ TEST(OutputSet, ACommitThatCannotPutBackNamesEveryFileItLeft) {
       OutputSet outputs;
       for (const char* name : {"out/a.fbx", "out/b.xml"})
         if (!outputs.OpenFolderOf(dir.File(name)) || !WriteHeld(outputs, dir.File(name), "new")) return 3;
-      gReadOnlyAtFirstRename = dir.File("out");
-      SetOutputRenamedHook(&RemountAtFirstRename);
+      ReadOnlyAtFirstRename(dir.File("out"));
       gRefuseRenameExchange.store(!row.exchange);
       std::vector<OutputSet::NotPutBack> notPutBack;
       const std::vector<OutputSet::Failure> failures = outputs.CommitAll(&notPutBack);
