@@ -41,6 +41,11 @@ void PrintOutputNotWritten(const Platform::OutputSet& outputs, const std::string
 void PrintNotPutBack(const Platform::OutputSet::NotPutBack& output) {
   const WideString target = Shown(output.target);
   const WideString cause = Reason(output.cause);
+  if (!output.newLeftAs.empty()) {
+    ConsolePrintW(u"[Error] Can't remove the new %s (%s): it is left as %s.", target.c_str(), cause.c_str(),
+                  Shown(output.newLeftAs).c_str());
+  }
+  if (!output.newInPlace && output.oldKeptAs.empty()) return;
   if (output.oldKeptAs.empty()) {
     ConsolePrintW(u"[Error] Can't take the new %s back (%s): it stays there; there was no old file.", target.c_str(),
                   cause.c_str());

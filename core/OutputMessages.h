@@ -28,10 +28,10 @@ void PrintOutputFolderRefused(const std::string& folder, int cause);
 // then why; else the file's line.
 void PrintOutputNotWritten(const Platform::OutputSet& outputs, const std::string& target, int cause);
 
-// The line of an output that a failed commit could not give back its old
+// The lines of an output that a failed commit could not give back its old
 // state (a file system that turned read-only meanwhile): the new file that
-// stays at its name, and where the old one is kept, so that the user can
-// mend it by hand.
+// stays at its name or under its temporary name, and where the old one is
+// kept, so that the user can mend it by hand: one line a file.
 void PrintNotPutBack(const Platform::OutputSet::NotPutBack& output);
 
 // The line of the side folder of an older FBX project (the system's

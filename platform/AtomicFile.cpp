@@ -285,7 +285,15 @@ void AtomicFile::Discard() {
   }
   if (!tempPath_.empty()) {
     const int savedErrno = errno;
-    ::unlinkat(FolderAt(), tempPath_.c_str(), 0);
+    // Left only when the name still holds this file: a read-only file
+    // system refuses even where nothing is left.
+    if (::unlinkat(FolderAt(), tempPath_.c_str(), 0) != 0 && errno != ENOENT) {
+      const int cause = errno;
+      if (TemporaryGoneCause() == 0) {
+        Fail(cause);
+        newLeftAs_ = tempPath_;
+      }
+    }
     errno = savedErrno;
     tempPath_.clear();
   }

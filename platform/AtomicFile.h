@@ -65,6 +65,8 @@ class AtomicFile {
   // The name inside the folder that Commit renames onto (a file opened
   // with OpenIn only; the temporary stays where it is).
   bool Retarget(const std::string& name);
+  // Removes the file not committed (after giving a placed one's target
+  // back); a temporary that cannot be removed is left, named by NewLeftAs.
   void Discard();
 
   // A commit of several files that can be undone until it is settled (a
@@ -81,6 +83,10 @@ class AtomicFile {
   // back its name: the name in the folder under which it stays (never
   // removed); empty when there was none, or it was given back.
   const std::string& OldKeptAs() const { return oldKeptAs_; }
+  // After a Discard that could not remove the temporary (a file system
+  // turned read-only): the name under which the new file stays; empty when
+  // it went.
+  const std::string& NewLeftAs() const { return newLeftAs_; }
 
   // errno of the first failure; 0 when none.
   int ErrorNumber() const { return error_; }
@@ -121,6 +127,7 @@ class AtomicFile {
   Placed placed_ = Placed::kNo;
   std::string aside_;  // the old file's name beside it when moved aside
   std::string oldKeptAs_;
+  std::string newLeftAs_;
   unsigned long long device_ = 0;
   unsigned long long inode_ = 0;
 };

@@ -234,45 +234,42 @@ bool OutputSet::Rename(const std::string& fromTarget, const std::string& toTarge
 
 std::vector<OutputSet::Failure> OutputSet::CommitAll(std::vector<NotPutBack>* notPutBack) {
   std::vector<Failure> failures;
+  auto fail = [&](const Held& held, int cause) { failures.push_back(Failure{held.target, cause != 0 ? cause : EIO}); };
   // Every output is looked at before any is placed: one whose temporary
   // went (its folder removed, say) keeps every old file.
-  for (Held& held : held_) {
+  for (const Held& held : held_) {
     if (held.file->Finish()) continue;
-    const int cause = held.file->ErrorNumber();
-    failures.push_back(Failure{held.target, cause != 0 ? cause : EIO});
-    DiscardAll();
-    return failures;
+    fail(held, held.file->ErrorNumber());
+    break;
   }
   // The renames, in a window that keeps the terminating signals for its
   // end, allocate nothing: what failed is only noted here.
   std::vector<char> putBack(held_.size(), 1);
   size_t placed = 0;
-  int cause = 0;
-  {
+  if (failures.empty()) {
     OutputCommitWindow window;
     while (placed < held_.size() && held_[placed].file->Place()) ++placed;
     if (placed == held_.size()) {
       for (Held& held : held_) held.file->Settle();
       window.Completed();
     } else {
-      cause = held_[placed].file->ErrorNumber();
       for (size_t i = placed; i-- > 0;) putBack[i] = held_[i].file->Restore();
       for (Held& held : held_) held.file->Discard();
     }
+  } else {
+    for (Held& held : held_) held.file->Discard();
   }
-  if (placed < held_.size()) {
-    failures.push_back(Failure{held_[placed].target, cause != 0 ? cause : EIO});
-    // What could not be given back is named: the new files that stay, and
-    // where each old one is.
-    for (size_t i = 0; i <= placed && notPutBack; ++i) {
-      const AtomicFile& file = *held_[i].file;
-      const bool newInPlace = i < placed;
-      if (newInPlace ? putBack[i] : file.OldKeptAs().empty()) continue;
-      const std::string oldKeptAs =
-          file.OldKeptAs().empty() ? std::string() : BesidePath(held_[i].target, file.OldKeptAs());
-      const int error = newInPlace ? file.ErrorNumber() : cause;
-      notPutBack->push_back(NotPutBack{held_[i].target, oldKeptAs, newInPlace, error != 0 ? error : EIO});
-    }
+  if (failures.empty() && placed < held_.size()) fail(held_[placed], held_[placed].file->ErrorNumber());
+  // What could not be given back is named: the new files that stay, at
+  // their names or under their temporary ones, and where each old one is.
+  for (size_t i = 0; i < held_.size() && notPutBack && !failures.empty(); ++i) {
+    const AtomicFile& file = *held_[i].file;
+    const bool newInPlace = i < placed && !putBack[i];
+    if (!newInPlace && file.OldKeptAs().empty() && file.NewLeftAs().empty()) continue;
+    auto beside = [&](const std::string& name) { return name.empty() ? name : BesidePath(held_[i].target, name); };
+    const int cause = file.ErrorNumber() != 0 ? file.ErrorNumber() : failures[0].cause;
+    notPutBack->push_back(
+        NotPutBack{held_[i].target, beside(file.OldKeptAs()), newInPlace, cause, beside(file.NewLeftAs())});
   }
   held_.clear();
   return failures;

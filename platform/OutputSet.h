@@ -79,13 +79,16 @@ class OutputSet {
     int cause = 0;
   };
   // An output whose old state a failed commit could not give back: the new
-  // file stays at target (newInPlace) or not, and the old one, when there
-  // was one, lies at oldKeptAs in the target's folder; cause, the errno.
+  // file stays at target (newInPlace), or under its temporary name
+  // (newLeftAs, in the target's folder) when that could not be removed, or
+  // is gone; the old one, when there was one and it could not be given its
+  // name back, lies at oldKeptAs in the target's folder; cause, the errno.
   struct NotPutBack {
     std::string target;
     std::string oldKeptAs;
     bool newInPlace = true;
     int cause = 0;
+    std::string newLeftAs;
   };
   // Renames every held output onto its name, in the order they were held,
   // all or none: each is checked first, and a rename that fails puts back
@@ -93,8 +96,9 @@ class OutputSet {
   // limit's SIGXCPU meanwhile waits for the end (see OutputCommitWindow).
   // Empty when every output is in place; else the one that could not be
   // put in place, every old file kept and every temporary removed. When
-  // putting back fails too (a file system that turned read-only), what
-  // could not be put back is added to *notPutBack, in the order held.
+  // putting back or removing fails too (a file system that turned
+  // read-only), every output that left a file other than its old one at its
+  // name is added to *notPutBack, in the order held.
   std::vector<Failure> CommitAll(std::vector<NotPutBack>* notPutBack = nullptr);
   // Of `files` (the system's bytes), the first that the folder at
   // folderPath (in a folder this set opened; a real folder, a link at the

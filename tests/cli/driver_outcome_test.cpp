@@ -245,10 +245,12 @@ TEST(DriverOutcome, TheCeilingPassedAtTheCommitLeavesTheOldProjectFolderAside) {
 }
 
 // A commit whose output folder turns read-only after its first rename can
-// neither place the next output nor put the first back: the run ends with
-// exit code 2 after the line of the output that failed and one naming the
-// new file that stays and where its old one is kept. Skipped where the
-// test cannot mount.
+// neither place the next output nor put the first back, nor remove the
+// temporaries of the new model XML and side files: the run ends with exit
+// code 2 after the line of the output that failed, one naming the new file
+// that stays and where its old one is kept, and one for each new file left
+// under its temporary name; no file is left that no line names. Skipped
+// where the test cannot mount.
 TEST(DriverOutcome, ACommitThatCannotPutBackNamesEveryFileItLeft) {
   TestFolder dir;
   const std::string model = dir.Write("m.pmx", WritePmx(TwoBoneModel()));
@@ -260,14 +262,20 @@ TEST(DriverOutcome, ACommitThatCannotPutBackNamesEveryFileItLeft) {
     const int code = RunConversionWithin(CommandOf(dir, {model, "-o", dir.File("out/m.fbx")}), CpuCeiling());
     SetOutputRenamedHook(nullptr);
     // What the output folder holds: each file by name and whether it is
-    // old, a temporary's random letters as XXXXXX.
+    // old, a temporary's random letters as XXXXXX; then each temporary
+    // whole, which the lines must name.
     std::cout << "Files:";
+    std::vector<std::string> temporaries;
     for (std::string name : NamesIn(dir.File("out"))) {
       const std::string text = ReadFileText(dir.File("out/" + name));
-      if (name[0] == '.') name.replace(name.size() - 6, 6, "XXXXXX");
+      if (name[0] == '.') {
+        temporaries.push_back(dir.File("out/" + name));
+        name.replace(name.size() - 6, 6, "XXXXXX");
+      }
       std::cout << " " << name << (text.rfind("old ", 0) == 0 ? " (" + text + ")" : "");
     }
     std::cout << std::endl;
+    for (const std::string& temporary : temporaries) std::cout << "Left: " << temporary << std::endl;
     return code;
   });
   if (ended.exitCode == kNoPrivateMounts) GTEST_SKIP() << "no mount namespace of its own here";
@@ -277,21 +285,27 @@ TEST(DriverOutcome, ACommitThatCannotPutBackNamesEveryFileItLeft) {
   for (std::string line : ended.Lines()) {
     exporting = exporting || line == "Export FBX.";
     if (!exporting || (line.rfind("[Error]", 0) != 0 && line.rfind("Files:", 0) != 0)) continue;
-    const size_t temporary = line.find("/.m.fbx.");
-    if (temporary != std::string::npos) line.replace(temporary + 8, 6, "XXXXXX");
+    const size_t temporary = line.find("/.m.");
+    if (temporary != std::string::npos) line.replace(line.size() - 7, 6, "XXXXXX");
     lines.push_back(line);
   }
   const std::string out = dir.File("out");
-  // The new model XML, side files and their temporaries cannot be removed
-  // from a read-only folder either.
+  const std::string readOnly = " (Read-only file system): it is left as ";
   EXPECT_EQ(lines,
             (std::vector<std::string>{
                 "[Error] Can't write in the output folder " + out + ": Read-only file system",
                 "[Error] Can't put the old " + out + "/m.fbx back (Read-only file system): the new file stays there, "
                 "the old one is kept as " + out + "/.m.fbx.XXXXXX.",
+                "[Error] Can't remove the new " + out + "/m.xml" + readOnly + out + "/.m.xml.XXXXXX.",
+                "[Error] Can't remove the new " + out + "/m.model.bytes" + readOnly + out + "/.m.model.bytes.XXXXXX.",
+                "[Error] Can't remove the new " + out + "/m.extra.bytes" + readOnly + out + "/.m.extra.bytes.XXXXXX.",
                 "Files: .m.extra.bytes.XXXXXX .m.fbx.XXXXXX (old m.fbx) .m.model.bytes.XXXXXX .m.xml.XXXXXX m.fbx m.xml "
                 "(old m.xml)"}))
       << Tail(ended.out);
+  for (const std::string& line : ended.Lines()) {
+    if (line.rfind("Left: ", 0) != 0) continue;
+    EXPECT_EQ(CountOf(ended.out, line.substr(6) + ".\n"), 1u) << line << "\n" << Tail(ended.out);
+  }
 }
 
 // The process's run ends once its outputs are in place: the FBX manager

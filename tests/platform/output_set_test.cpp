@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -564,11 +565,12 @@ TEST(OutputSet, OnceEveryOutputIsInPlaceASignalEndsAFinishedRun) {
 }
 
 // A commit that fails at an output after another was placed, on a file
-// system that turned read-only meanwhile, cannot put the first one back:
-// it says so, naming the new file that stays and where the old one is
-// kept, whether the file system exchanged the old and the new file, moved
-// the old one aside first, or had no old file there. Skipped where the test
-// cannot mount.
+// system that turned read-only meanwhile, cannot put the first one back nor
+// remove the new files' temporaries: it says so, naming the new file that
+// stays, where the old one is kept and where each new file that could not
+// be removed is left, whether the file system exchanged the old and the
+// new file, moved the old one aside first, or had no old file there; no
+// file is left that it does not name. Skipped where the test cannot mount.
 TEST(OutputSet, ACommitThatCannotPutBackNamesEveryFileItLeft) {
   const struct {
     const char* name;
@@ -577,11 +579,15 @@ TEST(OutputSet, ACommitThatCannotPutBackNamesEveryFileItLeft) {
     const char* report;
   } rows[] = {
       {"exchanged", true, true,
-       "failed out/b.xml EROFS; new out/a.fbx stays, old kept as out/.a.fbx.XXXXXX (EROFS) | old out/.a.fbx.XXXXXX | "
-       "a.fbx new | b.xml old"},
+       "failed out/b.xml EROFS; new out/a.fbx stays, old kept as out/.a.fbx.XXXXXX (EROFS); new out/b.xml left as "
+       "out/.b.xml.XXXXXX (EROFS) | out/.a.fbx.XXXXXX old | out/.b.xml.XXXXXX new | out/a.fbx new | out/b.xml old"},
       {"moved aside first", false, true,
-       "failed out/a.fbx EROFS; old kept as out/.a.fbx.XXXXXX (EROFS) | old out/.a.fbx.XXXXXX | b.xml old"},
-      {"no old file", true, false, "failed out/b.xml EROFS; new out/a.fbx stays (EROFS) | a.fbx new | b.xml old"},
+       "failed out/a.fbx EROFS; new out/a.fbx left as out/.a.fbx.XXXXXX, old kept as out/.a.fbx.XXXXXX (EROFS); new "
+       "out/b.xml left as out/.b.xml.XXXXXX (EROFS) | out/.a.fbx.XXXXXX new | out/.a.fbx.XXXXXX old | "
+       "out/.b.xml.XXXXXX new | out/b.xml old"},
+      {"no old file", true, false,
+       "failed out/b.xml EROFS; new out/a.fbx stays (EROFS); new out/b.xml left as out/.b.xml.XXXXXX (EROFS) | "
+       "out/.b.xml.XXXXXX new | out/a.fbx new | out/b.xml old"},
   };
   VELDRUN::Testing::ForEachRow(rows, [&](const auto& row) {
     TestFolder dir;
@@ -608,20 +614,29 @@ TEST(OutputSet, ACommitThatCannotPutBackNamesEveryFileItLeft) {
         return path;
       };
       auto cause = [](int error) { return std::string(error == EROFS ? "EROFS" : std::to_string(error)); };
+      std::vector<std::string> named;
       for (const OutputSet::Failure& failure : failures)
         std::cout << "failed " << shown(failure.target) << " " << cause(failure.cause);
       for (const OutputSet::NotPutBack& output : notPutBack) {
-        std::cout << "; " << (output.newInPlace ? "new " + shown(output.target) + " stays" : std::string("old"));
-        if (!output.oldKeptAs.empty()) std::cout << (output.newInPlace ? ", old" : "") << " kept as " << shown(output.oldKeptAs);
+        std::vector<std::string> parts;
+        if (output.newInPlace) parts.push_back("new " + shown(output.target) + " stays");
+        if (!output.newLeftAs.empty())
+          parts.push_back("new " + shown(output.target) + " left as " + shown(output.newLeftAs));
+        if (!output.oldKeptAs.empty()) parts.push_back("old kept as " + shown(output.oldKeptAs));
+        std::cout << ";";
+        for (size_t i = 0; i < parts.size(); ++i) std::cout << (i ? ", " : " ") << parts[i];
         std::cout << " (" << cause(output.cause) << ")";
+        named.insert(named.end(), {output.target, output.newLeftAs, output.oldKeptAs});
       }
+      // Every file left, old or new, and whether a temporary is named.
+      std::vector<std::string> files;
       for (const std::string& name : NamesIn(dir.File("out"))) {
-        const std::string text = ReadFileText(dir.File("out/" + name));
-        if (name[0] != '.')
-          std::cout << " | " << name << " " << text;
-        else if (text == "old")
-          std::cout << " | old " << shown(dir.File("out/" + name));
+        const std::string path = dir.File("out/" + name);
+        const bool unnamed = name[0] == '.' && std::find(named.begin(), named.end(), path) == named.end();
+        files.push_back(shown(path) + " " + ReadFileText(path) + (unnamed ? " unnamed" : ""));
       }
+      std::sort(files.begin(), files.end());
+      for (const std::string& file : files) std::cout << " | " << file;
       return 0;
     });
     if (ended.exitCode == VELDRUN::Testing::kNoPrivateMounts) GTEST_SKIP() << "no mount namespace of its own here";
