@@ -416,84 +416,90 @@ bool WithoutPermissionOverride() {
 // folder on another file system, never entered; one past the depth bound;
 // one past the descriptor limit; a file in a read-only folder; what is left
 // when the removal is told to stop) stays under that name, and the removal
-// says what and why. A link to a folder inside is removed as a link.
-TEST(OutputSet, TheOldProjectFolderGoesAsideAndWhatCannotGoIsNamed) {
-  const struct {
-    const char* name;
-    void (*prepare)(const TestFolder& dir);
-    bool (*limit)();                      // in the child, before the removal; false: skip
-    bool stop;                            // the bounds say stop from the first entry
-    bool (*elsewhere)(int root, int folder);
-    const char* report;                   // a pattern of RemovalReport
-  } rows[] = {
-      {"everything goes",
-       [](const TestFolder& dir) {
-         fs::create_directories(dir.File("x.fbd/media/deep"));
-         WriteTestFile(dir.File("x.fbd/media/deep/x.png"), "png");
-         fs::create_directory_symlink(dir.File("elsewhere"), dir.File("x.fbd/outside"));
-       },
-       nullptr, false, nullptr, R"(removed -  \| elsewhere \|)"},
-      {"a folder on another file system",
-       [](const TestFolder& dir) {
-         fs::create_directories(dir.File("x.fbd/a/mnt"));
-         WriteTestFile(dir.File("x.fbd/a/mnt/keep.txt"), "kept");
-         struct stat st;
-         gElsewhereInode = ::stat(dir.File("x.fbd/a/mnt").c_str(), &st) == 0 ? st.st_ino : 0;
-       },
-       nullptr, false, &IsTheFolderElsewhere, R"(partly EXDEV a/mnt \| \.x\.fbd\.XXXXXX elsewhere \| a)"},
-      {"past the depth bound",
-       [](const TestFolder& dir) { MakeChain(dir.File("x.fbd"), 600); },
-       nullptr, false, nullptr, R"(partly ELOOP (d/){512}d \| \.x\.fbd\.XXXXXX elsewhere \| d)"},
-      {"past the descriptor limit",
-       [](const TestFolder& dir) { MakeChain(dir.File("x.fbd"), 100); },
-       [] {
-         const int lowest = ::open("/", O_RDONLY | O_DIRECTORY);
-         ::close(lowest);
-         const rlimit few = {static_cast<rlim_t>(lowest + 24), static_cast<rlim_t>(lowest + 24)};
-         return ::setrlimit(RLIMIT_NOFILE, &few) == 0;
-       },
-       false, nullptr, R"(partly EMFILE (d/){10,}d \| \.x\.fbd\.XXXXXX elsewhere \| d)"},
-      {"a read-only folder",
-       [](const TestFolder& dir) {
-         fs::create_directories(dir.File("x.fbd/ro"));
-         WriteTestFile(dir.File("x.fbd/ro/f"), "f");
-         fs::permissions(dir.File("x.fbd/ro"), fs::perms::owner_read | fs::perms::owner_exec);
-       },
-       &WithoutPermissionOverride, false, nullptr, R"(partly EACCES ro/f \| \.x\.fbd\.XXXXXX elsewhere \| ro)"},
-      {"told to stop",
-       [](const TestFolder& dir) { fs::create_directories(dir.File("x.fbd/media")); },
-       nullptr, true, nullptr, R"(partly - stopped  \| \.x\.fbd\.XXXXXX elsewhere \| Project\.txt media)"},
-  };
-  VELDRUN::Testing::ForEachRow(rows, [](const auto& row) {
-    TestFolder dir;
-    fs::create_directories(dir.File("elsewhere"));
-    WriteTestFile(dir.File("elsewhere/kept.png"), "kept");
-    fs::create_directories(dir.File("x.fbd"));
-    WriteTestFile(dir.File("x.fbd/Project.txt"), "old project");
-    row.prepare(dir);
-    const VELDRUN::Testing::ProcessResult ended = VELDRUN::Testing::RunInChild([&] {
-      OutputSet outputs;
-      if (!outputs.OpenFolderOf(dir.File("x.fbx"))) return 3;
-      if (row.limit && !row.limit()) return VELDRUN::Testing::kNoPrivateMounts;
-      TreeRemovalBounds bounds;
-      if (row.stop) bounds.stop = [] { return true; };
-      if (row.elsewhere) bounds.elsewhere = row.elsewhere;
-      std::cout << RemovalReport(outputs.RemoveFolderAt(dir.File("x.fbd"), bounds), dir);
-      return 0;
-    });
-    // Whatever was left can be removed by the test.
-    for (auto it = fs::recursive_directory_iterator(dir.path()); it != fs::recursive_directory_iterator(); ++it)
-      if (it->is_directory() && !it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all);
-    if (ended.exitCode == VELDRUN::Testing::kNoPrivateMounts) {
-      std::cout << "[ SKIPPED  ] " << row.name << ": the child cannot be limited so here\n";
-      return;
-    }
-    ASSERT_EQ(ended.exitCode, 0) << ended.out;
-    const std::regex pattern(row.report);
-    EXPECT_TRUE(std::regex_match(ended.out, pattern)) << ended.out;
-    EXPECT_EQ(ReadFileText(dir.File("elsewhere/kept.png")), "kept");
+// says what and why. A link to a folder inside is removed as a link. A row
+// whose limit cannot be set here is skipped.
+struct FolderRemovalCase {
+  const char* name;
+  void (*prepare)(const TestFolder& dir);
+  bool (*limit)();  // in the child, before the removal; false: skip
+  bool stop;        // the bounds say stop from the first entry
+  bool (*elsewhere)(int root, int folder);
+  const char* report;  // a pattern of RemovalReport
+};
+
+void PrintTo(const FolderRemovalCase& row, std::ostream* os) { *os << row.name; }
+
+class OldProjectFolder : public ::testing::TestWithParam<FolderRemovalCase> {};
+
+TEST_P(OldProjectFolder, GoesAsideAndWhatCannotGoIsNamed) {
+  const FolderRemovalCase& row = GetParam();
+  TestFolder dir;
+  fs::create_directories(dir.File("elsewhere"));
+  WriteTestFile(dir.File("elsewhere/kept.png"), "kept");
+  fs::create_directories(dir.File("x.fbd"));
+  WriteTestFile(dir.File("x.fbd/Project.txt"), "old project");
+  row.prepare(dir);
+  const VELDRUN::Testing::ProcessResult ended = VELDRUN::Testing::RunInChild([&] {
+    OutputSet outputs;
+    if (!outputs.OpenFolderOf(dir.File("x.fbx"))) return 3;
+    if (row.limit && !row.limit()) return VELDRUN::Testing::kNoPrivateMounts;
+    TreeRemovalBounds bounds;
+    if (row.stop) bounds.stop = [] { return true; };
+    if (row.elsewhere) bounds.elsewhere = row.elsewhere;
+    std::cout << RemovalReport(outputs.RemoveFolderAt(dir.File("x.fbd"), bounds), dir);
+    return 0;
   });
+  // Whatever was left can be removed by the test.
+  for (auto it = fs::recursive_directory_iterator(dir.path()); it != fs::recursive_directory_iterator(); ++it)
+    if (it->is_directory() && !it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all);
+  if (ended.exitCode == VELDRUN::Testing::kNoPrivateMounts) GTEST_SKIP() << "the child cannot be limited so here";
+  ASSERT_EQ(ended.exitCode, 0) << ended.out;
+  const std::regex pattern(row.report);
+  EXPECT_TRUE(std::regex_match(ended.out, pattern)) << ended.out;
+  EXPECT_EQ(ReadFileText(dir.File("elsewhere/kept.png")), "kept");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Removals, OldProjectFolder,
+    ::testing::Values(
+        FolderRemovalCase{"EverythingGoes",
+                          [](const TestFolder& dir) {
+                            fs::create_directories(dir.File("x.fbd/media/deep"));
+                            WriteTestFile(dir.File("x.fbd/media/deep/x.png"), "png");
+                            fs::create_directory_symlink(dir.File("elsewhere"), dir.File("x.fbd/outside"));
+                          },
+                          nullptr, false, nullptr, R"(removed -  \| elsewhere \|)"},
+        FolderRemovalCase{"AFolderOnAnotherFileSystem",
+                          [](const TestFolder& dir) {
+                            fs::create_directories(dir.File("x.fbd/a/mnt"));
+                            WriteTestFile(dir.File("x.fbd/a/mnt/keep.txt"), "kept");
+                            struct stat st;
+                            gElsewhereInode = ::stat(dir.File("x.fbd/a/mnt").c_str(), &st) == 0 ? st.st_ino : 0;
+                          },
+                          nullptr, false, &IsTheFolderElsewhere,
+                          R"(partly EXDEV a/mnt \| \.x\.fbd\.XXXXXX elsewhere \| a)"},
+        FolderRemovalCase{"PastTheDepthBound", [](const TestFolder& dir) { MakeChain(dir.File("x.fbd"), 600); },
+                          nullptr, false, nullptr, R"(partly ELOOP (d/){512}d \| \.x\.fbd\.XXXXXX elsewhere \| d)"},
+        FolderRemovalCase{"PastTheDescriptorLimit", [](const TestFolder& dir) { MakeChain(dir.File("x.fbd"), 100); },
+                          [] {
+                            const int lowest = ::open("/", O_RDONLY | O_DIRECTORY);
+                            ::close(lowest);
+                            const rlimit few = {static_cast<rlim_t>(lowest + 24), static_cast<rlim_t>(lowest + 24)};
+                            return ::setrlimit(RLIMIT_NOFILE, &few) == 0;
+                          },
+                          false, nullptr, R"(partly EMFILE (d/){10,}d \| \.x\.fbd\.XXXXXX elsewhere \| d)"},
+        FolderRemovalCase{"AReadOnlyFolder",
+                          [](const TestFolder& dir) {
+                            fs::create_directories(dir.File("x.fbd/ro"));
+                            WriteTestFile(dir.File("x.fbd/ro/f"), "f");
+                            fs::permissions(dir.File("x.fbd/ro"), fs::perms::owner_read | fs::perms::owner_exec);
+                          },
+                          &WithoutPermissionOverride, false, nullptr,
+                          R"(partly EACCES ro/f \| \.x\.fbd\.XXXXXX elsewhere \| ro)"},
+        FolderRemovalCase{"ToldToStop", [](const TestFolder& dir) { fs::create_directories(dir.File("x.fbd/media")); },
+                          nullptr, true, nullptr,
+                          R"(partly - stopped  \| \.x\.fbd\.XXXXXX elsewhere \| Project\.txt media)"}),
+    [](const ::testing::TestParamInfo<FolderRemovalCase>& info) { return std::string(info.param.name); });
 
 // A folder mounted inside the old project's folder, a memory file system
 // or another folder of the same device bound there, is never entered:
