@@ -73,10 +73,13 @@ class TreeRemover {
       const char* name = entry->d_name;
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
       if (Stopping()) break;
-      // An entry gone meanwhile is what the removal wants.
+      // An entry gone meanwhile is what the removal wants. An entry to keep
+      // is told by what it is as it is met, whatever it was met as before.
       struct stat st;
       if (::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) Leave(errno, name);
+      } else if (Keeps(st)) {
+        Keep(name);
       } else if (!S_ISDIR(st.st_mode)) {
         if (::unlinkat(at, name, 0) != 0 && errno != ENOENT) Leave(errno, name);
       } else if (depth >= TreeRemovalBounds::kDepth) {
@@ -98,8 +101,19 @@ class TreeRemover {
   }
 
   TreeRemoval& Result() { return result_; }
+  // How many entries were kept so far.
+  size_t KeptCount() const { return kept_; }
 
  private:
+  bool Keeps(const struct stat& st) const {
+    return bounds_.keep && bounds_.keep->count(FileIdentity{st.st_dev, st.st_ino}) != 0;
+  }
+
+  // Notes an entry kept; the first is named.
+  void Keep(const char* name) {
+    if (kept_++ == 0) result_.kept = where_.empty() ? std::string(name) : where_ + "/" + name;
+  }
+
   // The subfolder `name` of the open folder `at`, entered when it is on
   // the root's file system, emptied and removed.
   void EmptyAndRemove(int at, const char* name, unsigned depth) {
@@ -117,9 +131,12 @@ class TreeRemover {
     const size_t length = where_.size();
     if (!where_.empty()) where_ += '/';
     where_ += name;
+    const size_t keptBefore = kept_;
     Empty(child, depth + 1);
     where_.resize(length);
-    if (!result_.stopped && ::unlinkat(at, name, AT_REMOVEDIR) != 0) Leave(errno, name);
+    // A folder that holds an entry kept stays, and that is no failure.
+    if (result_.stopped || kept_ != keptBefore) return;
+    if (::unlinkat(at, name, AT_REMOVEDIR) != 0) Leave(errno, name);
   }
 
   bool Stopping() {
@@ -134,6 +151,7 @@ class TreeRemover {
   TreeRemoval result_;
   std::string where_;  // the folder being emptied, below the root
   unsigned entries_ = 0;
+  size_t kept_ = 0;
 };
 
 // Empties and removes the folder open at fd (taken), `name` in the open
@@ -151,7 +169,7 @@ TreeRemoval RemoveOpenFolder(int fd, int parent, const char* name, const TreeRem
   remover.Empty(fd, 0);
   ::close(root);
   TreeRemoval& result = remover.Result();
-  if (result.stopped) return result;
+  if (result.stopped || remover.KeptCount() != 0) return result;
   if (::unlinkat(parent, name, AT_REMOVEDIR) == 0) {
     result = TreeRemoval{};
     result.whole = true;
@@ -162,6 +180,13 @@ TreeRemoval RemoveOpenFolder(int fd, int parent, const char* name, const TreeRem
 }
 
 }  // namespace
+
+bool IdentityOfPath(const std::string& path, FileIdentity& identity) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  identity = FileIdentity{st.st_dev, st.st_ino};
+  return true;
+}
 
 bool StatNative(const std::string& path, struct stat& record) {
   return !path.empty() && ::stat(path.c_str(), &record) == 0;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,23 @@ bool MakeFolder(const std::string& path, unsigned mode = 0777);
 // not all gone.
 bool RemoveFolderTree(const std::string& path);
 
-// The bound, the stop and the file-system test of a folder tree's removal.
+// A file as the system tells it apart whatever name leads to it (a link,
+// a hard link, a bind mount, a rename): its device and inode.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator<(const FileIdentity& other) const {
+    return device != other.device ? device < other.device : inode < other.inode;
+  }
+};
+using FileIdentities = std::set<FileIdentity>;
+
+// The identity of the file at path, a link followed; false when nothing is
+// there.
+bool IdentityOfPath(const std::string& path, FileIdentity& identity);
+
+// The bound, the stop, the file-system test and the files to keep of a
+// folder tree's removal.
 struct TreeRemovalBounds {
   // Folders deeper than this below the one removed are left.
   static constexpr unsigned kDepth = 512;
@@ -43,6 +60,10 @@ struct TreeRemovalBounds {
   // open folder `root` that is removed (its device, or its mount, differs:
   // a mount point, a bind mount of the same device too). None: that test.
   std::function<bool(int root, int folder)> elsewhere;
+  // Entries the removal leaves wherever it meets them, told by identity as
+  // it meets them (another name of one, a hard link, is the same entry),
+  // with the folders that hold them. None: nothing is kept.
+  const FileIdentities* keep = nullptr;
 };
 
 // What a removal of a folder tree did.
@@ -55,12 +76,15 @@ struct TreeRemoval {
   // errno of the step that failed (EACCES, EMFILE, EBUSY ...).
   int cause = 0;
   std::string left;  // that entry, as a path below the folder removed
+  // The first entry kept (bounds.keep), as a path below the folder
+  // removed; empty when none was.
+  std::string kept;
 };
 
 // Removes the folder `name` inside an open folder with everything in it,
 // every step relative to it, links removed as links and never followed,
-// never entering a folder on another file system: as much as can be, the
-// rest left.
+// never entering a folder on another file system, keeping what the bounds
+// keep: as much as can be, the rest left.
 TreeRemoval RemoveFolderTreeIn(int folder, const char* name, const TreeRemovalBounds& bounds = {});
 bool RemoveFileNative(const std::string& path);
 bool RenameNative(const std::string& from, const std::string& to);

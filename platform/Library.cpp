@@ -1,6 +1,7 @@
 #include "platform/Library.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +79,29 @@ LibraryHandle LoadPluginLibrary(const char* path) {
     return nullptr;
   }
   return ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
+
+std::vector<FileIdentity> LoadedCodeFiles() {
+  std::vector<FileIdentity> files;
+  // The kernel's link to the program leads to its file even after a rename.
+  FileIdentity program;
+  if (IdentityOfPath("/proc/self/exe", program)) files.push_back(program);
+  // The loader names each library by the path it mapped; the program has
+  // no name there, nor a relative one a file (the kernel's vDSO).
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        FileIdentity library;
+        if (!info->dlpi_name || info->dlpi_name[0] != '/' || !IdentityOfPath(info->dlpi_name, library)) return 0;
+        // Nothing may be thrown through the loader: out of memory ends the list.
+        try {
+          static_cast<std::vector<FileIdentity>*>(data)->push_back(library);
+        } catch (...) {
+          return 1;
+        }
+        return 0;
+      },
+      &files);
+  return files;
 }
 
 }  // namespace VELDRUN::Platform

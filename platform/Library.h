@@ -2,6 +2,9 @@
 // Dynamic libraries, loaded by soname or absolute path through the system
 // loader only (never from the current folder or a path built from input).
 #include <string>
+#include <vector>
+
+#include "platform/Folders.h"
 
 namespace VELDRUN::Platform {
 
@@ -30,5 +33,10 @@ bool IsTrustedPluginFile(const char* absolutePath);
 // The executable's folder with links resolved, no trailing '/'; empty when
 // unknown.
 const std::string& ExecutableFolder();
+
+// The files of the code this process runs now: its program (wherever it
+// was moved since it started) and every shared library loaded, plug-ins
+// included; those that cannot be found are left out.
+std::vector<FileIdentity> LoadedCodeFiles();
 
 }  // namespace VELDRUN::Platform

@@ -288,6 +288,16 @@ size_t OutputSet::FirstHeldIn(const std::string& folderPath, const std::vector<s
   return files.size();
 }
 
+bool OutputSet::IdentityAt(const std::string& targetPath, FileIdentity& identity) const {
+  const Folder* folder = FolderFor(targetPath);
+  struct stat st;
+  if (!folder ||
+      ::fstatat(folder->open->Descriptor(), FileNameOfNative(targetPath).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  identity = FileIdentity{st.st_dev, st.st_ino};
+  return true;
+}
+
 namespace {
 
 // Renames the folder `name` in the open folder `at` to a free name made

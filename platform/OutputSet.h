@@ -106,6 +106,9 @@ class OutputSet {
   // FolderHoldsPath, followFiles for each file): its index; files.size()
   // when none.
   size_t FirstHeldIn(const std::string& folderPath, const std::vector<std::string>& files, bool followFiles) const;
+  // The identity of the file at the target's name in its open folder (a
+  // link there is not followed); false when there is none.
+  bool IdentityAt(const std::string& targetPath, FileIdentity& identity) const;
 
   // What RemoveFolderAt did.
   struct FolderRemoval {
@@ -124,9 +127,9 @@ class OutputSet {
   // everything in it: first moved aside, in one rename, under a free
   // temporary name beside it, so that no reader of the name finds it half
   // emptied; then removed there, each step relative to the open folder,
-  // never through a link nor into another file system, within `bounds`
-  // (see RemoveFolderTreeIn). A link at the name to a folder is removed as
-  // a link; anything else there is left.
+  // never through a link nor into another file system, within `bounds`,
+  // what they keep left there (see RemoveFolderTreeIn). A link at the name
+  // to a folder is removed as a link; anything else there is left.
   FolderRemoval RemoveFolderAt(const std::string& path, const TreeRemovalBounds& bounds = {}) const;
   // Removes the outputs held for the target; every held output.
   void Discard(const std::string& targetPath);

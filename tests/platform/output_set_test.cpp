@@ -348,8 +348,9 @@ TEST(OutputSet, SameFileByInodeOrResolvedPath) {
 }
 
 // What a child process reports of a removal of dir/x.fbd: its outcome, why
-// (stopped, or the cause and the first entry left), the names then in dir
-// and in the folder moved aside, a random name as ".x.fbd.XXXXXX".
+// (stopped, or the cause and the first entry left; the first entry kept),
+// the names then in dir and in the folder moved aside, a random name as
+// ".x.fbd.XXXXXX".
 std::string RemovalReport(const OutputSet::FolderRemoval& removal, const TestFolder& dir) {
   using Outcome = OutputSet::FolderRemoval::Outcome;
   const char* outcomes[] = {"nothing", "removed", "not moved", "partly"};
@@ -362,7 +363,8 @@ std::string RemovalReport(const OutputSet::FolderRemoval& removal, const TestFol
   for (const auto& known : causes)
     if (known.number == removal.tree.cause) cause = known.name;
   std::string report = std::string(outcomes[static_cast<int>(removal.outcome)]) + " " + cause +
-                       (removal.tree.stopped ? " stopped" : "") + " " + removal.tree.left + " |";
+                       (removal.tree.stopped ? " stopped" : "") + " " + removal.tree.left +
+                       (removal.tree.kept.empty() ? "" : " kept " + removal.tree.kept) + " |";
   std::string aside;
   for (const std::string& name : NamesIn(dir.path())) {
     const bool moved = name.rfind(".x.fbd.", 0) == 0;
@@ -416,15 +418,18 @@ bool WithoutPermissionOverride() {
 // folder on another file system, never entered; one past the depth bound;
 // one past the descriptor limit; a file in a read-only folder; what is left
 // when the removal is told to stop) stays under that name, and the removal
-// says what and why. A link to a folder inside is removed as a link. A row
-// whose limit cannot be set here is skipped.
+// says what and why. A link to a folder inside is removed as a link. A file
+// the removal is to keep stays wherever it is met by another name (a hard
+// link), with the folders that hold it, and the rest goes. A row whose
+// limit cannot be set here is skipped.
 struct FolderRemovalCase {
   const char* name;
   void (*prepare)(const TestFolder& dir);
   bool (*limit)();  // in the child, before the removal; false: skip
   bool stop;        // the bounds say stop from the first entry
   bool (*elsewhere)(int root, int folder);
-  const char* report;  // a pattern of RemovalReport
+  const char* report;          // a pattern of RemovalReport
+  const char* keep = nullptr;  // the file, below dir, whose identity the bounds keep
 };
 
 void PrintTo(const FolderRemovalCase& row, std::ostream* os) { *os << row.name; }
@@ -439,6 +444,12 @@ TEST_P(OldProjectFolder, GoesAsideAndWhatCannotGoIsNamed) {
   fs::create_directories(dir.File("x.fbd"));
   WriteTestFile(dir.File("x.fbd/Project.txt"), "old project");
   row.prepare(dir);
+  FileIdentities keep;
+  FileIdentity identity;
+  if (row.keep) {
+    ASSERT_TRUE(IdentityOfPath(dir.File(row.keep), identity));
+    keep.insert(identity);
+  }
   const VELDRUN::Testing::ProcessResult ended = VELDRUN::Testing::RunInChild([&] {
     OutputSet outputs;
     if (!outputs.OpenFolderOf(dir.File("x.fbx"))) return 3;
@@ -446,6 +457,7 @@ TEST_P(OldProjectFolder, GoesAsideAndWhatCannotGoIsNamed) {
     TreeRemovalBounds bounds;
     if (row.stop) bounds.stop = [] { return true; };
     if (row.elsewhere) bounds.elsewhere = row.elsewhere;
+    if (row.keep) bounds.keep = &keep;
     std::cout << RemovalReport(outputs.RemoveFolderAt(dir.File("x.fbd"), bounds), dir);
     return 0;
   });
@@ -498,7 +510,20 @@ INSTANTIATE_TEST_SUITE_P(
                           R"(partly EACCES ro/f \| \.x\.fbd\.XXXXXX elsewhere \| ro)"},
         FolderRemovalCase{"ToldToStop", [](const TestFolder& dir) { fs::create_directories(dir.File("x.fbd/media")); },
                           nullptr, true, nullptr,
-                          R"(partly - stopped  \| \.x\.fbd\.XXXXXX elsewhere \| Project\.txt media)"}),
+                          R"(partly - stopped  \| \.x\.fbd\.XXXXXX elsewhere \| Project\.txt media)"},
+        // The file kept is met twice by other names, at the top and deep
+        // down, in whichever order the folder lists them.
+        FolderRemovalCase{"AFileToKeepByAnotherName",
+                          [](const TestFolder& dir) {
+                            fs::create_directories(dir.File("x.fbd/media/deep"));
+                            fs::create_directories(dir.File("x.fbd/gone"));
+                            WriteTestFile(dir.File("x.fbd/gone/other.png"), "other");
+                            fs::create_hard_link(dir.File("elsewhere/kept.png"), dir.File("x.fbd/k.png"));
+                            fs::create_hard_link(dir.File("elsewhere/kept.png"), dir.File("x.fbd/media/deep/k.png"));
+                          },
+                          nullptr, false, nullptr,
+                          R"(partly -  kept (k|media/deep/k)\.png \| \.x\.fbd\.XXXXXX elsewhere \| k\.png media)",
+                          "elsewhere/kept.png"}),
     [](const ::testing::TestParamInfo<FolderRemovalCase>& info) { return std::string(info.param.name); });
 
 // A folder mounted inside the old project's folder, a memory file system
