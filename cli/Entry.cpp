@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "core/ConfigChain.h"
 #include "core/ConfigLimits.h"
@@ -16,6 +17,7 @@
 #include "mmd/bake/PhysicsBudget.h"
 #include "mmd/bake/RunBudget.h"
 #include "export/RunContext.h"
+#include "export/RunFiles.h"
 #include "mmd/export/ExportNames.h"
 #include "mmd/io/PMXImporter.h"
 #include "mmd/model/PMXModel.h"
@@ -25,6 +27,7 @@
 #include "platform/Console.h"
 #include "platform/CpuLimit.h"
 #include "platform/Files.h"
+#include "platform/Folders.h"
 #include "platform/Memory.h"
 #include "platform/Temporaries.h"
 #include "unity/AnimBytes.h"
@@ -204,15 +207,22 @@ bool CommitOutputs(RunContext& context) {
 // kept beside it (out.fbd for out.fbx) goes with everything in it unless it
 // holds the run's files (ChooseSideFolder), the readers would take it for
 // the file: moved aside at once, then removed within the run's ceiling and
-// until a signal asks the run to end. What is left of it is named in one
-// line.
+// until a signal asks the run to end, every file of the run met there (by
+// another name: a hard link, a bind mount) kept. What is left of it is
+// named in one line.
 void RemoveSideFolder(RunContext& context, const Platform::RunFinish& finish) {
-  if (context.outputs.sideFolder.empty()) return;
+  RunOutputs& outputs = context.outputs;
+  if (outputs.sideFolder.empty()) return;
+  // The outputs in place are files of the run too, wherever they are met.
+  for (const std::string& output : OutputPathsOf(context)) {
+    Platform::FileIdentity identity;
+    if (outputs.files.IdentityAt(output, identity)) outputs.runFiles.insert(identity);
+  }
   Platform::TreeRemovalBounds bounds;
   bounds.stop = [&] { return context.ceiling.Passed() || finish.EndAsked(); };
-  const Platform::OutputSet::FolderRemoval removal =
-      context.outputs.files.RemoveFolderAt(context.outputs.sideFolder, bounds);
-  PrintSideFolderLeft(context.outputs.sideFolder, removal, context.ceiling.Stopped());
+  bounds.keep = &outputs.runFiles;
+  const Platform::OutputSet::FolderRemoval removal = outputs.files.RemoveFolderAt(outputs.sideFolder, bounds);
+  PrintSideFolderLeft(outputs.sideFolder, removal, context.ceiling.Stopped());
 }
 
 // FBX file, then the side files, which read the export parents the scene
@@ -290,7 +300,13 @@ int Convert(ConversionRun& run) {
   // replace one of the run's inputs, is found now, not after the bake.
   const std::vector<std::string> inputs = InputsOf(run);
   if (!CheckOutputs(context, inputs)) return kExitOutputFailed;
-  ChooseSideFolder(context, inputs);
+  // The old project folder beside the output loses no file of the run.
+  RunFiles files;
+  if (!GatherRunFiles(*run.model, inputs, run.ceiling, files)) {
+    PrintCeilingStop(run.ceiling, "Model", run.model->path, "as the files it names are looked for");
+    return kExitBadInput;
+  }
+  ChooseSideFolder(context, files);
 
   // Physics rebuilt with the final settings, then the bones' export names.
   // The bodies enter the world only here, after every check of the run, not
@@ -307,6 +323,8 @@ int Convert(ConversionRun& run) {
     ConsolePrint("Unable to create the FBX manager");
     return kExitBadInput;
   }
+  AddLoadedCode(files);
+  context.outputs.runFiles = std::move(files.identities);
   return ExitCodeOf(ExportAll(run, context));
 }
 

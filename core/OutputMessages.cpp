@@ -58,10 +58,13 @@ void PrintNotPutBack(const Platform::OutputSet::NotPutBack& output) {
   }
 }
 
-void PrintSideFolderKept(const std::string& folder, const std::string& file, bool read) {
-  ConsolePrintW(read ? u"[Warning] The old project folder %s is kept: the run reads %s in it."
-                     : u"[Warning] The old project folder %s is kept: the run writes %s in it.",
-                Shown(folder).c_str(), Shown(file).c_str());
+void PrintSideFolderKept(const std::string& folder, const std::string& file, RunFileUse use) {
+  const char16_t* how = u"the run reads";
+  if (use == RunFileUse::kNames) how = u"the model names";
+  if (use == RunFileUse::kExecutes) how = u"the run executes";
+  if (use == RunFileUse::kWrites) how = u"the run writes";
+  ConsolePrintW(u"[Warning] The old project folder %s is kept: %s %s in it.", Shown(folder).c_str(), how,
+                Shown(file).c_str());
 }
 
 void PrintSideFolderLeft(const std::string& folder, const Platform::OutputSet::FolderRemoval& removal,
@@ -78,6 +81,8 @@ void PrintSideFolderLeft(const std::string& folder, const Platform::OutputSet::F
   WideString why;
   if (tree.stopped) {
     why = atCeiling ? WideString(u"the run passed its CPU ceiling") : WideString(u"the run was asked to end");
+  } else if (!tree.kept.empty()) {
+    why = WideString(u"the run uses ") + Shown(tree.kept);
   } else if (tree.cause == EXDEV) {
     why = left + u" is another file system or mount";
   } else if (tree.cause == ELOOP && !tree.left.empty()) {

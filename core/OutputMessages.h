@@ -5,6 +5,7 @@
 // the file or the folder and the cause, so that a run that cannot write an
 // output ends with the real reason and nothing else.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/OutputSet.h"
@@ -34,16 +35,24 @@ void PrintOutputNotWritten(const Platform::OutputSet& outputs, const std::string
 // kept, so that the user can mend it by hand: one line a file.
 void PrintNotPutBack(const Platform::OutputSet::NotPutBack& output);
 
+// What the run does with a file: the reason the lines below give for a
+// folder that holds it.
+enum class RunFileUse : uint8_t {
+  kReads,     // the model, a motion, a settings file
+  kNames,     // a texture, sphere map or toon the model names
+  kExecutes,  // the converter itself
+  kWrites,    // an output
+};
+
 // The line of the side folder of an older FBX project (the system's
-// bytes) that the run keeps because it holds `file`, one the run reads
-// (`read`) or writes.
-void PrintSideFolderKept(const std::string& folder, const std::string& file, bool read);
+// bytes) that the run keeps because it holds `file`, one the run uses so.
+void PrintSideFolderKept(const std::string& folder, const std::string& file, RunFileUse use);
 
 // The line of that folder when the run did not remove it whole once the
 // new FBX was in place (see OutputSet::RemoveFolderAt): why, and where what
 // is left of it lies; nothing when it went or was not there. A removal
 // stopped was stopped by the run's ceiling (`atCeiling`), else by a signal
-// that asked the run to end.
+// that asked the run to end; a file kept is one the run uses.
 void PrintSideFolderLeft(const std::string& folder, const Platform::OutputSet::FolderRemoval& removal,
                          bool atCeiling);
 

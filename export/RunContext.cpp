@@ -225,22 +225,37 @@ bool CheckOutputs(RunContext& run, const std::vector<std::string>& inputs) {
   return true;
 }
 
-void ChooseSideFolder(RunContext& run, const std::vector<std::string>& inputs) {
+std::vector<std::string> OutputPathsOf(const RunContext& run) {
+  const RunOutputs& outputs = run.outputs;
+  std::vector<std::string> paths{outputs.fbx, outputs.xml, outputs.modelBytes, outputs.extraBytes};
+  for (const RunMotion& motion : run.motions) paths.push_back(motion.animBytesPath);
+  return paths;
+}
+
+void ChooseSideFolder(RunContext& run, const RunFiles& files) {
   RunOutputs& outputs = run.outputs;
   const std::string folder = OutputPath(run.config.outputPath, u".fbd");
-  std::vector<std::string> written{outputs.fbx, outputs.xml, outputs.modelBytes, outputs.extraBytes};
-  for (const RunMotion& motion : run.motions) written.push_back(motion.animBytesPath);
-  // An input is read through a link at its name; an output replaces a link
-  // at its name, and only its folder counts.
-  const size_t read = outputs.files.FirstHeldIn(folder, inputs, true);
-  const size_t wrote = read < inputs.size() ? written.size() : outputs.files.FirstHeldIn(folder, written, false);
-  outputs.sideFolder.clear();
-  if (read < inputs.size())
-    PrintSideFolderKept(folder, inputs[read], true);
-  else if (wrote < written.size())
-    PrintSideFolderKept(folder, written[wrote], false);
-  else
-    outputs.sideFolder = folder;
+  const std::vector<std::string> written = OutputPathsOf(run);
+  // A file the run reads or executes is where a link at its name leads; a
+  // file the model names is at its name too (the model XML names that); an
+  // output replaces a link at its name, and only its folder counts.
+  const struct {
+    const std::vector<std::string>& paths;
+    RunFileUse use;
+    bool follow;
+  } kinds[] = {
+      {files.read, RunFileUse::kReads, true},   {files.named, RunFileUse::kNames, true},
+      {files.named, RunFileUse::kNames, false}, {files.executed, RunFileUse::kExecutes, true},
+      {written, RunFileUse::kWrites, false},
+  };
+  for (const auto& kind : kinds) {
+    const size_t held = outputs.files.FirstHeldIn(folder, kind.paths, kind.follow);
+    if (held == kind.paths.size()) continue;
+    outputs.sideFolder.clear();
+    PrintSideFolderKept(folder, kind.paths[held], kind.use);
+    return;
+  }
+  outputs.sideFolder = folder;
 }
 
 }  // namespace VELDRUN

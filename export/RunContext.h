@@ -12,11 +12,13 @@
 #include "core/CpuCeiling.h"
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
+#include "export/RunFiles.h"
 #include "mmd/bake/Bake.h"
 #include "mmd/bake/PhysicsBudget.h"
 #include "mmd/bake/RunBudget.h"
 #include "mmd/model/PMXModel.h"
 #include "mmd/motion/VMDMotion.h"
+#include "platform/Folders.h"
 #include "platform/OutputSet.h"
 
 namespace VELDRUN {
@@ -62,6 +64,10 @@ struct RunOutputs {
   // for out.fbx) that goes once the new FBX is in place: empty when the
   // run keeps it (ChooseSideFolder).
   std::string sideFolder;
+  // The files of the run by identity (RunFiles), which that folder's
+  // removal leaves wherever it meets them; the outputs join them once in
+  // place.
+  Platform::FileIdentities runFiles;
 };
 
 struct RunContext {
@@ -108,12 +114,17 @@ RunContext MakeRunContext(const XMLConfig& config, const RunEstimate& estimate, 
 // why.
 bool CheckOutputs(RunContext& run, const std::vector<std::string>& inputs);
 
+// Every output of the run: the FBX, the model XML, .model.bytes,
+// .extra.bytes, then each motion's .anim.bytes.
+std::vector<std::string> OutputPathsOf(const RunContext& run);
+
 // Once the outputs are checked, before the bake: the side folder an older
 // FBX project kept beside the output (out.fbd for out.fbx), which FBX
 // readers would take for the new file, is to go once that file is in
 // place (run.outputs.sideFolder), unless it holds, at any depth, one of
-// the run's `inputs` or outputs (by device and inode, through links, "."
-// and ".."): then it is kept, after one line naming it and why.
-void ChooseSideFolder(RunContext& run, const std::vector<std::string>& inputs);
+// the run's `files` (the file a path leads to; a named one's path too) or
+// outputs (by device and inode, through links, "." and ".."): then it is
+// kept, after one line naming the first and why.
+void ChooseSideFolder(RunContext& run, const RunFiles& files);
 
 }  // namespace VELDRUN

@@ -55,11 +55,12 @@ bool IsSupportedTga(const uint8_t* h) {
 
 }  // namespace
 
-NarrowString SniffImageFormat(const WideString& filePath) {
+NarrowString SniffImageFormat(const WideString& filePath, std::string* opened) {
   std::string native = ResolveNativePath(Platform::NativePath(filePath.str()));
   if (native.empty()) return NarrowString();
   std::FILE* file = std::fopen(native.c_str(), "rb");
   if (!file) return NarrowString();
+  if (opened) *opened = native;
   uint8_t h[18];
   size_t got = std::fread(h, 1, sizeof h, file);
   std::fclose(file);
@@ -78,6 +79,7 @@ void PMXTexture::Initialize(const WideString& textureFolder, const WideString& t
   format = NarrowString();
   isSphere = 0;
   isAdditiveSphere = 0;
+  fileRead.clear();
   WideString ext = ToLowerAscii(PathExtension(path));
   static const struct {
     const char16_t* ext;
@@ -92,9 +94,13 @@ void PMXTexture::Initialize(const WideString& textureFolder, const WideString& t
   if (ext == u".sph" || ext == u".spa") {
     isSphere = 1;
     isAdditiveSphere = ext == u".spa" ? 1 : 0;
-    // Texture names are written on Windows: their backslashes separate folders.
-    format = SniffImageFormat(PathJoin(folder, WideString(Platform::SeparatorsOfWindowsName(path.str()))));
+    format = SniffImageFormat(FilePath(), &fileRead);
   }
+}
+
+WideString PMXTexture::FilePath() const {
+  // Texture names are written on Windows: their backslashes separate folders.
+  return PathJoin(folder, WideString(Platform::SeparatorsOfWindowsName(path.str())));
 }
 
 SharedHandle<PMXTexture> PMXTextureLoader::GetOrCreate(const WideString& folder, const WideString& path) {

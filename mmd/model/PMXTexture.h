@@ -16,12 +16,18 @@ class PMXTexture {
 
   // Stores path and folder and decides the format (sniffing sphere maps).
   void Initialize(const WideString& textureFolder, const WideString& texturePath);
+  // The file the path names: the path in the folder, its backslashes
+  // (written on Windows) taken as separators.
+  WideString FilePath() const;
 
   WideString path;     // as the model file gives it; the identity
   NarrowString format; // "bmp", "png", "tga", "jpg" or empty
   WideString folder;
   uint8_t isSphere = 0;
   uint8_t isAdditiveSphere = 0;
+  // The file read to tell a sphere map's format, found as its name is
+  // ignoring case (the system's bytes); empty when none was read.
+  std::string fileRead;
 };
 
 class PMXTextureLoader {
@@ -44,7 +50,8 @@ class PMXTextureLoader {
 };
 
 // Image format of a file from its first 18 bytes; empty when unknown or
-// unreadable. Only regular files are opened.
-NarrowString SniffImageFormat(const WideString& filePath);
+// unreadable. Only regular files are opened; *opened (when given) gets the
+// one that was, as the system's bytes.
+NarrowString SniffImageFormat(const WideString& filePath, std::string* opened = nullptr);
 
 }  // namespace VELDRUN
