@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -16,15 +17,6 @@ namespace {
 // Files write the root node as 0, so no object takes that id.
 uint64_t gNextUniqueId = 1;
 bool gNoRecursiveDestroy = false;
-
-// The source a document's spread is giving the document to, on this thread.
-struct FbxDocumentSpreadCall
-{
-    FbxObject* mSource;
-    FbxDocument* mDocument;
-    bool mReached;
-};
-thread_local FbxDocumentSpreadCall* gDocumentSpreadCall = nullptr;
 
 // The document classes live in a higher layer and derive from FbxObject
 // alone, so the object is the start of their storage (the scene layer's
@@ -333,42 +325,39 @@ bool FbxObject::PropertyNotify(int notifyType, FbxProperty& property)
 
 void FbxObject::SetDocument(FbxDocument* document)
 {
-    FbxDocument* current = GetDocument();
-    if (!document) {
-        if (current) DisconnectDstObject(FromDocument(current));
-        return;
-    }
-    if (current && current != document) return;
+    // Sources, and the objects classes put first, may nest to any depth, so
+    // one walk with its own stack takes every object in. An object's frame
+    // runs its class's step and walks what the step puts first, then
+    // connects the object, then walks its sources and its properties'.
     FbxObject* target = FromDocument(document);
-    if (target == this) return;
-    if (!IsConnectedDstObject(target)) ConnectDstObject(target);
-    // Reached from a spread that called this object: that spread goes on
-    // into the sources.
-    FbxDocumentSpreadCall* call = gDocumentSpreadCall;
-    if (call && call->mSource == this && call->mDocument == document && !call->mReached) {
-        call->mReached = true;
-        return;
-    }
-    SpreadDocument(document);
-}
-
-void FbxObject::SpreadDocument(FbxDocument* document)
-{
-    // Sources may hold sources to any depth, so the walk keeps its own
-    // stack. Each source still takes the document through its own
-    // SetDocument (classes add steps of their own, before this class's
-    // part); when that call reaches this class's part, the walk enters the
-    // source next, as a call per source would have.
-    FbxObject* target = FromDocument(document);
+    enum class Stage { eFirst, eSources, eOut };
     struct Cursor
     {
+        Stage stage;
+        std::unique_ptr<FbxDocumentJoin> first;
         bool onRoot;
         FbxProperty property;
         int next;
     };
     FbxWalkDepthFirst(
-        this, FbxWalkGuard::eNone, [](FbxObject* object) { return Cursor{true, object->mRootProperty, 0}; },
+        this, FbxWalkGuard::eNone,
+        [document](FbxObject* object) {
+            Cursor cursor{Stage::eFirst, nullptr, true, FbxProperty(), 0};
+            if (!object->JoinDocument(document, cursor.first)) cursor.stage = Stage::eOut;
+            return cursor;
+        },
         [document, target](FbxObject* object, Cursor& cursor, FbxObject*& inner) {
+            if (cursor.stage == Stage::eOut) return FbxWalkStep::eDone;
+            if (cursor.stage == Stage::eFirst) {
+                if (cursor.first) {
+                    inner = cursor.first->Next();
+                    if (inner) return FbxWalkStep::eNext;
+                    cursor.first.reset();
+                }
+                if (!object->TakeDocument(document)) return FbxWalkStep::eDone;
+                cursor.stage = Stage::eSources;
+                cursor.property = object->mRootProperty;
+            }
             while (cursor.property.IsValid()) {
                 if (cursor.next >= cursor.property.GetSrcObjectCount()) {
                     cursor.property = cursor.onRoot ? object->GetFirstProperty()
@@ -379,18 +368,26 @@ void FbxObject::SpreadDocument(FbxDocument* document)
                 }
                 FbxObject* source = cursor.property.GetSrcObject(cursor.next++);
                 if (!source || source->GetDocument() || source == target) continue;
-                FbxDocumentSpreadCall call{source, document, false};
-                FbxDocumentSpreadCall* outer = std::exchange(gDocumentSpreadCall, &call);
-                source->SetDocument(document);
-                gDocumentSpreadCall = outer;
-                if (call.mReached) {
-                    inner = source;
-                    return FbxWalkStep::eNext;
-                }
+                inner = source;
+                return FbxWalkStep::eNext;
             }
             return FbxWalkStep::eDone;
         },
         [](FbxObject*) { return true; });
+}
+
+bool FbxObject::TakeDocument(FbxDocument* document)
+{
+    FbxDocument* current = GetDocument();
+    if (!document) {
+        if (current) DisconnectDstObject(FromDocument(current));
+        return false;
+    }
+    if (current && current != document) return false;
+    FbxObject* target = FromDocument(document);
+    if (target == this) return false;
+    if (!IsConnectedDstObject(target)) ConnectDstObject(target);
+    return true;
 }
 
 // ---------------------------------------------------------------- names

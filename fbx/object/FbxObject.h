@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <new>
 
 class FbxManager;
@@ -38,6 +39,18 @@ class FbxLibrary;
 class FbxPeripheral;
 class FbxStream;
 class FbxStringList;
+
+// What a class adds as one of its objects joins a document (see
+// FbxObject::JoinDocument): further objects that join before it, handed to
+// the document walk one at a time.
+class FbxDocumentJoin
+{
+public:
+    virtual ~FbxDocumentJoin() = default;
+    // The next object to join; null when none is left. Asked again only once
+    // the walk is done with the one before, its own step and sources included.
+    virtual FbxObject* Next() = 0;
+};
 
 // Name record: reserved text, initial name, current name, name space.
 class FbxObjectName
@@ -208,11 +221,6 @@ public:
     virtual void ClearContent() {}
     virtual FbxPeripheral* GetContentLoader() const;
     virtual bool ReservedQuery(void* argument) const { return false; }
-    // Puts the object in the document (null: takes it out of its own), then
-    // every source of it and of its properties that has no document yet,
-    // depth first. An override that calls this class's SetDocument does so
-    // last: the sources take the document after the override returns.
-    virtual void SetDocument(FbxDocument* document);
     virtual const char* GetTypeName() const;
     virtual FbxStringList GetTypeFlags() const;
     virtual bool ConnectNotify(const FbxConnectEvent& event);
@@ -305,6 +313,11 @@ public:
     // these find them by their registered class.
     FbxDocument* GetDocument() const;
     FbxDocument* GetRootDocument() const;
+    // Puts the object in the document (null: takes it out of its own), then
+    // every source of it and of its properties that has no document yet,
+    // depth first, in one walk that keeps its own stack. Each object the walk
+    // takes in runs its class's JoinDocument first.
+    void SetDocument(FbxDocument* document);
     FbxScene* GetScene() const;
     FbxScene* GetDstScene(int index) const;
     FbxLibrary* GetLibrary() const;
@@ -357,6 +370,13 @@ protected:
     // of the class (or derives from it). The manager cannot reach those
     // objects: it asks its documents when it unregisters a class.
     virtual void DestroyHeldOfClass(const FbxClassId& classId) {}
+    // The class's own step as the document walk (SetDocument) takes the
+    // object in for `document` (null: out of its own), before the walk's
+    // part: connecting it, then its sources. False keeps the walk out of the
+    // object (a class that refuses the move, or one that makes it alone).
+    // Objects handed over in `first` join before it, each walked to its end.
+    // Never starts a walk of its own; an override chains to its parent's.
+    virtual bool JoinDocument(FbxDocument* document, std::unique_ptr<FbxDocumentJoin>& first) { return true; }
 
     // The allocator shape every concrete class uses.
     template <class T>
@@ -382,9 +402,10 @@ private:
     // Marks the object as being destroyed, takes it out of its manager's
     // lists and lets its holder and its users go of it.
     void BeginDestruction();
-    // Gives the document to every source of the object and of its
-    // properties that has none, depth first, each through its SetDocument.
-    void SpreadDocument(FbxDocument* document);
+    // The walk's part once the class's step is done: takes the object out of
+    // its document (null) or puts it in unless it has another; true when
+    // the walk goes on into its sources.
+    bool TakeDocument(FbxDocument* document);
 
     FbxEmitter mEmitter;
     FbxProperty mRootProperty;

@@ -206,12 +206,11 @@ void FbxDocument::Compact()
         });
 }
 
-void FbxDocument::SetDocument(FbxDocument* document)
+bool FbxDocument::JoinDocument(FbxDocument* document, std::unique_ptr<FbxDocumentJoin>& first)
 {
-    // Documents nest by a plain connection of their roots.
     if (FbxDocument* current = GetDocument()) RootProperty().DisconnectDstObject(current);
-    if (!document || RootProperty().IsConnectedDstObject(document)) return;
-    RootProperty().ConnectDstObject(document, 0);
+    if (document && !RootProperty().IsConnectedDstObject(document)) RootProperty().ConnectDstObject(document, 0);
+    return false;
 }
 
 bool FbxDocument::ConnectNotify(const FbxConnectEvent& event)

@@ -5,6 +5,8 @@
 #include "fbx/base/FbxString.h"
 #include "fbx/object/FbxObject.h"
 
+#include <memory>
+
 class FbxDocumentInfo;
 class FbxPeripheral;
 class FbxTakeInfo;
@@ -88,7 +90,6 @@ public:
     FbxObject& Copy(const FbxObject& other) override;
     void Compact() override;
     FbxPeripheral* GetContentLoader() const override { return mPeripheral; }
-    void SetDocument(FbxDocument* document) override;
     bool ConnectNotify(const FbxConnectEvent& event) override;
 
 protected:
@@ -99,6 +100,9 @@ protected:
     void DestructOwnParts(bool recursive) override;
     // The info, which sits in no manager list.
     void DestroyHeldOfClass(const FbxClassId& classId) override;
+    // Documents nest by a plain connection of their roots: a document makes
+    // the move alone and takes nothing along.
+    bool JoinDocument(FbxDocument* document, std::unique_ptr<FbxDocumentJoin>& first) override;
     void ClearTakeInfos();
 
 private:

@@ -542,9 +542,8 @@ FbxObject* FbxGeometry::Clone(int cloneType, FbxObject* container, FbxCloneMap* 
     return geometry;
 }
 
-void FbxGeometry::SetDocument(FbxDocument* document)
+bool FbxGeometry::JoinDocument(FbxDocument* document, std::unique_ptr<FbxDocumentJoin>& first)
 {
     FbxDocument* current = GetDocument();
-    if (document != current && (!document || !current))
-        FbxGeometryBase::SetDocument(document);
+    return document != current && (!document || !current) && FbxGeometryBase::JoinDocument(document, first);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "fbx/base/FbxAffineMatrix.h"
 #include "fbx/base/FbxStatus.h"
@@ -74,13 +75,15 @@ public:
     FbxObject& Copy(const FbxObject& other) override;
     FbxObject* Clone(int cloneType = eDeepClone, FbxObject* container = nullptr,
                      FbxCloneMap* cloneMap = nullptr) const override;
-    void SetDocument(FbxDocument* document) override;
 
 protected:
     FbxGeometry(FbxManager* manager, const char* name) : FbxGeometryBase(manager, name) {}
     ~FbxGeometry() override;
     void Construct(const FbxObject* from) override;
     void DestructOwnParts(bool recursive) override;
+    // The layer container's step, only when the document changes from none
+    // or to none.
+    bool JoinDocument(FbxDocument* document, std::unique_ptr<FbxDocumentJoin>& first) override;
 
 private:
     void CopyDeformers(const FbxGeometry& other);

@@ -8,6 +8,7 @@
 #include "fbx/scene/FbxSurfaceMaterial.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <unordered_set>
 
@@ -28,6 +29,80 @@ void DeleteLayer(FbxLayer* layer)
     layer->~FbxLayer();
     FbxMemFree(layer);
 }
+
+// The textures of a container's layers, layer by layer and channel by
+// channel, as they join a document. An element read as Index is read as
+// IndexToDirect meanwhile; its direct array stays locked until its last
+// texture is done, so that the walk coming back to the container through a
+// texture passes that array by.
+class FbxLayerTexturesJoin final : public FbxDocumentJoin
+{
+public:
+    explicit FbxLayerTexturesJoin(FbxLayerContainer& container) : mContainer(container) {}
+    ~FbxLayerTexturesJoin() override { LetGo(); }
+    FbxLayerTexturesJoin(const FbxLayerTexturesJoin&) = delete;
+    FbxLayerTexturesJoin& operator=(const FbxLayerTexturesJoin&) = delete;
+
+    FbxObject* Next() override
+    {
+        for (;;) {
+            while (mData && mIndex < mCount) {
+                if (void* texture = mData[mIndex++]) return static_cast<FbxObject*>(texture);
+            }
+            LetGo();
+            if (!TakeNextElement()) return nullptr;
+        }
+    }
+
+private:
+    // Takes the next texture element of the layers; false past the last.
+    bool TakeNextElement()
+    {
+        while (mLayer < mContainer.GetLayerCount()) {
+            FbxLayer* layer = mContainer.GetLayer(mLayer);
+            if (!layer || ++mChannel > FbxLayerElement::eTextureEnd) {
+                ++mLayer;
+                mChannel = FbxLayerElement::eTextureBegin - 1;
+                continue;
+            }
+            FbxLayerElementTexture* element = layer->GetTextures(mChannel);
+            if (!element) continue;
+            mElement = element;
+            mMode = element->GetReferenceMode();
+            if (mMode == FbxLayerElement::eIndex) element->SetReferenceMode(FbxLayerElement::eIndexToDirect);
+            const int mode = element->GetReferenceMode();
+            if (mode == FbxLayerElement::eDirect || mode == FbxLayerElement::eIndexToDirect) {
+                FbxLayerElementArray& array = element->GetDirectArray();
+                mCount = array.GetCount();
+                if (mCount > 0)
+                    mData = static_cast<void**>(array.GetLocked(FbxLayerElementArray::eReadWriteLock, eFbxReference));
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // Unlocks the element taken and gives it back its reference mode.
+    void LetGo()
+    {
+        if (!mElement) return;
+        if (mData) mElement->GetDirectArray().Release(reinterpret_cast<void**>(&mData), eFbxReference);
+        mElement->SetReferenceMode(mMode);
+        mElement = nullptr;
+        mData = nullptr;
+        mCount = 0;
+        mIndex = 0;
+    }
+
+    FbxLayerContainer& mContainer;
+    int mLayer = 0;
+    int mChannel = FbxLayerElement::eTextureBegin - 1;
+    FbxLayerElementTexture* mElement = nullptr;
+    int mMode = 0;
+    void** mData = nullptr;
+    int mCount = 0;
+    int mIndex = 0;
+};
 
 }  // namespace
 
@@ -260,51 +335,13 @@ FbxObject& FbxLayerContainer::Copy(const FbxObject& other)
     return *this;
 }
 
-void FbxLayerContainer::SetDocument(FbxDocument* document)
+bool FbxLayerContainer::JoinDocument(FbxDocument* document, std::unique_ptr<FbxDocumentJoin>& first)
 {
     FbxDocument* current = GetDocument();
-    if (document == current)
-        return;
     // Moving straight from one document to another is refused.
-    if (document && current)
-        return;
-    if (document)
-    {
-        for (FbxLayer* layer : mLayers)
-        {
-            for (int channel = FbxLayerElement::eTextureBegin; layer && channel <= FbxLayerElement::eTextureEnd;
-                 ++channel)
-            {
-                FbxLayerElementTexture* textures = layer->GetTextures(channel);
-                if (!textures)
-                    continue;
-                int mode = textures->GetReferenceMode();
-                if (mode == FbxLayerElement::eIndex)
-                    textures->SetReferenceMode(FbxLayerElement::eIndexToDirect);
-                int refMode = textures->GetReferenceMode();
-                if (refMode == FbxLayerElement::eDirect || refMode == FbxLayerElement::eIndexToDirect)
-                {
-                    FbxLayerElementArray& array = textures->GetDirectArray();
-                    int count = array.GetCount();
-                    void** data = count > 0 ? static_cast<void**>(
-                                                  array.GetLocked(FbxLayerElementArray::eReadWriteLock, eFbxReference))
-                                            : nullptr;
-                    if (data)
-                    {
-                        // Textures are objects of the model.
-                        for (int i = 0; i < count; ++i)
-                        {
-                            if (data[i])
-                                static_cast<FbxObject*>(data[i])->SetDocument(document);
-                        }
-                        array.Release(reinterpret_cast<void**>(&data), eFbxReference);
-                    }
-                }
-                textures->SetReferenceMode(mode);
-            }
-        }
-    }
-    FbxObject::SetDocument(document);
+    if (document == current || (document && current)) return false;
+    if (document) first = std::make_unique<FbxLayerTexturesJoin>(*this);
+    return FbxNodeAttribute::JoinDocument(document, first);
 }
 
 bool FbxLayerContainer::ConnectNotify(const FbxConnectEvent& event)

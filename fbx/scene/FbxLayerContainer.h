@@ -5,6 +5,8 @@
 #include "fbx/scene/FbxLayerElement.h"
 #include "fbx/scene/FbxNodeAttribute.h"
 
+#include <memory>
+
 class FbxNode;
 class FbxSurfaceMaterial;
 class FbxTexture;
@@ -70,13 +72,15 @@ public:
     FbxSurfaceMaterial* GetNodeMaterial(int index, FbxNode* node = nullptr) const;
 
     FbxObject& Copy(const FbxObject& other) override;
-    void SetDocument(FbxDocument* document) override;
     bool ConnectNotify(const FbxConnectEvent& event) override;
 
 protected:
     FbxLayerContainer(FbxManager* manager, const char* name);
     ~FbxLayerContainer() override;
     void DestructOwnParts(bool recursive) override;
+    // Only into a document from none, or out of one; entering, the textures
+    // of the layers join first.
+    bool JoinDocument(FbxDocument* document, std::unique_ptr<FbxDocumentJoin>& first) override;
 
     // Appends layers until index exists; false when one cannot be made.
     bool EnsureLayer(int index);

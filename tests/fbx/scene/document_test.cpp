@@ -527,7 +527,9 @@ TEST_F(DocumentTest, SourcesJoinTheDocumentDepthFirstInTheOrderTheyAreFound)
 
 // A chain of sources deeper than the stack holds a frame per object joins
 // the document it is connected into, on a thread with a stack of 1 MB:
-// every object once, the deepest last. The chains leave the stack at most
+// every object once, the deepest last. In the chain of meshes, where each
+// mesh's texture holds the next mesh, a mesh's textures join before it: the
+// top mesh joins last. The chains leave the stack at most
 // 56 bytes an object, less than a call per object takes in any build; the
 // same ratio on the default 8 MB stack would only cost time (seconds here,
 // minutes under a sanitizer or at -O0). (Its own suite: CTest runs it
@@ -541,30 +543,49 @@ TEST_F(DocumentDepthTest, ADeepChainOfSourcesJoinsItsDocumentOnASmallStack)
         const char* name;
         int length;
         std::function<FbxDocument*()> document;
-        std::function<FbxObject*()> link;
+        std::function<FbxObject*(int at)> link;
         std::function<bool(FbxObject* outer, FbxObject* inner)> connect;
         std::function<bool(FbxDocument*, FbxObject* top)> join;
+        bool topLast;
     };
     const Case cases[] = {
         {"objects made without a document, connected into one", 18750,
-         [&] { return FbxDocument::Create(manager, "document"); }, [&] { return FbxObject::Create(manager, "o"); },
+         [&] { return FbxDocument::Create(manager, "document"); }, [&](int) { return FbxObject::Create(manager, "o"); },
          [](FbxObject* outer, FbxObject* inner) { return outer->ConnectSrcObject(inner); },
-         [](FbxDocument* document, FbxObject* top) { return document->ConnectSrcObject(top); }},
+         [](FbxDocument* document, FbxObject* top) { return document->ConnectSrcObject(top); }, false},
         {"nodes made in the manager, added under a scene's root", 37500,
-         [&] { return FbxScene::Create(manager, "scene"); }, [&] { return FbxNode::Create(manager, "n"); },
+         [&] { return FbxScene::Create(manager, "scene"); }, [&](int) { return FbxNode::Create(manager, "n"); },
          [](FbxObject* outer, FbxObject* inner) {
              return static_cast<FbxNode*>(outer)->AddChild(static_cast<FbxNode*>(inner));
          },
          [](FbxDocument* document, FbxObject* top) {
              return static_cast<FbxScene*>(document)->GetRootNode()->AddChild(static_cast<FbxNode*>(top));
-         }},
+         },
+         false},
+        {"meshes and textures made in the manager, the top mesh put on a node of a scene", 18750,
+         [&] { return FbxScene::Create(manager, "scene"); },
+         [&](int at) -> FbxObject* {
+             if (at % 2) return FbxFileTexture::Create(manager, "t");
+             return FbxMesh::Create(manager, "m");
+         },
+         [](FbxObject* outer, FbxObject* inner) {
+             FbxMesh* mesh = FbxCast<FbxMesh>(outer);
+             if (!mesh) return outer->ConnectSrcObject(inner);
+             return mesh->AddTextureToLayer(FbxCast<FbxTexture>(inner), 0, FbxLayerElement::eTextureDiffuse) == 0;
+         },
+         [](FbxDocument* document, FbxObject* top) {
+             FbxNode* node = FbxNode::Create(document, "node");
+             node->SetNodeAttribute(FbxCast<FbxMesh>(top));
+             return node->GetNodeAttribute() == top;
+         },
+         true},
     };
     VELDRUN::Testing::ForEachRow(cases, [&](const Case& c) {
         FbxDocument* document = c.document();
         std::vector<FbxObject*> chain;
         chain.reserve(static_cast<size_t>(c.length));
         for (int i = 0; i < c.length; ++i) {
-            FbxObject* link = c.link();
+            FbxObject* link = c.link(i);
             ASSERT_NE(link, nullptr);
             if (!chain.empty()) {
                 ASSERT_TRUE(c.connect(chain.back(), link));
@@ -579,7 +600,7 @@ TEST_F(DocumentDepthTest, ADeepChainOfSourcesJoinsItsDocumentOnASmallStack)
         EXPECT_EQ(members, c.length);
         const int sources = document->GetSrcObjectCount();
         ASSERT_GT(sources, 0);
-        EXPECT_EQ(document->GetSrcObject(sources - 1), chain.back());
+        EXPECT_EQ(document->GetSrcObject(sources - 1), c.topLast ? chain.front() : chain.back());
         document->Destroy();
     });
 }
