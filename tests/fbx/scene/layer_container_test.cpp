@@ -142,6 +142,18 @@ TEST_F(LayerContainerTest, LayerTextureCountRows)
     }
 }
 
+// The containers whose textures go into a document with them: the class
+// itself and a mesh, whose geometry guards the same moves again.
+struct ContainerKind
+{
+    const char* what;
+    FbxLayerContainer* (*create)(FbxManager*);
+};
+const ContainerKind kContainerKinds[] = {
+    {"container", [](FbxManager* m) { return FbxLayerContainer::Create(m, "container"); }},
+    {"mesh", [](FbxManager* m) -> FbxLayerContainer* { return FbxMesh::Create(m, "mesh"); }},
+};
+
 // A container moves the textures of its layers into the document it enters,
 // whatever the reference mode (an indexed element is read as index-to-direct
 // for the move and keeps its mode). Straight from one document to another it
@@ -149,14 +161,6 @@ TEST_F(LayerContainerTest, LayerTextureCountRows)
 // for a mesh, whose geometry forwards the move.
 TEST_F(LayerContainerTest, TexturesOfTheLayersEnterTheDocumentWithTheContainer)
 {
-    struct Row
-    {
-        const char* what;
-        FbxLayerContainer* (*create)(FbxManager*);
-    } rows[] = {
-        {"container", [](FbxManager* m) { return FbxLayerContainer::Create(m, "container"); }},
-        {"mesh", [](FbxManager* m) -> FbxLayerContainer* { return FbxMesh::Create(m, "mesh"); }},
-    };
     struct Channel
     {
         int layer, channel, reference;
@@ -166,7 +170,7 @@ TEST_F(LayerContainerTest, TexturesOfTheLayersEnterTheDocumentWithTheContainer)
         {0, LE::eTextureBump, LE::eIndexToDirect},
         {1, LE::eTextureAmbient, LE::eDirect},
     };
-    for (const Row& row : rows)
+    for (const ContainerKind& row : kContainerKinds)
     {
         SCOPED_TRACE(row.what);
         FbxScene* first = FbxScene::Create(manager, "first");
@@ -210,6 +214,31 @@ TEST_F(LayerContainerTest, TexturesOfTheLayersEnterTheDocumentWithTheContainer)
         // A texture another document holds stays there.
         EXPECT_EQ(textures[1]->GetDocument(), first);
         EXPECT_EQ(container->GetLayer(0)->GetTextures(LE::eTextureSpecular)->GetReferenceMode(), LE::eIndex);
+    }
+}
+
+// A container that has a document takes nothing along when it is set into
+// that document again or straight into another: a texture put in its layers
+// since stays out.
+TEST_F(LayerContainerTest, ARefusedMoveTakesNoTextureAlong)
+{
+    for (const ContainerKind& kind : kContainerKinds)
+    {
+        SCOPED_TRACE(kind.what);
+        FbxScene* first = FbxScene::Create(manager, "first");
+        FbxScene* second = FbxScene::Create(manager, "second");
+        FbxLayerContainer* container = kind.create(manager);
+        ASSERT_EQ(container->AddTextureToLayer(FbxFileTexture::Create(manager, "early"), 0, LE::eTextureDiffuse), 0);
+        FbxNode::Create(first, "node")->SetNodeAttribute(container);
+        ASSERT_EQ(container->GetDocument(), first);
+        FbxTexture* late = FbxFileTexture::Create(manager, "late");
+        container->GetLayer(0)->GetTextures(LE::eTextureDiffuse)->GetDirectArray().Add(late);
+        for (FbxScene* refused : {first, second})
+        {
+            container->SetDocument(refused);
+            EXPECT_EQ(container->GetDocument(), first) << refused->GetName();
+            EXPECT_EQ(late->GetDocument(), nullptr) << refused->GetName();
+        }
     }
 }
 
