@@ -1,10 +1,12 @@
 #include "core/Kakasi.h"
 
 #include <string>
+#include <string_view>
 
 #include "core/Console.h"
 #include "core/TextConvert.h"
 #include "platform/Folders.h"
+#include "platform/TextCodec.h"
 
 namespace VELDRUN {
 
@@ -85,16 +87,37 @@ NarrowString KakasiDo(const NarrowString& cp932) {
   return out;
 }
 
-NarrowString RomanisedName(const WideString& name) {
-  if (!KakasiLoaded()) return WideToUtf8(name);
-  // KAKASI answers in code page 932: plain ASCII for what it read, the
-  // original bytes for what it could not (a kanji it has no reading for),
-  // which are carried over as UTF-8 rather than as raw Shift-JIS bytes.
-  NarrowString romaji = KakasiDo(WideToCp932(name));
+namespace {
+
+// One run of code page 932 text romanised. KAKASI answers in code page 932:
+// plain ASCII for what it read, the original bytes for what it could not (a
+// kanji it has no reading for), which are carried over as UTF-8 rather than
+// as raw Shift-JIS bytes.
+NarrowString RomanisedRun(const WideString& run) {
+  NarrowString romaji = KakasiDo(WideToCp932(run));
   for (uint32_t i = 0; i < romaji.size(); ++i) {
     if (static_cast<unsigned char>(romaji[i]) >= 0x80) return WideToUtf8(Cp932ToWide(romaji.c_str(), romaji.size()));
   }
   return romaji;
+}
+
+}  // namespace
+
+NarrowString RomanisedName(const WideString& name) {
+  if (!KakasiLoaded()) return WideToUtf8(name);
+  // A character code page 932 cannot hold would reach KAKASI as a '?': it
+  // stays its own UTF-8 text, in place, and each run between such
+  // characters is romanised as it would be alone.
+  NarrowString out;
+  const std::u16string_view text = name.view();
+  for (size_t at = 0; at < text.size();) {
+    bool held = true;
+    const size_t units = Platform::Cp932Run(text.data() + at, text.size() - at, &held);
+    const WideString run(text.substr(at, units));
+    out += held ? RomanisedRun(run) : WideToUtf8(run);
+    at += units;
+  }
+  return out;
 }
 
 }  // namespace VELDRUN

@@ -35,8 +35,9 @@ bool KakasiLoaded();
 NarrowString KakasiDo(const NarrowString& cp932);
 
 // A name as the outputs carry it, in UTF-8: romanised when the library is
-// loaded, else as it stands. The one romanisation of bone and material
-// names alike.
+// loaded, else as it stands; characters code page 932 cannot hold, and
+// those KAKASI has no reading for, stay as they stand either way. The one
+// romanisation of bone and material names alike.
 NarrowString RomanisedName(const WideString& name);
 
 }  // namespace VELDRUN

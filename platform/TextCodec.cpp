@@ -232,33 +232,61 @@ std::u16string Cp932ToUtf16(const char* bytes, size_t count) {
   return out;
 }
 
+namespace {
+
+// The CP932 bytes of the character at text[i] into out[0..8) (*len of them)
+// and its length in units (*units); false when it has no CP932 form (a
+// surrogate, paired or lone, never has one). The caller holds the lock.
+bool Cp932Form(const Cp932Converters& conv, const char16_t* text, size_t count, size_t i, char* out, size_t* len,
+               size_t* units) {
+  const char16_t c = text[i];
+  *units = 1;
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    *len = 1;
+    return true;
+  }
+  if (c >= 0xD800 && c <= 0xDFFF) {
+    if (c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) *units = 2;
+    return false;
+  }
+  const char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+  return conv.fromUtf16 != reinterpret_cast<iconv_t>(-1) && IconvOne(conv.fromUtf16, in, 2, out, 8, len) && *len > 0;
+}
+
+}  // namespace
+
 std::string Utf16ToCp932(const char16_t* text, size_t count) {
   std::string out;
   out.reserve(count * 2);
   auto& conv = Converters();
   std::lock_guard<std::mutex> guard(conv.lock);
-  for (size_t i = 0; i < count; ++i) {
-    char16_t c = text[i];
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      // A pair (or a lone half) has no CP932 form.
-      if (c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
-      out.push_back(kCp932DefaultChar);
-      continue;
-    }
-    char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+  size_t units = 0;
+  for (size_t i = 0; i < count; i += units) {
     char buf[8];
     size_t len = 0;
-    if (conv.fromUtf16 != reinterpret_cast<iconv_t>(-1) && IconvOne(conv.fromUtf16, in, 2, buf, sizeof buf, &len) && len > 0) {
+    if (Cp932Form(conv, text, count, i, buf, &len, &units)) {
       out.append(buf, len);
     } else {
       out.push_back(kCp932DefaultChar);
     }
   }
   return out;
+}
+
+size_t Cp932Run(const char16_t* text, size_t count, bool* held) {
+  auto& conv = Converters();
+  std::lock_guard<std::mutex> guard(conv.lock);
+  size_t i = 0;
+  size_t units = 0;
+  for (; i < count; i += units) {
+    char buf[8];
+    size_t len = 0;
+    const bool has = Cp932Form(conv, text, count, i, buf, &len, &units);
+    if (i == 0) *held = has;
+    else if (has != *held) break;
+  }
+  return i;
 }
 
 }  // namespace VELDRUN::Platform

@@ -27,31 +27,6 @@ namespace scene_names_test {
 
 using namespace export_test_support;
 
-// True when the bytes are UTF-8: no stray or missing continuation byte,
-// no overlong form, no surrogate, nothing past U+10FFFF.
-bool IsUtf8(const std::string& text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    const size_t length = lead < 0x80                  ? 1
-                          : lead >= 0xC2 && lead < 0xE0 ? 2
-                          : lead >= 0xE0 && lead < 0xF0 ? 3
-                          : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                        : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-      if ((byte(i + k) & 0xC0) != 0x80) return false;
-      code = code << 6 | (byte(i + k) & 0x3F);
-    }
-    if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-        (code >= 0xD800 && code < 0xE000))
-      return false;
-    i += length;
-  }
-  return true;
-}
-
 // A model of one triangle with a bone and a material of each name, the
 // first material on the triangle.
 Testing::PmxModel NamesModel(const std::vector<std::string>& names) {
@@ -101,32 +76,41 @@ std::function<RunOutcome(const SharedHandle<PMXModel>&, XMLConfig&)> Exported(co
 // With KAKASI loaded, what it reads becomes romaji and what it has no
 // reading for (黑, 髙: code page 932 0xFC4B, 0xFBFC) comes back as code
 // page 932 bytes: materials carry those over in UTF-8 as bones do, so the
-// whole FBX file is UTF-8 and each name is the same text in both. Left to
-// guess, the library settles the code page of everything it reads from
-// the first text it is given: a model whose first name it cannot read must
-// still romanise the rest.
+// whole FBX file is UTF-8 and each name is the same text in both. What code
+// page 932 cannot hold (颜, 刘, 𠮷) never reaches KAKASI: it stays in UTF-8
+// in its place, and the runs around it are romanised as today; only ASCII
+// punctuation becomes "_" in a material's name. Left to guess, the library
+// settles the code page of everything it reads from the first text it is
+// given: a model whose first name it cannot read must still romanise the
+// rest.
 TEST(SceneNames, NamesKakasiCannotReadStayUtf8ForMaterialsAndBonesAlike) {
   Testing::Captured(LoadKakasi);
   if (!KakasiLoaded()) GTEST_SKIP() << "KAKASI is not installed";
   UnloadKakasi();
   const struct {
     const char* name;
-    const char* text;  // after "<material number>." and after "joint_"
+    const char* text;      // after "joint_"
+    const char* material;  // after "<material number>.", when not the text
   } rows[] = {
-      {"顔", "kao"},
-      {"黑", "黑"},
-      {"黑1", "黑1"},
-      {"右黑", "migi黑"},
-      {"髙", "髙"},
-      {"センター", "senta^"},
+      {"顔", "kao", nullptr},
+      {"黑", "黑", nullptr},
+      {"黑1", "黑1", nullptr},
+      {"右黑", "migi黑", nullptr},
+      {"髙", "髙", nullptr},
+      {"センター", "senta^", nullptr},
+      {"颜", "颜", nullptr},
+      {"刘?", "刘?", "刘_"},
+      {"颜右腕", "颜migiude", nullptr},
+      {"右腕𠮷センター", "migiude𠮷senta^", nullptr},
   };
   const struct {
     const char* name;
     std::vector<size_t> order;  // of the rows, as the model names them
   } orders[] = {
-      {"a name KAKASI reads first", {0, 1, 2, 3, 4, 5}},
-      {"a name KAKASI cannot read first", {1, 0, 2, 3, 4, 5}},
-      {"a name of the extension kanji first", {4, 5, 0, 1, 2, 3}},
+      {"a name KAKASI reads first", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"a name KAKASI cannot read first", {1, 0, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"a name of the extension kanji first", {4, 5, 0, 1, 2, 3, 6, 7, 8, 9}},
+      {"a name code page 932 cannot hold first", {8, 0, 1, 2, 3, 4, 5, 6, 7, 9}},
   };
   Testing::ForEachRow(orders, [&](const auto& order) {
     std::vector<std::string> names;
@@ -142,12 +126,13 @@ TEST(SceneNames, NamesKakasiCannotReadStayUtf8ForMaterialsAndBonesAlike) {
     ASSERT_EQ(outcome, RunOutcome::Completed) << out;
 
     const std::string fbx = Testing::ReadFileText(folder.File("m.fbx"));
-    EXPECT_TRUE(IsUtf8(fbx));
+    EXPECT_TRUE(Testing::IsUtf8(fbx));
     for (size_t i = 0; i < order.order.size(); ++i) {
-      SCOPED_TRACE(rows[order.order[i]].name);
-      const std::string text = rows[order.order[i]].text;
-      EXPECT_NE(fbx.find("\"Material::" + std::to_string(i) + "." + text + "\""), std::string::npos);
-      EXPECT_NE(fbx.find("joint_" + text + "\""), std::string::npos);
+      const auto& row = rows[order.order[i]];
+      SCOPED_TRACE(row.name);
+      const std::string material = row.material ? row.material : row.text;
+      EXPECT_NE(fbx.find("\"Material::" + std::to_string(i) + "." + material + "\""), std::string::npos);
+      EXPECT_NE(fbx.find("joint_" + std::string(row.text) + "\""), std::string::npos);
     }
   });
 }

@@ -154,6 +154,29 @@ TEST(TextCodec, RoundTrips) {
   EXPECT_EQ(Cp932ToUtf16(sjis.data(), sjis.size()), u"右腕～");
 }
 
+// A name splits where code page 932 starts or stops holding its characters:
+// a surrogate pair is one character it cannot hold, never two halves.
+TEST(TextCodec, Cp932RunsEndWhereTheCodePageStartsOrStopsHoldingText) {
+  const struct {
+    const char* name;
+    std::u16string text;
+    size_t units;
+    bool held;
+  } rows[] = {
+      {"all held", u"右腕?センター", 7, true},
+      {"held up to a simplified kanji", u"右腕颜", 2, true},
+      {"simplified kanji up to a held one", u"颜刘右", 2, false},
+      {"a pair kept whole", u"𠮷颜右", 3, false},
+      {"a lone surrogate", std::u16string(u"\xD842右", 2), 1, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    bool held = !row.held;
+    EXPECT_EQ(Cp932Run(row.text.data(), row.text.size(), &held), row.units);
+    EXPECT_EQ(held, row.held);
+  }
+}
+
 // Path bytes come back unchanged from UTF-16, whatever they are; text keeps
 // replacing what is not UTF-8.
 TEST(TextCodec, PathBytesSurviveUtf16) {
