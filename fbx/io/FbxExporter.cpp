@@ -1,6 +1,8 @@
 #include "fbx/io/FbxExporter.h"
 
 #include "fbx/base/FbxFile.h"
+#include "fbx/base/FbxMemory.h"
+#include "fbx/base/FbxString.h"
 #include "fbx/io/FbxFieldIO.h"
 #include "fbx/io/FbxIOPluginRegistry.h"
 #include "fbx/io/FbxIOSettings.h"
@@ -27,6 +29,19 @@ void ClearRenderResolution(FbxHeaderInfo* info)
 }
 
 bool RateIsSet(double rate) { return std::fabs(rate) > 2.220446049250313e-16; }
+
+// The file name as the document's text: the system's bytes, with each byte
+// that is not part of UTF-8 shown as U+FFFD, as every other path the
+// converter writes as text; the file itself is written under the bytes.
+FbxString FileNameAsUtf8(const FbxString& name)
+{
+    char* utf8 = nullptr;
+    FbxTextAnsiToUTF8(name.Buffer(), utf8);
+    if (!utf8) return FbxString();
+    FbxString text(utf8);
+    FbxMemFree(utf8);
+    return text;
+}
 
 }  // namespace
 
@@ -232,10 +247,10 @@ bool FbxExporter::ExportInThisThread(FbxDocument* document)
 
     if (document) {
         if (FbxDocumentInfo* info = document->GetDocumentInfo()) {
-            // POSIX names are kept exactly as given: cleaning would read
+            // POSIX names are not cleaned: cleaning would read
             // backslashes and colons, which are ordinary name characters
             // here, as separators and drives.
-            const FbxString url = GetFileName();
+            const FbxString url = FileNameAsUtf8(GetFileName());
             info->LastSavedUrl.Set(url);
             info->Url.Set(url);
         }

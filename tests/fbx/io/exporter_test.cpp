@@ -154,19 +154,35 @@ TEST_F(ExporterTest, AFailingCloseFailsTheExportAndKeepsTheOldFile)
     EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
 }
 
-TEST_F(ExporterTest, TheDocumentKeepsThePathAsGiven)
+// The file is written under the very bytes given; the document names it in
+// UTF-8, each byte that is not part of UTF-8 as one U+FFFD.
+TEST_F(ExporterTest, TheDocumentKeepsThePathAsGivenInUtf8)
 {
-    // Backslashes, colons and dot folders are ordinary on this platform.
-    const std::string path = folder.File("a\\b:c.fbx");
-    FbxScene* scene = MakeScene();
-    ASSERT_TRUE(exporter->Initialize(path.c_str(), TextFormat(), nullptr));
-    ASSERT_TRUE(exporter->Export(scene)) << Message();
-    FbxDocumentInfo* info = scene->GetDocumentInfo();
-    EXPECT_EQ(std::string(info->Url.Get().Buffer()), path);
-    EXPECT_EQ(std::string(info->LastSavedUrl.Get().Buffer()), path);
-    const std::string text = ReadWholeFile(path);
-    EXPECT_EQ(text.rfind("; FBX 7.4.0 project file\n", 0), 0u);
-    EXPECT_NE(text.find("P: \"DocumentUrl\", \"KString\", \"Url\", \"\", \"" + path + "\"\n"), std::string::npos) << text;
+    const struct {
+        const char* name;
+        const char* file;
+        const char* url;  // after the folder
+    } rows[] = {
+        // Backslashes, colons and dot folders are ordinary on this platform.
+        {"backslash and colon", "a\\b:c.fbx", "a\\b:c.fbx"},
+        {"UTF-8 kept", "\xE6\x9D\xB1.fbx", "\xE6\x9D\xB1.fbx"},
+        {"a byte 0xFF", "o\xFF.fbx", "o\xEF\xBF\xBD.fbx"},
+        {"a cut sequence", "\xE6\x9D.fbx", "\xEF\xBF\xBD\xEF\xBF\xBD.fbx"},
+    };
+    VELDRUN::Testing::ForEachRow(rows, [&](const auto& row) {
+        const std::string path = folder.File(row.file);
+        const std::string url = folder.File(row.url);
+        FbxScene* scene = MakeScene();
+        ASSERT_TRUE(exporter->Initialize(path.c_str(), TextFormat(), nullptr));
+        ASSERT_TRUE(exporter->Export(scene)) << Message();
+        FbxDocumentInfo* info = scene->GetDocumentInfo();
+        EXPECT_EQ(std::string(info->Url.Get().Buffer()), url);
+        EXPECT_EQ(std::string(info->LastSavedUrl.Get().Buffer()), url);
+        const std::string text = ReadWholeFile(path);
+        EXPECT_EQ(text.rfind("; FBX 7.4.0 project file\n", 0), 0u);
+        EXPECT_NE(text.find("P: \"DocumentUrl\", \"KString\", \"Url\", \"\", \"" + url + "\"\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("P: \"SrcDocumentUrl\", \"KString\", \"Url\", \"\", \"" + url + "\"\n"), std::string::npos);
+    });
 }
 
 TEST_F(ExporterTest, TheVersionNameReachesTheFile)
