@@ -93,8 +93,8 @@ namespace {
 // plain ASCII for what it read, the original bytes for what it could not (a
 // kanji it has no reading for), which are carried over as UTF-8 rather than
 // as raw Shift-JIS bytes.
-NarrowString RomanisedRun(const WideString& run) {
-  NarrowString romaji = KakasiDo(WideToCp932(run));
+NarrowString RomanisedRun(const std::string& cp932) {
+  NarrowString romaji = KakasiDo(NarrowString(std::string_view(cp932)));
   for (uint32_t i = 0; i < romaji.size(); ++i) {
     if (static_cast<unsigned char>(romaji[i]) >= 0x80) return WideToUtf8(Cp932ToWide(romaji.c_str(), romaji.size()));
   }
@@ -112,9 +112,9 @@ NarrowString RomanisedName(const WideString& name) {
   const std::u16string_view text = name.view();
   for (size_t at = 0; at < text.size();) {
     bool held = true;
-    const size_t units = Platform::Cp932Run(text.data() + at, text.size() - at, &held);
-    const WideString run(text.substr(at, units));
-    out += held ? RomanisedRun(run) : WideToUtf8(run);
+    std::string cp932;
+    const size_t units = Platform::Cp932Run(text.data() + at, text.size() - at, &held, &cp932);
+    out += held ? RomanisedRun(cp932) : WideToUtf8(WideString(text.substr(at, units)));
     at += units;
   }
   return out;

@@ -274,7 +274,7 @@ std::string Utf16ToCp932(const char16_t* text, size_t count) {
   return out;
 }
 
-size_t Cp932Run(const char16_t* text, size_t count, bool* held) {
+size_t Cp932Run(const char16_t* text, size_t count, bool* held, std::string* bytes) {
   auto& conv = Converters();
   std::lock_guard<std::mutex> guard(conv.lock);
   size_t i = 0;
@@ -285,6 +285,7 @@ size_t Cp932Run(const char16_t* text, size_t count, bool* held) {
     const bool has = Cp932Form(conv, text, count, i, buf, &len, &units);
     if (i == 0) *held = has;
     else if (has != *held) break;
+    if (has && bytes) bytes->append(buf, len);
   }
   return i;
 }

@@ -18,9 +18,10 @@ std::u16string Cp932ToUtf16(const char* bytes, size_t count);
 std::string Utf16ToCp932(const char16_t* text, size_t count);
 
 // The units of the longest run at the front of text whose characters all
-// have a CP932 form (*held set true) or all lack one (*held set false; a
-// surrogate pair is one such character); 0, *held untouched, for no text.
-size_t Cp932Run(const char16_t* text, size_t count, bool* held);
+// have a CP932 form (*held set true; their CP932 bytes appended to *bytes
+// when given) or all lack one (*held set false; a surrogate pair is one
+// such character); 0, *held untouched, for no text.
+size_t Cp932Run(const char16_t* text, size_t count, bool* held, std::string* bytes = nullptr);
 
 // A path's bytes, as the operating system gives and takes them, survive the
 // trip through UTF-16 unchanged: a byte that is not part of valid UTF-8

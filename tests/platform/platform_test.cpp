@@ -155,25 +155,29 @@ TEST(TextCodec, RoundTrips) {
 }
 
 // A name splits where code page 932 starts or stops holding its characters:
-// a surrogate pair is one character it cannot hold, never two halves.
+// a surrogate pair is one character it cannot hold, never two halves. A
+// held run comes with its bytes.
 TEST(TextCodec, Cp932RunsEndWhereTheCodePageStartsOrStopsHoldingText) {
   const struct {
     const char* name;
     std::u16string text;
     size_t units;
     bool held;
+    std::string bytes;
   } rows[] = {
-      {"all held", u"右腕?センター", 7, true},
-      {"held up to a simplified kanji", u"右腕颜", 2, true},
-      {"simplified kanji up to a held one", u"颜刘右", 2, false},
-      {"a pair kept whole", u"𠮷颜右", 3, false},
-      {"a lone surrogate", std::u16string(u"\xD842右", 2), 1, false},
+      {"all held", u"右腕?", 3, true, "\x89\x45\x98\x72?"},
+      {"held up to a simplified kanji", u"右腕颜", 2, true, "\x89\x45\x98\x72"},
+      {"simplified kanji up to a held one", u"颜刘右", 2, false, ""},
+      {"a pair kept whole", u"𠮷颜右", 3, false, ""},
+      {"a lone surrogate", std::u16string(u"\xD842右", 2), 1, false, ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     bool held = !row.held;
-    EXPECT_EQ(Cp932Run(row.text.data(), row.text.size(), &held), row.units);
+    std::string bytes;
+    EXPECT_EQ(Cp932Run(row.text.data(), row.text.size(), &held, &bytes), row.units);
     EXPECT_EQ(held, row.held);
+    EXPECT_EQ(bytes, row.bytes);
   }
 }
 
