@@ -44,6 +44,9 @@ class CpuCeiling {
  private:
   CpuCeiling(uint64_t start, uint64_t limitStart, uint64_t limitNs);
 
+  // A meter looks at the stop figure between its reads.
+  friend class CeilingMeter;
+
   uint64_t start_ = 0;       // on the CPU clock
   uint64_t limitStart_ = 0;  // on the limit's clock
   uint64_t limit_ = 0;
@@ -53,33 +56,53 @@ class CpuCeiling {
 // Reads a ceiling's clock at its first count and then once every `stride`
 // units of work, for loops whose single steps cost a few nanoseconds;
 // between reads it only looks whether another thread found the ceiling
-// passed. One meter per thread.
+// passed. One meter per thread. The one way the run's loops count their
+// work between two reads of the ceiling.
 class CeilingMeter {
  public:
   // About a millisecond of the cheapest loops between two reads.
   static constexpr uint64_t kDefaultStride = uint64_t{1} << 20;
   // When the first read comes: at the first count, or once a stride is
   // counted, for work that is short unless large (a stride of it never
-  // stops the run).
-  enum class FirstRead { AtOnce, AfterAStride };
+  // reads the clock). AfterAStrideUnstopped: the same, and before that
+  // read the meter answers no whatever another reader found, for work
+  // whose first stride is always done (a few bodies entering the world).
+  enum class FirstRead { AtOnce, AfterAStride, AfterAStrideUnstopped };
 
   // The meter reads `ceiling`, which outlives it.
   explicit CeilingMeter(const CpuCeiling& ceiling, uint64_t stride = kDefaultStride,
                         FirstRead first = FirstRead::AtOnce)
-      : ceiling_(ceiling), stride_(stride), counted_(first == FirstRead::AtOnce ? stride : 0) {}
+      : ceiling_(ceiling),
+        stride_(stride),
+        counted_(first == FirstRead::AtOnce ? stride : 0),
+        found_(first == FirstRead::AfterAStrideUnstopped ? &kNothingFound : &ceiling.spentAtStop_) {}
 
   // Counts `units` of work; true once the ceiling is passed.
   bool Passed(uint64_t units = 1) {
     counted_ += units;
-    if (counted_ < stride_) return ceiling_.Stopped();
+    if (counted_ < stride_) return found_->load(std::memory_order_relaxed) != 0;
     counted_ = 0;
+    found_ = &ceiling_.spentAtStop_;
     return ceiling_.Passed();
+  }
+  // Counts `units` of work about to be done, the read (when one is due)
+  // coming before them: true once the ceiling is passed for the work
+  // counted before, so that a step is stopped only by what came before it.
+  bool PassedBefore(uint64_t units) {
+    const bool passed = Passed(0);
+    counted_ += units;
+    return passed;
   }
 
  private:
+  // What a meter whose first stride is always done looks at until its
+  // first read: never set.
+  static inline const std::atomic<uint64_t> kNothingFound{0};
+
   const CpuCeiling& ceiling_;
   uint64_t stride_;
   uint64_t counted_;
+  const std::atomic<uint64_t>* found_;  // the stop figure looked at between reads
 };
 
 // The one line of a run stopped at its ceiling: "[Error] <where> the run has

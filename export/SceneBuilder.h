@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/AlignedArray.h"
+#include "core/CpuCeiling.h"
 #include "core/WideString.h"
 #include "core/XMLConfig.h"
 #include "mmd/bake/Bake.h"
@@ -84,24 +85,14 @@ struct SceneBuilder {
   bool skeletonIncomplete = false;
   // The skeleton passed the run's ceiling: its walk made no node more.
   bool skeletonStopped = false;
-  // The work of the scene's bone nodes and materials since its last read of
-  // the run's ceiling, in units of about a microsecond; read once it comes
-  // to 10 ms.
-  uint64_t workSinceCeilingRead = 0;
-  static constexpr uint64_t kWorkPerCeilingRead = 10000;
-
   // Bone nodes and materials take seconds only for big models (thousands
-  // of bones, tens of thousands of materials): each charges its `work`
-  // here, and the run's ceiling is read once 10 ms' worth has come since
-  // the last read, so the scene of a model of up to some 200 bones and 700
-  // materials never reads it here. True once the ceiling is found passed.
-  bool CeilingPassedAfter(uint64_t work) {
-    if (run.ceiling.Stopped()) return true;
-    workSinceCeilingRead += work;
-    if (workSinceCeilingRead < kWorkPerCeilingRead) return false;
-    workSinceCeilingRead = 0;
-    return run.ceiling.Passed();
-  }
+  // of bones, tens of thousands of materials): each charges its work here,
+  // in units of about a microsecond, and the run's ceiling is read once
+  // 10 ms' worth has come since the last read, so the scene of a model of
+  // up to some 200 bones and 700 materials never reads it here.
+  // sceneMeter.Passed(work) is true once the ceiling is found passed.
+  static constexpr uint64_t kWorkPerCeilingRead = 10000;
+  CeilingMeter sceneMeter{run.ceiling, kWorkPerCeilingRead, CeilingMeter::FirstRead::AfterAStride};
 
   const XMLConfig& Config() const { return run.config; }
   const GlobalSettingsBlock& Settings() const { return run.config.globalSettings; }

@@ -129,7 +129,7 @@ FbxNode* MakeBoneNode(SceneBuilder& builder, const Matrix4& parentBind, PMXBone&
   // A node with its cluster takes some 50 us; a split model's, some 20
   // more for its cluster in each part. Past the run's ceiling the walk
   // makes nothing more: without a node, no bone under it is asked.
-  if (builder.CeilingPassedAfter(50 + 20 * uint64_t{builder.parts.count})) {
+  if (builder.sceneMeter.Passed(50 + 20 * uint64_t{builder.parts.count})) {
     builder.skeletonStopped = true;
     return nullptr;
   }

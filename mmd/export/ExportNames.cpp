@@ -177,17 +177,13 @@ bool PrepareExportNames(PMXModel& model, const XMLConfig& config, const CpuCeili
   int32_t offset = (rootOutsideFile ? 1 : 0) + (gs.dummyCharBoneFlag ? 1 : 0);
 
   // Thousands of long names romanised take seconds; a small model's
-  // naming never reads the ceiling.
-  uint64_t workSinceCeilingRead = 0;
+  // naming never reads the ceiling, nor stops.
+  CeilingMeter meter(ceiling, kNamingWorkPerCeilingRead, CeilingMeter::FirstRead::AfterAStrideUnstopped);
   for (const auto& bone : model.bones) {
     if (!bone) continue;
-    workSinceCeilingRead += kNamingWorkPerBone + bone->nameJp.size();
-    if (workSinceCeilingRead >= kNamingWorkPerCeilingRead) {
-      workSinceCeilingRead = 0;
-      if (ceiling.Passed()) {
-        PrintCeilingStop(ceiling, "Model", model.path, "as its bones are named");
-        return false;
-      }
+    if (meter.Passed(kNamingWorkPerBone + bone->nameJp.size())) {
+      PrintCeilingStop(ceiling, "Model", model.path, "as its bones are named");
+      return false;
     }
     bone->exportName = MakeBoneExportName(bone->nameJp, config);
     bone->boneNumber = bone->index;

@@ -207,9 +207,10 @@ bool TakeOutOfWorld(const AlignedArray<SharedHandle<PMXJoint>>& joints,
   std::unordered_map<const btCollisionObject*, RigidBodyObjects*> ours;
   btDiscreteDynamicsWorld* world = bullet_objects::OwnersInWorld(joints, bodies, constraints, ours);
   if (!world) return true;
-  WorldEntryMeter meter(ceiling);
-  return bullet_objects::TakeOutWhile(*world, std::move(constraints), std::move(ours),
-                                      [&meter](uint64_t inWorld) { return !meter.Passed(inWorld); });
+  CeilingMeter meter = WorldEntryMeter(ceiling);
+  return bullet_objects::TakeOutWhile(*world, std::move(constraints), std::move(ours), [&meter](uint64_t inWorld) {
+    return !meter.PassedBefore(WorldEntryUnits(inWorld));
+  });
 }
 
 void TakeOutOfWorld(btDiscreteDynamicsWorld& dynamics,

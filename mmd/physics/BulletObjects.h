@@ -123,30 +123,23 @@ constexpr uint32_t kBodiesPerCeilingRead = 16;
 // millisecond of them.
 constexpr uint64_t kLinksPerCeilingRead = uint64_t{1} << 14;
 
-// Reads the run's ceiling between bodies entering or leaving the world:
-// after every kBodiesPerCeilingRead bodies, and sooner once the world
-// holds so many objects that their walks pass kLinksPerCeilingRead.
-class WorldEntryMeter {
- public:
-  explicit WorldEntryMeter(const CpuCeiling& ceiling) : ceiling_(ceiling) {}
-
-  // Asked before each body, `inWorld` objects in the world: true once the
-  // ceiling is passed, when a read is due.
-  bool Passed(uint64_t inWorld) {
-    if (bodies_ >= kBodiesPerCeilingRead || links_ >= kLinksPerCeilingRead) {
-      bodies_ = 0;
-      links_ = 0;
-      if (ceiling_.Passed()) return true;
-    }
-    ++bodies_;
-    links_ += inWorld + 1;
-    return false;
-  }
-
- private:
-  const CpuCeiling& ceiling_;
-  uint32_t bodies_ = 0;
-  uint64_t links_ = 0;
-};
+// The meter of bodies entering or leaving the world, each charged its
+// WorldEntryUnits before it goes (PassedBefore): the ceiling is read after
+// every kBodiesPerCeilingRead bodies, and sooner once the world holds so
+// many objects that their walks reach kLinksPerCeilingRead; the bodies
+// before the first read are never stopped.
+inline CeilingMeter WorldEntryMeter(const CpuCeiling& ceiling) {
+  return CeilingMeter(ceiling, kLinksPerCeilingRead, CeilingMeter::FirstRead::AfterAStrideUnstopped);
+}
+// A body's charge in a world of `inWorld` objects: the links it may walk,
+// and at least a kBodiesPerCeilingRead-th of a stride. The world gains or
+// loses one object a body, so the walks between two reads differ by fewer
+// links than that least charge: a read comes after kBodiesPerCeilingRead
+// bodies or once their walks reach kLinksPerCeilingRead links, whichever
+// is first.
+constexpr uint64_t WorldEntryUnits(uint64_t inWorld) {
+  constexpr uint64_t kLeast = kLinksPerCeilingRead / kBodiesPerCeilingRead;
+  return inWorld + 1 > kLeast ? inWorld + 1 : kLeast;
+}
 
 }  // namespace VELDRUN

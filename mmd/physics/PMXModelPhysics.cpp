@@ -153,10 +153,11 @@ PhysicsStepResult StepWorldFrame(PMXModel& model) {
 // motion stay out.
 bool PMXModel::EnterPhysicsWorld(const CpuCeiling& ceiling) {
   if (!physicsWorld || !physicsWorld->DynamicsWorld()) return true;
-  WorldEntryMeter meter(ceiling);
+  CeilingMeter meter = WorldEntryMeter(ceiling);
   for (auto& body : rigidBodies) {
     if (!body || !BulletBody(*body) || WorldOf(*body)) continue;
-    if (meter.Passed(static_cast<uint64_t>(physicsWorld->DynamicsWorld()->getNumCollisionObjects()))) return false;
+    const auto inWorld = static_cast<uint64_t>(physicsWorld->DynamicsWorld()->getNumCollisionObjects());
+    if (meter.PassedBefore(WorldEntryUnits(inWorld))) return false;
     const auto group = static_cast<int16_t>(static_cast<uint16_t>(1u << (body->collisionGroupID & 31)));
     const auto mask = static_cast<int16_t>(static_cast<uint16_t>(body->collisionMask));
     BulletObjectsFor(*body).AddToWorld(*physicsWorld, group, mask);

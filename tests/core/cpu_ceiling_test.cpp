@@ -128,6 +128,38 @@ TEST(CeilingMeter, ReadsOncePerStride) {
          EXPECT_TRUE(soon.Passed());
          EXPECT_TRUE(meter.Passed(1));
        }},
+      // Work whose first stride is always done: another reader's finding
+      // stops it only from the meter's own first read on.
+      {"AnUnstoppedFirstStrideIsStoppedOnlyByItsRead",
+       [] {
+         const CpuCeiling tiny(1);
+         SpendCpu(100000);
+         ASSERT_TRUE(tiny.Passed());
+         CeilingMeter meter(tiny, 100, CeilingMeter::FirstRead::AfterAStrideUnstopped);
+         EXPECT_FALSE(meter.Passed(99));
+         EXPECT_TRUE(meter.Passed(1));
+       }},
+      {"AfterItsFirstReadAnUnstoppedMeterSeesAnotherReadersFinding",
+       [] {
+         const CpuCeiling soon(2000000);
+         CeilingMeter meter(soon, 100, CeilingMeter::FirstRead::AfterAStrideUnstopped);
+         EXPECT_FALSE(meter.Passed(100));
+         SpendCpu(4000000);
+         EXPECT_TRUE(soon.Passed());
+         EXPECT_TRUE(meter.Passed(1));
+       }},
+      // A step charged before it is done is stopped by the work before it:
+      // a full stride charged at once reads at the next step, not at its own.
+      {"PassedBeforeReadsForTheWorkBeforeTheStep",
+       [] {
+         const CpuCeiling tiny(1);
+         SpendCpu(100000);
+         CeilingMeter meter(tiny, 100, CeilingMeter::FirstRead::AfterAStrideUnstopped);
+         EXPECT_FALSE(meter.PassedBefore(100));
+         EXPECT_FALSE(tiny.Stopped());
+         EXPECT_TRUE(meter.PassedBefore(1));
+         EXPECT_TRUE(tiny.Stopped());
+       }},
   });
 }
 

@@ -14,6 +14,7 @@
 #include "mmd/physics/BoxTreeEntry.h"
 #include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/PassedCeiling.h"
+#include "tests/fixtures/Rows.h"
 #include "tests/mmd/physics/physics_rig.h"
 
 using namespace VELDRUN;
@@ -200,6 +201,31 @@ TEST(WorldEntry, AWorldOfManyBodiesReadsTheCeilingSooner) {
   const int left = rig.world->DynamicsWorld()->getNumCollisionObjects() - 1;
   EXPECT_GT(left, kBoxes - static_cast<int>(kBodiesPerCeilingRead));
   EXPECT_LT(left, kBoxes);
+}
+
+// Past its ceiling, the bodies that leave a world before the first read:
+// it comes after kBodiesPerCeilingRead bodies or once their walks reach
+// kLinksPerCeilingRead links, whichever is first (600 boxes walk some 600
+// links each, 2,000 some 2,000), and each body is charged before it goes.
+TEST(WorldEntry, TheFirstReadComesAtItsBodiesOrItsLinksWhicheverIsFirst) {
+  const struct {
+    const char* name;
+    int boxes;
+    int leaving;
+  } rows[] = {
+      {"the bodies first", 600, static_cast<int>(kBodiesPerCeilingRead)},
+      {"the links first", 2000, 9},  // 2,002 + ... + 1,995 links, then 1,994 more
+  };
+  const PassedCeiling passed(0);
+  ASSERT_TRUE(passed.Passed());
+  ForEachRow(rows, [&](const auto& row) {
+    ReadRig rig;
+    ASSERT_TRUE(rig.Load(BoxRowModel(row.boxes, 1.0f)));
+    const CpuCeiling within;
+    ASSERT_TRUE(rig.model->EnterPhysicsWorld(within));
+    EXPECT_FALSE(rig.model->SetupPhysics(passed));
+    EXPECT_EQ(rig.world->DynamicsWorld()->getNumCollisionObjects() - 1, row.boxes - row.leaving);
+  });
 }
 
 }  // namespace box_tree_entry_test
