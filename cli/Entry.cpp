@@ -182,7 +182,7 @@ RunOutcome WriteSideFiles(const PMXModel& model, RunContext& context) {
       wrote(WriteExtraBytes(model, context.config, context.outputs.extraBytes, files, ceiling),
             context.outputs.extraBytes);
   }
-  if (!at.empty()) return StopAtCeiling(ceiling, "Output " + at + ": in its writing");
+  if (!at.empty()) return StopAtCeiling(ceiling, CeilingStopPlace("Output", at, "in its writing"));
   return written ? RunOutcome::Completed : RunOutcome::WriteFailed;
 }
 
@@ -243,7 +243,9 @@ RunOutcome ExportAll(ConversionRun& run, RunContext& context) {
   }
   if (!CommitOutputs(context)) {
     context.outputs.files.DiscardAll();
-    if (context.ceiling.Stopped()) return StopAtCeiling(context.ceiling, "Outputs: before they were put in place");
+    if (context.ceiling.Stopped())
+      return StopAtCeiling(context.ceiling,
+                           CeilingStopPlace("Outputs", std::string(), "before they were put in place"));
     return RunOutcome::WriteFailed;
   }
   RemoveSideFolder(context, run.finish);

@@ -57,9 +57,18 @@ void PrintCeilingStop(const CpuCeiling& ceiling, const char* where) {
   Platform::NoteStopLinePrinted();
 }
 
+std::string CeilingStopPlace(const char* kind, const std::string& path, const std::string& place) {
+  std::string where(kind);
+  if (!path.empty()) where += " " + path;
+  return where + ": " + place;
+}
+
+std::string CeilingStopPlace(const char* kind, const WideString& path, const std::string& place) {
+  return CeilingStopPlace(kind, std::string(WideToUtf8(path).c_str()), place);
+}
+
 void PrintCeilingStop(const CpuCeiling& ceiling, const char* kind, const WideString& path, const std::string& place) {
-  const std::string where = std::string(kind) + " " + WideToUtf8(path).c_str() + ": " + place;
-  PrintCeilingStop(ceiling, where.c_str());
+  PrintCeilingStop(ceiling, CeilingStopPlace(kind, path, place).c_str());
 }
 
 }  // namespace VELDRUN

@@ -105,13 +105,21 @@ class CeilingMeter {
   const std::atomic<uint64_t>* found_;  // the stop figure looked at between reads
 };
 
+// Where a run stood in one of its files, as its stop line names it:
+// "<kind> <path>: <place>" ("Motion", m.vmd, "at frame 12"), or "<kind>:
+// <place>" without a path, for a step over several files. A path the run
+// holds as the system's bytes (an output's) is shown as those bytes, the
+// console then replacing what is not UTF-8; one it holds as text (the
+// model's, a motion's) in UTF-8. The one builder of every stop line's place.
+std::string CeilingStopPlace(const char* kind, const std::string& path, const std::string& place);
+std::string CeilingStopPlace(const char* kind, const WideString& path, const std::string& place);
+
 // The one line of a run stopped at its ceiling: "[Error] <where> the run has
-// taken <s> s of CPU, past its ceiling of <s> s." (where: UTF-8, such as
-// "Motion m.vmd: at frame 12"). The process's CPU limit, should it come
-// before the run's end, then ends it without a line of its own.
+// taken <s> s of CPU, past its ceiling of <s> s." (where: a CeilingStopPlace,
+// or a test's own). The process's CPU limit, should it come before the
+// run's end, then ends it without a line of its own.
 void PrintCeilingStop(const CpuCeiling& ceiling, const char* where);
-// The same line where a run stood in one of its files: `where` is "<kind>
-// <path>: <place>" ("Motion", m.vmd, "at frame 12"), the path in UTF-8.
+// The same line at CeilingStopPlace(kind, path, place).
 void PrintCeilingStop(const CpuCeiling& ceiling, const char* kind, const WideString& path, const std::string& place);
 
 }  // namespace VELDRUN

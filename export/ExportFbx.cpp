@@ -65,12 +65,12 @@ RunOutcome ExportFBX(const SharedHandle<PMXModel>& model, RunContext& run) {
   // The file is begun only within the ceiling, and its writing stops at it;
   // it is held with the side files, and all are committed together at the
   // end, so a run stopped at its ceiling leaves every old output as it was.
-  const std::string shown = "FBX " + run.outputs.fbx;
-  if (run.ceiling.Passed()) return StopAtCeiling(run.ceiling, shown + ": before its writing");
+  const std::string& fbx = run.outputs.fbx;
+  if (run.ceiling.Passed()) return StopAtCeiling(run.ceiling, CeilingStopPlace("FBX", fbx, "before its writing"));
   if (SaveSceneWithFallback(*manager, run.outputs.fbx, scene, run.ceiling, run.outputs.files))
     return RunOutcome::Completed;
   if (!run.ceiling.Stopped()) return RunOutcome::WriteFailed;
-  return StopAtCeiling(run.ceiling, shown + ": in its writing");
+  return StopAtCeiling(run.ceiling, CeilingStopPlace("FBX", fbx, "in its writing"));
 }
 
 }  // namespace VELDRUN

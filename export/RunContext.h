@@ -35,7 +35,8 @@ enum class RunOutcome : uint8_t {
 };
 
 // A run stopped at its CPU ceiling: the one line of PrintCeilingStop at
-// `where` ("Motion m.vmd: in its key reduction"), and StoppedAtBound.
+// `where`, a CeilingStopPlace ("Motion m.vmd: in its key reduction"), and
+// StoppedAtBound.
 RunOutcome StopAtCeiling(const CpuCeiling& ceiling, const std::string& where);
 
 // The run's outcome of a bake: Completed when it finished, else

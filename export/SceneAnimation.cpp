@@ -101,12 +101,11 @@ RunOutcome SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeleto
   const BakeResult baked =
       BakeMotion(*builder.model, *motion, config, callbacks, builder.run.physics, ceiling);
   if (baked != BakeResult::Finished) return OutcomeOf(baked);
-  const std::string shown = "Motion " + std::string(WideToUtf8(motion->path).c_str());
 
   ConsolePrint("Phase2");
   // A model without root bone has no records to reduce.
   if (recorder.rootRecord && !recorder.ReduceKeys(ceiling))
-    return StopAtCeiling(ceiling, shown + ": in its key reduction");
+    return StopAtCeiling(ceiling, CeilingStopPlace("Motion", motion->path, "in its key reduction"));
 
   ConsolePrint("Phase3");
   // A take without some of its curves would be saved as if it were whole.
@@ -115,7 +114,8 @@ RunOutcome SceneBuilder::CreateAnimation(SceneBuilder& builder, FbxNode* skeleto
     return RunOutcome::SceneNotMade;
   }
   if (range.end >= range.begin) WriteKeys(builder, walk, range.end - range.begin + 1);
-  if (ceiling.Stopped()) return StopAtCeiling(ceiling, shown + ": in the writing of its keys");
+  if (ceiling.Stopped())
+    return StopAtCeiling(ceiling, CeilingStopPlace("Motion", motion->path, "in the writing of its keys"));
   BakeProgress progress(range.end - range.begin);
   int32_t lastReported = range.begin - 1;
   for (int32_t i = range.begin; i <= range.end; ++i) {

@@ -176,7 +176,8 @@ RunOutcome SceneBuilder::CreateBlendShapes(SceneBuilder& builder, int32_t partIn
     const PMXMorph* morph = model.morphs[i].get();
     if (!Qualifies(morph, morphFlags, i)) continue;
     if (meter.Passed(kShapeObjectUnits + OffsetCount(*morph) + differing.size()))
-      return StopAtCeiling(builder.run.ceiling, "FBX " + builder.run.outputs.fbx + ": as its blend shapes are made");
+      return StopAtCeiling(builder.run.ceiling,
+                           CeilingStopPlace("FBX", builder.run.outputs.fbx, "as its blend shapes are made"));
     const int32_t number = static_cast<int32_t>(i) - (baseIndex >= 0 && baseIndex < static_cast<int32_t>(i) ? 1 : 0);
     const NarrowString name = IntToString(number) + "." + WideToUtf8(morph->nameJp);
 

@@ -56,7 +56,7 @@ RunOutcome SceneBuilder::CreateScene(const SharedHandle<PMXModel>& model, FbxMan
   if (gs.createSkeletonFlag) {
     FbxNode* skeletonRoot = CreateSkeleton(builder);
     if (builder.skeletonStopped)
-      return StopAtCeiling(run.ceiling, "FBX " + run.outputs.fbx + ": as its bone nodes are made");
+      return StopAtCeiling(run.ceiling, CeilingStopPlace("FBX", run.outputs.fbx, "as its bone nodes are made"));
     if (!skeletonRoot || builder.skeletonIncomplete) return NotMade("the skeleton");
     if (!run.motions.empty()) {
       const RunOutcome baked = CreateAnimations(builder, skeletonRoot);

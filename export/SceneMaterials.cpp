@@ -74,7 +74,8 @@ RunOutcome SceneBuilder::CreateMaterials(SceneBuilder& builder, int32_t partInde
     // A Phong material takes some 10 us, and its name's romanisation about
     // a microsecond a character: past the run's ceiling the run stops here.
     if (builder.sceneMeter.Passed(10 + material->nameJp.size()))
-      return StopAtCeiling(builder.run.ceiling, "FBX " + builder.run.outputs.fbx + ": as its materials are made");
+      return StopAtCeiling(builder.run.ceiling,
+                           CeilingStopPlace("FBX", builder.run.outputs.fbx, "as its materials are made"));
     const NarrowString name = MaterialName(static_cast<int32_t>(m), *material);
     // A material left out would shift every later one onto the polygons
     // numbered for the one before it.

@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "core/CpuCeiling.h"
+#include "core/WideString.h"
 #include "platform/CpuClock.h"
 #include "platform/CpuLimit.h"
+#include "platform/TextCodec.h"
 #include "tests/fixtures/ClockAhead.h"
+#include "tests/fixtures/ConsoleCapture.h"
 #include "tests/fixtures/CpuSpin.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
@@ -160,6 +163,31 @@ TEST(CeilingMeter, ReadsOncePerStride) {
          EXPECT_TRUE(meter.PassedBefore(1));
          EXPECT_TRUE(tiny.Stopped());
        }},
+  });
+}
+
+// A stop line names where the run stood with the path as the run holds
+// it: an output's path, the system's bytes, shows those bytes (the console
+// makes a broken UTF-8 sequence one U+FFFD), a model's or motion's, text
+// that keeps each such byte apart, one U+FFFD a byte; without a path the
+// place follows the kind.
+TEST(CeilingStopPlace, ShowsThePathAsTheRunHoldsIt) {
+  const std::string broken = "/o/\xe3\x81.x";  // a sequence cut after its second byte
+  const std::u16string asText = Platform::PathToUtf16(broken.data(), broken.size());
+  const struct {
+    const char* name;
+    std::string where;
+    const char* line;
+  } rows[] = {
+      {"bytes", CeilingStopPlace("FBX", broken, "in its writing"), "FBX /o/\uFFFD.x: in its writing"},
+      {"text", CeilingStopPlace("Motion", WideString(asText), "at frame 3"), "Motion /o/\uFFFD\uFFFD.x: at frame 3"},
+      {"no path", CeilingStopPlace("Outputs", std::string(), "before they were put in place"),
+       "Outputs: before they were put in place"},
+  };
+  const CpuCeiling ceiling;
+  Testing::ForEachRow(rows, [&](const auto& row) {
+    const std::string out = Testing::Captured([&] { PrintCeilingStop(ceiling, row.where.c_str()); });
+    EXPECT_EQ(out.rfind(std::string("[Error] ") + row.line + " the run has taken ", 0), 0u) << out;
   });
 }
 
