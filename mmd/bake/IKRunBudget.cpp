@@ -22,9 +22,16 @@ IKRunWork MeasureIKRunWork(const PMXModel& model, const MotionEstimates& motions
   return work;
 }
 
+bool IKRunWorkWithin(const IKRunWork& work, uint64_t ceilingNs) { return FastestIKNs(work.total) <= ceilingNs; }
+
 bool CheckIKRunWork(const IKRunWork& work, const XMLConfig& config, uint64_t ceilingNs) {
+  if (IKRunWorkWithin(work, ceilingNs)) return true;
+  PrintIKRunWorkRefusal(work, config, ceilingNs);
+  return false;
+}
+
+void PrintIKRunWorkRefusal(const IKRunWork& work, const XMLConfig& config, uint64_t ceilingNs) {
   const uint64_t leastNs = FastestIKNs(work.total);
-  if (leastNs <= ceilingNs) return true;
   ConsolePrint(
       "[Error] framePerSecond %d, animAwakeWaitingTime %d: the bakes pose the model %llu times at %llu IK bone "
       "updates a pose, %llu updates, %.3f s of CPU even on a fast machine, past the run's ceiling of %.3f s.",
@@ -32,7 +39,6 @@ bool CheckIKRunWork(const IKRunWork& work, const XMLConfig& config, uint64_t cei
       static_cast<unsigned long long>(work.poses), static_cast<unsigned long long>(work.perPose),
       static_cast<unsigned long long>(work.total), static_cast<double>(leastNs) / 1e9,
       static_cast<double>(ceilingNs) / 1e9);
-  return false;
 }
 
 }  // namespace VELDRUN

@@ -43,9 +43,15 @@ uint64_t BakePoses(const BakeBudget& bake);
 // estimates).
 IKRunWork MeasureIKRunWork(const PMXModel& model, const MotionEstimates& motions);
 
-// False, with a line naming the settings, the work and the seconds it needs
-// at the least, when the bakes need more than `ceilingNs` of CPU even at
+// True when the bakes need no more than `ceilingNs` of CPU at
 // kFastIKUpdatePicoseconds an update.
+bool IKRunWorkWithin(const IKRunWork& work, uint64_t ceilingNs);
+
+// The line of bakes past the ceiling: the settings, the work and the
+// seconds it needs at the least.
+void PrintIKRunWorkRefusal(const IKRunWork& work, const XMLConfig& config, uint64_t ceilingNs);
+
+// IKRunWorkWithin; else false after PrintIKRunWorkRefusal.
 bool CheckIKRunWork(const IKRunWork& work, const XMLConfig& config, uint64_t ceilingNs);
 
 }  // namespace VELDRUN

@@ -116,9 +116,18 @@ PhysicsWork MeasurePhysicsWork(const PMXModel& model, const MotionEstimates& mot
 
 uint64_t FastestPhysicsNs(uint64_t passes) { return SaturatingMultiply(passes, kFastPassPicoseconds) / 1000; }
 
+bool PhysicsWorkWithin(const PhysicsWork& work, uint64_t ceilingNs) {
+  return FastestPhysicsNs(work.total) <= ceilingNs;
+}
+
 bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config, uint64_t ceilingNs) {
+  if (PhysicsWorkWithin(work, ceilingNs)) return true;
+  PrintPhysicsWorkRefusal(work, config, ceilingNs);
+  return false;
+}
+
+void PrintPhysicsWorkRefusal(const PhysicsWork& work, const XMLConfig& config, uint64_t ceilingNs) {
   const uint64_t leastNs = FastestPhysicsNs(work.total);
-  if (leastNs <= ceilingNs) return true;
   // 0 (or less) lets the world derive the count from the frame rate.
   const int32_t iterations = config.bulletPhysics.worldSolverInfoNumIterations;
   const std::string shown =
@@ -133,7 +142,6 @@ bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config, uint64_t
       work.step.bodies, work.step.joints, static_cast<unsigned long long>(work.step.pairs),
       static_cast<unsigned long long>(work.total), static_cast<double>(leastNs) / 1e9,
       static_cast<double>(ceilingNs) / 1e9);
-  return false;
 }
 
 WorldEntries CountWorldEntries(uint64_t motions) {

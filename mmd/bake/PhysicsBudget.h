@@ -152,10 +152,16 @@ uint64_t BakePhysicsSteps(const PMXModel& model, const BakeBudget& bake);
 // (stopped).
 PhysicsWork MeasurePhysicsWork(const PMXModel& model, const MotionEstimates& motions, const CpuCeiling& ceiling);
 
-// False, with a line naming the settings, the work and the seconds it needs
-// at the least, when the bakes need more than `ceilingNs` of CPU even at
-// kFastPassPicoseconds a pass. A worldSolverInfoNumIterations below 1 is
+// True when the bakes need no more than `ceilingNs` of CPU at
+// kFastPassPicoseconds a pass.
+bool PhysicsWorkWithin(const PhysicsWork& work, uint64_t ceilingNs);
+
+// The line of bakes past the ceiling: the settings, the work and the
+// seconds it needs at the least. A worldSolverInfoNumIterations below 1 is
 // shown with the count the world derives from the frame rate.
+void PrintPhysicsWorkRefusal(const PhysicsWork& work, const XMLConfig& config, uint64_t ceilingNs);
+
+// PhysicsWorkWithin; else false after PrintPhysicsWorkRefusal.
 bool CheckPhysicsWork(const PhysicsWork& work, const XMLConfig& config, uint64_t ceilingNs);
 
 // The CPU one link of Bullet's box tree takes at the least, on a fast

@@ -4,12 +4,10 @@
 #include <algorithm>
 #include <string>
 
-#include "core/Console.h"
 #include "core/SaturatingMath.h"
-#include "core/TextConvert.h"
+#include "mmd/bake/RunRefusal.h"
 #include "mmd/model/PMXDisplayFrame.h"
 #include "mmd/model/PMXMorph.h"
-#include "mmd/physics/PhysicsMemory.h"
 
 namespace VELDRUN {
 
@@ -61,97 +59,113 @@ SceneWork EstimateScene(const PMXModel& model, uint64_t motions) {
   return scene;
 }
 
+namespace run_budget {
+
+// What the checks read, and what the run holds by the check being made.
+struct BudgetUnderCheck {
+  const RunEstimate& estimate;
+  const uint64_t availableBytes;
+  const uint64_t ceilingNs;
+  uint64_t held;
+
+  uint64_t Left() const { return availableBytes > held ? availableBytes - held : 0; }
+};
+
+RunRefusal Refused(RunRefusal::Why why, uint64_t needed = 0, uint64_t available = 0,
+                   const MotionEstimate* motion = nullptr) {
+  return RunRefusal{why, motion, needed, available};
+}
+
+// `bytes` held from now on when they fit what is left; else the refusal
+// `why` of them.
+RunRefusal Hold(BudgetUnderCheck& check, RunRefusal::Why why, uint64_t bytes,
+                const MotionEstimate* motion = nullptr) {
+  const uint64_t left = check.Left();
+  if (bytes > left) return Refused(why, bytes, left, motion);
+  check.held += bytes;
+  return {};
+}
+
+// Past the ceiling as the rest pose's pairs were counted, nothing else was
+// measured.
+RunRefusal PairsAtRestCounted(BudgetUnderCheck& check) {
+  return check.estimate.physics.stopped ? Refused(RunRefusal::Why::kStoppedCountingPairs) : RunRefusal{};
+}
+
+// The physics world with its bodies, joints and contact pairs is held
+// through every bake.
+RunRefusal WorldFits(BudgetUnderCheck& check) {
+  return Hold(check, RunRefusal::Why::kPhysicsMemory, check.estimate.physics.bytes);
+}
+
+// The scene is held from its making until the last side file is written.
+RunRefusal SceneFits(BudgetUnderCheck& check) {
+  return Hold(check, RunRefusal::Why::kSceneMemory, check.estimate.scene.bytes);
+}
+
+// The mesh is made with the scene, and the side files written from the
+// model while the scene is still held.
+RunRefusal MeshFits(BudgetUnderCheck& check) {
+  return Hold(check, RunRefusal::Why::kMeshMemory, check.estimate.scene.meshBytes);
+}
+
+// The materials are made with the scene.
+RunRefusal MaterialsFit(BudgetUnderCheck& check) {
+  return Hold(check, RunRefusal::Why::kMaterialsMemory, check.estimate.scene.materialBytes);
+}
+
+// The bakes in order, each with every one before it held; what a motion's
+// morph tracks and keys hold comes with its bake and side file.
+RunRefusal EveryBakeFits(BudgetUnderCheck& check) {
+  for (const MotionEstimate& motion : check.estimate.motions) {
+    if (!motion.bake.frameFits) return Refused(RunRefusal::Why::kLastFrame, 0, 0, &motion);
+    const uint64_t left = check.Left();
+    if (RunRefusal refusal = Hold(check, RunRefusal::Why::kBakeMemory, motion.bake.bytes, &motion)) return refusal;
+    const uint64_t bytes = motion.MorphBytes();
+    if (bytes > left) return Refused(RunRefusal::Why::kMorphMemory, bytes, left, &motion);
+  }
+  return {};
+}
+
+RunRefusal PhysicsWorkFits(BudgetUnderCheck& check) {
+  return PhysicsWorkWithin(check.estimate.physics, check.ceilingNs) ? RunRefusal{}
+                                                                     : Refused(RunRefusal::Why::kPhysicsWork);
+}
+
+RunRefusal IKWorkFits(BudgetUnderCheck& check) {
+  return IKRunWorkWithin(check.estimate.ik, check.ceilingNs) ? RunRefusal{} : Refused(RunRefusal::Why::kIKWork);
+}
+
+// The checks in the order they run: the first that refuses ends them.
+using RunCheck = RunRefusal (*)(BudgetUnderCheck&);
+constexpr RunCheck kRunChecks[] = {
+    PairsAtRestCounted, WorldFits,     SceneFits,       MeshFits,
+    MaterialsFit,       EveryBakeFits, PhysicsWorkFits, IKWorkFits,
+};
+
+}  // namespace run_budget
+
 bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, uint64_t availableBytes,
                     const XMLConfig& config, const CpuCeiling& ceiling) {
-  if (estimate.physics.stopped) {
-    PrintCeilingStop(ceiling, "Model", modelPath, "as its rigid bodies' pairs at rest are counted");
+  run_budget::BudgetUnderCheck check{estimate, availableBytes, ceiling.LimitNs(), 0};
+  for (const run_budget::RunCheck checkOf : run_budget::kRunChecks) {
+    const RunRefusal refusal = checkOf(check);
+    if (!refusal) continue;
+    PrintRunRefusal(refusal, estimate, modelPath, config, ceiling);
     return false;
   }
-  const uint64_t ceilingNs = ceiling.LimitNs();
-  // The physics world with its bodies, joints and contact pairs is held
-  // through every bake.
-  const PhysicsWork& physics = estimate.physics;
-  if (physics.bytes > availableBytes) {
-    PrintPhysicsMemoryRefusal(WideToUtf8(modelPath).c_str(), physics.step.bodies, physics.step.joints, physics.step.pairs,
-                              physics.bytes, availableBytes);
-    return false;
-  }
-  // The scene is held from its making until the last side file is
-  // written.
-  const SceneWork& scene = estimate.scene;
-  const uint64_t afterWorld = availableBytes - physics.bytes;
-  if (scene.bytes > afterWorld) {
-    ConsolePrint("[Error] Model %s: its scene of %llu nodes, %llu clusters, %llu curves and %llu shapes needs %llu "
-                 "MB, %llu MB available.",
-                 WideToUtf8(modelPath).c_str(), static_cast<unsigned long long>(scene.nodes),
-                 static_cast<unsigned long long>(scene.clusters), static_cast<unsigned long long>(scene.curves),
-                 static_cast<unsigned long long>(scene.shapes),
-                 static_cast<unsigned long long>(MegabytesNeeded(scene.bytes)),
-                 static_cast<unsigned long long>(MegabytesAvailable(afterWorld)));
-    return false;
-  }
-  // The mesh is made with the scene, and the side files written from the
-  // model while the scene is still held.
-  const uint64_t afterScene = afterWorld - scene.bytes;
-  if (scene.meshBytes > afterScene) {
-    ConsolePrint("[Error] Model %s: its mesh of %llu vertices and %llu triangles and its %llu display frame items "
-                 "in the scene and the side files need %llu MB, %llu MB available.",
-                 WideToUtf8(modelPath).c_str(), static_cast<unsigned long long>(scene.vertices),
-                 static_cast<unsigned long long>(scene.triangles),
-                 static_cast<unsigned long long>(scene.displayItems),
-                 static_cast<unsigned long long>(MegabytesNeeded(scene.meshBytes)),
-                 static_cast<unsigned long long>(MegabytesAvailable(afterScene)));
-    return false;
-  }
-  // The materials are made with the scene.
-  const uint64_t afterMesh = afterScene - scene.meshBytes;
-  if (scene.materialBytes > afterMesh) {
-    ConsolePrint("[Error] Model %s: its %llu materials in the scene need %llu MB, %llu MB available.",
-                 WideToUtf8(modelPath).c_str(), static_cast<unsigned long long>(scene.materials),
-                 static_cast<unsigned long long>(MegabytesNeeded(scene.materialBytes)),
-                 static_cast<unsigned long long>(MegabytesAvailable(afterMesh)));
-    return false;
-  }
-  // The recordings of the motions before each one stay held until the scene
-  // is written; what a motion's morph tracks and keys hold comes with its
-  // bake and side file, one motion at a time.
-  uint64_t held = physics.bytes + scene.bytes + scene.meshBytes + scene.materialBytes;
-  for (const MotionEstimate& motion : estimate.motions) {
-    const BakeBudget& budget = motion.bake;
-    const NarrowString path = WideToUtf8(motion.motion->path);
-    if (!budget.frameFits) {
-      ConsolePrint("[Error] Motion %s: last frame %u is beyond the largest frame %u.", path.c_str(),
-                   budget.lastFrame, kLargestBakeFrame);
-      return false;
-    }
-    const uint64_t left = availableBytes > held ? availableBytes - held : 0;
-    if (budget.bytes > left) {
-      ConsolePrint("[Error] Motion %s: last frame %u needs %llu MB to bake, %llu MB available.", path.c_str(),
-                   budget.lastFrame, static_cast<unsigned long long>(MegabytesNeeded(budget.bytes)),
-                   static_cast<unsigned long long>(MegabytesAvailable(left)));
-      return false;
-    }
-    const uint64_t morphBytes = motion.MorphBytes();
-    if (morphBytes > left) {
-      ConsolePrint("[Error] Motion %s: its %u morph tracks of %llu keys need %llu MB, %llu MB available.", path.c_str(),
-                   motion.motion->morphTracks.count, static_cast<unsigned long long>(motion.morphKeys),
-                   static_cast<unsigned long long>(MegabytesNeeded(morphBytes)),
-                   static_cast<unsigned long long>(MegabytesAvailable(left)));
-      return false;
-    }
-    held += budget.bytes;
-  }
-  return CheckPhysicsWork(physics, config, ceilingNs) && CheckIKRunWork(estimate.ik, config, ceilingNs);
+  return true;
 }
 
 PhysicsAllowance RunPhysicsAllowance(const RunEstimate& estimate, uint64_t availableBytes) {
-  uint64_t recordings =
+  // What the last bake has beside the world, as the check counts it.
+  uint64_t held =
       SaturatingAdd(SaturatingAdd(estimate.scene.bytes, estimate.scene.meshBytes), estimate.scene.materialBytes);
-  for (const MotionEstimate& motion : estimate.motions) recordings = SaturatingAdd(recordings, motion.bake.bytes);
+  for (const MotionEstimate& motion : estimate.motions) held = SaturatingAdd(held, motion.bake.bytes);
   PhysicsAllowance physics;
   // The driver's rebuild, as the check counts it.
   physics.workDone = PhysicsRebuildWork(estimate.physics.step.bodies);
-  physics.bytesLimit = availableBytes > recordings ? availableBytes - recordings : 0;
+  physics.bytesLimit = availableBytes > held ? availableBytes - held : 0;
   // Decided once for all the bakes, whatever their order.
   physics.countSteps = estimate.physics.everyPairBytes > physics.bytesLimit;
   return physics;

@@ -104,9 +104,9 @@ RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<V
 // the ones before it still held, within availableBytes; each motion's last
 // frame within kLargestBakeFrame; the
 // physics work and the IK work each within the run's ceiling even on a
-// fast machine. Otherwise false after one line naming the first that does
-// not fit; for an estimate stopped at the ceiling, the run's stop line
-// naming the model.
+// fast machine. Otherwise false after the one line of the first check that
+// refuses (PrintRunRefusal); for an estimate stopped at the ceiling, the
+// run's stop line naming the model.
 bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, uint64_t availableBytes,
                     const XMLConfig& config, const CpuCeiling& ceiling);
 
