@@ -188,8 +188,12 @@ BENCHMARK(BM_MeshConvert)
 // ("check_rss_MiB", the process read as the line arrives), the peak
 // ("peak_rss_MiB") and the difference per material, track or key
 // ("held_per"); two counts of a kind give what each more one holds, the
-// up-front estimate's figures (mmd/bake/RunBudget.h).
-enum HeldKind { kMaterials, kTextures, kMorphTracks, kMorphKeys, kMaterialsOneTexture };
+// up-front estimate's figures (mmd/bake/RunBudget.h). Three motions of
+// `count` tracks each ("held_per" still per track of one): each motion's
+// side file is freed before the next, so they peak as one does.
+//   420,000 tracks (load 19-22), medians of 3: one motion 219 bytes a
+//   track (88 MB past the check), three motions 200 (80 MB).
+enum HeldKind { kMaterials, kTextures, kMorphTracks, kMorphKeys, kMaterialsOneTexture, kMorphTracksInThreeMotions };
 void BM_HeldAfterTheCheck(benchmark::State& state) {
   const auto kind = static_cast<HeldKind>(state.range(0));
   const int count = static_cast<int>(state.range(1));
@@ -215,14 +219,17 @@ void BM_HeldAfterTheCheck(benchmark::State& state) {
       for (uint32_t v = 0; v < 3; ++v) pmx.indices.push_back(v);
     }
   }
-  for (int i = 0; i < count && (kind == kMorphTracks || kind == kMorphKeys); ++i) {
-    const bool own = kind == kMorphTracks;
+  const bool threeMotions = kind == kMorphTracksInThreeMotions;
+  for (int i = 0; i < count && (kind == kMorphTracks || kind == kMorphKeys || threeMotions); ++i) {
+    const bool own = kind != kMorphKeys;
     const auto frame = static_cast<uint32_t>(own ? i % 100 : static_cast<int64_t>(i) * 100 / count);
     vmd.morphs.push_back({own ? "u" + std::to_string(i) : "m", "", frame, 0.5f});
   }
   std::vector<std::string> argv{veldrun_bench::ConvertExecutable(), folder + "/m.pmx", folder + "/w.vmd"};
-  if (!veldrun_bench::WriteConvertFile(argv[1], WritePmx(pmx)) ||
-      !veldrun_bench::WriteConvertFile(argv[2], WriteVmd(vmd))) {
+  if (threeMotions) argv.insert(argv.end(), {folder + "/x.vmd", folder + "/y.vmd"});
+  bool written = veldrun_bench::WriteConvertFile(argv[1], WritePmx(pmx));
+  for (size_t i = 2; i < argv.size(); ++i) written = written && veldrun_bench::WriteConvertFile(argv[i], WriteVmd(vmd));
+  if (!written) {
     state.SkipWithError("the inputs were not written");
   } else {
     veldrun_bench::WatchedRun run;
@@ -248,6 +255,7 @@ BENCHMARK(BM_HeldAfterTheCheck)
     ->Args({kMorphKeys, 420000})
     ->Args({kMaterialsOneTexture, 10000})
     ->Args({kMaterialsOneTexture, 38000})
+    ->Args({kMorphTracksInThreeMotions, 420000})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -114,13 +114,20 @@ RunRefusal MaterialsFit(BudgetUnderCheck& check) {
   return Hold(check, RunRefusal::Why::kMaterialsMemory, check.estimate.scene.materialBytes);
 }
 
-// The bakes in order, each with every one before it held; what a motion's
-// morph tracks and keys hold comes with its bake and side file.
+// The bakes in order, each with every one before it held.
 RunRefusal EveryBakeFits(BudgetUnderCheck& check) {
   for (const MotionEstimate& motion : check.estimate.motions) {
     if (!motion.bake.frameFits) return Refused(RunRefusal::Why::kLastFrame, 0, 0, &motion);
-    const uint64_t left = check.Left();
     if (RunRefusal refusal = Hold(check, RunRefusal::Why::kBakeMemory, motion.bake.bytes, &motion)) return refusal;
+  }
+  return {};
+}
+
+// The side files come after every bake, one motion at a time, each freed
+// before the next.
+RunRefusal EverySideFileFits(BudgetUnderCheck& check) {
+  const uint64_t left = check.Left();
+  for (const MotionEstimate& motion : check.estimate.motions) {
     const uint64_t bytes = motion.MorphBytes();
     if (bytes > left) return Refused(RunRefusal::Why::kMorphMemory, bytes, left, &motion);
   }
@@ -139,8 +146,8 @@ RunRefusal IKWorkFits(BudgetUnderCheck& check) {
 // The checks in the order they run: the first that refuses ends them.
 using RunCheck = RunRefusal (*)(BudgetUnderCheck&);
 constexpr RunCheck kRunChecks[] = {
-    PairsAtRestCounted, WorldFits,     SceneFits,       MeshFits,
-    MaterialsFit,       EveryBakeFits, PhysicsWorkFits, IKWorkFits,
+    PairsAtRestCounted, WorldFits,         SceneFits,       MeshFits, MaterialsFit,
+    EveryBakeFits,      EverySideFileFits, PhysicsWorkFits, IKWorkFits,
 };
 
 }  // namespace run_budget

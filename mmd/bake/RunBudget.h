@@ -98,15 +98,20 @@ struct RunEstimate {
 RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
                         const XMLConfig& config, const CpuCeiling& ceiling);
 
-// True when the run fits: the physics world (named by modelPath), the
-// scene, its mesh with the side files, its materials, what each motion's
-// morph tracks and keys hold, and then each estimated motion's recording,
-// the ones before it still held, within availableBytes; each motion's last
-// frame within kLargestBakeFrame; the
-// physics work and the IK work each within the run's ceiling even on a
-// fast machine. Otherwise false after the one line of the first check that
-// refuses (PrintRunRefusal); for an estimate stopped at the ceiling, the
-// run's stop line naming the model.
+// True when the run fits, checked in the order the run takes memory and
+// holds it, against availableBytes: the physics world (named by
+// modelPath), the scene, its mesh with the side files and its materials,
+// all held to the end; then each motion's bake (its recording and its
+// curves, its last frame within kLargestBakeFrame), the bakes before it
+// held: what a bake leaves in the scene is its curves, which for the
+// roughest motion (every frame a key on every channel) hold as much as its
+// whole recording, so the estimate keeps its bytes whole; then each
+// motion's side file, written after the FBX one at a time, its morph tracks
+// and keys (MorphBytes) with every bake held; and the physics work and the
+// IK work each within the run's ceiling even on a fast machine. Otherwise
+// false after the one line of the first check that refuses
+// (PrintRunRefusal); for an estimate stopped at the ceiling, the run's stop
+// line naming the model.
 bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, uint64_t availableBytes,
                     const XMLConfig& config, const CpuCeiling& ceiling);
 
