@@ -294,8 +294,11 @@ int Convert(ConversionRun& run) {
   // before anything is written, so a run refused leaves no partial output;
   // the bakes then hold the physics to the same bounds at every step. The
   // estimate's count of the rest pose's pairs reads the run's ceiling.
+  // Under an address-space limit the stacks of the threads the bakes start
+  // are counted too.
   const uint64_t available = Platform::MemoryAvailableBytes();
-  const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config, run.ceiling);
+  const RunThreads threads{LibKW::GlobalThreadQueue().WorkerCount(), Platform::ThreadStackBytesUnderLimit()};
+  const RunEstimate estimate = EstimateRun(*run.model, run.motions, run.config, run.ceiling, threads);
   if (!CheckRunBudget(estimate, run.command.modelPath, available, run.config, run.ceiling)) return kExitBadInput;
   RunContext context = MakeRunContext(run.config, estimate, available, run.ceiling);
   // An output that cannot be written where it is named, or that would
@@ -380,8 +383,10 @@ int RunConversion(const AlignedArray<WideString>& args) {
   // Under an address-space or data limit the allocator's arenas, one a
   // thread (the job queue's workers, the bake's pose-ahead), would reserve
   // hundreds of MB the memory check never counts: all threads share one,
-  // set before any of them starts.
+  // set before any of them starts. So would their stacks, 8 MB each: they
+  // get kThreadStackBytesUnderLimit, which the check counts.
   Platform::BoundAllocatorArenasUnderLimit(1);
+  Platform::BoundThreadStacksUnderLimit(kThreadStackBytesUnderLimit);
   if (args.count < 2) return PrintUsage();
   // The program's ceiling counts the process from its start: the reading of
   // the inputs and the checks too. Every loop that a model or motion can

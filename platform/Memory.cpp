@@ -1,6 +1,7 @@
 #include "platform/Memory.h"
 
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -249,6 +251,30 @@ bool BoundAllocatorArenasUnderLimit(int arenas) {
 #else
   return false;
 #endif
+}
+
+bool BoundThreadStacksUnderLimit(uint64_t bytes) {
+  if (LimitOf(RLIMIT_AS) == UINT64_MAX && LimitOf(RLIMIT_DATA) == UINT64_MAX) return false;
+  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  const uint64_t least = static_cast<uint64_t>(PTHREAD_STACK_MIN);
+  const uint64_t size = std::max((bytes + page - 1) / page * page, least);
+  pthread_attr_t attributes;
+  if (pthread_getattr_default_np(&attributes) != 0) return false;
+  const bool set = pthread_attr_setstacksize(&attributes, static_cast<size_t>(size)) == 0 &&
+                   pthread_setattr_default_np(&attributes) == 0;
+  pthread_attr_destroy(&attributes);
+  return set;
+}
+
+uint64_t ThreadStackBytesUnderLimit() {
+  if (LimitOf(RLIMIT_AS) == UINT64_MAX && LimitOf(RLIMIT_DATA) == UINT64_MAX) return 0;
+  pthread_attr_t attributes;
+  if (pthread_getattr_default_np(&attributes) != 0) return 0;
+  size_t stack = 0, guard = 0;
+  const bool read = pthread_attr_getstacksize(&attributes, &stack) == 0 &&
+                    pthread_attr_getguardsize(&attributes, &guard) == 0;
+  pthread_attr_destroy(&attributes);
+  return read ? uint64_t{stack} + guard : 0;
 }
 
 void ExitOutOfMemory() {

@@ -41,6 +41,23 @@ uint64_t MemoryAvailableBytes();
 // or refuses it.
 bool BoundAllocatorArenasUnderLimit(int arenas);
 
+// Each thread's stack is address space reserved whole (the default, the
+// stack limit's 8 MB, a thread): under an address-space or data limit a
+// dozen threads would take a hundred MB of it, however little they use.
+// Where RLIMIT_AS or RLIMIT_DATA is finite, makes `bytes` (rounded up to
+// whole pages, at least the system's least) the stack of every thread the
+// process starts from now on; without either limit nothing changes. True
+// when the size was set.
+bool BoundThreadStacksUnderLimit(uint64_t bytes);
+
+// The address space each thread the process starts from now on takes for
+// its stack and guard (the default thread attributes'), where RLIMIT_AS or
+// RLIMIT_DATA is finite: the whole stack counts against the limit from the
+// thread's start, and the C library keeps an ended thread's stack mapped
+// for the next. 0 without either limit, where a stack takes memory only as
+// it is touched.
+uint64_t ThreadStackBytesUnderLimit();
+
 // Prints "Out of memory." and ends the process with exit code 2 at once.
 // Files being written are removed under their temporary names; finished
 // outputs are whole already.

@@ -12,7 +12,7 @@
 namespace VELDRUN {
 
 RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                        const XMLConfig& config, const CpuCeiling& ceiling) {
+                        const XMLConfig& config, const CpuCeiling& ceiling, const RunThreads& threads) {
   RunEstimate estimate;
   for (const SharedHandle<VMDMotion>& motion : motions) {
     if (!motion) continue;
@@ -24,6 +24,8 @@ RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<V
   if (estimate.physics.stopped) return estimate;
   estimate.ik = MeasureIKRunWork(model, estimate.motions);
   estimate.scene = EstimateScene(model, estimate.motions.count);
+  if (estimate.motions.count != 0)
+    estimate.threadBytes = SaturatingMultiply(uint64_t{threads.workers} + kBakeHelperThreads, threads.stackBytes);
   return estimate;
 }
 
@@ -61,7 +63,8 @@ SceneWork EstimateScene(const PMXModel& model, uint64_t motions) {
 
 namespace run_budget {
 
-// What the checks read, and what the run holds by the check being made.
+// What the checks read, and what the run holds by the check being made
+// (the threads' stacks from the first).
 struct BudgetUnderCheck {
   const RunEstimate& estimate;
   const uint64_t availableBytes;
@@ -154,7 +157,7 @@ constexpr RunCheck kRunChecks[] = {
 
 bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, uint64_t availableBytes,
                     const XMLConfig& config, const CpuCeiling& ceiling) {
-  run_budget::BudgetUnderCheck check{estimate, availableBytes, ceiling.LimitNs(), 0};
+  run_budget::BudgetUnderCheck check{estimate, availableBytes, ceiling.LimitNs(), estimate.threadBytes};
   for (const run_budget::RunCheck checkOf : run_budget::kRunChecks) {
     const RunRefusal refusal = checkOf(check);
     if (!refusal) continue;
@@ -166,8 +169,9 @@ bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, ui
 
 PhysicsAllowance RunPhysicsAllowance(const RunEstimate& estimate, uint64_t availableBytes) {
   // What the last bake has beside the world, as the check counts it.
-  uint64_t held =
-      SaturatingAdd(SaturatingAdd(estimate.scene.bytes, estimate.scene.meshBytes), estimate.scene.materialBytes);
+  uint64_t held = SaturatingAdd(
+      SaturatingAdd(estimate.threadBytes, SaturatingAdd(estimate.scene.bytes, estimate.scene.meshBytes)),
+      estimate.scene.materialBytes);
   for (const MotionEstimate& motion : estimate.motions) held = SaturatingAdd(held, motion.bake.bytes);
   PhysicsAllowance physics;
   // The driver's rebuild, as the check counts it.

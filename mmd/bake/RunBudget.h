@@ -84,41 +84,63 @@ struct SceneWork {
 // "Null" take's one curve.
 SceneWork EstimateScene(const PMXModel& model, uint64_t motions);
 
+// The threads a run with motions starts beside its own: the job queue's
+// workers, from the first key reduction to the end, and each bake's own
+// (kBakeHelperThreads), whose stacks the C library keeps mapped for the
+// next thread once they end. Under an address-space or data limit each
+// stack is address space taken whole, which no figure of the run's data
+// holds.
+constexpr uint32_t kBakeHelperThreads = 2;  // the pose ahead, the frame storage's toucher
+// The stack each of those threads gets under such a limit
+// (Platform::BoundThreadStacksUnderLimit) in place of the stack limit's 8
+// MB: the key reduction and the posing ahead nest no calls deeply. Gene.pmx
+// with both its motions, and the sample, convert on the least stack the
+// system allows (16 KB); this is sixteen times that.
+constexpr uint64_t kThreadStackBytesUnderLimit = 256 * 1024;
+struct RunThreads {
+  uint32_t workers = 0;     // the job queue's (WorkerCount)
+  uint64_t stackBytes = 0;  // each thread's stack where a limit counts it (ThreadStackBytesUnderLimit)
+};
+
 struct RunEstimate {
   MotionEstimates motions;  // the motions estimated (null ones left out), in order
   PhysicsWork physics;                   // of every bake
   IKRunWork ik;                          // of every bake
   SceneWork scene;                       // held from its making until the last side file is written
+  // The stacks of the run's threads (RunThreads), workers and bake helpers
+  // all, with its first motion; taken from the first bake to the end.
+  uint64_t threadBytes = 0;
 };
 
 // Every motion's bake estimated once, and the physics and IK work of them
 // all from those estimates. The count of the rest pose's pairs reads the
 // run's ceiling (MeasurePhysicsWork); past it, nothing more is estimated
-// (physics.stopped).
+// (physics.stopped). The stacks of `threads` and the bakes' helpers count
+// when there is a motion to bake.
 RunEstimate EstimateRun(const PMXModel& model, const AlignedArray<SharedHandle<VMDMotion>>& motions,
-                        const XMLConfig& config, const CpuCeiling& ceiling);
+                        const XMLConfig& config, const CpuCeiling& ceiling, const RunThreads& threads = {});
 
 // True when the run fits, checked in the order the run takes memory and
-// holds it, against availableBytes: the physics world (named by
-// modelPath), the scene, its mesh with the side files and its materials,
-// all held to the end; then each motion's bake (its recording and its
-// curves, its last frame within kLargestBakeFrame), the bakes before it
-// held: what a bake leaves in the scene is its curves, which for the
-// roughest motion (every frame a key on every channel) hold as much as its
-// whole recording, so the estimate keeps its bytes whole; then each
-// motion's side file, written after the FBX one at a time, its morph tracks
-// and keys (MorphBytes) with every bake held; and the physics work and the
-// IK work each within the run's ceiling even on a fast machine. Otherwise
-// false after the one line of the first check that refuses
-// (PrintRunRefusal); for an estimate stopped at the ceiling, the run's stop
-// line naming the model.
+// holds it, against availableBytes less the threads' stacks: the physics
+// world (named by modelPath), the scene, its mesh with the side files and
+// its materials, all held to the end; then each motion's bake (its
+// recording and its curves, its last frame within kLargestBakeFrame), the
+// bakes before it held: what a bake leaves in the scene is its curves,
+// which for the roughest motion (every frame a key on every channel) hold
+// as much as its whole recording, so the estimate keeps its bytes whole;
+// then each motion's side file, written after the FBX one at a time, its
+// morph tracks and keys (MorphBytes) with every bake held; and the physics
+// work and the IK work each within the run's ceiling even on a fast
+// machine. Otherwise false after the one line of the first check that
+// refuses (PrintRunRefusal); for an estimate stopped at the ceiling, the
+// run's stop line naming the model.
 bool CheckRunBudget(const RunEstimate& estimate, const WideString& modelPath, uint64_t availableBytes,
                     const XMLConfig& config, const CpuCeiling& ceiling);
 
 // The physics meter of a run that passed its check with `estimate` and
 // availableBytes: the driver's rebuild already spent, the bytes the check
-// left the world (availableBytes less the scene, its mesh with the side
-// files and every motion's recording), the steps
+// left the world (availableBytes less the threads' stacks, the scene, its
+// mesh with the side files and every motion's bake), the steps
 // counted unless every two bodies touching at every step of every bake
 // stays within those bytes.
 PhysicsAllowance RunPhysicsAllowance(const RunEstimate& estimate, uint64_t availableBytes);

@@ -769,14 +769,20 @@ TEST(HostileIKRunWork, LongWarmUpOfAHeavyModelIsRefusedBeforeTheBake) {
 }
 
 // The converter on `args`, run in `folder` under an address-space limit of
-// `megabytes`, must be refused: it ends within `cpuSeconds` of CPU, by
-// itself, with exit code 1.
-ProcessResult RunRefusedUnderMemoryLimit(const std::string& folder, int megabytes,
-                                         const std::vector<std::string>& args, int cpuSeconds) {
+// `megabytes`, within `cpuSeconds` of CPU.
+ProcessResult RunUnderMemoryLimit(const std::string& folder, int megabytes, const std::vector<std::string>& args,
+                                  int cpuSeconds) {
   ProcessOptions options;
   options.workingDirectory = folder;
   options.cpuSeconds = cpuSeconds;
-  return ExpectRefused(RunProcess(VeldrunUnderAddressCap(megabytes, args), options));
+  return RunProcess(VeldrunUnderAddressCap(megabytes, args), options);
+}
+
+// The same, and it must be refused: it ends within `cpuSeconds` of CPU, by
+// itself, with exit code 1.
+ProcessResult RunRefusedUnderMemoryLimit(const std::string& folder, int megabytes,
+                                         const std::vector<std::string>& args, int cpuSeconds) {
+  return ExpectRefused(RunUnderMemoryLimit(folder, megabytes, args, cpuSeconds));
 }
 
 // --- Memory. The recordings of all motions stay held until the scene is
@@ -881,6 +887,67 @@ INSTANTIATE_TEST_SUITE_P(
         // cap, and under 600 MB most times.
         FittingSceneCase{"FiveThousandBonesWithAMotionAndThreads", 5000, true, 500}),
     [](const ::testing::TestParamInfo<FittingSceneCase>& info) { return std::string(info.param.name); });
+
+// Three motions of 420,000 morph tracks each on the sample model, under an
+// address-space cap. Each motion's side file takes some 100 MB as it is
+// written, after every bake, one motion at a time. The check used to find
+// each of them fitting what the bakes left, but not the stacks of the
+// threads the bakes started (8 MB each, a dozen of them on an 8-core
+// machine), and between 270 and 320 MB the run ended "Out of memory." at
+// the first side file. Now it converts, or is refused before anything is
+// made with a line naming a motion's morph tracks; never "Out of memory.".
+// Where it surely fits it converts: the side files are not held together.
+struct MorphMotionsCase {
+  const char* name;
+  int megabytes;
+  bool sureToFit;  // else converted or refused, as the machine's threads leave room
+};
+
+void PrintTo(const MorphMotionsCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileMorphMotions : public ::testing::TestWithParam<MorphMotionsCase> {};
+
+TEST_P(HostileMorphMotions, ConvertOrAreRefusedBeforeTheWork) {
+#if defined(VELDRUN_TEST_SANITIZED)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limits allow";
+#else
+  const MorphMotionsCase& c = GetParam();
+  TestFolder dir;
+  std::vector<std::string> args{dir.Write("m.pmx", WritePmx(MannequinPmxModel()))};
+  const std::vector<uint8_t> motion = WriteVmd(MorphNamesMotion(420000));
+  for (const char* name : {"a.vmd", "b.vmd", "c.vmd"}) args.push_back(dir.Write(name, motion));
+  // Far above the few seconds it takes.
+  const ProcessResult r = RunUnderMemoryLimit(dir.path(), c.megabytes, args, 120);
+  ASSERT_TRUE(r.started);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  if (r.exitCode == 0) {
+    EXPECT_NE(r.out.find("End of export."), std::string::npos) << Tail(r.out);
+    EXPECT_EQ(NamesIn(dir.path()),
+              (std::vector<std::string>{"a.anim.bytes", "a.vmd", "b.anim.bytes", "b.vmd", "c.anim.bytes", "c.vmd",
+                                        "m.extra.bytes", "m.fbx", "m.model.bytes", "m.pmx", "m.xml"}));
+    return;
+  }
+  EXPECT_FALSE(c.sureToFit) << Tail(r.out);
+  EXPECT_EQ(r.exitCode, 1) << Tail(r.out);
+  const std::vector<std::string> lines = r.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(HasLineMatching(lines.back(), "[Error] Motion */?.vmd: its 420000 morph tracks of 420000 keys need "
+                                            "90 MB, <n> MB available."))
+      << Tail(r.out);
+  EXPECT_EQ(r.out.find("Export FBX."), std::string::npos) << Tail(r.out);
+  EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"a.vmd", "b.vmd", "c.vmd", "m.pmx"}));
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Caps, HostileMorphMotions,
+                         ::testing::Values(MorphMotionsCase{"Under270MB", 270, false},
+                                           MorphMotionsCase{"Under310MB", 310, false},
+                                           // Three side files held together would not fit.
+                                           MorphMotionsCase{"Under400MB", 400, true}),
+                         [](const ::testing::TestParamInfo<MorphMotionsCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Pairs of bodies that touch, held by the physics world, need more memory
 // than the run may take: the run is refused with a line naming them, never

@@ -168,35 +168,41 @@ uint64_t MappedBytes() {
   return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
+// kThreads threads running `body`, each waiting twice at `gathered` once it
+// holds what it takes: the address space they took when all had.
+constexpr int kThreads = 8;
+pthread_barrier_t gathered;
+
+uint64_t GrowthOfThreads(void* (*body)(void*), const pthread_attr_t* attributes) {
+  pthread_barrier_init(&gathered, nullptr, kThreads + 1);
+  const uint64_t before = MappedBytes();
+  std::vector<pthread_t> threads(kThreads);
+  for (pthread_t& t : threads) {
+    if (pthread_create(&t, attributes, body, nullptr) != 0) std::_Exit(3);
+  }
+  pthread_barrier_wait(&gathered);
+  const uint64_t after = MappedBytes();
+  pthread_barrier_wait(&gathered);
+  for (pthread_t t : threads) pthread_join(t, nullptr);
+  return after - before;
+}
+
 // Threads that each allocate a little and hold it until all have: the
 // address space they took, less their small stacks, is what the allocator
 // reserved for them.
-constexpr int kThreads = 8;
-pthread_barrier_t allocated;
-
 void* AllocateAndWait(void*) {
   void* block = std::malloc(256);
-  pthread_barrier_wait(&allocated);  // everyone has allocated
-  pthread_barrier_wait(&allocated);  // the growth has been read
+  pthread_barrier_wait(&gathered);  // everyone has allocated
+  pthread_barrier_wait(&gathered);  // the growth has been read
   std::free(block);
   return nullptr;
 }
 
 uint64_t GrowthOfAllocatingThreads() {
-  pthread_barrier_init(&allocated, nullptr, kThreads + 1);
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, 256 * 1024);
-  const uint64_t before = MappedBytes();
-  std::vector<pthread_t> threads(kThreads);
-  for (pthread_t& t : threads) {
-    if (pthread_create(&t, &attributes, AllocateAndWait, nullptr) != 0) std::_Exit(3);
-  }
-  pthread_barrier_wait(&allocated);
-  const uint64_t after = MappedBytes();
-  pthread_barrier_wait(&allocated);
-  for (pthread_t t : threads) pthread_join(t, nullptr);
-  return after - before;
+  return GrowthOfThreads(AllocateAndWait, &attributes);
 }
 
 // A child under an address-space limit of 4 GB more than it maps: with the
@@ -222,13 +228,49 @@ TEST(AllocatorArenas, BoundUnderALimitKeepsThreadsFromReservingAddressSpace) {
   EXPECT_EXIT(ThreadsUnderALimit(false), ::testing::ExitedWithCode(0), "");
 }
 
-// Without a limit the allocator is left as it is.
+// Threads that start and wait, allocating nothing, on the default
+// attributes: the address space they took is their stacks.
+void* Wait(void*) {
+  pthread_barrier_wait(&gathered);  // everyone has started
+  pthread_barrier_wait(&gathered);  // the growth has been read
+  return nullptr;
+}
+
+// A child under an address-space limit of 4 GB more than it maps: each
+// thread started with the default attributes takes exactly the stack the
+// run's check counts for it; with the bound that is 256 KB and its guard,
+// not the stack limit's 8 MB.
+void StacksUnderALimit(bool bound) {
+  const rlim_t cap = MappedBytes() + (rlim_t{4} << 30);
+  const rlimit limit{cap, cap};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
+  if (bound && !BoundThreadStacksUnderLimit(256 * 1024)) std::_Exit(5);
+  const uint64_t each = ThreadStackBytesUnderLimit();
+  const uint64_t growth = GrowthOfThreads(Wait, nullptr);
+  std::fprintf(stderr, "%llu KB a thread, growth %llu KB\n", static_cast<unsigned long long>(each / 1024),
+               static_cast<unsigned long long>(growth / 1024));
+  if (growth != kThreads * each) std::_Exit(1);
+  if (bound && (each < 256 * 1024 || each > 320 * 1024)) std::_Exit(2);
+  std::_Exit(0);
+}
+
+TEST(ThreadStacks, UnderALimitEachThreadTakesWhatIsCounted) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers give threads stacks of their own";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(StacksUnderALimit(true), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(StacksUnderALimit(false), ::testing::ExitedWithCode(0), "");
+}
+
+// Without a limit the allocator and the threads' stacks are left as they
+// are, and a stack counts for nothing.
 TEST(AllocatorArenas, NothingChangesWithoutALimit) {
   rlimit as{}, data{};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &as), 0);
   ASSERT_EQ(getrlimit(RLIMIT_DATA, &data), 0);
   if (as.rlim_cur != RLIM_INFINITY || data.rlim_cur != RLIM_INFINITY) GTEST_SKIP() << "the tests run under a limit";
   EXPECT_FALSE(BoundAllocatorArenasUnderLimit(1));
+  EXPECT_FALSE(BoundThreadStacksUnderLimit(256 * 1024));
+  EXPECT_EQ(ThreadStackBytesUnderLimit(), 0u);
 }
 
 }  // namespace memory_test

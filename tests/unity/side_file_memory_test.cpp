@@ -77,15 +77,6 @@ PmxModel MaterialsModel(int materials) {
   return pmx;
 }
 
-// A one-key motion of "b0", and `keys` morph keys, each of a name of its
-// own the model lacks: a 9.7 MB file for 420,000.
-VmdDocument MorphNamesMotion(int keys) {
-  VmdDocument vmd = OneKeyMotion("b0", 10);
-  for (int i = 0; i < keys; ++i)
-    vmd.morphs.push_back({"u" + std::to_string(i), "", static_cast<uint32_t>(i % 10), 0.5f});
-  return vmd;
-}
-
 // Each row used to do all its work and end "Out of memory." with exit
 // code 2: the 250 MB model XML was built whole and copied (525 MB
 // resident), and the estimate saw neither the mesh, the side files, the

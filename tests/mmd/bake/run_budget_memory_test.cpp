@@ -1,7 +1,7 @@
 // The run's memory check adds up what the run holds when each part of it
 // comes: every bake with the ones before it, each side file after every
-// bake, one at a time. Estimates made by hand, so that each row shows one
-// sum.
+// bake, one at a time, and the stacks of the threads the bakes start from
+// the first. Estimates made by hand, so that each row shows one sum.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -33,6 +33,7 @@ struct MotionRow {
 struct BudgetCase {
   const char* name;
   std::vector<MotionRow> motions;
+  uint64_t threadMB;  // the threads' stacks
   uint64_t availableMB;
   const char* line;  // the refusal; null for a run that fits
 };
@@ -56,6 +57,7 @@ RunEstimate EstimateOf(const BudgetCase& c) {
     bake.bytes = row.bakeMB * kMB;
     estimate.motions.PushBack(MotionEstimate{motion, bake, KeysOf(row.morphMB)});
   }
+  estimate.threadBytes = c.threadMB * kMB;
   return estimate;
 }
 
@@ -83,17 +85,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Each side file is freed before the next: three of 90 MB fit
         // beside the bakes' 30 MB in 121 MB, not 300.
-        BudgetCase{"SideFilesOneAtATime", {{"a", 10, 90}, {"b", 10, 90}, {"c", 10, 90}}, 121, nullptr},
+        BudgetCase{"SideFilesOneAtATime", {{"a", 10, 90}, {"b", 10, 90}, {"c", 10, 90}}, 0, 121, nullptr},
         // a's side file comes after b's bake, which leaves it 45 MB.
         BudgetCase{"ASideFileAfterEveryBake",
                    {{"a", 10, 50}, {"b", 45, 0}},
+                   0,
                    100,
                    "[Error] Motion /m/a.vmd: its 1 morph tracks of 327679 keys need 50 MB, 45 MB available."},
         // The bakes before a bake stay held: its curves.
         BudgetCase{"ABakeAfterTheOnesBefore",
                    {{"a", 60, 0}, {"b", 50, 0}},
+                   0,
                    100,
-                   "[Error] Motion /m/b.vmd: last frame 30 needs 50 MB to bake, 40 MB available."}),
+                   "[Error] Motion /m/b.vmd: last frame 30 needs 50 MB to bake, 40 MB available."},
+        // The threads' stacks are taken from the first bake on.
+        BudgetCase{"ThreadStacksBesideTheBakes",
+                   {{"a", 10, 0}},
+                   12,
+                   20,
+                   "[Error] Motion /m/a.vmd: last frame 30 needs 10 MB to bake, 8 MB available."}),
     [](const ::testing::TestParamInfo<BudgetCase>& info) { return std::string(info.param.name); });
 
 }  // namespace run_budget_memory_test
