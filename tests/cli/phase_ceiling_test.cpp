@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "core/CpuCeiling.h"
-#include "platform/CpuClock.h"
 #include "tests/cli/in_process_run.h"
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/CeilingAtConsoleLine.h"
-#include "tests/fixtures/CpuSpin.h"
+#include "tests/fixtures/PassedCeiling.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/TextSearch.h"
@@ -23,11 +22,6 @@ namespace phase_ceiling_test {
 
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;
-
-// Passes the ceiling by spending CPU past it.
-void Pass(const CpuCeiling& ceiling) {
-  while (!ceiling.Passed()) SpendCpu(1000000, &Platform::ProcessCpuNanoseconds);
-}
 
 // `keys` morph keys, each of its own name, which the model lacks.
 VmdDocument UnknownMorphNames(int keys) {
@@ -84,9 +78,9 @@ TEST(PhaseCeiling, EachLongPhaseStopsTheRunWithItsOwnLine) {
     const std::string motion = dir.Write("w.vmd", WriteVmd(row.motion()));
     const CpuCeiling ceiling(1000000);  // 1 ms
     if (row.passAt) {
-      PassCeilingAtConsoleLine(ceiling, row.passAt, &Pass);
+      PassCeilingAtConsoleLine(ceiling, row.passAt, &PassCeiling);
     } else {
-      Pass(ceiling);
+      PassCeiling(ceiling);
     }
     std::string out;
     const int code = ConvertInProcess(dir, {model, motion}, ceiling, out);

@@ -13,9 +13,9 @@
 #include "core/CpuCeiling.h"
 #include "tests/cli/in_process_run.h"
 #include "tests/fixtures/BoneModel.h"
-#include "tests/fixtures/CpuSpin.h"
 #include "tests/fixtures/IKChainModel.h"
 #include "tests/fixtures/OldOutputs.h"
+#include "tests/fixtures/PassedCeiling.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
@@ -101,7 +101,7 @@ bool gPassed = false;
 void PassTheCeilingAt(const char* temporary) {
   if (gPassed || !std::strstr(temporary, gPassAt)) return;
   gPassed = true;
-  while (!gCeiling->Passed()) SpendCpu(10000000);
+  PassCeiling(*gCeiling);
 }
 
 // The side files come after the FBX and read the ceiling as it does, and

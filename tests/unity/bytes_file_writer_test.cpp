@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/fixtures/ConsoleCapture.h"
-#include "tests/fixtures/CpuSpin.h"
+#include "tests/fixtures/PassedCeiling.h"
 #include "tests/unity/side_file_support.h"
 #include "unity/BytesFileWriter.h"
 
@@ -238,7 +238,7 @@ TEST(BytesFileWriter, StopsTakingValuesOnceTheCeilingIsPassed) {
     const std::string path = folder.File("out.bytes");
     ASSERT_TRUE(WriteBytesFile(path, {1, 2, 3}));
     const CpuCeiling ceiling(row.ceilingNs);
-    if (row.spendAfter == 0) Testing::SpendCpu(row.ceilingNs + 1, &Platform::ProcessCpuNanoseconds);
+    if (row.spendAfter == 0) Testing::SpendPast(ceiling);
     BytesFileWriter w(ceiling);
     w.SetMagic("TST1");
     w.BeginChunk("AAAA");
@@ -246,7 +246,7 @@ TEST(BytesFileWriter, StopsTakingValuesOnceTheCeilingIsPassed) {
     for (uint32_t i = 0; i < kValues; ++i) {
       if (i == row.spendAfter && i != 0) {
         EXPECT_FALSE(w.Stopped()) << "stopped before the ceiling was passed";
-        Testing::SpendCpu(row.ceilingNs + 1, &Platform::ProcessCpuNanoseconds);
+        Testing::SpendPast(ceiling);
       }
       w.PushVarInt(static_cast<int32_t>(i));
     }

@@ -14,10 +14,9 @@
 #include "mmd/bake/RunBudget.h"
 #include "mmd/physics/PhysicsMemory.h"
 #include "mmd/physics/PhysicsWorld.h"
-#include "platform/CpuClock.h"
 #include "tests/fixtures/BodiesModel.h"
 #include "tests/fixtures/ConsoleCapture.h"
-#include "tests/fixtures/CpuSpin.h"
+#include "tests/fixtures/PassedCeiling.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RecorderBake.h"
 #include "tests/fixtures/VmdWriter.h"
@@ -199,7 +198,7 @@ TEST(BakeAllowance, TheCeilingEndsALongWarmUpAtItsFirstStepPast) {
     callbacks.step = [&](PMXModel&, const BakeStep& step) {
       if (step.phase == BakePhase::BeginWarmUp && !before) {
         ASSERT_FALSE(ceiling.Passed());
-        SpendCpu(ceiling.LimitNs() - ceiling.SpentNs() + 1000000, &Platform::ProcessCpuNanoseconds);
+        SpendPast(ceiling);
       }
       warmUpSteps += step.phase == BakePhase::WarmUp ? 1 : 0;
       holdSteps += step.phase == BakePhase::Hold ? 1 : 0;

@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "core/CpuCeiling.h"
-#include "platform/CpuClock.h"
-#include "tests/fixtures/CpuSpin.h"
 #include "tests/fixtures/PassedCeiling.h"
 #include "tests/mmd/physics/physics_rig.h"
 
@@ -284,8 +282,7 @@ namespace {
 // has left and finds it passed.
 const CpuCeiling* g_passedInStep = nullptr;
 void PassTheStepsCeiling() {
-  if (const CpuCeiling* ceiling = std::exchange(g_passedInStep, nullptr))
-    while (!ceiling->Passed()) SpendCpu(100000, &Platform::ProcessCpuNanoseconds);
+  if (const CpuCeiling* ceiling = std::exchange(g_passedInStep, nullptr)) PassCeiling(*ceiling);
 }
 
 // Bullet's word of each pair it adds to its cache.
