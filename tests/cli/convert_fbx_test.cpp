@@ -17,6 +17,7 @@
 #include "fbx/io/FbxFieldIO.h"
 #include "tests/fixtures/AssimpReport.h"
 #include "tests/fixtures/ChunkReader.h"
+#include "tests/fixtures/OldOutputs.h"
 #include "tests/fixtures/RealData.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
@@ -232,12 +233,11 @@ TEST(ConvertFbx, TheOldProjectFolderGoesOnceTheNewFbxIsInPlace) {
   }
 }
 
-// The names in a folder, a folder moved aside (".x.fbd.<6 letters>") as
-// ".x.fbd.XXXXXX".
+// The names in a folder, a temporary's random letters as XXXXXX (a folder
+// moved aside shows as ".x.fbd.XXXXXX").
 std::vector<std::string> NamesShown(const std::string& folder) {
   std::vector<std::string> names = NamesIn(folder);
-  for (std::string& name : names)
-    if (name.rfind(".x.fbd.", 0) == 0 && name.size() == 13) name = ".x.fbd.XXXXXX";
+  for (std::string& name : names) name = MaskTemporaryLetters(name);
   return names;
 }
 
@@ -344,8 +344,7 @@ TEST(ConvertFbx, TheOldProjectFolderGoesOnlyWhereNothingOfTheRunIsLost) {
     int found = 0;
     std::vector<std::string> lines = run.Lines();
     for (std::string& line : lines) {
-      const size_t moved = line.find(".x.fbd.");
-      if (moved != std::string::npos && line.size() >= moved + 13) line.replace(moved + 7, 6, "XXXXXX");
+      line = MaskTemporaryLetters(line);
       found += line == row.line;
     }
     EXPECT_EQ(found, 1) << Tail(run.out);

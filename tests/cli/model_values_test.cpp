@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/fixtures/ChunkReader.h"
+#include "tests/fixtures/OldOutputs.h"
 #include "tests/fixtures/PmdWriter.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"
@@ -346,6 +347,25 @@ TEST(LinePattern, WildcardsTakeOnlyWhatTheyStandFor) {
   EXPECT_EQ(parts, (std::vector<std::string>{"12", "345", " {"}));
   EXPECT_FALSE(HasLineMatching("a last frame 20 needs 7 MB\n", "last frame <n> needs <n> MB"));
   EXPECT_TRUE(HasLineMatching("a\n\nb", ""));
+}
+
+// The names the rows compare with a temporary's random letters masked: only
+// an output's temporary, a name of its own, loses its six letters or digits.
+TEST(TemporaryLetters, OnlyATemporarysOwnAreMasked) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {".m.fbx.AbC123", ".m.fbx.XXXXXX"},
+      {"out/.a.fbx.x1Y2z3", "out/.a.fbx.XXXXXX"},
+      {"what is left of it is in .x.fbd.q9W8e7.", "what is left of it is in .x.fbd.XXXXXX."},
+      {"kept as /t/out/.m.fbx.000000 (EROFS)", "kept as /t/out/.m.fbx.XXXXXX (EROFS)"},
+      {"Files: .m.extra.bytes.Ab12Cd .m.fbx.zzzzzz (old m.fbx) m.fbx",
+       "Files: .m.extra.bytes.XXXXXX .m.fbx.XXXXXX (old m.fbx) m.fbx"},
+      {"x.fbd ../x.fbd .m.fbx .m.fbx.AbC12 .m.fbx.AbC1234 .m.fbx.Ab-123 ..AbC123 a.m.fbx.AbC123 m.xml.AbC123",
+       "x.fbd ../x.fbd .m.fbx .m.fbx.AbC12 .m.fbx.AbC1234 .m.fbx.Ab-123 ..AbC123 a.m.fbx.AbC123 m.xml.AbC123"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskTemporaryLetters(c.text), c.shown) << c.text;
 }
 
 // The file version is the model's own value: no element to name.
