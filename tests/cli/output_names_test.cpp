@@ -25,6 +25,7 @@
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
+#include "tests/fixtures/TextSearch.h"
 #include "tests/fixtures/VmdWriter.h"
 #include "tests/fixtures/XmlConfigWriter.h"
 
@@ -233,18 +234,6 @@ TEST(OutputNames, TheDescriptorLimitHoldsEveryFolderOrTheRunIsRefused) {
   }
 }
 
-// The lines of a run's console from "Export FBX." on that report a failure
-// or a warning.
-std::vector<std::string> ExportFailureLines(const std::vector<std::string>& lines) {
-  std::vector<std::string> failures;
-  bool exporting = false;
-  for (const std::string& line : lines) {
-    exporting = exporting || line == "Export FBX.";
-    if (exporting && (line.rfind("[Error]", 0) == 0 || line.rfind("[Warning]", 0) == 0)) failures.push_back(line);
-  }
-  return failures;
-}
-
 // The folder that the hook removes when the temporary of `gRemovedAtOutput`
 // (a file name) is made in it.
 std::string gRemovedFolder;
@@ -314,7 +303,8 @@ TEST(OutputNames, AnOutputThatCannotBeWrittenKeepsEveryOldOne) {
     std::string line = row.line;
     line.replace(line.find("{}"), 2, dir.path());
     const std::vector<std::string> lines = r.Lines();
-    EXPECT_EQ(ExportFailureLines(lines), std::vector<std::string>{line}) << Tail(r.out);
+    EXPECT_EQ(LinesStartingWith(r.out, {"[Error]", "[Warning]"}, "Export FBX."), std::vector<std::string>{line})
+        << Tail(r.out);
     EXPECT_EQ(lines.empty() ? "" : lines.back(), line) << Tail(r.out);
     EXPECT_EQ(FilesIn(dir.path()), before);
     EXPECT_FALSE(HoldsATemporary(dir.path()));

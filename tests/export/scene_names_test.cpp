@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,10 +169,7 @@ TEST(SceneNames, EachNamingPhaseStopsARunPastItsCeiling) {
     const RunOutcome outcome =
         AfterLoading(folder, pmx, config, row.namesAlone ? namesAlone : Exported(passed), out);
     EXPECT_EQ(outcome, RunOutcome::StoppedAtBound);
-    std::vector<std::string> errors;  // the lines that tell of one
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);)
-      if (line.rfind("[Error]", 0) == 0) errors.push_back(line);
+    const std::vector<std::string> errors = Testing::LinesStartingWith(out, {"[Error]"});
     std::string where = row.where;
     where.replace(where.find("<dir>"), 5, folder.path());
     ASSERT_EQ(errors.size(), 1u) << out;
