@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "cli/Entry.h"
+#include "core/CpuCeiling.h"
 #include "tests/fixtures/ConsoleCapture.h"
+#include "tests/fixtures/Rows.h"
 #include "tests/fixtures/RunProcess.h"
 
 using namespace VELDRUN;
@@ -152,6 +155,26 @@ TEST(ParseCommandLine, ProgramArgumentIsNeverAnInputOrOption) {
   EXPECT_TRUE(c.exeArgument == u"model.pmx");
   EXPECT_TRUE(c.modelPath.empty());
   EXPECT_FALSE(c.waitFlag);
+}
+
+// The run's ceiling comes before the process's CPU limit ends the run, so
+// that the run stops with the line naming where it stood: a second before
+// it, or a quarter of it when that is less, as under the timer of a hard
+// limit of one second (`ulimit -t 1`), and never above the ten minutes.
+TEST(RunCeilingNs, ComesBeforeTheLimitEndsTheRun) {
+  const struct {
+    const char* name;
+    uint64_t limitEndsAtNs;
+    uint64_t ceilingNs;
+  } rows[] = {
+      {"the timer of a one-second limit", 750000000, 562500000},
+      {"`ulimit -t 3`, its soft limit at 2 s", 2000000000, 1500000000},
+      {"`ulimit -t 5`, its soft limit at 4 s", 4000000000, 3000000000},
+      {"`ulimit -t 61`", 60000000000, 59000000000},
+      {"a limit past the ten minutes", 700000000000, kRunCpuCeilingNs},
+      {"none", UINT64_MAX, kRunCpuCeilingNs},
+  };
+  Testing::ForEachRow(rows, [](const auto& row) { EXPECT_EQ(RunCeilingNs(row.limitEndsAtNs), row.ceilingNs); });
 }
 
 TEST(RunConversion, NoArgumentsReturnsOne) {

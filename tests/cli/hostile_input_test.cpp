@@ -2,12 +2,10 @@
 // with a console line and an exit code (never a signal, a hang or a success
 // with data missing), and a refused run writes nothing.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,17 +84,13 @@ ProcessResult RunRefused(const Conversion& run, const std::vector<std::string>& 
 // sets it: the run's ceiling a second below the limit, so a run refused up
 // front names that ceiling (`cpuSeconds` - 2 s), and a run stopped on the
 // way stops at it, the limit's own line behind it.
-ProcessResult RunWithinCpu(const Conversion& run, int cpuSeconds) {
+ProcessResult RunRefusedWithinCpu(const Conversion& run, int cpuSeconds) {
   const std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -t \"$1\" && shift && exec \"$@\"", "sh",
                                       std::to_string(cpuSeconds), VeldrunExecutable(), run.model, run.motion};
   ProcessOptions options;
   options.workingDirectory = run.dir.path();
   options.cpuSeconds = cpuSeconds + 60;  // the net far above the limit itself
-  return RunProcess(argv, options);
-}
-
-ProcessResult RunRefusedWithinCpu(const Conversion& run, int cpuSeconds) {
-  return ExpectRefused(RunWithinCpu(run, cpuSeconds));
+  return ExpectRefused(RunProcess(argv, options));
 }
 
 // The physics refusals' CPU limit: the ceiling of 18 s they name.
@@ -506,55 +500,28 @@ VmdDocument GatheringMotion(int bodies, uint32_t lastFrame) {
   return vmd;
 }
 
-// The lines of a run that say it stopped at its CPU ceiling (wherever it
-// stood) or at its CPU limit.
-int StopLines(const ProcessResult& r) {
-  int n = 0;
-  for (const std::string& line : r.Lines()) {
-    n += MatchesPattern(line, "[Error] * the run has taken <n>.<d><d><d> s of CPU, past its ceiling of *") ||
-         MatchesPattern(line, "[Error] The run has taken <n> s of CPU, its limit: stopped.");
-  }
-  return n;
-}
-
 // At a thousand solver iterations the gathered bodies cost minutes: the
-// run's ceiling stops the bake, its line naming the frame, and nothing is
-// written, no temporary either. Under `ulimit -t 5` the ceiling is 3 s,
-// some five times what the run takes before the bake in the slowest builds
-// (0.6 s, sanitized or instrumented): the input, not the machine, puts the
-// stop in the bake. Under `ulimit -t 1` the ceiling is 0.562 s, which those
-// builds pass before the bake: wherever the run stands then, it stops with
-// its own line, or, past the ceiling where no loop reads it, the limit's
-// handler ends it with its line. A run the kernel kills at that hard limit
-// of one second (the timer's quarter second ahead of it lost to the host,
-// see CpuLimit's tests) is run again, twice at most.
+// run's ceiling stops the bake, with the one error line of the export
+// naming the frame (the limit's handler, should it come, adds none), and
+// nothing is written, no temporary either. Under `ulimit -t 5` the ceiling
+// is 3 s, three times what the run takes before the bake in the slowest
+// builds on a loaded machine (0.7 to 1 s, sanitized or instrumented, with
+// 30 processes on 8 cores): the input, not the machine, puts the stop in
+// the bake. No conversion is held to `ulimit -t 1`: its ceiling of 0.562 s
+// is about what those builds take before the bake (their start alone up to
+// 0.5 s), so no input could place the stop; the figures that ceiling comes
+// from have rows of their own (RunCeilingNs, CpuLimit.SaysWhereItEndsARun).
 TEST(HostileGathering, PairsTheMotionGathersStopAtTheCeiling) {
-  const struct {
-    int cpuSeconds;
-    const char* stop;  // the one stop line the run may give
-    const char* limit;
-  } rows[] = {
-      {5, "[Error] Motion */w.vmd: at frame <n> the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 3.000 s.",
-       nullptr},
-      {1, "[Error] * the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.562 s.",
-       "[Error] The run has taken 1 s of CPU, its limit: stopped."},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.cpuSeconds);
-    std::unique_ptr<Conversion> run;
-    ProcessResult r;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      run = std::make_unique<Conversion>(GatheringMotion(300, 1200), SpreadBodiesModel(300));
-      ASSERT_TRUE(
-          XmlConfigWriter().Bullet("worldSolverInfoNumIterations", "1000").WriteTo(run->dir.File("m.veldrun.xml")));
-      r = RunWithinCpu(*run, row.cpuSeconds);
-      if (!row.limit || r.signal != SIGKILL) break;
-    }
-    ExpectRefused(r);
-    EXPECT_TRUE(HasLineMatching(r.out, row.stop) || (row.limit && HasLine(r, row.limit))) << Tail(r.out);
-    EXPECT_EQ(StopLines(r), 1) << Tail(r.out);
-    run->ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
-  }
+  Conversion run(GatheringMotion(300, 1200), SpreadBodiesModel(300));
+  ASSERT_TRUE(XmlConfigWriter().Bullet("worldSolverInfoNumIterations", "1000").WriteTo(run.dir.File("m.veldrun.xml")));
+  const ProcessResult r = RunRefusedWithinCpu(run, 5);
+  const std::vector<std::string> errors = LinesStartingWith(r.out, {"[Error]"}, "Export FBX.");
+  ASSERT_EQ(errors.size(), 1u) << Tail(r.out);
+  EXPECT_TRUE(MatchesPattern(errors[0],
+                             "[Error] Motion */w.vmd: at frame <n> the run has taken <n>.<d><d><d> s of CPU, past its "
+                             "ceiling of 3.000 s."))
+      << errors[0];
+  run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
 }
 
 // FoldedBarsModel's bones turned to cross its bars at every frame from 0

@@ -153,4 +153,34 @@ TEST(CpuLimit, EndsTheProcessUnlessAnOutputIsBeingCommitted) {
   });
 }
 
+// Where the limit ends the run, the figure the run's ceiling is set below:
+// at the soft limit, which stays a second below a hard one set alike
+// (`ulimit -t 3`), or at the timer's 0.75 s under a hard limit of one second
+// (`ulimit -t 1`), whatever the run asked for. Read in a child, which sets
+// its limits and spends next to nothing.
+TEST(CpuLimit, SaysWhereItEndsARun) {
+  const struct {
+    const char* name;
+    rlim_t soft;
+    rlim_t hard;
+    uint64_t endsAtNs;
+  } rows[] = {
+      {"one second set both ways", 1, 1, 750000000},
+      {"three seconds set both ways", 3, 3, 2000000000},
+      {"one second below a hard limit of two", 1, 2, 1000000000},
+      {"a hard limit of an hour", 3600, 3600, 30000000000},
+  };
+  VELDRUN::Testing::ForEachRow(rows, [](const auto& row) {
+    const ProcessResult ended = RunInChild([&]() -> int {
+      const struct rlimit inherited = {row.soft, row.hard};
+      if (setrlimit(RLIMIT_CPU, &inherited) != 0) return 5;
+      if (!InstallCpuLimit(30, 60)) return 4;
+      std::printf("%llu", static_cast<unsigned long long>(CpuLimitEndsAtNs()));
+      return 0;
+    });
+    EXPECT_EQ(ended.exitCode, 0);
+    EXPECT_EQ(ended.out, std::to_string(row.endsAtNs));
+  });
+}
+
 }  // namespace cpu_limit_test
