@@ -500,26 +500,27 @@ VmdDocument GatheringMotion(int bodies, uint32_t lastFrame) {
   return vmd;
 }
 
-// At a thousand solver iterations the gathered bodies cost minutes: the
-// run's ceiling stops the bake, with the one error line of the export
-// naming the frame (the limit's handler, should it come, adds none), and
-// nothing is written, no temporary either. Under `ulimit -t 5` the ceiling
-// is 3 s, three times what the run takes before the bake in the slowest
-// builds on a loaded machine (0.7 to 1 s, sanitized or instrumented, with
-// 30 processes on 8 cores): the input, not the machine, puts the stop in
+// At a thousand solver iterations the gathered bodies cost minutes (some
+// 40 s here): the run's ceiling stops the bake, with the one error line of
+// the export naming the frame (the limit's handler, should it come, adds
+// none), and nothing is written, no temporary either. Under `ulimit -t 10`
+// the ceiling is 8 s, six times what the run takes before the bake in the
+// slowest builds on a loaded machine (0.7 to 1.4 s, sanitized or
+// instrumented, with 15 to 30 processes on 8 cores, whose contention
+// stretches a run's CPU too): the input, not the machine, puts the stop in
 // the bake. No conversion is held to `ulimit -t 1`: its ceiling of 0.562 s
-// is about what those builds take before the bake (their start alone up to
+// is less than those builds take before the bake (their start alone up to
 // 0.5 s), so no input could place the stop; the figures that ceiling comes
 // from have rows of their own (RunCeilingNs, CpuLimit.SaysWhereItEndsARun).
 TEST(HostileGathering, PairsTheMotionGathersStopAtTheCeiling) {
   Conversion run(GatheringMotion(300, 1200), SpreadBodiesModel(300));
   ASSERT_TRUE(XmlConfigWriter().Bullet("worldSolverInfoNumIterations", "1000").WriteTo(run.dir.File("m.veldrun.xml")));
-  const ProcessResult r = RunRefusedWithinCpu(run, 5);
+  const ProcessResult r = RunRefusedWithinCpu(run, 10);
   const std::vector<std::string> errors = LinesStartingWith(r.out, {"[Error]"}, "Export FBX.");
   ASSERT_EQ(errors.size(), 1u) << Tail(r.out);
   EXPECT_TRUE(MatchesPattern(errors[0],
                              "[Error] Motion */w.vmd: at frame <n> the run has taken <n>.<d><d><d> s of CPU, past its "
-                             "ceiling of 3.000 s."))
+                             "ceiling of 8.000 s."))
       << errors[0];
   run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
 }
