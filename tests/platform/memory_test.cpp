@@ -175,8 +175,10 @@ pthread_barrier_t gathered;
 
 uint64_t GrowthOfThreads(void* (*body)(void*), const pthread_attr_t* attributes) {
   pthread_barrier_init(&gathered, nullptr, kThreads + 1);
-  const uint64_t before = MappedBytes();
   std::vector<pthread_t> threads(kThreads);
+  // The heap grown ahead, so that the threads' small records fit in it.
+  std::free(std::malloc(96 * 1024));
+  const uint64_t before = MappedBytes();
   for (pthread_t& t : threads) {
     if (pthread_create(&t, attributes, body, nullptr) != 0) std::_Exit(3);
   }
