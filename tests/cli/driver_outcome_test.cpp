@@ -31,12 +31,11 @@
 #include "fbx/scene/FbxShape.h"
 #include "fbx/scene/FbxSkeleton.h"
 #include "fbx/scene/FbxSurfaceMaterial.h"
-#include "platform/CpuClock.h"
 #include "tests/cli/in_process_run.h"
 #include "tests/fixtures/BoneModel.h"
-#include "tests/fixtures/CpuSpin.h"
 #include "tests/fixtures/OldOutputs.h"
 #include "tests/fixtures/OutputHooks.h"
+#include "tests/fixtures/PassedCeiling.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/RunProcess.h"
 #include "tests/fixtures/PendingSignal.h"
@@ -211,7 +210,7 @@ const CpuCeiling* gCeilingToPass = nullptr;
 void PassTheCeilingAtFirstRename(const char*) {
   const CpuCeiling* ceiling = gCeilingToPass;
   gCeilingToPass = nullptr;
-  while (ceiling && !ceiling->Passed()) SpendCpu(1000000, &Platform::ProcessCpuNanoseconds);
+  if (ceiling) PassCeiling(*ceiling);
 }
 
 TEST(DriverOutcome, TheCeilingPassedAtTheCommitLeavesTheOldProjectFolderAside) {
@@ -270,7 +269,7 @@ TEST(DriverOutcome, ACommitThatCannotPutBackNamesEveryFileItLeft) {
       const std::string text = ReadFileText(dir.File("out/" + name));
       if (name[0] == '.') {
         temporaries.push_back(dir.File("out/" + name));
-        name.replace(name.size() - 6, 6, "XXXXXX");
+        name = MaskTemporaryLetters(name);
       }
       std::cout << " " << name << (text.rfind("old ", 0) == 0 ? " (" + text + ")" : "");
     }
@@ -280,15 +279,8 @@ TEST(DriverOutcome, ACommitThatCannotPutBackNamesEveryFileItLeft) {
   });
   if (ended.exitCode == kNoPrivateMounts) GTEST_SKIP() << "no mount namespace of its own here";
   EXPECT_EQ(ended.exitCode, kExitOutputFailed) << Tail(ended.out);
-  std::vector<std::string> lines;
-  bool exporting = false;
-  for (std::string line : ended.Lines()) {
-    exporting = exporting || line == "Export FBX.";
-    if (!exporting || (line.rfind("[Error]", 0) != 0 && line.rfind("Files:", 0) != 0)) continue;
-    const size_t temporary = line.find("/.m.");
-    if (temporary != std::string::npos) line.replace(line.size() - 7, 6, "XXXXXX");
-    lines.push_back(line);
-  }
+  std::vector<std::string> lines = LinesStartingWith(ended.out, {"[Error]", "Files:"}, "Export FBX.");
+  for (std::string& line : lines) line = MaskTemporaryLetters(line);
   const std::string out = dir.File("out");
   const std::string readOnly = " (Read-only file system): it is left as ";
   EXPECT_EQ(lines,

@@ -39,6 +39,7 @@ using namespace VELDRUN::Platform;
 using VELDRUN::Testing::EndedBy;
 using VELDRUN::Testing::HoldsATemporary;
 using VELDRUN::Testing::kTerminatingSignals;
+using VELDRUN::Testing::MaskTemporaryLetters;
 using VELDRUN::Testing::NamesIn;
 using VELDRUN::Testing::PrepareFor;
 using VELDRUN::Testing::ReadFileText;
@@ -368,7 +369,7 @@ std::string RemovalReport(const OutputSet::FolderRemoval& removal, const TestFol
   std::string aside;
   for (const std::string& name : NamesIn(dir.path())) {
     const bool moved = name.rfind(".x.fbd.", 0) == 0;
-    report += " " + (moved ? ".x.fbd.XXXXXX" : name);
+    report += " " + MaskTemporaryLetters(name);
     if (moved) aside = dir.File(name);
   }
   report += " |";
@@ -640,9 +641,7 @@ TEST(OutputSet, ACommitThatCannotPutBackNamesEveryFileItLeft) {
       // Paths below the test's folder, a temporary name as XXXXXX.
       auto shown = [&](std::string path) {
         if (path.rfind(dir.path() + "/", 0) == 0) path = path.substr(dir.path().size() + 1);
-        const size_t dot = path.find("/.");
-        if (dot != std::string::npos && path.size() > 6) path.replace(path.size() - 6, 6, "XXXXXX");
-        return path;
+        return MaskTemporaryLetters(path);
       };
       auto cause = [](int error) { return std::string(error == EROFS ? "EROFS" : std::to_string(error)); };
       std::vector<std::string> named;
