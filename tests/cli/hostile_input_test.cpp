@@ -552,7 +552,10 @@ VmdDocument CrossingMotion(uint32_t lastFrame) {
 // Both read the run's ceiling: under a CPU limit of 20 s the bake stops at
 // its ceiling of 18 s with the run's own line, not the limit's, and nothing
 // is written. One step a frame, on the keys, and no warm-up: turns in
-// between would make the bars touch.
+// between would make the bars touch. The bars' entry into the world takes
+// a third of the ceiling under the sanitizers, and a loaded machine charges
+// more CPU for the same work: the run may rightly stop there, with its own
+// line too.
 TEST(HostileGathering, BarsTheMotionCrossesStopAtTheCeiling) {
   Conversion run(CrossingMotion(30), FoldedBarsModel(60000, 1200.0f));
   ASSERT_TRUE(XmlConfigWriter()
@@ -560,8 +563,9 @@ TEST(HostileGathering, BarsTheMotionCrossesStopAtTheCeiling) {
                   .Bullet("framePerSecond", "30")
                   .WriteTo(run.dir.File("m.veldrun.xml")));
   const ProcessResult r = RunRefusedWithinCpu(run, 20);
-  EXPECT_TRUE(HasLineMatching(r.out, "[Error] Motion */w.vmd: at frame <n> the run has taken <n>.<d><d><d> s of CPU, "
-                                     "past its ceiling of 18.000 s."))
+  const char* const kPast = " the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 18.000 s.";
+  EXPECT_TRUE(HasLineMatching(r.out, std::string("[Error] Motion */w.vmd: at frame <n>") + kPast) ||
+              HasLineMatching(r.out, std::string("[Error] M*: as * rigid bodies enter the physics world") + kPast))
       << Tail(r.out);
   EXPECT_EQ(CountOf(r.out, "the run has taken"), 1u) << Tail(r.out);
   run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
