@@ -114,17 +114,18 @@ ProcessRun* gProcessRun = nullptr;
 // the world; then what their records alone tell of the world: the time
 // they take to enter and leave it and the memory of the pairs they make
 // there, each refused with a line of its own. A model refused as it is
-// read (the work of its IK) has its own line too, and no other. The count
-// of those pairs reads the run's ceiling: past it, the run's stop line
-// ends the run.
+// read (the work of its IK) has its own line too, and no other. Its
+// bones as they are mapped to humanoid roles, and the count of those
+// pairs, read the run's ceiling: past it, the run's stop line ends the
+// run.
 bool LoadModel(ConversionRun& run) {
   run.physicsWorld = std::make_shared<PhysicsWorld>();
   run.physicsWorld->Create(run.config);
   run.model = std::make_shared<PMXModel>();
   bool physicsEnabled = run.config.bulletPhysics.enabled != 0;
-  const ModelLoad loaded =
-      PMXImporter::LoadFile(*run.model, run.config, run.command.modelPath, physicsEnabled, run.physicsWorld);
-  if (loaded == ModelLoad::Refused) return false;
+  const ModelLoad loaded = PMXImporter::LoadFile(*run.model, run.config, run.command.modelPath, physicsEnabled,
+                                                 run.physicsWorld, run.ceiling);
+  if (loaded == ModelLoad::Refused || loaded == ModelLoad::Stopped) return false;
   if (loaded != ModelLoad::Loaded) {
     ConsolePrintW(u"Can't open pmd/pmx file. %s", run.command.modelPath.c_str());
     return false;

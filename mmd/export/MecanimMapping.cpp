@@ -1,187 +1,47 @@
 #include "mmd/export/MecanimMapping.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "core/Console.h"
+#include "core/CpuCeiling.h"
+#include "mmd/export/MecanimChains.h"
+#include "mmd/export/MecanimRoles.h"
 
 namespace VELDRUN {
 namespace {
 
 using Name = std::u16string_view;
 
-// The four role kinds that form chains; body roles never do.
-enum RoleKind { kArmKind, kLegKind, kHandKind, kHeadKind };
-constexpr RoleKind kChainKinds[] = {kArmKind, kLegKind, kHandKind, kHeadKind};
+// The ceiling is read once about a millisecond's worth of the mapping's
+// work has come since the last read.
+constexpr uint64_t kMappingWorkPerCeilingRead = uint64_t{1} << 20;
 
-int32_t& RoleType(PMXBone& bone, RoleKind kind) {
-  switch (kind) {
-    case kArmKind: return bone.armBoneType;
-    case kLegKind: return bone.legBoneType;
-    case kHandKind: return bone.handBoneType;
-    default: return bone.headBoneType;
+// Reads the ceiling once a stride of work has come since the last read,
+// and only then: a small model's mapping never reads it.
+class MappingMeter {
+ public:
+  explicit MappingMeter(const CpuCeiling& ceiling) : ceiling_(ceiling) {}
+  // Counts `work`; true once the ceiling is found passed.
+  bool Passed(uint64_t work) {
+    work_ += work;
+    if (work_ < kMappingWorkPerCeilingRead) return false;
+    work_ = 0;
+    return ceiling_.Passed();
   }
-}
 
-int32_t& RoleMode(PMXBone& bone, RoleKind kind) {
-  switch (kind) {
-    case kArmKind: return bone.armBoneMatchMode;
-    case kLegKind: return bone.legBoneMatchMode;
-    case kHandKind: return bone.handBoneMatchMode;
-    default: return bone.headBoneMatchMode;
-  }
-}
-
-// The last role value of each chain.
-int32_t ChainEnd(RoleKind kind) {
-  switch (kind) {
-    case kArmKind: return kArmWrist;
-    case kLegKind: return kLegToes;
-    case kHandKind: return kHandFinger3;
-    default: return kHeadEye;
-  }
-}
-
-// The last role a chain needs: Unity's humanoid treats toes and eyes as
-// optional, so a leg ends at its foot and a head chain at the head when no
-// toe or eye bone lies below them.
-int32_t RequiredEnd(RoleKind kind) {
-  switch (kind) {
-    case kLegKind: return kLegFoot;
-    case kHeadKind: return kHeadHead;
-    default: return ChainEnd(kind);
-  }
-}
-
-// Side and finger are shared by the role kinds: they go with the last role
-// that uses them. (A wrist whose hand chain fails, in a model without finger
-// bones, must stay a left or right arm wrist.)
-void ClearRole(PMXBone& bone, RoleKind kind) {
-  RoleType(bone, kind) = 0;
-  RoleMode(bone, kind) = 0;
-  if (!bone.handBoneType) bone.fingerType = kFingerNone;
-  if (!bone.armBoneType && !bone.legBoneType && !bone.handBoneType && !bone.headBoneType) bone.boneSide = kSideNone;
-}
+ private:
+  const CpuCeiling& ceiling_;
+  uint64_t work_ = 0;
+};
 
 Name NameOf(const PMXBone& bone) { return bone.nameJp.view(); }
 
 bool ViewContains(Name name, Name piece) { return name.find(piece) != Name::npos; }
 
 void PrintBone(const char16_t* format, const PMXBone& bone) { ConsolePrintW(format, bone.index, bone.nameJp.c_str()); }
-
-void PrintRole(const char16_t* format, int32_t role, const PMXBone& bone) {
-  ConsolePrintW(format, role, bone.nameJp.c_str());
-}
-
-// The hierarchy as the readers linked it (parent references), with the file
-// bones' children indexed once. A file may describe parent loops; every walk
-// here marks what it has seen, so none of them can run forever.
-class BoneGraph {
- public:
-  explicit BoneGraph(const PMXModel* model) {
-    if (!model) return;
-    bones_.reserve(model->bones.count);
-    for (const auto& bone : model->bones) {
-      if (!bone || position_.count(bone.get())) continue;
-      position_.emplace(bone.get(), static_cast<int>(bones_.size()));
-      bones_.push_back(bone.get());
-    }
-    children_.resize(bones_.size());
-    for (size_t i = 0; i < bones_.size(); ++i) {
-      int parent = Position(bones_[i]->parentBone.get());
-      if (parent >= 0) children_[static_cast<size_t>(parent)].push_back(static_cast<int>(i));
-    }
-  }
-
-  size_t Size() const { return bones_.size(); }
-  PMXBone& At(int i) const { return *bones_[static_cast<size_t>(i)]; }
-
-  int Position(const PMXBone* bone) const {
-    auto it = position_.find(bone);
-    return it == position_.end() ? -1 : it->second;
-  }
-
-  // Children in file order; a bone outside the list (the extra root) is
-  // looked up by scanning.
-  std::vector<int> Children(const PMXBone& bone) const {
-    int p = Position(&bone);
-    if (p >= 0) return children_[static_cast<size_t>(p)];
-    std::vector<int> out;
-    for (size_t i = 0; i < bones_.size(); ++i) {
-      if (bones_[i]->parentBone.get() == &bone) out.push_back(static_cast<int>(i));
-    }
-    return out;
-  }
-
-  // Calls f on every ancestor, nearest first, until f returns false.
-  template <typename F>
-  static void ForEachAncestor(PMXBone& bone, F f) {
-    std::unordered_set<const PMXBone*> seen{&bone};
-    for (PMXBone* p = bone.parentBone.get(); p && seen.insert(p).second; p = p->parentBone.get()) {
-      if (!f(*p)) return;
-    }
-  }
-
-  // Calls f on every descendant (the bone itself excluded), each once.
-  template <typename F>
-  void ForEachDescendant(PMXBone& bone, F f) const {
-    std::vector<char> seen(bones_.size(), 0);
-    int self = Position(&bone);
-    if (self >= 0) seen[static_cast<size_t>(self)] = 1;
-    std::vector<int> stack = Children(bone);
-    std::reverse(stack.begin(), stack.end());
-    while (!stack.empty()) {
-      int i = stack.back();
-      stack.pop_back();
-      if (seen[static_cast<size_t>(i)]) continue;
-      seen[static_cast<size_t>(i)] = 1;
-      f(At(i));
-      const auto& kids = children_[static_cast<size_t>(i)];
-      for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
-    }
-  }
-
-  // Downward chain test: from the bone's children some path meets the roles
-  // wanted, wanted + 1, ..., last in order. A child holding the wanted role
-  // continues with the next one; any other child is searched through with
-  // the same wanted role.
-  bool ChainBelow(PMXBone& bone, RoleKind kind, int32_t wanted, int32_t last) const {
-    // One bit per wanted value (at most 5) and bone: a state already explored
-    // has failed, or the search would have ended.
-    std::vector<uint8_t> explored(bones_.size(), 0);
-    std::vector<std::pair<int, int32_t>> stack;
-    auto pushChildren = [&](const std::vector<int>& kids, int32_t w) {
-      for (int c : kids) {
-        uint8_t bit = static_cast<uint8_t>(1u << w);
-        if (explored[static_cast<size_t>(c)] & bit) continue;
-        explored[static_cast<size_t>(c)] |= bit;
-        stack.emplace_back(c, w);
-      }
-    };
-    pushChildren(Children(bone), wanted);
-    while (!stack.empty()) {
-      auto [i, w] = stack.back();
-      stack.pop_back();
-      PMXBone& child = At(i);
-      if (RoleType(child, kind) == w) {
-        if (w == last) return true;
-        pushChildren(children_[static_cast<size_t>(i)], w + 1);
-      } else {
-        pushChildren(children_[static_cast<size_t>(i)], w);
-      }
-    }
-    return false;
-  }
-
- private:
-  std::vector<PMXBone*> bones_;
-  std::unordered_map<const PMXBone*, int> position_;
-  std::vector<std::vector<int>> children_;
-};
 
 // ---- level 0: names ----
 
@@ -219,13 +79,13 @@ struct NameRule {
 };
 
 // First rule whose names match in the mode assigns the role, with the side.
-bool ApplyRules(PMXBone& bone, RoleKind kind, int32_t mode, std::initializer_list<NameRule> rules) {
+bool ApplyRules(PMXBone& bone, mecanim::RoleKind kind, int32_t mode, std::initializer_list<NameRule> rules) {
   for (const NameRule& rule : rules) {
     for (const char16_t* name : rule.names) {
       if (!MatchBoneName(bone, name, mode)) continue;
       PrintBone(rule.line, bone);
-      RoleType(bone, kind) = rule.role;
-      RoleMode(bone, kind) = mode;
+      mecanim::RoleType(bone, kind) = rule.role;
+      mecanim::RoleMode(bone, kind) = mode;
       DetectBoneSide(bone);
       return true;
     }
@@ -243,7 +103,7 @@ void MatchArmBone(PMXBone& bone, int32_t mode) {
       return;
     }
   }
-  ApplyRules(bone, kArmKind, mode,
+  ApplyRules(bone, mecanim::kArmKind, mode,
              {
                  {kArmShoulder, u"ArmBone(Shoulder) %d:%s", {u"右肩", u"左肩"}},
                  {kArmArm, u"ArmBone(Arm) %d:%s", {u"右うで", u"右腕", u"左うで", u"左腕"}},
@@ -261,7 +121,7 @@ void MatchLegBone(PMXBone& bone, int32_t mode) {
     return;
   }
   // Foot before Hip: "右足首" begins with "右足".
-  ApplyRules(bone, kLegKind, mode,
+  ApplyRules(bone, mecanim::kLegKind, mode,
              {
                  {kLegFoot, u"LegBone(Foot) %d:%s", {u"右足首", u"左足首"}},
                  {kLegToes, u"LegBone(Toes) %d:%s", {u"右つま先", u"左つま先", u"右爪先", u"左爪先"}},
@@ -365,6 +225,12 @@ void MatchHeadBone(PMXBone& bone, int32_t mode) {
   }
 }
 
+// The roles a bone holds, each found with a console line.
+uint64_t RolesHeld(const PMXBone& bone) {
+  return (bone.bodyBoneType != 0) + (bone.armBoneType != 0) + (bone.legBoneType != 0) + (bone.handBoneType != 0) +
+         (bone.headBoneType != 0);
+}
+
 void MatchNames(PMXBone& bone, bool thumb0) {
   if (!bone.bodyBoneType) MatchBodyBone(bone);
   for (int32_t mode : {kMatchExact, kMatchPrefix}) {
@@ -372,109 +238,6 @@ void MatchNames(PMXBone& bone, bool thumb0) {
     MatchLegBone(bone, mode);
     MatchHandBone(bone, mode, thumb0);
     if (!bone.headBoneType) MatchHeadBone(bone, mode);
-  }
-}
-
-// ---- level 2: chain validation ----
-
-bool IsThumbSecondSegment(const PMXBone& bone) {
-  return NameIsOneOf(bone, {u"左親指１", u"左親指1", u"右親指１", u"右親指1"});
-}
-
-// Roles r - 1 down to 1 appear in that order among the ancestors. In the
-// hand chain a thumb's "親指1" stands for the missing first segment, so it
-// may hang directly below the wrist.
-bool ChainAbove(PMXBone& bone, RoleKind kind, int32_t role) {
-  int32_t wanted = role - 1;
-  bool thumbRule = kind == kHandKind;
-  if (thumbRule && wanted == kHandFinger1 && IsThumbSecondSegment(bone)) wanted = kHandWrist;
-  BoneGraph::ForEachAncestor(bone, [&](PMXBone& ancestor) {
-    if (RoleType(ancestor, kind) == wanted) --wanted;
-    if (wanted <= 0) return false;
-    if (thumbRule && wanted == kHandFinger1 && IsThumbSecondSegment(ancestor)) wanted = kHandWrist;
-    return true;
-  });
-  return wanted <= 0;
-}
-
-void ValidateChains(PMXBone& bone, const BoneGraph& graph) {
-  for (RoleKind kind : kChainKinds) {
-    int32_t role = RoleType(bone, kind);
-    if (!role) continue;
-    // A path that reaches the required end has the optional one below it
-    // or lacks it; either way the chain is complete.
-    int32_t end = RequiredEnd(kind);
-    bool passed = (role == 1 || ChainAbove(bone, kind, role)) &&
-                  (role >= end || graph.ChainBelow(bone, kind, role + 1, end));
-    if (passed) {
-      PrintRole(u"Level1 Passed %d - %s", role, bone);
-    } else {
-      ClearRole(bone, kind);
-    }
-  }
-}
-
-// ---- level 3: duplicates along a chain ----
-
-void ClearChainDuplicates(PMXBone& bone, const BoneGraph& graph) {
-  for (RoleKind kind : kChainKinds) {
-    int32_t role = RoleType(bone, kind);
-    if (!role) continue;
-    int32_t mode = RoleMode(bone, kind);
-    if (kind == kArmKind && role == kArmTorso) {
-      // The lowest torso bone is the one the arms hang from.
-      BoneGraph::ForEachAncestor(bone, [&](PMXBone& a) {
-        if (a.armBoneType == kArmTorso) ClearRole(a, kind);
-        return true;
-      });
-      continue;
-    }
-    BoneGraph::ForEachAncestor(bone, [&](PMXBone& a) {
-      if (RoleType(a, kind) == role && RoleMode(a, kind) > mode) ClearRole(a, kind);
-      return true;
-    });
-    graph.ForEachDescendant(bone, [&](PMXBone& d) {
-      if (RoleType(d, kind) == role && RoleMode(d, kind) >= mode) ClearRole(d, kind);
-    });
-  }
-}
-
-// ---- level 4: competing candidates ----
-
-void ClearSubtree(PMXBone& bone, RoleKind kind, const BoneGraph& graph) {
-  ClearRole(bone, kind);
-  graph.ForEachDescendant(bone, [&](PMXBone& d) { ClearRole(d, kind); });
-}
-
-void SettleCandidates(PMXBone& bone, const BoneGraph& graph) {
-  for (RoleKind kind : kChainKinds) {
-    int32_t role = RoleType(bone, kind);
-    if (!role) continue;
-    for (size_t i = 0; i < graph.Size(); ++i) {
-      PMXBone& other = graph.At(static_cast<int>(i));
-      if (&other == &bone) continue;
-      if (RoleType(other, kind) != role || other.boneSide != bone.boneSide || other.fingerType != bone.fingerType) continue;
-      int32_t mine = RoleMode(bone, kind);
-      int32_t theirs = RoleMode(other, kind);
-      if (mine < theirs) {
-        PrintRole(u"RemoveHierarchy %d - %s", RoleType(other, kind), other);
-        ClearSubtree(other, kind, graph);
-      } else if (theirs < mine) {
-        PrintRole(u"RemoveHierarchy %d - %s", role, bone);
-        ClearSubtree(bone, kind, graph);
-        break;
-      }
-    }
-  }
-}
-
-void MapStep(int32_t level, PMXBone& bone, bool thumb0, const BoneGraph& graph) {
-  switch (level) {
-    case 0: MatchNames(bone, thumb0); break;
-    case 2: ValidateChains(bone, graph); break;
-    case 3: ClearChainDuplicates(bone, graph); break;
-    case 4: SettleCandidates(bone, graph); break;
-    default: break;
   }
 }
 
@@ -498,23 +261,35 @@ void DetectBoneSide(PMXBone& bone) {
 }
 
 void MapMecanimBones(int32_t level, PMXBone& bone, bool thumb0) {
-  if (level == 0 || level == 1) {
-    MapStep(level, bone, thumb0, BoneGraph(nullptr));
-    return;
-  }
-  MapStep(level, bone, thumb0, BoneGraph(bone.model));
+  if (level == 0) MatchNames(bone, thumb0);
+  if (level < 2 || level > 4) return;
+  mecanim::ChainLevels levels(bone.model, {&bone});
+  levels.Begin(level);
+  levels.Step(level, bone);
 }
 
-void MapMecanimHumanoid(PMXModel& model, bool thumb0) {
-  BoneGraph graph(&model);
-  for (int32_t level = 0; level <= 4; ++level) {
-    for (const auto& bone : model.sortedBones) {
-      if (bone) MapStep(level, *bone, thumb0, graph);
+bool MapMecanimHumanoid(PMXModel& model, bool thumb0, const CpuCeiling& ceiling) {
+  MappingMeter meter(ceiling);
+  std::vector<PMXBone*> evaluated;
+  evaluated.reserve(model.sortedBones.count);
+  for (const auto& bone : model.sortedBones) {
+    if (!bone) continue;
+    evaluated.push_back(bone.get());
+    MatchNames(*bone, thumb0);
+    if (meter.Passed(mecanim::kWorkPerBoneStep + mecanim::kWorkPerLine * RolesHeld(*bone))) return false;
+  }
+  // Level 1 does nothing.
+  mecanim::ChainLevels levels(&model, evaluated);
+  for (int32_t level = 2; level <= 4; ++level) {
+    levels.Begin(level);
+    if (meter.Passed(levels.TakeWork())) return false;
+    for (PMXBone* bone : evaluated) {
+      levels.Step(level, *bone);
+      if (meter.Passed(mecanim::kWorkPerBoneStep + levels.TakeWork())) return false;
     }
   }
-  for (const auto& bone : model.sortedBones) {
-    if (bone) AssignHumanBone(*bone);
-  }
+  for (PMXBone* bone : evaluated) AssignHumanBone(*bone);
+  return true;
 }
 
 void AssignHumanBone(PMXBone& bone) {

@@ -8,6 +8,8 @@
 
 namespace VELDRUN {
 
+class CpuCeiling;
+
 // Role values of the five role kinds (0 = none in every kind).
 enum : int32_t { kBodyHipMaster = 1, kBodyTorso = 2, kBodyTorso2 = 3, kBodyNeck = 4 };
 enum : int32_t { kArmTorso = 1, kArmShoulder = 2, kArmArm = 3, kArmElbow = 4, kArmWrist = 5 };
@@ -35,15 +37,20 @@ void DetectBoneSide(PMXBone& bone);
 // One step of the mapping for one bone: level 0 matches names, 1 does
 // nothing, 2 validates the chains, 3 clears duplicates along a chain, 4
 // settles competing candidates. The thumb-0 flag (handBone4MecanimModThumb0
-// nonzero) keeps "親指0" bones out of the hand chain.
+// nonzero) keeps "親指0" bones out of the hand chain. Levels 2 to 4 index
+// the bone's model first: time linear in its bones.
 void MapMecanimBones(int32_t level, PMXBone& bone, bool thumb0);
 
 // humanType from the roles (0 none, else 1..54).
 void AssignHumanBone(PMXBone& bone);
 
 // The whole mapping as the readers run it: every level for every bone in
-// evaluation order, then the human bones.
-void MapMecanimHumanoid(PMXModel& model, bool thumb0);
+// evaluation order, then the human bones, in time about linear in the
+// bones. The model is as its readers leave it: its evaluation order holds
+// each of its bones once and its parents form no loop (a loop is cut as
+// the readers cut it). False, the roles half mapped, once `ceiling` is
+// passed; a small model's mapping never reads it.
+bool MapMecanimHumanoid(PMXModel& model, bool thumb0, const CpuCeiling& ceiling);
 
 // Unity's name of each humanType code ("Hips", "Left Thumb Proximal"):
 // index 0 is empty, 1..54 the humanoid bones in Unity's order.

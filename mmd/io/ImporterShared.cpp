@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Console.h"
+#include "core/CpuCeiling.h"
 #include "mmd/export/MecanimMapping.h"
 #include "mmd/io/IKBudget.h"
 #include "mmd/io/ModelReader.h"
@@ -91,7 +92,7 @@ void BreakParentLoops(PMXModel& model) {
   }
 }
 
-void FinishBones(PMXModel& model, const XMLConfig& config) {
+bool FinishBones(PMXModel& model, const XMLConfig& config, const CpuCeiling& ceiling) {
   const uint32_t n = model.bones.count;
   std::vector<int32_t> weighted(n, 0);
   for (const auto& d : model.deforms) {
@@ -113,9 +114,13 @@ void FinishBones(PMXModel& model, const XMLConfig& config) {
     bone.weightedVertexCount = weighted[static_cast<uint32_t>(bone.index)];
   }
 
-  MapMecanimHumanoid(model, config.globalSettings.handBone4MecanimModThumb0 != 0);
+  if (!MapMecanimHumanoid(model, config.globalSettings.handBone4MecanimModThumb0 != 0, ceiling)) {
+    PrintCeilingStop(ceiling, "Model", model.path, "as its bones are mapped to humanoid roles");
+    return false;
+  }
 
   model.InitializeBonePoses();
+  return true;
 }
 
 namespace {

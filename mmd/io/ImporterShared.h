@@ -12,6 +12,8 @@
 
 namespace VELDRUN {
 
+class CpuCeiling;
+
 inline bool InRange(int32_t index, uint32_t count) { return index >= 0 && static_cast<uint32_t>(index) < count; }
 
 // Clears the model; returns false for the reader to pass on.
@@ -36,7 +38,8 @@ void BreakParentLoops(PMXModel& model);
 
 // After the evaluation list is filled: evaluation indices, offsets from the
 // parents, weighted-vertex counts, the Mecanim mapping and the first pose.
-void FinishBones(PMXModel& model, const XMLConfig& config);
+// False, after the line of the stop, once the mapping passes `ceiling`.
+bool FinishBones(PMXModel& model, const XMLConfig& config, const CpuCeiling& ceiling);
 
 // A rigid body's fields from its position to its type.
 void ReadRigidBodyPhysics(ModelReader& r, PMXRigidBody& body);

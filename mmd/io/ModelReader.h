@@ -73,6 +73,7 @@ class ModelReader {
   FileBuffer& buffer;
   bool& failed;  // the buffer's sticky failure flag
   ScrubbedValues scrubbed;
+  bool stopped = false;  // the read ended at the run's CPU ceiling, its line printed
 };
 
 // Bytes left after the read position (0 when the position is out of range).

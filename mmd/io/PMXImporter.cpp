@@ -1,6 +1,7 @@
 #include "mmd/io/PMXImporter.h"
 
 #include "core/Console.h"
+#include "core/CpuCeiling.h"
 #include "core/Paths.h"
 #include "platform/Files.h"
 
@@ -10,7 +11,8 @@ namespace {
 
 // LoadBuffer, telling a model refused from one not read.
 ModelLoad LoadFromBuffer(PMXModel& model, const XMLConfig& config, const WideString& path, FileBuffer& reader,
-                         bool physicsEnabled, const SharedHandle<PhysicsWorld>& physicsWorld) {
+                         bool physicsEnabled, const SharedHandle<PhysicsWorld>& physicsWorld,
+                         const CpuCeiling& ceiling) {
   model.Clear();
   reader.readPosition = 0;
   reader.failed = false;
@@ -28,10 +30,10 @@ ModelLoad LoadFromBuffer(PMXModel& model, const XMLConfig& config, const WideStr
   WideString ext = ToLowerAscii(PathExtension(path));
   ModelLoad result = ModelLoad::NotRead;
   if (ext == u".pmd") {
-    result = PMXImporter::ReadPMD(model, config, reader);
+    result = PMXImporter::ReadPMD(model, config, reader, ceiling);
     if (result == ModelLoad::Loaded) PMXImporter::ReadPMDSideFile(model);
   } else if (ext == u".pmx") {
-    result = PMXImporter::ReadPMX(model, config, reader);
+    result = PMXImporter::ReadPMX(model, config, reader, ceiling);
   } else {
     ConsolePrintW(u"Unknown extension. %s", path.c_str());
   }
@@ -43,11 +45,12 @@ ModelLoad LoadFromBuffer(PMXModel& model, const XMLConfig& config, const WideStr
 
 bool PMXImporter::Load(PMXModel& model, const XMLConfig& config, const WideString& path, bool physicsEnabled,
                        const SharedHandle<PhysicsWorld>& physicsWorld) {
-  return LoadFile(model, config, path, physicsEnabled, physicsWorld) == ModelLoad::Loaded;
+  const CpuCeiling ceiling;
+  return LoadFile(model, config, path, physicsEnabled, physicsWorld, ceiling) == ModelLoad::Loaded;
 }
 
 ModelLoad PMXImporter::LoadFile(PMXModel& model, const XMLConfig& config, const WideString& path, bool physicsEnabled,
-                                const SharedHandle<PhysicsWorld>& physicsWorld) {
+                                const SharedHandle<PhysicsWorld>& physicsWorld, const CpuCeiling& ceiling) {
   model.Clear();
   FileBuffer reader;
   {
@@ -57,12 +60,13 @@ ModelLoad PMXImporter::LoadFile(PMXModel& model, const XMLConfig& config, const 
     if (!file.Open(path, "rb")) return ModelLoad::NotRead;
     if (!reader.ReadAll(file)) return ModelLoad::NotRead;
   }
-  return LoadFromBuffer(model, config, path, reader, physicsEnabled, physicsWorld);
+  return LoadFromBuffer(model, config, path, reader, physicsEnabled, physicsWorld, ceiling);
 }
 
 bool PMXImporter::LoadBuffer(PMXModel& model, const XMLConfig& config, const WideString& path, FileBuffer& reader,
                              bool physicsEnabled, const SharedHandle<PhysicsWorld>& physicsWorld) {
-  return LoadFromBuffer(model, config, path, reader, physicsEnabled, physicsWorld) == ModelLoad::Loaded;
+  const CpuCeiling ceiling;
+  return LoadFromBuffer(model, config, path, reader, physicsEnabled, physicsWorld, ceiling) == ModelLoad::Loaded;
 }
 
 }  // namespace VELDRUN

@@ -144,7 +144,9 @@ bool ReadPMDMaterials(PMXModel& model, ModelReader& r) {
   return true;
 }
 
-bool ReadPMDBones(PMXModel& model, const XMLConfig& config, ModelReader& r) {
+// False when the bones could not be read, or once their mapping passes
+// `ceiling` (r.stopped).
+bool ReadPMDBones(PMXModel& model, const XMLConfig& config, ModelReader& r, const CpuCeiling& ceiling) {
   ConsolePrint("PMXImporter: Bone.");
   uint16_t count = ReadUInt16(r);
   if (r.failed) return ClearAndFail(model);
@@ -159,8 +161,8 @@ bool ReadPMDBones(PMXModel& model, const XMLConfig& config, ModelReader& r) {
   BreakParentLoops(model);
   // PMD bones are evaluated in file order.
   model.sortedBones = model.bones;
-  FinishBones(model, config);
-  return true;
+  r.stopped = !FinishBones(model, config, ceiling);
+  return !r.stopped;
 }
 
 bool ReadIKs(PMXModel& model, ModelReader& r, bool& allOK) {
@@ -373,15 +375,15 @@ bool ReadPMDJoints(PMXModel& model, ModelReader& r) {
   return !r.failed || ClearAndFail(model);
 }
 
-// The records of a PMD file, read by `r`; false when they could not be.
-// allOK false: read, though an IK chain's or a rigid body's records are
-// not whole.
-bool ReadPMDRecords(PMXModel& model, const XMLConfig& config, ModelReader& r, bool& allOK) {
+// The records of a PMD file, read by `r`; false when they could not be, or
+// once the bones' mapping passes `ceiling` (r.stopped). allOK false: read,
+// though an IK chain's or a rigid body's records are not whole.
+bool ReadPMDRecords(PMXModel& model, const XMLConfig& config, ModelReader& r, bool& allOK, const CpuCeiling& ceiling) {
   if (!ReadHeader(model, r)) return false;
   if (!ReadPMDVertices(model, r)) return false;
   if (!ReadPMDIndices(model, r)) return false;
   if (!ReadPMDMaterials(model, r)) return false;
-  if (!ReadPMDBones(model, config, r)) return false;
+  if (!ReadPMDBones(model, config, r, ceiling)) return false;
   if (!ReadIKs(model, r, allOK)) return false;
   if (!ReadPMDMorphs(model, r)) return false;
   if (!ReadMorphDisplay(model, r)) return false;
@@ -407,10 +409,10 @@ bool ReadPMDRecords(PMXModel& model, const XMLConfig& config, ModelReader& r, bo
 
 }  // namespace
 
-ModelLoad PMXImporter::ReadPMD(PMXModel& model, const XMLConfig& config, FileBuffer& file) {
+ModelLoad PMXImporter::ReadPMD(PMXModel& model, const XMLConfig& config, FileBuffer& file, const CpuCeiling& ceiling) {
   ModelReader r(file);
   bool allOK = true;
-  if (!ReadPMDRecords(model, config, r, allOK)) return ModelLoad::NotRead;
+  if (!ReadPMDRecords(model, config, r, allOK, ceiling)) return r.stopped ? ModelLoad::Stopped : ModelLoad::NotRead;
   const ModelLoad read = FinishRead(model, config, r.scrubbed);
   return read == ModelLoad::Loaded && !allOK ? ModelLoad::NotRead : read;
 }

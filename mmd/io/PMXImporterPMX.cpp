@@ -178,7 +178,8 @@ bool SortsBefore(const PMXBone& a, const PMXBone& b) {
   return a.index < b.index;
 }
 
-void PostProcessBones(PMXModel& model, const XMLConfig& config) {
+// False once the mapping passes `ceiling` (its line printed).
+bool PostProcessBones(PMXModel& model, const XMLConfig& config, const CpuCeiling& ceiling) {
   DropMissingDeformBones(model);
   BreakParentLoops(model);
 
@@ -192,10 +193,10 @@ void PostProcessBones(PMXModel& model, const XMLConfig& config) {
     if (bone->ik) model.ikList.PushBack(bone->ik);
   }
 
-  FinishBones(model, config);
+  return FinishBones(model, config, ceiling);
 }
 
-bool ReadBones(PMXModel& model, const XMLConfig& config, ModelReader& r) {
+bool ReadBones(PMXModel& model, const XMLConfig& config, ModelReader& r, const CpuCeiling& ceiling) {
   ConsolePrint("[Bones]");
   uint32_t count = 0;
   if (!ReadUInt32(r, count)) return ClearAndFail(model);
@@ -206,7 +207,10 @@ bool ReadBones(PMXModel& model, const XMLConfig& config, ModelReader& r) {
   for (uint32_t i = 0; i < count; ++i) {
     if (!model.bones[i]->ReadPMX(static_cast<int32_t>(i), r)) return false;
   }
-  PostProcessBones(model, config);
+  if (!PostProcessBones(model, config, ceiling)) {
+    r.stopped = true;
+    return false;
+  }
   if (r.failed) return UnknownFormat();
   return true;
 }
@@ -281,8 +285,9 @@ bool ReadJoints(PMXModel& model, ModelReader& r) {
   return true;
 }
 
-// The records of a PMX file, read by `r`; false when they could not be.
-bool ReadPMXRecords(PMXModel& model, const XMLConfig& config, ModelReader& r) {
+// The records of a PMX file, read by `r`; false when they could not be, or
+// once the bones' mapping passes `ceiling` (r.stopped).
+bool ReadPMXRecords(PMXModel& model, const XMLConfig& config, ModelReader& r, const CpuCeiling& ceiling) {
   // Header.
   if (RemainingBytes(r) < 8) return UnknownFormat();
   const uint8_t* magic = ReadBytes(r, 4);
@@ -313,7 +318,7 @@ bool ReadPMXRecords(PMXModel& model, const XMLConfig& config, ModelReader& r) {
   if (!ReadIndices(model, r)) return false;
   if (!ReadTextures(model, r)) return false;
   if (!ReadMaterials(model, r)) return false;
-  if (!ReadBones(model, config, r)) return false;
+  if (!ReadBones(model, config, r, ceiling)) return false;
   if (!ReadMorphs(model, r)) return false;
   if (!ReadDisplayFrames(model, r)) return false;
   if (!ReadRigidBodies(model, config, r)) return false;
@@ -325,9 +330,9 @@ bool ReadPMXRecords(PMXModel& model, const XMLConfig& config, ModelReader& r) {
 
 }  // namespace
 
-ModelLoad PMXImporter::ReadPMX(PMXModel& model, const XMLConfig& config, FileBuffer& file) {
+ModelLoad PMXImporter::ReadPMX(PMXModel& model, const XMLConfig& config, FileBuffer& file, const CpuCeiling& ceiling) {
   ModelReader r(file);
-  if (!ReadPMXRecords(model, config, r)) return ModelLoad::NotRead;
+  if (!ReadPMXRecords(model, config, r, ceiling)) return r.stopped ? ModelLoad::Stopped : ModelLoad::NotRead;
   return FinishRead(model, config, r.scrubbed);
 }
 

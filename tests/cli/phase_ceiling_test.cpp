@@ -23,6 +23,13 @@ namespace phase_ceiling_test {
 using namespace VELDRUN;
 using namespace VELDRUN::Testing;
 
+// The model of the rows about a motion: one triangle on one bone.
+PmxModel OneBoneModel() {
+  PmxModel pmx = OneTriangleModel("phase");
+  AppendBones(pmx, 1);
+  return pmx;
+}
+
 // `keys` morph keys, each of its own name, which the model lacks.
 VmdDocument UnknownMorphNames(int keys) {
   VmdDocument vmd;
@@ -52,29 +59,34 @@ VmdDocument ShowIKNames(int names) {
 TEST(PhaseCeiling, EachLongPhaseStopsTheRunWithItsOwnLine) {
   const struct {
     const char* name;
+    PmxModel (*model)();
     VmdDocument (*motion)();
     const char* passAt;  // the line the ceiling is passed at; null: before the run
     const char* where;   // the stop line's place
   } rows[] = {
+      // 300 bones of humanoid names, a line or two each as they are
+      // mapped: passed at the mapping's first line.
+      {"a model's bones mapped to humanoid roles", [] { return HumanoidChainModel(300); },
+       [] { return UnknownMorphNames(1); },
+       "BodyBone(HipMaster) 0:", "Model */m.pmx: as its bones are mapped to humanoid roles"},
       // 5,000 records: the reader reads the ceiling once a stride of them
       // is counted.
-      {"a motion's records", [] { return UnknownMorphNames(5000); }, nullptr, "Motion */w.vmd: as it is read"},
+      {"a motion's records", OneBoneModel, [] { return UnknownMorphNames(5000); }, nullptr,
+       "Motion */w.vmd: as it is read"},
       // 2,000 records, read before the first read; their sort compares two
       // million pairs.
-      {"a motion's keys out of order", [] { return MorphKeysOutOfOrder(2000); }, nullptr,
+      {"a motion's keys out of order", OneBoneModel, [] { return MorphKeysOutOfOrder(2000); }, nullptr,
        "Motion */w.vmd: as it is read"},
       // 1,000 names the model lacks, each a line as it is matched.
-      {"a motion's tracks matched to the model", [] { return UnknownMorphNames(1000); }, "CreateAnimation ",
-       "Motion */w.vmd: as its tracks are matched to the model's bones and morphs"},
-      {"a motion's show/IK names matched to the model", [] { return ShowIKNames(1000); }, "CreateAnimation ",
-       "Motion */w.vmd: as its tracks are matched to the model's bones and morphs"},
+      {"a motion's tracks matched to the model", OneBoneModel, [] { return UnknownMorphNames(1000); },
+       "CreateAnimation ", "Motion */w.vmd: as its tracks are matched to the model's bones and morphs"},
+      {"a motion's show/IK names matched to the model", OneBoneModel, [] { return ShowIKNames(1000); },
+       "CreateAnimation ", "Motion */w.vmd: as its tracks are matched to the model's bones and morphs"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     TestFolder dir;
-    PmxModel pmx = OneTriangleModel("phase");
-    AppendBones(pmx, 1);
-    const std::string model = dir.Write("m.pmx", WritePmx(pmx));
+    const std::string model = dir.Write("m.pmx", WritePmx(row.model()));
     const std::string motion = dir.Write("w.vmd", WriteVmd(row.motion()));
     const CpuCeiling ceiling(1000000);  // 1 ms
     if (row.passAt) {
@@ -90,6 +102,7 @@ TEST(PhaseCeiling, EachLongPhaseStopsTheRunWithItsOwnLine) {
                                          " the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.001 s."))
         << Tail(out);
     EXPECT_EQ(CountOf(out, "the run has taken"), 1u) << Tail(out);
+    EXPECT_EQ(out.find("Can't open pmd/pmx file"), std::string::npos) << Tail(out);
     EXPECT_EQ(out.find("Don't open vmd file"), std::string::npos) << Tail(out);
     EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"m.pmx", "w.vmd"}));
   }

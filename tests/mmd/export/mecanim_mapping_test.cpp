@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "core/CpuCeiling.h"
 #include "core/TextConvert.h"
 #include "core/XMLConfig.h"
 #include "mmd/export/MecanimMapping.h"
@@ -65,7 +69,8 @@ PMXBone& Bone(PMXModel& model, const char16_t* name) {
 }
 
 std::string MapAndCapture(PMXModel& model, bool thumb0) {
-  return Captured([&] { MapMecanimHumanoid(model, thumb0); });
+  const CpuCeiling ceiling;
+  return Captured([&] { EXPECT_TRUE(MapMecanimHumanoid(model, thumb0, ceiling)); });
 }
 
 bool HasLine(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }
@@ -563,3 +568,207 @@ TEST(MecanimMapping, StepsOnABoneOutsideAModel) {
 }
 
 }  // namespace
+
+// The levels after the names as plain walks of the hierarchy: every bone's
+// step walks its ancestors and descendants anew and every other bone is
+// scanned. The mapping keeps indexes instead; it must give the same roles
+// and the same lines, whatever the evaluation order.
+namespace mecanim_walks {
+
+enum Kind { kArm, kLeg, kHand, kHead };
+
+int32_t& Role(PMXBone& b, int kind) {
+  int32_t* roles[] = {&b.armBoneType, &b.legBoneType, &b.handBoneType, &b.headBoneType};
+  return *roles[kind];
+}
+int32_t& Mode(PMXBone& b, int kind) {
+  int32_t* modes[] = {&b.armBoneMatchMode, &b.legBoneMatchMode, &b.handBoneMatchMode, &b.headBoneMatchMode};
+  return *modes[kind];
+}
+// The role that ends a complete chain (toes and eyes are optional).
+int32_t RequiredEnd(int kind) {
+  const int32_t ends[] = {kArmWrist, kLegFoot, kHandFinger3, kHeadHead};
+  return ends[kind];
+}
+
+void Clear(PMXBone& b, int kind) {
+  Role(b, kind) = 0;
+  Mode(b, kind) = 0;
+  if (!b.handBoneType) b.fingerType = kFingerNone;
+  if (!b.armBoneType && !b.legBoneType && !b.handBoneType && !b.headBoneType) b.boneSide = kSideNone;
+}
+
+bool IsThumb1(const PMXBone& b) {
+  return b.nameJp == u"左親指１" || b.nameJp == u"左親指1" || b.nameJp == u"右親指１" || b.nameJp == u"右親指1";
+}
+
+struct Walks {
+  PMXModel& model;
+  std::string lines;
+
+  void Line(const char* what, int32_t role, const PMXBone& b) {
+    lines += what + std::to_string(role) + " - " + WideToUtf8(b.nameJp).str() + "\n";
+  }
+  std::vector<PMXBone*> Children(const PMXBone& b) {
+    std::vector<PMXBone*> out;
+    for (auto& c : model.bones) {
+      if (c->parentBone.get() == &b) out.push_back(c.get());
+    }
+    return out;
+  }
+  template <typename F>
+  void Descendants(PMXBone& b, F f) {
+    for (PMXBone* c : Children(b)) {
+      f(*c);
+      Descendants(*c, f);
+    }
+  }
+  bool Above(PMXBone& b, int kind, int32_t role) {
+    int32_t wanted = role - 1;
+    if (kind == kHand && wanted == kHandFinger1 && IsThumb1(b)) wanted = kHandWrist;
+    for (PMXBone* a = b.parentBone.get(); a && wanted > 0; a = a->parentBone.get()) {
+      if (Role(*a, kind) == wanted) --wanted;
+      if (kind == kHand && wanted == kHandFinger1 && IsThumb1(*a)) wanted = kHandWrist;
+    }
+    return wanted <= 0;
+  }
+  bool Below(PMXBone& b, int kind, int32_t wanted, int32_t end) {
+    for (PMXBone* c : Children(b)) {
+      if (Role(*c, kind) == wanted ? wanted == end || Below(*c, kind, wanted + 1, end) : Below(*c, kind, wanted, end))
+        return true;
+    }
+    return false;
+  }
+  void Validate(PMXBone& b) {
+    for (int kind = kArm; kind <= kHead; ++kind) {
+      const int32_t role = Role(b, kind), end = RequiredEnd(kind);
+      if (!role) continue;
+      if ((role == 1 || Above(b, kind, role)) && (role >= end || Below(b, kind, role + 1, end))) {
+        Line("Level1 Passed ", role, b);
+      } else {
+        Clear(b, kind);
+      }
+    }
+  }
+  void ClearDuplicates(PMXBone& b) {
+    for (int kind = kArm; kind <= kHead; ++kind) {
+      const int32_t role = Role(b, kind), mode = Mode(b, kind);
+      if (!role) continue;
+      const bool torso = kind == kArm && role == kArmTorso;
+      for (PMXBone* a = b.parentBone.get(); a; a = a->parentBone.get()) {
+        if (Role(*a, kind) == role && (torso || Mode(*a, kind) > mode)) Clear(*a, kind);
+      }
+      if (torso) continue;
+      Descendants(b, [&](PMXBone& d) {
+        if (Role(d, kind) == role && Mode(d, kind) >= mode) Clear(d, kind);
+      });
+    }
+  }
+  void Settle(PMXBone& b) {
+    for (int kind = kArm; kind <= kHead; ++kind) {
+      const int32_t role = Role(b, kind);
+      if (!role) continue;
+      for (auto& o : model.bones) {
+        if (o.get() == &b || Role(*o, kind) != role || o->boneSide != b.boneSide || o->fingerType != b.fingerType)
+          continue;
+        PMXBone& loser = Mode(b, kind) < Mode(*o, kind) ? *o : b;
+        if (Mode(b, kind) == Mode(*o, kind)) continue;
+        Line("RemoveHierarchy ", Role(loser, kind), loser);
+        Clear(loser, kind);
+        Descendants(loser, [&](PMXBone& d) { Clear(d, kind); });
+        if (&loser == &b) break;
+      }
+    }
+  }
+};
+
+// A skeleton grown from chains of name slots, each slot's names found
+// exactly, by prefix or not at all: limbs branch, repeat a slot or skip
+// one, so that chains fail, duplicate and compete.
+std::vector<BoneRow> GrownSkeleton(std::mt19937& random) {
+  static const std::vector<std::vector<std::vector<const char16_t*>>> kChains = {
+      {{u"上半身", u"上半身2"},
+       {u"右肩", u"右肩P"},
+       {u"右腕", u"右腕B", u"右うで"},
+       {u"右ひじ", u"右ひじB", u"右肘"},
+       {u"右手首", u"右手首B"},
+       {u"右親指1", u"右親指０"},
+       {u"右親指２"}},
+      {{u"上半身", u"上半身２"},
+       {u"左肩"},
+       {u"左腕", u"左腕捩"},
+       {u"左ひじ"},
+       {u"左手首", u"左手首R"},
+       {u"左人指１", u"左親指１", u"左親指0"},
+       {u"左人指2", u"左親指2"},
+       {u"左人指３"}},
+      {{u"下半身"},
+       {u"右足", u"右足D"},
+       {u"右ひざ"},
+       {u"右足首", u"右足首捩"},
+       {u"右つま先", u"右足先EX", u"右足ＩＫ"}},
+      {{u"首"}, {u"頭"}, {u"左目", u"右目"}},
+      {{u"右手首"}, {u"右人差指1", u"右薬指1"}, {u"右人差指2", u"右薬指2"}, {u"右人差指3", u"右薬指3"}},
+  };
+  std::vector<BoneRow> rows;
+  auto grow = [&](auto& self, const auto& chain, size_t slot, int parent, int depth) -> void {
+    if (slot >= chain.size() || rows.size() >= 80) return;
+    const int me = static_cast<int>(rows.size());
+    const auto& names = chain[slot];
+    rows.push_back({random() % 8 == 0 ? u"x" : names[random() % names.size()], parent});
+    const int branches = 1 + (random() % 4 == 0) + (random() % 8 == 0);
+    for (int b = 0; b < branches && depth < 12; ++b) {
+      const size_t next = random() % 6 == 0 ? slot : random() % 10 == 0 ? slot + 2 : slot + 1;
+      self(self, chain, next, me, depth + 1);
+    }
+  };
+  for (int trees = 1 + static_cast<int>(random() % 4); trees > 0; --trees) {
+    const int parent = rows.empty() || random() % 3 == 0 ? -1 : static_cast<int>(random() % rows.size());
+    grow(grow, kChains[random() % kChains.size()], 0, parent, 0);
+  }
+  return rows;
+}
+
+TEST(MecanimMapping, IndexesGiveWhatWalksOfTheHierarchyGive) {
+  std::mt19937 random(107);
+  int differing = 0;
+  for (int skeleton = 0; skeleton < 1000 && differing < 3; ++skeleton) {
+    const std::vector<BoneRow> rows = GrownSkeleton(random);
+    std::vector<int> evaluation(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) evaluation[i] = static_cast<int>(i);
+    if (random() % 2) std::shuffle(evaluation.begin(), evaluation.end(), random);
+    const bool thumb0 = random() % 2;
+
+    auto indexed = BuildModel(rows, evaluation);
+    const std::string mapped = MapAndCapture(*indexed, thumb0);
+
+    auto walked = BuildModel(rows, evaluation);
+    Walks walks{*walked, Captured([&] {
+                  for (auto& b : walked->sortedBones) MapMecanimBones(0, *b, thumb0);
+                })};
+    for (auto& b : walked->sortedBones) walks.Validate(*b);
+    for (auto& b : walked->sortedBones) walks.ClearDuplicates(*b);
+    for (auto& b : walked->sortedBones) walks.Settle(*b);
+    for (auto& b : walked->sortedBones) AssignHumanBone(*b);
+
+    bool same = mapped == walks.lines;
+    for (uint32_t i = 0; i < indexed->bones.count; ++i) {
+      const PMXBone& a = *indexed->bones[i];
+      const PMXBone& b = *walked->bones[i];
+      same = same && a.armBoneType == b.armBoneType && a.armBoneMatchMode == b.armBoneMatchMode &&
+             a.legBoneType == b.legBoneType && a.legBoneMatchMode == b.legBoneMatchMode &&
+             a.handBoneType == b.handBoneType && a.handBoneMatchMode == b.handBoneMatchMode &&
+             a.headBoneType == b.headBoneType && a.headBoneMatchMode == b.headBoneMatchMode &&
+             a.bodyBoneType == b.bodyBoneType && a.boneSide == b.boneSide && a.fingerType == b.fingerType &&
+             a.humanType == b.humanType;
+    }
+    if (!same) {
+      ++differing;
+      ADD_FAILURE() << "skeleton " << skeleton << " (" << rows.size() << " bones)\n--- indexes\n"
+                    << mapped << "--- walks\n"
+                    << walks.lines;
+    }
+  }
+}
+
+}  // namespace mecanim_walks
