@@ -115,9 +115,9 @@ ProcessRun* gProcessRun = nullptr;
 // they take to enter and leave it and the memory of the pairs they make
 // there, each refused with a line of its own. A model refused as it is
 // read (the work of its IK) has its own line too, and no other. Its
-// bones as they are mapped to humanoid roles, and the count of those
-// pairs, read the run's ceiling: past it, the run's stop line ends the
-// run.
+// bones as they are read and mapped to humanoid roles, and the count of
+// those pairs, read the run's ceiling: past it, the run's stop line ends
+// the run.
 bool LoadModel(ConversionRun& run) {
   run.physicsWorld = std::make_shared<PhysicsWorld>();
   run.physicsWorld->Create(run.config);

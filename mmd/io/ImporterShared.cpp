@@ -92,6 +92,16 @@ void BreakParentLoops(PMXModel& model) {
   }
 }
 
+bool BoneSectionMeter::Count(uint64_t work) {
+  workSinceRead_ += work;
+  if (workSinceRead_ < kWorkPerCeilingRead) return true;
+  workSinceRead_ = 0;
+  if (!ceiling_.Passed()) return true;
+  PrintCeilingStop(ceiling_, "Model", model_.path, "as its bones are read");
+  reader_.stopped = true;
+  return false;
+}
+
 bool FinishBones(PMXModel& model, const XMLConfig& config, const CpuCeiling& ceiling) {
   const uint32_t n = model.bones.count;
   std::vector<int32_t> weighted(n, 0);

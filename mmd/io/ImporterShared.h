@@ -36,6 +36,34 @@ void DropMissingDeformBones(PMXModel& model);
 // Re-parents to the root every bone whose parent chain loops.
 void BreakParentLoops(PMXModel& model);
 
+// The bone section's reads of the run's CPU ceiling: a model's bones are
+// made and read with a console line each, tens of thousands a second, so
+// a model of many takes seconds before their mapping. The ceiling is read
+// once about a millisecond's worth has come since the last read, and only
+// then: a small model's bones never read it.
+class BoneSectionMeter {
+ public:
+  BoneSectionMeter(const PMXModel& model, const CpuCeiling& ceiling, ModelReader& reader)
+      : model_(model), ceiling_(ceiling), reader_(reader) {}
+  // One bone made, or one read; false once the ceiling is passed, after
+  // the line of the stop, with the reader's `stopped` set.
+  bool Made() { return Count(kMadeWork); }
+  bool Read() { return Count(kReadWork); }
+
+ private:
+  // In units of about a nanosecond.
+  static constexpr uint64_t kMadeWork = 1024;
+  static constexpr uint64_t kReadWork = 2048;
+  static constexpr uint64_t kWorkPerCeilingRead = uint64_t{1} << 20;
+
+  bool Count(uint64_t work);
+
+  const PMXModel& model_;
+  const CpuCeiling& ceiling_;
+  ModelReader& reader_;
+  uint64_t workSinceRead_ = 0;
+};
+
 // After the evaluation list is filled: evaluation indices, offsets from the
 // parents, weighted-vertex counts, the Mecanim mapping and the first pose.
 // False, after the line of the stop, once the mapping passes `ceiling`.

@@ -34,7 +34,7 @@ class PMXImporter {
   static bool LoadBuffer(PMXModel& model, const XMLConfig& config, const WideString& path, FileBuffer& reader,
                          bool physicsEnabled, const SharedHandle<PhysicsWorld>& physicsWorld);
 
-  // The readers; their bones' mapping reads `ceiling`.
+  // The readers; their bones' reading and mapping read `ceiling`.
   static ModelLoad ReadPMX(PMXModel& model, const XMLConfig& config, FileBuffer& reader, const CpuCeiling& ceiling);
   static ModelLoad ReadPMD(PMXModel& model, const XMLConfig& config, FileBuffer& reader, const CpuCeiling& ceiling);
   // Material names from the side file beside a PMD model; never fails.

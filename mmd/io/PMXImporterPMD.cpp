@@ -152,8 +152,15 @@ bool ReadPMDBones(PMXModel& model, const XMLConfig& config, ModelReader& r, cons
   if (r.failed) return ClearAndFail(model);
   if (count != 0) {
     if (!CountFits(r, count, kBoneBytes) || !model.bones.Reserve(count)) return ClearAndFail(model);
-    for (uint32_t i = 0; i < count; ++i) model.bones.PushBack(std::make_shared<PMXBone>(&model));
-    for (uint32_t i = 0; i < count; ++i) PMXBone::ReadPMD(*model.bones[i], r, static_cast<int32_t>(i), count);
+    BoneSectionMeter meter(model, ceiling, r);
+    for (uint32_t i = 0; i < count; ++i) {
+      model.bones.PushBack(std::make_shared<PMXBone>(&model));
+      if (!meter.Made()) return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      PMXBone::ReadPMD(*model.bones[i], r, static_cast<int32_t>(i), count);
+      if (!meter.Read()) return false;
+    }
     if (r.failed) return ClearAndFail(model);
   }
   DropMissingDeformBones(model);

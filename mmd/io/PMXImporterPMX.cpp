@@ -203,9 +203,13 @@ bool ReadBones(PMXModel& model, const XMLConfig& config, ModelReader& r, const C
   ConsolePrint("numBone %d", static_cast<int32_t>(count));
   if (!CountFits(r, count, 26 + 2ull * IndexBytes(model.boneIndexSize))) return UnknownFormat();
   if (count && !model.bones.Reserve(count)) return UnknownFormat();
-  for (uint32_t i = 0; i < count; ++i) model.bones.PushBack(std::make_shared<PMXBone>(&model));
+  BoneSectionMeter meter(model, ceiling, r);
   for (uint32_t i = 0; i < count; ++i) {
-    if (!model.bones[i]->ReadPMX(static_cast<int32_t>(i), r)) return false;
+    model.bones.PushBack(std::make_shared<PMXBone>(&model));
+    if (!meter.Made()) return false;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!model.bones[i]->ReadPMX(static_cast<int32_t>(i), r) || !meter.Read()) return false;
   }
   if (!PostProcessBones(model, config, ceiling)) {
     r.stopped = true;

@@ -525,6 +525,24 @@ TEST(HostileGathering, PairsTheMotionGathersStopAtTheCeiling) {
   run.ExpectNothingWritten({"m.pmx", "w.vmd", "m.veldrun.xml"});
 }
 
+// 40,000 bones in one chain, each named after a humanoid bone (a 2 MB
+// model): their reading and their mapping to humanoid roles, a line or two
+// each, once took seconds of CPU (the mapping grew with the square of the
+// bones) without a read of the run's ceiling, so that under `ulimit -t 1`
+// the limit's line ended the run. Both read it now, and the input gives
+// the run some ten seconds of work: wherever the machine's speed has the
+// run stand at its ceiling of 0.562 s, it stops there with its own line,
+// never the limit's, and writes nothing.
+TEST(HostileBones, ManyHumanoidBonesStopAtTheRunsCeiling) {
+  const Conversion run(OneBoneKey(10), HumanoidChainModel(40000));
+  const ProcessResult r = RunRefusedWithinCpu(run, 1);
+  EXPECT_TRUE(
+      HasLineMatching(r.out, "[Error] * the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.562 s."))
+      << Tail(r.out);
+  EXPECT_EQ(StopLines(r), 1) << Tail(r.out);
+  run.ExpectNothingWritten({"m.pmx", "w.vmd"});
+}
+
 // FoldedBarsModel's bones turned to cross its bars at every frame from 0
 // to lastFrame, the other way round at every odd one: the bars cross as
 // CrossedBarsModel lays them, then mirrored, and so on (the two never

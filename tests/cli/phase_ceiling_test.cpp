@@ -64,8 +64,12 @@ TEST(PhaseCeiling, EachLongPhaseStopsTheRunWithItsOwnLine) {
     const char* passAt;  // the line the ceiling is passed at; null: before the run
     const char* where;   // the stop line's place
   } rows[] = {
-      // 300 bones of humanoid names, a line or two each as they are
-      // mapped: passed at the mapping's first line.
+      // 2,000 bones, made and read before the first read.
+      {"a model's bones", [] { return BoneChainModel(2000); }, [] { return UnknownMorphNames(1); }, nullptr,
+       "Model */m.pmx: as its bones are read"},
+      // 300 bones of humanoid names, too few for the bones' reading to
+      // read the ceiling, a line or two each as they are mapped: passed at
+      // the mapping's first line.
       {"a model's bones mapped to humanoid roles", [] { return HumanoidChainModel(300); },
        [] { return UnknownMorphNames(1); },
        "BodyBone(HipMaster) 0:", "Model */m.pmx: as its bones are mapped to humanoid roles"},
