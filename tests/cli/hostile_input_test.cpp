@@ -539,7 +539,8 @@ TEST(HostileBones, ManyHumanoidBonesStopAtTheRunsCeiling) {
   EXPECT_TRUE(
       HasLineMatching(r.out, "[Error] * the run has taken <n>.<d><d><d> s of CPU, past its ceiling of 0.562 s."))
       << Tail(r.out);
-  EXPECT_EQ(StopLines(r), 1) << Tail(r.out);
+  EXPECT_EQ(CountOf(r.out, "the run has taken"), 1u) << Tail(r.out);
+  EXPECT_EQ(r.out.find("its limit: stopped."), std::string::npos) << Tail(r.out);
   run.ExpectNothingWritten({"m.pmx", "w.vmd"});
 }
 
