@@ -564,19 +564,23 @@ VmdDocument CrossingMotion(uint32_t lastFrame) {
   return vmd;
 }
 
-// 60,000 bars (a 5 MB model) lying flat at rest, so every check before
+// 30,000 bars (a 2.5 MB model) lying flat at rest, so every check before
 // the bake passes them in moments, that the motion turns to meet along
 // every axis without touching, at every step somewhere else: counting their
-// pairs before a step, and the step that moves them, each take seconds.
-// Both read the run's ceiling: under a CPU limit of 20 s the bake stops at
-// its ceiling of 18 s with the run's own line, not the limit's, and nothing
-// is written. One step a frame, on the keys, and no warm-up: turns in
-// between would make the bars touch. The bars' entry into the world takes
-// a third of the ceiling under the sanitizers, and a loaded machine charges
-// more CPU for the same work: the run may rightly stop there, with its own
-// line too.
+// pairs before a step, and the step that moves them, each take a second or
+// more. Both read the run's ceiling: under a CPU limit of 20 s the bake
+// stops at its ceiling of 18 s with the run's own line, not the limit's,
+// and nothing is written. One step a frame, on the keys, and no warm-up:
+// turns in between would make the bars touch. Bullet's pair cache grows its
+// table in one stretch that reads no ceiling, longer the more pairs meet:
+// at this size a fifth of a second under the sanitizers, in the first
+// frame, long before the ceiling (twice the bars made it half a second,
+// in reach of the ceiling on a loaded machine). The bars' entry into the
+// world may take a third of the ceiling under the sanitizers, and a loaded
+// machine charges more CPU for the same work: the run may rightly stop
+// there, with its own line too.
 TEST(HostileGathering, BarsTheMotionCrossesStopAtTheCeiling) {
-  Conversion run(CrossingMotion(30), FoldedBarsModel(60000, 1200.0f));
+  Conversion run(CrossingMotion(120), FoldedBarsModel(30000, 1200.0f));
   ASSERT_TRUE(XmlConfigWriter()
                   .Global("animAwakeWaitingTime", "0")
                   .Bullet("framePerSecond", "30")
