@@ -883,22 +883,33 @@ INSTANTIATE_TEST_SUITE_P(
         FittingSceneCase{"FiveThousandBonesWithAMotionAndThreads", 5000, true, 500}),
     [](const ::testing::TestParamInfo<FittingSceneCase>& info) { return std::string(info.param.name); });
 
-// Three motions of 420,000 morph tracks each on the sample model, under an
-// address-space cap. Each motion's side file takes some 100 MB as it is
-// written, after every bake, one motion at a time. The check used to find
-// each of them fitting what the bakes left, but not the stacks of the
-// threads the bakes started (8 MB each, a dozen of them on an 8-core
-// machine), and between 270 and 320 MB the run ended "Out of memory." at
-// the first side file. Now it converts, or is refused before anything is
-// made with a line naming a motion's morph tracks; never "Out of memory.".
-// Where it surely fits it converts: the side files are not held together.
+// Three motions of 420,000 morph keys each on the sample model, under an
+// address-space cap. Each motion's side file is written after every bake,
+// one motion at a time. The check used to find each of them fitting what
+// the bakes left, but not the stacks of the threads the bakes started (8 MB
+// each, a dozen of them on an 8-core machine): under the caps of the rows
+// that may go either way the run ended "Out of memory." at the first side
+// file. Now it converts, or is refused before anything is made, its last
+// line naming a motion's morph tracks; never "Out of memory.". Where it
+// surely fits it converts: the side files are not held together.
+enum class MorphMotionsOutcome { kRefused, kEither, kConverted };
+
 struct MorphMotionsCase {
   const char* name;
+  VmdDocument (*motion)();  // made when the row runs, not as the program starts
   int megabytes;
-  bool sureToFit;  // else converted or refused, as the machine's threads leave room
+  MorphMotionsOutcome outcome;  // kEither: as the machine's threads leave room
+  const char* line;             // the refusal's
 };
 
 void PrintTo(const MorphMotionsCase& c, std::ostream* os) { *os << c.name; }
+
+// 420,000 keys of the sample's morph "あ", in frame order over frames 0 to 9.
+VmdDocument OneLongMorphTrackMotion() {
+  VmdDocument document = OneKeyMotion("b0", 10);
+  for (uint32_t i = 0; i < 420000; ++i) document.morphs.push_back({"あ", "", i / 42000, 0.5f});
+  return document;
+}
 
 class HostileMorphMotions : public ::testing::TestWithParam<MorphMotionsCase> {};
 
@@ -909,40 +920,55 @@ TEST_P(HostileMorphMotions, ConvertOrAreRefusedBeforeTheWork) {
   const MorphMotionsCase& c = GetParam();
   TestFolder dir;
   std::vector<std::string> args{dir.Write("m.pmx", WritePmx(MannequinPmxModel()))};
-  const std::vector<uint8_t> motion = WriteVmd(MorphNamesMotion(420000));
+  const std::vector<uint8_t> motion = WriteVmd(c.motion());
   for (const char* name : {"a.vmd", "b.vmd", "c.vmd"}) args.push_back(dir.Write(name, motion));
-  // Far above the few seconds it takes.
-  const ProcessResult r = RunUnderMemoryLimit(dir.path(), c.megabytes, args, 120);
+  // Far above the seconds it takes, even unoptimised.
+  const ProcessResult r = RunUnderMemoryLimit(dir.path(), c.megabytes, args, 600);
   ASSERT_TRUE(r.started);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.signal, 0);
   if (r.exitCode == 0) {
+    EXPECT_NE(c.outcome, MorphMotionsOutcome::kRefused) << Tail(r.out);
     EXPECT_NE(r.out.find("End of export."), std::string::npos) << Tail(r.out);
     EXPECT_EQ(NamesIn(dir.path()),
               (std::vector<std::string>{"a.anim.bytes", "a.vmd", "b.anim.bytes", "b.vmd", "c.anim.bytes", "c.vmd",
                                         "m.extra.bytes", "m.fbx", "m.model.bytes", "m.pmx", "m.xml"}));
     return;
   }
-  EXPECT_FALSE(c.sureToFit) << Tail(r.out);
+  EXPECT_NE(c.outcome, MorphMotionsOutcome::kConverted) << Tail(r.out);
   EXPECT_EQ(r.exitCode, 1) << Tail(r.out);
   const std::vector<std::string> lines = r.Lines();
   ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(HasLineMatching(lines.back(), "[Error] Motion */?.vmd: its 420000 morph tracks of 420000 keys need "
-                                            "90 MB, <n> MB available."))
-      << Tail(r.out);
+  EXPECT_TRUE(HasLineMatching(lines.back(), c.line)) << Tail(r.out);
   EXPECT_EQ(r.out.find("Export FBX."), std::string::npos) << Tail(r.out);
   EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"a.vmd", "b.vmd", "c.vmd", "m.pmx"}));
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Caps, HostileMorphMotions,
-                         ::testing::Values(MorphMotionsCase{"Under270MB", 270, false},
-                                           MorphMotionsCase{"Under310MB", 310, false},
-                                           // Three side files held together would not fit.
-                                           MorphMotionsCase{"Under400MB", 400, true}),
-                         [](const ::testing::TestParamInfo<MorphMotionsCase>& info) {
-                           return std::string(info.param.name);
-                         });
+constexpr const char* kManyTracksRefused =
+    "[Error] Motion */<a>.vmd: its 420000 morph tracks of 420000 keys need 90 MB, <n> MB available.";
+constexpr const char* kOneTrackRefused =
+    "[Error] Motion */<a>.vmd: its 1 morph tracks of 420000 keys need 65 MB, <n> MB available.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Caps, HostileMorphMotions,
+    ::testing::Values(
+        // Each key a track of its own, of a name the model lacks.
+        MorphMotionsCase{"Under270MB", [] { return MorphNamesMotion(420000); }, 270, MorphMotionsOutcome::kEither,
+                         kManyTracksRefused},
+        MorphMotionsCase{"Under310MB", [] { return MorphNamesMotion(420000); }, 310, MorphMotionsOutcome::kEither,
+                         kManyTracksRefused},
+        // Three side files held together would not fit.
+        MorphMotionsCase{"Under400MB", [] { return MorphNamesMotion(420000); }, 400, MorphMotionsOutcome::kConverted,
+                         kManyTracksRefused},
+        // Every key on one track the model has.
+        MorphMotionsCase{"OneTrackUnder100MB", OneLongMorphTrackMotion, 100, MorphMotionsOutcome::kRefused,
+                         kOneTrackRefused},
+        MorphMotionsCase{"OneTrackUnder125MB", OneLongMorphTrackMotion, 125, MorphMotionsOutcome::kEither,
+                         kOneTrackRefused},
+        MorphMotionsCase{"OneTrackUnder130MB", OneLongMorphTrackMotion, 130, MorphMotionsOutcome::kEither,
+                         kOneTrackRefused}),
+    [](const ::testing::TestParamInfo<MorphMotionsCase>& info) { return std::string(info.param.name); });
 
 // Pairs of bodies that touch, held by the physics world, need more memory
 // than the run may take: the run is refused with a line naming them, never
