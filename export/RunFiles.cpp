@@ -25,8 +25,8 @@ constexpr size_t kPathsBetweenCeilingReads = 256;
 void AddPath(const std::string& path, std::vector<std::string>& list, Platform::FileIdentities& identities) {
   struct stat file, entry;
   if (!Platform::StatNative(path, file) || S_ISDIR(file.st_mode) || !Platform::StatNoFollow(path, entry)) return;
-  const bool newFile = identities.insert(Platform::FileIdentity{file.st_dev, file.st_ino}).second;
-  const bool newEntry = identities.insert(Platform::FileIdentity{entry.st_dev, entry.st_ino}).second;
+  const bool newFile = identities.insert(Platform::IdentityOf(file)).second;
+  const bool newEntry = identities.insert(Platform::IdentityOf(entry)).second;
   if (newFile || newEntry) list.push_back(path);
 }
 

@@ -105,9 +105,7 @@ class TreeRemover {
   size_t KeptCount() const { return kept_; }
 
  private:
-  bool Keeps(const struct stat& st) const {
-    return bounds_.keep && bounds_.keep->count(FileIdentity{st.st_dev, st.st_ino}) != 0;
-  }
+  bool Keeps(const struct stat& st) const { return bounds_.keep && bounds_.keep->count(IdentityOf(st)) != 0; }
 
   // Notes an entry kept; the first is named.
   void Keep(const char* name) {
@@ -184,7 +182,7 @@ TreeRemoval RemoveOpenFolder(int fd, int parent, const char* name, const TreeRem
 bool IdentityOfPath(const std::string& path, FileIdentity& identity) {
   struct stat st;
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
-  identity = FileIdentity{st.st_dev, st.st_ino};
+  identity = IdentityOf(st);
   return true;
 }
 

@@ -42,6 +42,9 @@ struct FileIdentity {
 };
 using FileIdentities = std::set<FileIdentity>;
 
+// The identity a file's record gives.
+inline FileIdentity IdentityOf(const struct stat& record) { return FileIdentity{record.st_dev, record.st_ino}; }
+
 // The identity of the file at path, a link followed; false when nothing is
 // there.
 bool IdentityOfPath(const std::string& path, FileIdentity& identity);

@@ -52,6 +52,9 @@ uint64_t LimitOf(int resource) {
   return static_cast<uint64_t>(limit.rlim_cur);
 }
 
+// Whether an address-space or data limit counts what the process maps.
+bool MappingLimited() { return LimitOf(RLIMIT_AS) != UINT64_MAX || LimitOf(RLIMIT_DATA) != UINT64_MAX; }
+
 // Every line of a text file (none when it cannot be opened).
 std::vector<std::string> FileLines(const std::string& path) {
   std::vector<std::string> lines;
@@ -245,7 +248,7 @@ uint64_t MemoryAvailableBytes() {
 }
 
 bool BoundAllocatorArenasUnderLimit(int arenas) {
-  if (LimitOf(RLIMIT_AS) == UINT64_MAX && LimitOf(RLIMIT_DATA) == UINT64_MAX) return false;
+  if (!MappingLimited()) return false;
 #if defined(M_ARENA_MAX)
   return mallopt(M_ARENA_MAX, std::max(arenas, 1)) == 1;
 #else
@@ -254,7 +257,7 @@ bool BoundAllocatorArenasUnderLimit(int arenas) {
 }
 
 bool BoundThreadStacksUnderLimit(uint64_t bytes) {
-  if (LimitOf(RLIMIT_AS) == UINT64_MAX && LimitOf(RLIMIT_DATA) == UINT64_MAX) return false;
+  if (!MappingLimited()) return false;
   const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
   const uint64_t least = static_cast<uint64_t>(PTHREAD_STACK_MIN);
   const uint64_t size = std::max((bytes + page - 1) / page * page, least);
@@ -267,7 +270,7 @@ bool BoundThreadStacksUnderLimit(uint64_t bytes) {
 }
 
 uint64_t ThreadStackBytesUnderLimit() {
-  if (LimitOf(RLIMIT_AS) == UINT64_MAX && LimitOf(RLIMIT_DATA) == UINT64_MAX) return 0;
+  if (!MappingLimited()) return 0;
   pthread_attr_t attributes;
   if (pthread_getattr_default_np(&attributes) != 0) return 0;
   size_t stack = 0, guard = 0;

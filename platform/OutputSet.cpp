@@ -294,7 +294,7 @@ bool OutputSet::IdentityAt(const std::string& targetPath, FileIdentity& identity
   if (!folder ||
       ::fstatat(folder->open->Descriptor(), FileNameOfNative(targetPath).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     return false;
-  identity = FileIdentity{st.st_dev, st.st_ino};
+  identity = IdentityOf(st);
   return true;
 }
 
