@@ -35,10 +35,10 @@ void AddPath(const std::string& path, std::vector<std::string>& list, Platform::
 bool GatherRunFiles(const PMXModel& model, const std::vector<std::string>& inputs, const CpuCeiling& ceiling,
                     RunFiles& files) {
   for (const std::string& input : inputs) run_files::AddPath(input, files.read, files.identities);
-  size_t looked = 0;
+  CeilingMeter meter(ceiling, run_files::kPathsBetweenCeilingReads, CeilingMeter::FirstRead::AfterAStrideUnstopped);
   auto name = [&](const SharedHandle<PMXTexture>& texture) {
     if (!texture) return true;
-    if (++looked % run_files::kPathsBetweenCeilingReads == 0 && ceiling.Passed()) return false;
+    if (meter.Passed()) return false;
     const WideString path = texture->FilePath();
     run_files::AddPath(Platform::Utf16ToPath(path.c_str(), path.size()), files.named, files.identities);
     if (!texture->fileRead.empty()) run_files::AddPath(texture->fileRead, files.named, files.identities);

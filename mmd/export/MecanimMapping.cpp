@@ -16,26 +16,9 @@ namespace {
 using Name = std::u16string_view;
 
 // The ceiling is read once about a millisecond's worth of the mapping's
-// work has come since the last read.
+// work has come since the last read, and only then: a small model's
+// mapping never reads it.
 constexpr uint64_t kMappingWorkPerCeilingRead = uint64_t{1} << 20;
-
-// Reads the ceiling once a stride of work has come since the last read,
-// and only then: a small model's mapping never reads it.
-class MappingMeter {
- public:
-  explicit MappingMeter(const CpuCeiling& ceiling) : ceiling_(ceiling) {}
-  // Counts `work`; true once the ceiling is found passed.
-  bool Passed(uint64_t work) {
-    work_ += work;
-    if (work_ < kMappingWorkPerCeilingRead) return false;
-    work_ = 0;
-    return ceiling_.Passed();
-  }
-
- private:
-  const CpuCeiling& ceiling_;
-  uint64_t work_ = 0;
-};
 
 Name NameOf(const PMXBone& bone) { return bone.nameJp.view(); }
 
@@ -269,7 +252,7 @@ void MapMecanimBones(int32_t level, PMXBone& bone, bool thumb0) {
 }
 
 bool MapMecanimHumanoid(PMXModel& model, bool thumb0, const CpuCeiling& ceiling) {
-  MappingMeter meter(ceiling);
+  CeilingMeter meter(ceiling, kMappingWorkPerCeilingRead, CeilingMeter::FirstRead::AfterAStrideUnstopped);
   std::vector<PMXBone*> evaluated;
   evaluated.reserve(model.sortedBones.count);
   for (const auto& bone : model.sortedBones) {

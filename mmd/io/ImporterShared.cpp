@@ -93,10 +93,7 @@ void BreakParentLoops(PMXModel& model) {
 }
 
 bool BoneSectionMeter::Count(uint64_t work) {
-  workSinceRead_ += work;
-  if (workSinceRead_ < kWorkPerCeilingRead) return true;
-  workSinceRead_ = 0;
-  if (!ceiling_.Passed()) return true;
+  if (!meter_.Passed(work)) return true;
   PrintCeilingStop(ceiling_, "Model", model_.path, "as its bones are read");
   reader_.stopped = true;
   return false;

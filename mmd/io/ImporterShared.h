@@ -4,6 +4,7 @@
 // fields both formats store alike.
 #include <cstdint>
 
+#include "core/CpuCeiling.h"
 #include "core/FileBuffer.h"
 #include "core/XMLConfig.h"
 #include "mmd/io/ModelReader.h"
@@ -11,8 +12,6 @@
 #include "mmd/model/PMXModel.h"
 
 namespace VELDRUN {
-
-class CpuCeiling;
 
 inline bool InRange(int32_t index, uint32_t count) { return index >= 0 && static_cast<uint32_t>(index) < count; }
 
@@ -44,7 +43,10 @@ void BreakParentLoops(PMXModel& model);
 class BoneSectionMeter {
  public:
   BoneSectionMeter(const PMXModel& model, const CpuCeiling& ceiling, ModelReader& reader)
-      : model_(model), ceiling_(ceiling), reader_(reader) {}
+      : model_(model),
+        ceiling_(ceiling),
+        reader_(reader),
+        meter_(ceiling, kWorkPerCeilingRead, CeilingMeter::FirstRead::AfterAStrideUnstopped) {}
   // One bone made, or one read; false once the ceiling is passed, after
   // the line of the stop, with the reader's `stopped` set.
   bool Made() { return Count(kMadeWork); }
@@ -61,7 +63,7 @@ class BoneSectionMeter {
   const PMXModel& model_;
   const CpuCeiling& ceiling_;
   ModelReader& reader_;
-  uint64_t workSinceRead_ = 0;
+  CeilingMeter meter_;
 };
 
 // After the evaluation list is filled: evaluation indices, offsets from the
