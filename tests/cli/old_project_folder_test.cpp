@@ -18,6 +18,7 @@
 #include "tests/cli/in_process_run.h"
 #include "tests/fixtures/BoneModel.h"
 #include "tests/fixtures/CpuSpin.h"
+#include "tests/fixtures/OldOutputs.h"
 #include "tests/fixtures/PmxWriter.h"
 #include "tests/fixtures/PrivateMounts.h"
 #include "tests/fixtures/RunProcess.h"
@@ -74,8 +75,7 @@ void PrintTo(const KeepCase& row, std::ostream* os) { *os << row.name; }
 std::vector<std::string> ProjectEntries(const std::string& folder) {
   std::vector<std::string> entries;
   for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
-    std::string entry = fs::relative(it->path(), folder).string();
-    if (entry.rfind(".x.fbd.", 0) == 0) entry.replace(7, 6, "XXXXXX");
+    const std::string entry = MaskTemporaryLetters(fs::relative(it->path(), folder).string());
     if (entry.rfind("x.fbd", 0) == 0 || entry.rfind(".x.fbd.", 0) == 0) entries.push_back(entry);
   }
   std::sort(entries.begin(), entries.end());
@@ -125,11 +125,7 @@ TEST_P(OldProjectFolderKeeps, EveryFileOfTheRun) {
   const std::string real = fs::canonical(dir.path()).string();
   for (size_t at = line.find("<dir>"); at != std::string::npos; at = line.find("<dir>")) line.replace(at, 5, real);
   int found = 0;
-  for (std::string said : run.Lines()) {
-    const size_t moved = said.find(".x.fbd.");
-    if (moved != std::string::npos && said.size() >= moved + 13) said.replace(moved + 7, 6, "XXXXXX");
-    found += said == line;
-  }
+  for (const std::string& said : run.Lines()) found += MaskTemporaryLetters(said) == line;
   EXPECT_EQ(found, 1) << Tail(run.out);
   EXPECT_EQ(CountOf(run.out, "old project folder"), 1u) << Tail(run.out);
   EXPECT_EQ(ProjectEntries(dir.path()), row.left);
